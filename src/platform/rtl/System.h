@@ -1,0 +1,31 @@
+// Process-level facts: tick counts, the program folder, GUIDs from the system's random source.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace rtl {
+
+// Milliseconds since an arbitrary start, wrapping at 2^32 like the system tick count.
+uint32_t GetTickCount();
+uint64_t GetTickCount64();
+
+// The folder of the running program (from /proc/self/exe), without a trailing "/".
+// Tests may point it elsewhere; an empty text restores the real one.
+std::string ProgramFolder();
+void SetProgramFolder(std::string_view folder);
+
+// Joins a folder and a name with one "/".
+std::string PathJoin(std::string_view folder, std::string_view name);
+// The name inside folder that equals name exactly, else one that equals it ignoring ASCII case;
+// the full path of what was found, or an empty text.
+std::string FindFileIgnoringCase(std::string_view folder, std::string_view name);
+bool FileExists(std::string_view path);
+bool DirectoryExists(std::string_view path);
+
+// A new GUID in its text form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (upper-case hex),
+// from the system's random source.
+std::string CreateGuidString();
+
+}  // namespace rtl

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Strings.h"
+#include "platform/rtl/System.h"
+
+namespace {
+
+TEST(GbkTest, RoundTripsChineseText) {
+  const std::string text = "宋体 abc";
+  std::string gbk = rtl::Utf8ToGbk(text);
+  EXPECT_EQ(gbk, std::string("\xCB\xCE\xCC\xE5 abc"));
+  EXPECT_EQ(rtl::GbkToUtf8(gbk), text);
+}
+
+TEST(GbkTest, UnmappableCharacterBecomesQuestionMark) {
+  // An emoji has no GBK form; the text around it must survive.
+  EXPECT_EQ(rtl::Utf8ToGbk("a\xF0\x9F\x98\x80" "b"), "a?b");
+  // A lone lead byte at the end of GBK text is not a character.
+  EXPECT_EQ(rtl::GbkToUtf8("ab\xCB"), "ab?");
+}
+
+TEST(Utf16Test, CountsUnitsAndCutsOnCharacterBoundaries) {
+  EXPECT_EQ(rtl::Utf16Length("ab宋"), 3u);
+  EXPECT_EQ(rtl::Utf16Length("\xF0\x9F\x98\x80"), 2u);
+  EXPECT_EQ(rtl::CutToUtf16Units("a\xF0\x9F\x98\x80", 2), "a");
+  EXPECT_EQ(rtl::Utf16ToUtf8(rtl::Utf8ToUtf16("x宋\xF0\x9F\x98\x80")), "x宋\xF0\x9F\x98\x80");
+  EXPECT_EQ(rtl::CutToGbkBytes("宋体", 3), "宋");
+}
+
+struct IntCase {
+  const char* text;
+  bool ok;
+  int32_t value;
+};
+
+TEST(StrToIntTest, FollowsTheClassLibraryRules) {
+  const IntCase cases[] = {
+      {"28", true, 28},          {" 28", true, 28},        {"28 ", false, 0},
+      {"", false, 0},            {"-5", true, -5},         {"+7", true, 7},
+      {"$FF", true, 255},        {"0xff", true, 255},      {"0XFF", true, 255},
+      {"xA", true, 10},          {"$FFFFFFFF", true, -1},  {"$0000000FF", true, 255},
+      {"$100000000", false, 0},  {"2147483647", true, INT32_MAX},
+      {"-2147483648", true, INT32_MIN}, {"2147483648", false, 0},
+      {"12a", false, 0},         {"-", false, 0},          {"$", false, 0},
+      {"0x", false, 0},          {"- 5", false, 0},        {"-$10", true, -16},
+  };
+  for (const auto& c : cases) {
+    int32_t v = 12345;
+    EXPECT_EQ(rtl::TryStrToInt(c.text, v), c.ok) << '"' << c.text << '"';
+    if (c.ok) EXPECT_EQ(v, c.value) << '"' << c.text << '"';
+    EXPECT_EQ(rtl::StrToIntDef(c.text, -99), c.ok ? c.value : -99) << '"' << c.text << '"';
+  }
+}
+
+TEST(StringListTest, TextEndsEveryLineWithCrLf) {
+  rtl::TStringList sl;
+  sl.Add("[Login]");
+  sl.Add("Session=x");
+  EXPECT_EQ(sl.Text(), "[Login]\r\nSession=x\r\n");
+  sl.SetText("a\r\nb\nc\rd\r\n");
+  ASSERT_EQ(sl.Count(), 4);
+  EXPECT_EQ(sl[3], "d");
+}
+
+TEST(SystemTest, GuidHasTheTextFormAndDiffers) {
+  std::string a = rtl::CreateGuidString();
+  std::string b = rtl::CreateGuidString();
+  ASSERT_EQ(a.size(), 38u);
+  EXPECT_EQ(a.front(), '{');
+  EXPECT_EQ(a[9], '-');
+  EXPECT_EQ(a.back(), '}');
+  EXPECT_NE(a, b);
+}
+
+TEST(SystemTest, TrimRemovesBlanksAndControlCharacters) {
+  EXPECT_EQ(rtl::Trim(" \t a b \r\n"), "a b");
+  EXPECT_EQ(rtl::LowerAscii("AbC宋"), "abc宋");
+}
+
+}  // namespace
