@@ -227,7 +227,7 @@ const TSectionCase kCases[] = {
        EXPECT_EQ(s.m_Normal.menuitemcorner, (TRect{1, 2, 3, 4}));
        EXPECT_EQ(s.m_Normal.frmcorner, (TRect{5, 32, 85, 34}));
      }},
-    {"a count of three without a list is fine; zero without one ends the load", {},
+    {"a count of zero with no list ends the load", {},
      {{"normal/menu", "statuscount", "0"}, {"address/a#addressbkpanel", "bkcolor", "1"}},
      [](const TSkinControl& s) {
        EXPECT_EQ(s.m_Normal.menucount, 0);
