@@ -46,6 +46,8 @@ class TMemStreamIniFile {
   ~TMemStreamIniFile();
   TMemStreamIniFile(const TMemStreamIniFile&) = delete;
   TMemStreamIniFile& operator=(const TMemStreamIniFile&) = delete;
+  TMemStreamIniFile(TMemStreamIniFile&&) noexcept = default;
+  TMemStreamIniFile& operator=(TMemStreamIniFile&&) noexcept = default;
 
   void Clear();
   // Clears, then parses iBuflen bytes (none when iBuflen <= 0 or pBuf is null). Bytes without a

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "platform/rtl/Classes.h"
@@ -24,6 +25,8 @@ struct ReadCase {
   const char* def;
   std::string expected;
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class MemIniReadTest : public ::testing::TestWithParam<ReadCase> {};
 
