@@ -211,7 +211,7 @@ inline constexpr TIPCCatalogueEntry kTable[] = {
     IPC_ENTRY(IPC_Move, D::ToPageHost, SIGN_IPC, T::Tab, {S::Move, {K::X, K::Y, K::W, K::H}}),
     IPC_ENTRY(IPC_Close, D::ToPageHost, SIGN_IPC, T::Tab),
     IPC_ENTRY(IPC_CloseBr, D::ToPageHost, SIGN_IPC, T::Tab),
-    IPC_ENTRY(IPC_SetFocus, D::ToPageHost, SIGN_IPC, T::Tab),
+    IPC_ENTRY(IPC_SetFocus, D::ToPageHost, SIGN_IPC, T::Zero),
     IPC_ENTRY(IPC_ShowHide, D::ToPageHost, SIGN_IPC, T::Zero,
               {S::ShowHide, {K::ShowTabID, K::HideTabID}}),
     IPC_ENTRY(IPC_Show2Hide, D::ToPageHost, SIGN_IPC, T::Zero,
@@ -269,7 +269,6 @@ inline constexpr TIPCCatalogueEntry kTable[] = {
 // The whole link, as a table. The Login reply's "[Config]" carries no "Percentage"; the page
 // host reads it as 0.
 inline constexpr const auto& IPC_CATALOGUE = ipc_catalogue_detail::kTable;
-
 
 // The catalogue entry for a number travelling in a direction; null when there is none
 // (an unknown number is ignored by its receiver). For Internal, IPC_LinkLost answers 1.
