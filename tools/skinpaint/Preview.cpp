@@ -482,9 +482,9 @@ void MainWindow::Paint(cairo_t* cr) {
   }
 }
 
-// A prompt dialog, a popup menu, the find bar and the skin chooser's selection.
+// A prompt dialog, a popup menu, the find bar, the skin chooser's selection and every strip.
 void PaintParts(cairo_t* cr, const pugi::xml_node& root, Pictures& pics) {
-  FillRect(cr, 0, 0, 1124, 420, Hex(0x8A94A3));
+  FillRect(cr, 0, 0, 1124, 700, Hex(0x8A94A3));
   pugi::xml_node normal = root.child("normal"), header = root.child("header"), dist = root.child("distinctive");
   // Prompt dialog 373 x 156.
   {
@@ -553,6 +553,39 @@ void PaintParts(cairo_t* cr, const pugi::xml_node& root, Pictures& pics) {
       Text(cr, r.x + (r.w - tw) / 2, r.y + 6, labels[i], Hex(0x111827));
     }
   }
+  // Every strip, cell by cell, on the surface it is shown on.
+  {
+    const struct { const char* file; int count; unsigned bg; } strips[] = {
+        {"sys_close.png", 3, 0xEEF1F5},  {"sys_max.png", 3, 0xEEF1F5},     {"sys_restore.png", 3, 0xEEF1F5},
+        {"sys_min.png", 3, 0xEEF1F5},    {"sys_skin.png", 3, 0xEEF1F5},    {"sys_feedback.png", 3, 0xEEF1F5},
+        {"menubtn.png", 3, 0xEEF1F5},    {"tab_add.png", 3, 0xEEF1F5},     {"tab_left.png", 4, 0xEEF1F5},
+        {"tab_right.png", 4, 0xEEF1F5},  {"tab_close.png", 3, 0xFFFFFF},   {"tb_back.png", 4, 0xFFFFFF},
+        {"tb_forward.png", 4, 0xFFFFFF}, {"tb_stop.png", 4, 0xFFFFFF},     {"tb_refresh.png", 4, 0xFFFFFF},
+        {"tb_home.png", 4, 0xFFFFFF},    {"tb_favorite.png", 4, 0xFFFFFF}, {"tb_clear.png", 4, 0xFFFFFF},
+        {"url_go.png", 3, 0xFFFFFF},     {"url_dropdown.png", 3, 0xFFFFFF}, {"search_sel.png", 3, 0xFFFFFF},
+        {"search_go.png", 3, 0xFFFFFF},  {"button.png", 3, 0xFFFFFF},      {"button_accent.png", 3, 0xFFFFFF},
+        {"fav_show.png", 3, 0xFFFFFF},   {"fav_side.png", 3, 0xF5F7FA},    {"fav_hide.png", 3, 0xF5F7FA},
+        {"list_close.png", 3, 0xFFFFFF}, {"newtab_front.png", 3, 0xF5F7FA}, {"newtab_back.png", 3, 0xF5F7FA},
+        {"sound_on.png", 3, 0xF5F7FA},   {"sound_off.png", 3, 0xF5F7FA},   {"tab_loading.png", 8, 0xFFFFFF},
+        {"tab.png", 3, 0xEEF1F5},
+    };
+    int x = 20, y = 440, rowHeight = 0;
+    for (const auto& st : strips) {
+      cairo_surface_t* s = pics.Get(st.file);
+      if (!s) continue;
+      int w = Width(s), h = Height(s);
+      if (x + w + 8 > 1104) {
+        x = 20;
+        y += rowHeight + 12;
+        rowHeight = 0;
+      }
+      FillRect(cr, x - 4, y - 4, w + 8, h + 8, Hex(st.bg));
+      Piece(cr, s, 0, 0, w, h, x, y, w, h);
+      for (int i = 1; i < st.count; ++i) VLine(cr, x + i * w / st.count, y + h, y + h + 4, Hex(0xFF0000, 0.5));
+      x += w + 20;
+      rowHeight = std::max(rowHeight, h + 8);
+    }
+  }
   // Skin chooser: a selected preview.
   {
     int left = 760, top = 40;
@@ -604,7 +637,7 @@ bool PaintPreview(const std::string& skinDir, const std::string& windowPng, cons
   }
 
   if (!partsPng.empty()) {
-    Canvas parts(1124, 420);
+    Canvas parts(1124, 700);
     PaintParts(parts.cr(), root, pics);
     ok = parts.SavePng(partsPng) && ok;
   }
