@@ -1,6 +1,6 @@
-// For the other platform layers only (the GTK backend of vcl): the meeting point of this layer's
-// bitmaps and graphics with Cairo. Subsystem code never includes this header; it stays free of
-// Cairo and sees TCairoContext only as an opaque handle.
+// For the other platform layers only (vcl's canvas and GTK backend): the meeting point of this
+// layer's bitmaps with Cairo. Subsystem code never includes this header; it sees cairo_t only as
+// an opaque handle.
 #pragma once
 
 #include <cairo.h>
@@ -9,9 +9,6 @@
 #include "platform/gdiplus/GPGraphics.h"
 
 namespace gp {
-
-inline TCairoContext* AsContext(cairo_t* cr) { return reinterpret_cast<TCairoContext*>(cr); }
-inline cairo_t* AsCairo(TCairoContext* cr) { return reinterpret_cast<cairo_t*>(cr); }
 
 struct BitmapInterop {
   // The bitmap's premultiplied twin, brought in step with its straight pixels. The bitmap keeps

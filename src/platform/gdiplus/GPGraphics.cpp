@@ -76,8 +76,8 @@ TGPGraphics::TGPGraphics(TGPBitmap& target) : f(std::make_unique<TImpl>()) {
   cairo_set_antialias(f->Cr, CAIRO_ANTIALIAS_NONE);
 }
 
-TGPGraphics::TGPGraphics(TCairoContext* target) : f(std::make_unique<TImpl>()) {
-  f->Cr = cairo_reference(AsCairo(target));
+TGPGraphics::TGPGraphics(cairo_t* target) : f(std::make_unique<TImpl>()) {
+  f->Cr = cairo_reference(target);
   cairo_save(f->Cr);
   cairo_set_antialias(f->Cr, CAIRO_ANTIALIAS_NONE);
 }
@@ -288,8 +288,9 @@ void TGPGraphics::DrawImageCore(const TGPBitmap& image, const TGPRectF& src, con
   double alpha = 1.0;
   bool customMatrix = false;
   if (attributes && attributes->HasColorMatrix()) {
-    if (IsIdentityExceptAlpha(attributes->ColorMatrix())) {
-      alpha = std::clamp<double>(attributes->ColorMatrix().M[3][3], 0.0, 1.0);
+    // An alpha scale up to 1 is Cairo's paint-with-alpha; above 1 it must clamp per pixel.
+    if (IsIdentityExceptAlpha(attributes->ColorMatrix()) && attributes->ColorMatrix().M[3][3] <= 1.0f) {
+      alpha = std::max<double>(attributes->ColorMatrix().M[3][3], 0.0);
     } else {
       customMatrix = true;
     }

@@ -13,10 +13,11 @@
 #include "platform/gdiplus/GPText.h"
 #include "platform/gdiplus/GPTypes.h"
 
-namespace gp {
+// A Cairo context stays an opaque handle here, so code outside src/platform can pass one on
+// (a vcl canvas's Handle) without seeing Cairo.
+typedef struct _cairo cairo_t;
 
-// A native Cairo context, opaque outside src/platform (see CairoInterop.h).
-struct TCairoContext;
+namespace gp {
 
 // A 5 x 5 colour matrix applied to straight colours scaled to 0..1, row vector times matrix:
 // [r g b a 1] * M; row 4 holds the translations. Identity by default.
@@ -49,9 +50,9 @@ class TGPGraphics {
  public:
   // Draws into target, which must outlive this object.
   explicit TGPGraphics(TGPBitmap& target);
-  // Draws onto a Cairo context owned by the caller (a window's surface in the GTK backend).
-  // The context's state is saved here and restored when this object ends.
-  explicit TGPGraphics(TCairoContext* target);
+  // Draws onto a Cairo context owned by the caller (a canvas, a window's surface in the GTK
+  // backend). The context's state is saved here and restored when this object ends.
+  explicit TGPGraphics(cairo_t* target);
   ~TGPGraphics();
   TGPGraphics(const TGPGraphics&) = delete;
   TGPGraphics& operator=(const TGPGraphics&) = delete;

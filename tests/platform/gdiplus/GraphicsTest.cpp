@@ -218,3 +218,16 @@ TEST(GraphicsTest, ImageCanBeDrawnIntoItself) {
   }
   EXPECT_EQ(b->GetPixel(1, 0), kRed);
 }
+
+TEST(GraphicsTest, AlphaScaleAboveOneMakesTranslucentPixelsMoreOpaque) {
+  IGPBitmap src = TGPBitmap::Create(1, 1);
+  src->SetPixel(0, 0, MakeARGB(100, 255, 0, 0));
+  IGPBitmap dst = TGPBitmap::Create(1, 1);
+  {
+    TGPGraphics g(*dst);
+    TGPImageAttributes attributes;
+    attributes.SetColorMatrix(TGPColorMatrix::AlphaScale(2.0f));
+    g.DrawImage(*src, TGPRectF(0, 0, 1, 1), TGPRectF(0, 0, 1, 1), TUnit::Pixel, &attributes);
+  }
+  EXPECT_TRUE(Near(dst->GetPixel(0, 0), MakeARGB(200, 255, 0, 0), 1)) << std::hex << dst->GetPixel(0, 0);
+}
