@@ -2,6 +2,7 @@
 // the socket of another process.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 
 #include "WebTestSupport.h"
@@ -187,6 +188,23 @@ TEST_F(RemoteSocketTest, PageRendersInsideTheSocketOfAnotherProcess) {
   EXPECT_TRUE(rendered) << "red " << red << " blue " << blue << " of " << width << "x" << height;
   std::set<guint32> colours(pixels.begin(), pixels.end());
   EXPECT_GT(colours.size(), 1u);
+
+  // A 35-pixel bar above the page: its size request stays inside the plug.
+  GtkWidget* bar = gtk_drawing_area_new();
+  g_object_ref_sink(bar);
+  plug->Add(bar, 35, 0);
+  plug->SetVisible(bar, true);
+  ASSERT_TRUE(WaitUntil([&] { return gtk_widget_get_allocated_height(bar) == 35; }));
+  // The plug's size hints (if any) are on the server before the helper is asked.
+  gdk_display_sync(gdk_display_get_default());
+  helper.WriteLine("size");
+  ASSERT_TRUE(helper.WaitForLine("size ", line));
+  int minW = -1, minH = -1, natW = -1, natH = -1;
+  ASSERT_EQ(std::sscanf(line.c_str(), "size %d %d %d %d", &minW, &minH, &natW, &natH), 4) << line;
+  EXPECT_LT(minH, 35) << line;
+  EXPECT_LT(natH, 35) << line;
+  plug->Remove(bar);
+  g_object_unref(bar);
 }
 
 TEST_F(RemoteSocketTest, SocketGoingAwayEndsThePlugButNotThePage) {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "WebTestSupport.h"
+#include "platform/rtl/System.h"
+#include "platform/web/Toolkit.h"
 #include "platform/web/WebBrowser.h"
 
 using namespace webtest;
@@ -143,6 +145,15 @@ TEST(NormalizeAddressTest, PutsHttpInFrontOfAddressesWithoutAScheme) {
       {"新闻.中国", "http://新闻.中国"},
   };
   for (const auto& c : cases) EXPECT_EQ(web::NormalizeAddress(c.typed), c.url) << '"' << c.typed << '"';
+}
+
+TEST_F(WebBrowserTest, WebContextKeepsItsFoldersBesideThePrograms) {
+  EXPECT_EQ(web::WebDataFolder(), rtl::ProgramFolder() + "/WebData");
+  EXPECT_EQ(web::WebCacheFolder(), rtl::ProgramFolder() + "/WebCache");
+  EXPECT_TRUE(rtl::DirectoryExists(web::WebDataFolder()));
+  EXPECT_TRUE(rtl::DirectoryExists(web::WebCacheFolder()));
+  // A second start-up call changes nothing.
+  EXPECT_TRUE(web::InitToolkit());
 }
 
 TEST_F(WebBrowserTest, LoadReportsTitleAddressAndTheLoadSteps) {

@@ -1,7 +1,8 @@
 // Stands in for the shell in the embedding tests: a top-level window holding one GtkSocket.
 // Prints "xid N" once the socket is realized, then "plug-added" / "plug-removed" as they
-// happen. Reads commands from its input: "close-socket" destroys the socket, "quit" (or the end
-// of the input) ends the program.
+// happen. Reads commands from its input: "size" prints "size minW minH natW natH" of the
+// socket's size request, "close-socket" destroys the socket, "quit" (or the end of the input)
+// ends the program.
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
@@ -34,6 +35,18 @@ gboolean OnInput(GIOChannel* channel, GIOCondition, gpointer) {
     g_free(line);
     gtk_main_quit();
     return G_SOURCE_REMOVE;
+  }
+  if (line && std::strncmp(line, "size", 4) == 0 && g_Socket) {
+    // What the socket asks of the shell's layout, as the plug's hints made it: first take in
+    // every X event the server has for us (the plug's hints arrive as property changes).
+    gdk_display_sync(gdk_display_get_default());
+    while (gtk_events_pending()) gtk_main_iteration();
+    gint minW = 0, natW = 0, minH = 0, natH = 0;
+    gtk_widget_get_preferred_width(g_Socket, &minW, &natW);
+    gtk_widget_get_preferred_height(g_Socket, &minH, &natH);
+    char text[96];
+    std::snprintf(text, sizeof text, "size %d %d %d %d", minW, minH, natW, natH);
+    Say(text);
   }
   if (line && std::strncmp(line, "close-socket", 12) == 0 && g_Socket) {
     gtk_widget_destroy(g_Socket);
