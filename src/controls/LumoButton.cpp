@@ -9,6 +9,8 @@ constexpr vcl::TColor kDisabledText = 0x808080;
 }
 
 TLumoButton::TLumoButton() : FBmp(std::make_unique<vcl::TBitmap>()) {
+  // Captions are measured on the canvas and drawn here: both must see the font aliases.
+  gp::InitFonts();
   SetBounds(0, 0, 75, 25);
   vcl::TControlStyle& style = ControlStyle();
   style.Include(vcl::csAcceptsControls);
