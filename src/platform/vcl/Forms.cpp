@@ -644,6 +644,8 @@ void TApplication::FireTimers() {
   TimersChanged();
 }
 
+TPoint CursorPos() { return Application ? Application->Backend().CursorPos() : TPoint{}; }
+
 TRect WorkArea() {
   return Application ? Application->Backend().WorkArea() : TRect{0, 0, 1024, 768};
 }

@@ -265,5 +265,7 @@ extern TApplication* Application;
 
 // The screen's work area (the screen less task bars and panels).
 TRect WorkArea();
+// Where the pointer is on the screen.
+TPoint CursorPos();
 
 }  // namespace vcl

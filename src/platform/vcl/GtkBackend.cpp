@@ -259,6 +259,7 @@ class TGtkFormPeer : public TFormPeer {
     g_signal_connect(window_, "key-release-event", G_CALLBACK(OnKey), this);
   }
   ~TGtkFormPeer() override {
+    if (settleSource_) g_source_remove(settleSource_);
     g_signal_handlers_disconnect_by_data(window_, this);
     surface_.Disconnect();
     gtk_widget_destroy(window_);
@@ -311,14 +312,32 @@ class TGtkFormPeer : public TFormPeer {
 
   static gboolean OnConfigure(GtkWidget*, GdkEventConfigure* e, TGtkFormPeer* p) {
     TRect r = Bounds(e->x, e->y, e->width, e->height);
-    // Answers to our own requests arrive late: only the answer to the newest one counts, until
-    // it came; after that, what the window system says is the truth.
+    // Answers to our own requests arrive late: while one is pending, only its own answer counts.
+    // Anything else waits until the window settles; then what the window system says is the
+    // truth (a window manager may have placed the window elsewhere).
     if (p->pending_) {
-      if (r != p->requested_) return FALSE;
+      if (r != p->requested_) {
+        if (p->settleSource_) g_source_remove(p->settleSource_);
+        p->settleSource_ = g_timeout_add(250, OnSettled, p);
+        return FALSE;
+      }
       p->pending_ = false;
     }
     p->form_.NativeBoundsChanged(r);
     return FALSE;
+  }
+
+  static gboolean OnSettled(gpointer data) {
+    auto* p = static_cast<TGtkFormPeer*>(data);
+    p->settleSource_ = 0;
+    p->pending_ = false;
+    GdkWindow* w = gtk_widget_get_window(p->window_);
+    if (!w || !gtk_widget_get_visible(p->window_)) return G_SOURCE_REMOVE;
+    int x = 0, y = 0, width = 0, height = 0;
+    gdk_window_get_origin(w, &x, &y);
+    gtk_window_get_size(GTK_WINDOW(p->window_), &width, &height);
+    p->form_.NativeBoundsChanged(Bounds(x, y, width, height));
+    return G_SOURCE_REMOVE;
   }
 
   static gboolean OnFocus(GtkWidget*, GdkEventFocus* e, TGtkFormPeer* p) {
@@ -345,6 +364,7 @@ class TGtkFormPeer : public TFormPeer {
   GtkWidget* window_;
   TRect requested_;
   bool pending_ = false;
+  guint settleSource_ = 0;
 };
 
 class TGtkHostPeer : public TWidgetPeer {

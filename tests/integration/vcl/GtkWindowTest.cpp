@@ -10,6 +10,7 @@
 #include "controls/LumoButton.h"
 #include "platform/vcl/EmbedSocket.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
 
 namespace {
 
@@ -115,6 +116,52 @@ TEST_F(GtkWindowTest, RealClicksWorkerPostsAndTheSocketId) {
     EXPECT_EQ(dblClicks, 1);
     EXPECT_TRUE(button.MouseInControl());
   }
+}
+
+TEST_F(GtkWindowTest, TheNativeEditTakesTypingAndReportsKeysAndChanges) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  TApplication app(TBackendKind::Gtk);
+  TForm form;
+  form.SetBounds(150, 120, 300, 100);
+  TEdit edit;
+  edit.SetBounds(20, 30, 200, 24);
+  edit.SetParent(&form);
+  edit.SetMaxLength(5);
+  std::vector<std::string> changes, keys;
+  edit.OnChange = [&](TObject*) { changes.push_back(edit.Text()); };
+  edit.OnKeyDown = [&](TObject*, std::uint16_t& key, TShiftState) {
+    if (key == VK_DOWN) {
+      keys.push_back("down swallowed");
+      key = 0;
+    }
+  };
+  edit.OnKeyUp = [&](TObject*, std::uint16_t& key, TShiftState) {
+    if (key == VK_RETURN) keys.push_back("enter up");
+  };
+  form.Show();
+  PumpFor(app, 300);
+  TPoint at = edit.ClientToScreen({50, 12});
+  {
+    Xdotool x("mousemove " + std::to_string(at.X) + " " + std::to_string(at.Y) + " click 1");
+    ASSERT_TRUE(PumpUntil(app, [&] { return x.Done() && edit.Focused(); }));
+  }
+  {
+    Xdotool x("type --delay 30 abcdefg");
+    ASSERT_TRUE(PumpUntil(app, [&] { return x.Done() && edit.Text() == "abcde"; })) << edit.Text();
+  }
+  {
+    Xdotool x("key Down Return");
+    ASSERT_TRUE(PumpUntil(app, [&] { return x.Done() && keys.size() == 2; }));
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"down swallowed", "enter up"}));
+  EXPECT_EQ(changes, (std::vector<std::string>{"a", "ab", "abc", "abcd", "abcde"}));
+  edit.SelectAll();
+  PumpFor(app, 50);
+  EXPECT_EQ(edit.SelText(), "abcde");
+  edit.SetText("新");
+  PumpFor(app, 50);
+  EXPECT_EQ(edit.Text(), "新");
+  EXPECT_EQ(changes.back(), "新");
 }
 
 }  // namespace
