@@ -358,7 +358,9 @@ void TGPGraphics::DrawString(std::string_view text, const TGPFont& font, const T
     fLastStatus = TStatus::InvalidParameter;
     return;
   }
-  if (text.empty()) return;
+  // A rectangle turned inside out (a caption squeezed by its neighbours) shows nothing; a side
+  // of 0 means no limit that way.
+  if (text.empty() || layout.Width < 0 || layout.Height < 0) return;
   cairo_t* cr = f->Begin();
   if (!f->Usable()) return;
   PangoContext* context = detail::TextContext(fTextHint, cr);
