@@ -79,6 +79,9 @@ TGPGraphics::TGPGraphics(TGPBitmap& target) : f(std::make_unique<TImpl>()) {
 TGPGraphics::TGPGraphics(cairo_t* target) : f(std::make_unique<TImpl>()) {
   f->Cr = cairo_reference(target);
   cairo_save(f->Cr);
+  // Start from this layer's defaults whatever the caller left set; transform and clip stay.
+  cairo_new_path(f->Cr);
+  cairo_set_operator(f->Cr, CAIRO_OPERATOR_OVER);
   cairo_set_antialias(f->Cr, CAIRO_ANTIALIAS_NONE);
 }
 
