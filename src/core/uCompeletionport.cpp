@@ -13,7 +13,8 @@ net::TOverlapped* StopPacket() { return reinterpret_cast<net::TOverlapped*>(~uin
 net::TOverlapped* FinalReleasePacket() { return reinterpret_cast<net::TOverlapped*>(~uintptr_t{1}); }
 
 constexpr int kAcceptsPerPost = 20;
-constexpr uint32_t kWatchWaitMs = 10000;
+// The watch thread's longest wait: short enough to notice changed settings soon.
+constexpr uint32_t kWatchWaitMs = 1000;
 
 // Milliseconds from then to now; a tick count that wrapped below the stamp counts as 0 and
 // moves the stamp to now.
@@ -228,7 +229,12 @@ TSocketServer::TSocketServer(int32_t iWorkThreadCount)
   for (int i = 0; i < n; ++i) m_pWorkThreads.emplace_back([this] { WorkExecute(); });
 }
 
-TSocketServer::~TSocketServer() {
+TSocketServer::~TSocketServer() { Destroy(); }
+
+void TSocketServer::Destroy() {
+  std::lock_guard<std::mutex> destroyLock(m_DestroyLock);  // a second caller waits for the first
+  if (m_Destroyed) return;
+  m_Destroyed = true;
   m_Stop = true;
   // Calls already inside SendData, StartClient, ... finish before anything is torn down.
   while (m_Calls.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -606,7 +612,8 @@ void TSocketServer::StartWatchThread() {
 void TSocketServer::WatchExecute() {
   net::TNetEvent* events[2] = {m_StopEvent.get(), m_AcceptEvent.get()};
   while (!m_Stop) {
-    uint32_t wait = SweepInterval < kWatchWaitMs ? SweepInterval : kWatchWaitMs;
+    uint32_t sweep = SweepInterval;
+    uint32_t wait = sweep < kWatchWaitMs ? sweep : kWatchWaitMs;
     if (wait == 0) wait = 1;
     uint32_t r = net::WSAWaitForMultipleEvents(2, events, static_cast<int>(wait));
     if (m_Stop) break;
@@ -689,11 +696,12 @@ void TSocketServer::HandleCompletion(const net::TCompletion& c) {
 
 void TSocketServer::CheckTimeOut() {
   uint32_t now = rtl::GetTickCount();
-  if (Elapsed(m_TimeOutPool, now) >= SweepInterval) {
+  uint32_t sweep = SweepInterval;
+  if (Elapsed(m_TimeOutPool, now) >= sweep) {
     m_TimeOutPool = now;
     CheckPoolTimeOut(now);
   }
-  if (Elapsed(m_TimeOutClient, now) >= SweepInterval) {
+  if (Elapsed(m_TimeOutClient, now) >= sweep) {
     m_TimeOutClient = now;
     CheckClientTimeOut(now);
   }

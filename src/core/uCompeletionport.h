@@ -114,6 +114,11 @@ class TSocketServer {
   // Connects out; the connection or null after OnError(error, -1).
   TSocketClient* StartClient(const std::string& sMainIP, int32_t iMainPort, int32_t iTimeOut);
 
+  // Stops the threads and closes every connection without firing events; frees every object.
+  // Returns within the time the workers take to finish their current handlers. Afterwards
+  // every call answers 0 or null. The destructor calls it.
+  void Destroy();
+
   int32_t SendData(const void* pData, int32_t iDatalen, int32_t iSocketHandle);
   void SocketClientClose(int32_t iSocketHandle);
 
@@ -128,10 +133,11 @@ class TSocketServer {
   TOnCreateClientSocket OnCreateClientSocket;
   TOnError OnError;
 
-  uint32_t NoDataTime = 30;          // idle time-out, seconds
-  int32_t SendLen = 8192;            // for users sizing their buffers; not used here
-  uint32_t SweepInterval = 10000;    // ms between idle sweeps (and the watch thread's wait)
-  uint32_t PoolTimeOut = 60000;      // ms a pooled object may stay unused
+  // May be changed at any time; the watch thread looks at them at least once a second.
+  std::atomic<uint32_t> NoDataTime{30};        // idle time-out, seconds
+  std::atomic<int32_t> SendLen{8192};          // for users sizing their buffers; not used here
+  std::atomic<uint32_t> SweepInterval{10000};  // ms between idle sweeps and between pool sweeps
+  std::atomic<uint32_t> PoolTimeOut{60000};    // ms a pooled object may stay unused
 
  protected:
   std::atomic<int32_t> m_CurrSocketHandle{1000};
@@ -183,6 +189,8 @@ class TSocketServer {
   std::unique_ptr<net::TNetEvent> m_AcceptEvent;
   std::unique_ptr<net::TNetEvent> m_StopEvent;
   std::atomic<bool> m_Stop{false};
+  std::mutex m_DestroyLock;
+  bool m_Destroyed = false;
   std::atomic<int32_t> m_Calls{0};  // public calls in progress; Destroy waits for them
   std::atomic<net::TSocket> m_iListen{net::INVALID_SOCKET};
   TSocketClient* m_pListenSocket = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/net/SocketTable.h"
 
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -263,7 +264,14 @@ bool StartOpLocked(TSocketState& st, TOpKind kind, const TPendingOp& op, std::ve
       return true;
     default:
       // Keep accepts in the order they were started.
-      if (!st.AcceptOps.empty() || !TryAccept(st, op, done)) st.AcceptOps.push_back(op);
+      if (!st.AcceptOps.empty() || !TryAccept(st, op, done)) {
+        st.AcceptOps.push_back(op);
+      } else if (st.EventMask & FD_ACCEPT) {
+        // Taken from the backlog at once: if more connections wait there, no new edge will
+        // tell about them, so say it now (as accepting re-enables the accept event).
+        pollfd p{st.Fd, POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) st.Record(FD_ACCEPT);
+      }
       return true;
   }
 }
