@@ -108,6 +108,8 @@ struct TWebBrowser::TImpl {
   static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, TImpl* self);
   static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, TImpl* self);
   static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, TImpl* self);
+  static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 TImpl* self);
   static void OnMouseTargetChanged(WebKitWebView*, WebKitHitTestResult* hit, guint, TImpl* self);
   static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent* event,
                                 WebKitHitTestResult* hit, TImpl* self);
@@ -176,6 +178,7 @@ void TWebBrowser::TImpl::ConnectSignals() {
   g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), this);
   g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailed), this);
   g_signal_connect(view, "create", G_CALLBACK(OnCreate), this);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
   g_signal_connect(view, "mouse-target-changed", G_CALLBACK(OnMouseTargetChanged), this);
   g_signal_connect(view, "context-menu", G_CALLBACK(OnContextMenu), this);
   g_signal_connect(view, "button-press-event", G_CALLBACK(OnButtonPressEvent), this);
@@ -255,6 +258,26 @@ GtkWidget* TWebBrowser::TImpl::OnCreate(WebKitWebView*, WebKitNavigationAction* 
   request.UserGesture = webkit_navigation_action_is_user_gesture(action);
   if (self->owner.OnNewWindow) self->owner.OnNewWindow(request);
   return nullptr;  // no window of the engine's own, ever: the owner decides where it opens
+}
+
+gboolean TWebBrowser::TImpl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                            WebKitPolicyDecisionType type, TImpl* self) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;  // the engine's defaults
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  // A link opened with the middle button or with Ctrl held asks for a new window, as users
+  // expect of a browser; the engine alone would follow it in this page.
+  bool newWindow = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                   (webkit_navigation_action_get_mouse_button(action) == 2 ||
+                    (webkit_navigation_action_get_modifiers(action) & GDK_CONTROL_MASK) != 0);
+  if (!newWindow) return FALSE;
+  TNewWindowRequest request;
+  if (WebKitURIRequest* r = webkit_navigation_action_get_request(action))
+    request.URL = Str(webkit_uri_request_get_uri(r));
+  request.UserGesture = webkit_navigation_action_is_user_gesture(action);
+  webkit_policy_decision_ignore(decision);
+  if (self->owner.OnNewWindow) self->owner.OnNewWindow(request);
+  return TRUE;
 }
 
 void TWebBrowser::TImpl::OnMouseTargetChanged(WebKitWebView*, WebKitHitTestResult* hit, guint,
@@ -591,7 +614,7 @@ void TWebBrowser::Focus() {
   if (m_Impl->Alive()) gtk_widget_grab_focus(GTK_WIDGET(m_Impl->view));
 }
 
-bool TWebBrowser::HasFocus() const { return m_Impl->Alive() && gtk_widget_has_focus(GTK_WIDGET(m_Impl->view)); }
+bool TWebBrowser::HasFocus() const { return m_Impl->Alive() && gtk_widget_is_focus(GTK_WIDGET(m_Impl->view)); }
 
 void TWebBrowser::SetZoom(double factor) {
   if (m_Impl->Alive() && factor > 0) webkit_web_view_set_zoom_level(m_Impl->view, factor);

@@ -89,7 +89,7 @@ class TWebBrowser {
   // ---- view
   NativeWidget Widget() const;  // for TPagePlug and the toolkit layer
   void Focus();
-  bool HasFocus() const;
+  bool HasFocus() const;        // the page is the focus of its window (plug)
   void SetZoom(double factor);  // 1.0 is 100 %
   double Zoom() const;
 

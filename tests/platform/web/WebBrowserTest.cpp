@@ -226,6 +226,38 @@ TEST_F(WebBrowserTest, BackAndForwardStateFollowsTheHistory) {
   EXPECT_EQ(rec.bfEvents, 3);
 }
 
+TEST_F(WebBrowserTest, StopEndsALoadWithoutReportingAFailure) {
+  server.Add("/slow.html", "<html><body>late</body></html>");
+  server.Hold("/slow.html");
+  std::vector<bool> busy;
+  browser->OnBusyChanged = [&](bool b) { busy.push_back(b); };
+  browser->Navigate(server.URL("/slow.html"));
+  ASSERT_TRUE(WaitUntil([&] { return server.Hits("/slow.html") == 1; }));
+  EXPECT_TRUE(browser->IsBusy());
+  browser->Stop();
+  ASSERT_TRUE(WaitUntil([&] { return rec.finished == 1 && !browser->IsBusy(); }));
+  server.Release();
+  for (const auto& entry : rec.log) EXPECT_NE(entry.rfind("failed", 0), 0u) << entry;
+  EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+}
+
+TEST_F(WebBrowserTest, FocusGoesToThePage) {
+  // An edit beside the page, holding the focus first.
+  window.reset();
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  GtkWidget* edit = gtk_entry_new();
+  gtk_box_pack_start(GTK_BOX(box), edit, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), View(), TRUE, TRUE, 0);
+  window = std::make_unique<TTestWindow>(box);
+  Load("/title.html");
+  gtk_widget_grab_focus(edit);
+  EXPECT_FALSE(browser->HasFocus());
+  browser->Focus();
+  EXPECT_TRUE(browser->HasFocus());
+  EXPECT_FALSE(gtk_widget_is_focus(edit));
+  gtk_container_remove(GTK_CONTAINER(box), View());  // the page belongs to its control
+}
+
 TEST_F(WebBrowserTest, RefreshLoadsThePageAgain) {
   Load("/title.html");
   int before = rec.finished;
@@ -263,8 +295,21 @@ TEST_F(WebBrowserTest, NewWindowRequestsCarryAddressAndGesture) {
     EXPECT_EQ(rec.newWindows.back().URL, server.URL(c.path));
     EXPECT_TRUE(rec.newWindows.back().UserGesture) << c.path;
   }
+  // A plain link opened with the middle button asks for a new window too, and does not navigate.
+  {
+    size_t before = rec.newWindows.size();
+    server.Add("/plain.html", "<html><body style='margin:0'><a href='/second.html' style='display:block;"
+                              "width:200px;height:40px'>plain</a></body></html>");
+    Load("/plain.html");
+    WaitForLayout();
+    SendClick(View(), 100, 20, 2);
+    ASSERT_TRUE(WaitUntil([&] { return rec.newWindows.size() == before + 1; }));
+    EXPECT_EQ(rec.newWindows.back().URL, server.URL("/second.html"));
+    EXPECT_TRUE(rec.newWindows.back().UserGesture);
+    EXPECT_EQ(browser->Address(), server.URL("/plain.html"));
+    EXPECT_EQ(server.Hits("/second.html"), 0);
+  }
   // The engine opened no window of its own and the page stayed where it was.
-  EXPECT_EQ(browser->Address(), server.URL("/links.html"));
   EXPECT_EQ(server.Hits("/target.html"), 0);
   EXPECT_EQ(server.Hits("/clicked.html"), 0);
 }
