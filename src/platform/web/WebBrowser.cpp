@@ -274,6 +274,7 @@ gboolean TWebBrowser::TImpl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision
   TNewWindowRequest request;
   if (WebKitURIRequest* r = webkit_navigation_action_get_request(action))
     request.URL = Str(webkit_uri_request_get_uri(r));
+  if (rtl::SameTextAscii(request.URL.substr(0, 11), "javascript:")) return FALSE;  // runs in this page
   request.UserGesture = webkit_navigation_action_is_user_gesture(action);
   webkit_policy_decision_ignore(decision);
   if (self->owner.OnNewWindow) self->owner.OnNewWindow(request);

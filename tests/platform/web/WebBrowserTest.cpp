@@ -531,6 +531,35 @@ TEST_F(WebBrowserTest, CallbacksAfterTheControlIsGoneAreDropped) {
   EXPECT_FALSE(called);
 }
 
+TEST_F(WebBrowserTest, EditingCommandsReachTheClipboard) {
+  browser->LoadHtml("<html><body><p>copy me</p></body></html>", "http://localhost/");
+  ASSERT_TRUE(WaitUntil([&] { return rec.finished == 1; }));
+  EXPECT_EQ(browser->Address(), "http://localhost/");
+  GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  gtk_clipboard_set_text(clipboard, "before", -1);
+  browser->ExecuteEditingCommand("SelectAll");
+  browser->ExecuteEditingCommand("Copy");
+  ASSERT_TRUE(WaitUntil([&] {
+    gchar* text = gtk_clipboard_wait_for_text(clipboard);
+    bool copied = text && std::string(text).find("copy me") != std::string::npos;
+    g_free(text);
+    return copied;
+  }));
+}
+
+TEST_F(WebBrowserTest, ZoomAndCookiesAreKept) {
+  browser->SetZoom(1.5);
+  EXPECT_DOUBLE_EQ(browser->Zoom(), 1.5);
+  browser->SetZoom(0);  // refused
+  EXPECT_DOUBLE_EQ(browser->Zoom(), 1.5);
+
+  server.Add("/cookie.html", "<html><body><script>document.cookie = 'k=v; max-age=3600';</script></body></html>");
+  Load("/cookie.html");
+  EXPECT_EQ(Script("document.cookie"), "k=v");
+  // Stored on disk beside the programs, not only in memory.
+  EXPECT_TRUE(WaitUntil([] { return rtl::FileExists(web::WebDataFolder() + "/cookies.sqlite"); }));
+}
+
 TEST_F(WebBrowserTest, SaveToFileWritesTheArchive) {
   Load("/title.html");
   std::string path = std::string(g_get_tmp_dir()) + "/qelm-web-save-" + std::to_string(getpid()) + ".mht";
