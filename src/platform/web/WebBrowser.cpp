@@ -135,7 +135,6 @@ struct TWebBrowser::TImpl {
   bool canGoBack = false, canGoForward = false;
   std::string statusText;
   std::string findText;           // the text of the search under way, empty when none
-  guint findOptions = 0;
   // The engine hands a key the page did not use back to the view once more, later and maybe
   // after other keys: the same event, so a press is told from its echo by time, code and state.
   struct TKeyStamp {
@@ -347,16 +346,18 @@ gboolean TWebBrowser::TImpl::OnKeyPressEvent(GtkWidget*, GdkEventKey* event, TIm
       self->pendingKeys.erase(it);
       return FALSE;  // the echo of a key the page did not use: let the toolkit have it
     }
+  if (self->owner.OnKeyDown) {
+    TKeyEvent key;
+    key.KeyVal = event->keyval;
+    key.VirtualKey = VirtualKeyFromKeyVal(event->keyval);
+    key.Ctrl = (event->state & GDK_CONTROL_MASK) != 0;
+    key.Shift = (event->state & GDK_SHIFT_MASK) != 0;
+    key.Alt = (event->state & GDK_MOD1_MASK) != 0;
+    if (self->owner.OnKeyDown(key)) return TRUE;  // swallowed: the engine never sees it, no echo
+  }
   self->pendingKeys.push_back(stamp);
   if (self->pendingKeys.size() > kMaxPendingKeys) self->pendingKeys.pop_front();
-  if (!self->owner.OnKeyDown) return FALSE;
-  TKeyEvent key;
-  key.KeyVal = event->keyval;
-  key.VirtualKey = VirtualKeyFromKeyVal(event->keyval);
-  key.Ctrl = (event->state & GDK_CONTROL_MASK) != 0;
-  key.Shift = (event->state & GDK_SHIFT_MASK) != 0;
-  key.Alt = (event->state & GDK_MOD1_MASK) != 0;
-  return self->owner.OnKeyDown(key) ? TRUE : FALSE;
+  return FALSE;
 }
 
 void TWebBrowser::TImpl::OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
@@ -638,7 +639,6 @@ void TWebBrowser::Find(const std::string& text, TFindDirection direction, bool c
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
   }
   m_Impl->findText = text;
-  m_Impl->findOptions = options;
   webkit_find_controller_search(m_Impl->find, text.c_str(), options, kMaxFindMatches);
 }
 
