@@ -119,7 +119,8 @@ class TWebBrowser {
   void Print();
 
   // ---- events
-  std::function<void(const std::string& title)> OnTitleChanged;    // may come after OnLoadFinished
+  // May come after OnLoadFinished; an empty text while a new page has no title yet (or none).
+  std::function<void(const std::string& title)> OnTitleChanged;
   std::function<void(const std::string& url)> OnAddressChanged;
   // The address of the link under the pointer; an empty text when the pointer leaves the link.
   std::function<void(const std::string& text)> OnStatusTextChanged;
