@@ -127,12 +127,15 @@ class TWebBrowser {
   std::function<void(bool canGoBack, bool canGoForward)> OnBackForwardChanged;
   std::function<void(bool busy)> OnBusyChanged;
   // Main frame only: started, committed (the new address is the page's), finished (also after a
-  // failure, which OnLoadFailed reports first).
+  // failure, which OnLoadFailed reports first; a load cut short by Stop or by the next
+  // navigation is no failure and only finishes).
   std::function<void(const std::string& url)> OnLoadStarted;
   std::function<void(const std::string& url)> OnLoadCommitted;
   std::function<void(const std::string& url)> OnLoadFinished;
   std::function<void(const std::string& url, const std::string& error)> OnLoadFailed;
   // The engine never opens a window of its own: every request lands here and is then refused.
+  // Links with target=_blank, window.open (with or without a click), and links opened with the
+  // middle button or with Ctrl held.
   std::function<void(const TNewWindowRequest& request)> OnNewWindow;
   std::function<void(const TMouseClick& click)> OnClick;
   // Once per key press, before the page sees it; return true to swallow the key.
@@ -141,7 +144,8 @@ class TWebBrowser {
   std::function<bool(const THitTest& hit)> OnContextMenu;
   std::function<void(TTermination reason)> OnWebProcessTerminated;
   std::function<void()> OnCloseRequested;  // the page called window.close()
-  // Find results: found or not, with the number of matches the engine counted.
+  // Find results: found or not, with the number of matches on the page (all of them, not the
+  // index of the current one, which the engine does not tell).
   std::function<void(bool found, unsigned matchCount)> OnFindResult;
   std::function<void(unsigned matchCount)> OnMatchesCounted;
 
