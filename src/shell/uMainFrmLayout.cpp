@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/System.h"
 #include "shell/uMainFrm.h"
 #include "skin/uSkinControl.h"
 
