@@ -1,0 +1,192 @@
+// Qelm and Skiff from the program folder under the test's X display: the window appears once
+// the page host has logged in, the page of the command line loads in the first tab (its title
+// reaches the window caption) and renders inside the tab's sheet; closing the window ends both.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/os/Spawn.h"
+#include "platform/rtl/System.h"
+
+namespace {
+
+constexpr char kTitle[] = "Blue test page";
+// The page's background, as the screen shows it.
+constexpr uint8_t kR = 0x30, kG = 0x60, kB = 0xC0;
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+bool PollUntil(const std::function<bool()>& done, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return done();
+}
+
+uint32_t BigEndian(const std::string& s, size_t at) {
+  return (uint32_t(uint8_t(s[at])) << 24) | (uint32_t(uint8_t(s[at + 1])) << 16) | (uint32_t(uint8_t(s[at + 2])) << 8) |
+         uint32_t(uint8_t(s[at + 3]));
+}
+
+// Pixels of the whole screen that have the page's colour, read from an xwd dump of the root.
+long CountPagePixels() {
+  const std::string dump = Shell("xwd -root -silent 2>/dev/null");
+  if (dump.size() < 100) return -1;
+  auto field = [&](int i) { return BigEndian(dump, size_t(i) * 4); };
+  const uint32_t headerSize = field(0), format = field(2), width = field(4), height = field(5);
+  const uint32_t byteOrder = field(7), bpp = field(11), bytesPerLine = field(12);
+  const uint32_t redMask = field(14), greenMask = field(15), blueMask = field(16), ncolors = field(19);
+  if (format != 2 || bpp != 32) return -1;  // ZPixmap, 32 bits a pixel
+  const size_t data = headerSize + size_t(ncolors) * 12;
+  if (dump.size() < data + size_t(bytesPerLine) * height) return -1;
+  auto channel = [](uint32_t v, uint32_t mask) {
+    if (!mask) return 0u;
+    while (!(mask & 1)) {
+      mask >>= 1;
+      v >>= 1;
+    }
+    return v & mask;
+  };
+  long count = 0;
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      const size_t at = data + size_t(y) * bytesPerLine + size_t(x) * 4;
+      const uint8_t* p = reinterpret_cast<const uint8_t*>(dump.data() + at);
+      const uint32_t v = byteOrder == 0 ? (p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24))
+                                        : ((uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]);
+      if (channel(v, redMask) == kR && channel(v, greenMask) == kG && channel(v, blueMask) == kB) ++count;
+    }
+  return count;
+}
+
+// Children of pid named comm (from /proc).
+std::vector<int> ChildrenNamed(int pid, const std::string& comm) {
+  std::vector<int> out;
+  DIR* d = ::opendir("/proc");
+  if (!d) return out;
+  while (dirent* e = ::readdir(d)) {
+    const int p = std::atoi(e->d_name);
+    if (p <= 0) continue;
+    std::ifstream f("/proc/" + std::to_string(p) + "/stat");
+    std::string line;
+    std::getline(f, line);
+    const size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state;
+    int ppid;
+    rest >> state >> ppid;
+    if (ppid == pid && line.substr(open + 1, close - open - 1) == comm) out.push_back(p);
+  }
+  ::closedir(d);
+  return out;
+}
+
+bool Gone(int pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(f, line)) return true;
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+class BrowseEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dist = QELM_DIST_DIR;
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    if (!rtl::FileExists(rtl::PathJoin(dist, "Skiff"))) GTEST_SKIP() << "Skiff is not built in " << dist;
+    if (Shell("command -v xdotool xwd").find("xwd") == std::string::npos) GTEST_SKIP() << "needs xdotool and xwd";
+    server.Get("/page.html", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string("<html><head><title>") + kTitle +
+                          "</title></head><body style=\"margin:0;background:#3060c0\"></body></html>",
+                      "text/html; charset=utf-8");
+    });
+    port = server.bind_to_any_port("127.0.0.1");
+    serverThread = std::thread([this] { server.listen_after_bind(); });
+  }
+  void TearDown() override {
+    if (qelm > 0 && os::ChildRunning(qelm)) {
+      ::kill(qelm, SIGTERM);
+      os::WaitForChild(qelm, 10000);
+    }
+    server.stop();
+    if (serverThread.joinable()) serverThread.join();
+  }
+
+  std::string dist;
+  httplib::Server server;
+  std::thread serverThread;
+  int port = 0;
+  int32_t qelm = 0;
+};
+
+}  // namespace
+
+TEST_F(BrowseEndToEnd, PageOfTheCommandLineLoadsAndRendersInTheFirstTab) {
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/page.html";
+  const std::string program = rtl::PathJoin(dist, "Qelm");
+  qelm = os::Spawn(program, {program, url}, dist);
+  ASSERT_GT(qelm, 0);
+
+  // The window shows with the page's title in its caption once the page has loaded.
+  const std::string caption = std::string(kTitle) + "-Vantri浏览器1.0";
+  std::string window;
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        window = Shell("xdotool search --name '" + caption + "' 2>/dev/null | head -1");
+        return !window.empty();
+      },
+      30000))
+      << "no window titled " << caption;
+  window.erase(window.find_last_not_of("\n") + 1);
+
+  // The page host embeds the page into the tab's sheet: its colour fills most of the page area.
+  long pixels = 0;
+  EXPECT_TRUE(PollUntil(
+      [&] {
+        pixels = CountPagePixels();
+        return pixels > 200000;  // the 798 x 442 page area is 352 716 pixels
+      },
+      20000))
+      << "page pixels on screen: " << pixels;
+
+  const std::vector<int> hosts = ChildrenNamed(qelm, "Skiff");
+  ASSERT_EQ(hosts.size(), 1u);
+
+  // The close button (the caption bar's right end) ends the shell; the page host follows.
+  const std::string geometry = Shell("xdotool getwindowgeometry --shell " + window);
+  int x = 0, y = 0, w = 0;
+  std::sscanf(geometry.c_str() + geometry.find("X="), "X=%d", &x);
+  std::sscanf(geometry.c_str() + geometry.find("Y="), "Y=%d", &y);
+  std::sscanf(geometry.c_str() + geometry.find("WIDTH="), "WIDTH=%d", &w);
+  Shell("xdotool mousemove " + std::to_string(x + w - 20) + " " + std::to_string(y + 15) + " click 1");
+  int exitCode = -1;
+  EXPECT_TRUE(os::WaitForChild(qelm, 15000, &exitCode));
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(PollUntil([&] { return Gone(hosts[0]); }, 15000)) << "the page host outlived the shell";
+}
