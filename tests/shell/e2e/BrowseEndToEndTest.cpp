@@ -120,7 +120,7 @@ class BrowseEndToEnd : public ::testing::Test {
     dist = QELM_DIST_DIR;
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     if (!rtl::FileExists(rtl::PathJoin(dist, "Skiff"))) GTEST_SKIP() << "Skiff is not built in " << dist;
-    if (Shell("command -v xdotool xwd").find("xwd") == std::string::npos) GTEST_SKIP() << "needs xdotool and xwd";
+    if (Shell("command -v xdotool").empty() || Shell("command -v xwd").empty()) GTEST_SKIP() << "needs xdotool and xwd";
     server.Get("/page.html", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string("<html><head><title>") + kTitle +
                           "</title></head><body style=\"margin:0;background:#3060c0\"></body></html>",
