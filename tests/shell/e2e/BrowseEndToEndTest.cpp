@@ -60,7 +60,9 @@ long CountPagePixels() {
   const uint32_t headerSize = field(0), format = field(2), width = field(4), height = field(5);
   const uint32_t byteOrder = field(7), bpp = field(11), bytesPerLine = field(12);
   const uint32_t redMask = field(14), greenMask = field(15), blueMask = field(16), ncolors = field(19);
-  if (format != 2 || bpp != 32) return -1;  // ZPixmap, 32 bits a pixel
+  // ZPixmap; 24-bit pixels are stored in 3 or 4 bytes, as the line length tells.
+  const uint32_t step = width ? bytesPerLine / width : 0;
+  if (format != 2 || (bpp != 24 && bpp != 32) || (step != 3 && step != 4)) return -1;
   const size_t data = headerSize + size_t(ncolors) * 12;
   if (dump.size() < data + size_t(bytesPerLine) * height) return -1;
   auto channel = [](uint32_t v, uint32_t mask) {
@@ -74,10 +76,10 @@ long CountPagePixels() {
   long count = 0;
   for (uint32_t y = 0; y < height; ++y)
     for (uint32_t x = 0; x < width; ++x) {
-      const size_t at = data + size_t(y) * bytesPerLine + size_t(x) * 4;
+      const size_t at = data + size_t(y) * bytesPerLine + size_t(x) * step;
       const uint8_t* p = reinterpret_cast<const uint8_t*>(dump.data() + at);
-      const uint32_t v = byteOrder == 0 ? (p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24))
-                                        : ((uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]);
+      uint32_t v = 0;
+      for (uint32_t i = 0; i < step; ++i) v |= uint32_t(p[i]) << (8 * (byteOrder == 0 ? i : step - 1 - i));
       if (channel(v, redMask) == kR && channel(v, greenMask) == kG && channel(v, blueMask) == kB) ++count;
     }
   return count;
