@@ -60,9 +60,9 @@ long CountPagePixels() {
   const uint32_t headerSize = field(0), format = field(2), width = field(4), height = field(5);
   const uint32_t byteOrder = field(7), bpp = field(11), bytesPerLine = field(12);
   const uint32_t redMask = field(14), greenMask = field(15), blueMask = field(16), ncolors = field(19);
-  // ZPixmap; 24-bit pixels are stored in 3 or 4 bytes, as the line length tells.
-  const uint32_t step = width ? bytesPerLine / width : 0;
-  if (format != 2 || (bpp != 24 && bpp != 32) || (step != 3 && step != 4)) return -1;
+  // ZPixmap of 24- or 32-bit pixels; lines may be longer than their pixels.
+  const uint32_t step = bpp / 8;
+  if (format != 2 || (bpp != 24 && bpp != 32) || bytesPerLine < width * step) return -1;
   const size_t data = headerSize + size_t(ncolors) * 12;
   if (dump.size() < data + size_t(bytesPerLine) * height) return -1;
   auto channel = [](uint32_t v, uint32_t mask) {
