@@ -1,6 +1,7 @@
 // TMainFrm: the window's controls, applying the skin to them and placing them by the skin's
 // anchors, the caption bar's buttons and dragging.
 #include <algorithm>
+#include <initializer_list>
 #include <tuple>
 
 #include "platform/rtl/Strings.h"
@@ -105,31 +106,25 @@ void TMainFrm::CreateControls() {
   named(*StatusBarLabel, "StatusBarLabel");
   StatusBarLabel->SetBounds(25, kFormHeight - 22, 500, 16);
 
-  // Dragging by the backdrop (the tab strip's background passes its presses through).
-  SkinPanel->OnMouseDown = [this](vcl::TObject*, vcl::TMouseButton b, vcl::TShiftState, int x, int y) {
-    if (b != vcl::mbLeft) return;
-    m_DragArmed = true;
-    m_MouseY = y;
-    (void)x;
-  };
-  SkinPanel->OnMouseMove = [this](vcl::TObject*, vcl::TShiftState shift, int, int y) {
-    m_MouseY = y;
-    if (!m_DragArmed || !shift.Contains(vcl::ssLeft)) return;
-    if (WindowState() != vcl::wsNormal) return;
-    m_DragArmed = false;
-    BeginMoveDrag();
-  };
-  SkinPanel->OnMouseUp = [this](vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, int, int) { m_DragArmed = false; };
-  SkinPanel->OnDblClick = [this](vcl::TObject*) {
-    if (m_MouseY > 0 && m_MouseY <= kCaptionBarHeight) vcl::SendMessage(Handle(), WM_MSG_FORMMAXMIN);
-  };
-  TabBackgroundPanel->OnMouseDown = SkinPanel->OnMouseDown;
-  TabBackgroundPanel->OnMouseMove = [this](vcl::TObject*, vcl::TShiftState shift, int, int) {
-    if (!m_DragArmed || !shift.Contains(vcl::ssLeft) || WindowState() != vcl::wsNormal) return;
-    m_DragArmed = false;
-    BeginMoveDrag();
-  };
-  TabBackgroundPanel->OnMouseUp = SkinPanel->OnMouseUp;
+  // Dragging by the backdrop; the caption and the tab strip's background pass their presses on.
+  for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{SkinPanel, CaptionLabel, TabBackgroundPanel}) {
+    c->OnMouseDown = [this, c](vcl::TObject*, vcl::TMouseButton b, vcl::TShiftState, int, int y) {
+      m_MouseY = y + (c == SkinPanel ? 0 : c->Top());
+      if (b == vcl::mbLeft) m_DragArmed = true;
+    };
+    c->OnMouseMove = [this, c](vcl::TObject*, vcl::TShiftState shift, int, int y) {
+      m_MouseY = y + (c == SkinPanel ? 0 : c->Top());
+      if (!m_DragArmed || !shift.Contains(vcl::ssLeft) || WindowState() != vcl::wsNormal) return;
+      m_DragArmed = false;
+      BeginMoveDrag();
+    };
+    c->OnMouseUp = [this](vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, int, int) { m_DragArmed = false; };
+  }
+  // A double-click on the caption bar toggles maximise and restore.
+  for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{SkinPanel, CaptionLabel})
+    c->OnDblClick = [this](vcl::TObject*) {
+      if (m_MouseY > 0 && m_MouseY <= kCaptionBarHeight) vcl::SendMessage(Handle(), WM_MSG_FORMMAXMIN);
+    };
 }
 
 vcl::TControl* TMainFrm::GetrelyControl(std::string_view sControlName) const {

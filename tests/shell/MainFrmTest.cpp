@@ -477,3 +477,35 @@ TEST_F(MainFrmTest, CloseButtonEndsTheProgram) {
   EXPECT_TRUE(app.Terminated());
   EXPECT_TRUE(f.m_bClose);
 }
+
+TEST_F(MainFrmTest, DoubleClickOnTheCaptionBarTogglesMaximise) {
+  TMainFrm& f = Start();
+  Login();
+  struct {
+    int x, y;
+    bool maximised;
+  } steps[] = {
+      {400, 10, true},   // on the caption
+      {5, 20, false},    // on the backdrop, still within the caption bar
+      {5, 30, false},    // below it: nothing
+  };
+  for (auto& s : steps) {
+    hl::DoubleClick(f, s.x, s.y);
+    hl::ProcessMessages();
+    EXPECT_EQ(f.WindowState() == vcl::wsMaximized, s.maximised) << s.x << "," << s.y;
+    EXPECT_EQ(f.resbtn->Visible(), s.maximised);
+    EXPECT_EQ(f.maxbtn->Visible(), !s.maximised);
+    hl::AdvanceTime(1000);
+  }
+  EXPECT_EQ(f.resbtn->Left(), f.maxbtn->Left());
+}
+
+TEST_F(MainFrmTest, LeftDragOnTheCaptionMovesTheWindow) {
+  TMainFrm& f = Start();
+  Login();
+  hl::MouseMove(f, 300, 12);
+  hl::MouseDown(f, vcl::mbLeft, 300, 12);
+  hl::MouseMove(f, 320, 20, {vcl::ssLeft});
+  EXPECT_TRUE(f.Input().MoveDragging());
+  hl::MouseUp(f, vcl::mbLeft, 320, 20);
+}
