@@ -509,3 +509,30 @@ TEST_F(MainFrmTest, LeftDragOnTheCaptionMovesTheWindow) {
   EXPECT_TRUE(f.Input().MoveDragging());
   hl::MouseUp(f, vcl::mbLeft, 320, 20);
 }
+
+TEST_F(MainFrmTest, SheetOutlivesThePlugThatLeavesIt) {
+  TMainFrm& f = Start();
+  Login();
+  vcl::TEmbedSocket* sheet = f.TabAt(0)->Sheet.get();
+  const auto life = sheet->LifeToken();
+  EXPECT_NE(sheet->BrHandle(), 0u);
+  sheet->NativePlugAdded();
+  sheet->NativePlugRemoved();  // the page host went away
+  hl::ProcessMessages();
+  EXPECT_FALSE(life.expired());
+  EXPECT_EQ(f.TabCount(), 1);
+  EXPECT_EQ(f.URLPageControl->ActivePage(), sheet);
+}
+
+TEST_F(MainFrmTest, AnchorNamesMatchTrimmedAndIgnoringCase) {
+  TMainFrm& f = Start();
+  EXPECT_EQ(f.GetrelyControl("  skinpanel "), f.SkinPanel);
+  EXPECT_EQ(f.GetrelyControl("TABBACKGROUNDPANEL"), f.TabBackgroundPanel);
+  EXPECT_EQ(f.GetrelyControl("helpmenubtn"), nullptr);
+  EXPECT_EQ(f.GetrelyControl(""), nullptr);
+  // The caption-bar buttons follow their anchors: close at the right edge less 41, the
+  // maximise button 40 left of it.
+  EXPECT_EQ(f.closebtn->Left(), 800 - 41);
+  EXPECT_EQ(f.maxbtn->Left(), 800 - 81);
+  EXPECT_EQ(f.minbtn->Left(), 800 - 121);
+}
