@@ -52,6 +52,7 @@ std::string ReadUtf16Field(const char16_t* field, size_t units) {
 TMainThread::TMainThread(IShellWindow& window, int32_t iListenPort)
     : m_Window(window), m_Frm(std::make_unique<TFrmBatch>()) {
   if (iListenPort == kPickPort) {
+    m_PickPort = true;
     m_MainPort = GetListenPort();
   } else {
     m_MainPort = iListenPort;
@@ -199,9 +200,11 @@ void TMainThread::Dispatch(TMsgBuffer& rec) {
     Self_CreateProc(rec);
   } else if (rec.pOutpacket.Sign == SIGN_SELF && rec.pOutpacket.MainMsg == SELF_StartNet) {
     Self_StartNet();
-  } else {
+  } else if (rec.pOutpacket.Sign == SIGN_IPC) {
     SendMsgToSubSkiff(rec.pOutpacket, rec.Buffer.data(), rec.BufferLen);
   }
+  // A packet meant for our own threads never goes on the socket: the page host would cut the
+  // link on its Sign.
 }
 
 void TMainThread::DispatchFromPageHost(TMsgBuffer& rec) {
@@ -381,7 +384,9 @@ void TMainThread::Self_CreateProc(const TMsgBuffer& rec) {
   SetSession(cp.Session);
   std::string program = rtl::FindFileIgnoringCase(cp.Path, cp.ExeName);
   if (program.empty()) program = rtl::PathJoin(cp.Path, cp.ExeName);
-  const int32_t pid = os::Spawn(program, {program, std::to_string(cp.Port)}, cp.Path,
+  // The port the listener really has: it may have moved on since the packet was built.
+  const int32_t port = IsListening() ? GetMainPort() : cp.Port;
+  const int32_t pid = os::Spawn(program, {program, std::to_string(port)}, cp.Path,
                                 {{kSessionEnv, cp.Session}});
   m_LastProcess = pid;
   if (pid < 0)
@@ -395,5 +400,16 @@ void TMainThread::Self_StartNet() {
   // No free port was found: there is no listener and the page host ends itself.
   if (port == 0 && !m_ListenAnyPort) return;
   // This machine only: the page host is always local.
-  if (m_SubSkiff->StartServer("127.0.0.1", port)) m_MainPort = m_SubSkiff->GetListenPort();
+  if (m_SubSkiff->StartServer("127.0.0.1", port)) {
+    m_MainPort = m_SubSkiff->GetListenPort();
+    return;
+  }
+  // The port chosen at construction was taken meanwhile: the next free one.
+  if (!m_PickPort || port >= 65534) return;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const int32_t next = GetListenPort(m_MainPort + 1);
+    if (next == 0) return;
+    m_MainPort = next;
+    if (m_SubSkiff->StartServer("127.0.0.1", next)) return;
+  }
 }

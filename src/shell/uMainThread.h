@@ -148,8 +148,9 @@ class IShellWindow {
 
 class TMainThread {
  public:
-  // iListenPort: kPickPort for the first free port from 20000 (GetListenPort); 0 for one the
-  // system picks (tests, benchmarks); any other value is used as it is.
+  // iListenPort: kPickPort for the first free port from 20000 (GetListenPort; should it be
+  // taken by the time the listener opens, the next free one); 0 for one the system picks
+  // (tests, benchmarks); any other value is used as it is.
   static constexpr int32_t kPickPort = -1;
   static constexpr int32_t kFirstListenPort = 20000;
   // Notifications reach the main window at most this often...
@@ -232,6 +233,7 @@ class TMainThread {
 
   std::atomic<int32_t> m_MainPort{0};
   bool m_ListenAnyPort = false;
+  bool m_PickPort = false;
   std::atomic<int32_t> m_BrHandle{0};
   std::atomic<int32_t> m_LastProcess{0};
   std::set<int32_t> m_LoggedIn;  // connections that logged in and are still open (pump only)
