@@ -454,7 +454,10 @@ void TSocketServer::AcceptCompleted(TIOData* io, int error) {
   c->Socket = s;
   std::string ip = net::GetPeerAddress(s);
   if (ip == "0.0.0.0") ip = "127.0.0.1";
-  c->RemoteIP = ip;
+  {
+    rtl::TLockGuard lock(c->SendCS);
+    c->RemoteIP = ip;
+  }
   bool admitted = !m_Stop;
   if (admitted && OnCheckIP) {
     try {
@@ -642,7 +645,7 @@ void TSocketServer::WorkExecute() {
       HandleCompletion(c);
     } catch (...) {
       auto* client = reinterpret_cast<TSocketClient*>(c.Key);
-      ReportError(ERROR_HANDLER_EXCEPTION, client ? client->SocketHandle : -1);
+      ReportError(ERROR_HANDLER_EXCEPTION, client ? client->SocketHandle.load() : -1);
     }
   }
 }

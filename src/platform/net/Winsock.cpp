@@ -236,6 +236,21 @@ int Send(TSocket s, const void* buf, int len, int* error) {
   return static_cast<int>(n);
 }
 
+TSocket AcceptPending(TSocket listenSocket, int* error) {
+  int fd;
+  do {
+    fd = ::accept4(listenSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  } while (fd < 0 && (errno == EINTR || errno == ECONNABORTED));
+  int err = fd < 0 ? errno : 0;
+  Rearm(listenSocket, true, false);
+  if (fd < 0) {
+    Fail(error, err == EAGAIN ? WSAEWOULDBLOCK : err);
+    return INVALID_SOCKET;
+  }
+  if (error) *error = 0;
+  return fd;
+}
+
 std::string GetPeerAddress(TSocket s) {
   sockaddr_in addr{};
   socklen_t len = sizeof addr;
