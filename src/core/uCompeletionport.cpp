@@ -472,6 +472,9 @@ void TSocketServer::AcceptCompleted(TIOData* io, int error) {
     ReleaseObject(c);
     return;
   }
+  // Pieces go out one at a time: with Nagle's rule each would wait for the peer's delayed
+  // acknowledgement.
+  net::SetNoDelay(s, true);
   c->m_ActiveTick = rtl::GetTickCount();
   c->bConnect = true;
   c->m_reference_cnt = 2;  // the connection's own, and this handler's until it is done
@@ -512,6 +515,7 @@ TSocketClient* TSocketServer::StartClient(const std::string& sMainIP, int32_t iM
     --m_Calls;
     return nullptr;
   }
+  net::SetNoDelay(s, true);
   TSocketClient* c = CreateSocketClient(s);
   int rc = m_hCompPort->Associate(s, reinterpret_cast<uintptr_t>(c));
   if (rc != 0) {
