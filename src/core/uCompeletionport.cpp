@@ -454,7 +454,10 @@ void TSocketServer::AcceptCompleted(TIOData* io, int error) {
   c->Socket = s;
   std::string ip = net::GetPeerAddress(s);
   if (ip == "0.0.0.0") ip = "127.0.0.1";
-  c->RemoteIP = ip;
+  {
+    rtl::TLockGuard lock(c->SendCS);
+    c->RemoteIP = ip;
+  }
   bool admitted = !m_Stop;
   if (admitted && OnCheckIP) {
     try {
@@ -469,6 +472,9 @@ void TSocketServer::AcceptCompleted(TIOData* io, int error) {
     ReleaseObject(c);
     return;
   }
+  // Pieces go out one at a time: with Nagle's rule each would wait for the peer's delayed
+  // acknowledgement.
+  net::SetNoDelay(s, true);
   c->m_ActiveTick = rtl::GetTickCount();
   c->bConnect = true;
   c->m_reference_cnt = 2;  // the connection's own, and this handler's until it is done
@@ -509,6 +515,7 @@ TSocketClient* TSocketServer::StartClient(const std::string& sMainIP, int32_t iM
     --m_Calls;
     return nullptr;
   }
+  net::SetNoDelay(s, true);
   TSocketClient* c = CreateSocketClient(s);
   int rc = m_hCompPort->Associate(s, reinterpret_cast<uintptr_t>(c));
   if (rc != 0) {
@@ -642,7 +649,7 @@ void TSocketServer::WorkExecute() {
       HandleCompletion(c);
     } catch (...) {
       auto* client = reinterpret_cast<TSocketClient*>(c.Key);
-      ReportError(ERROR_HANDLER_EXCEPTION, client ? client->SocketHandle : -1);
+      ReportError(ERROR_HANDLER_EXCEPTION, client ? client->SocketHandle.load() : -1);
     }
   }
 }
