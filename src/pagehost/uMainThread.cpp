@@ -9,20 +9,11 @@
 #include "pagehost/uSubSkiffNet.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
+#include "platform/rtl/TextFields.h"
 
 namespace pagehost {
 
 TMainThread* g_MainThread = nullptr;
-
-namespace {
-
-void FillUtf16Field(char16_t* field, size_t units, std::string_view utf8) {
-  std::memset(field, 0, units * sizeof(char16_t));
-  const std::u16string text = rtl::Utf8ToUtf16(rtl::CutToUtf16Units(utf8, units - 1));
-  std::memcpy(field, text.data(), std::min(text.size(), units - 1) * sizeof(char16_t));
-}
-
-}  // namespace
 
 // ---- page area ------------------------------------------------------------------------------
 
@@ -230,7 +221,7 @@ void TMainThread::HandleCommand(const TMsgBuffer& rec) {
       const TIPCOpenURL cmd = IPCRead::OpenURL(pMemStream);
       auto block = std::make_unique<TOpenURLBlock>();
       block->TabID = cmd.TabID;
-      FillUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS, cmd.URL);
+      rtl::FillUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS, cmd.URL);
       block->BrHandle = cmd.BrHandle;
       m_Form.PostOpenURLBlock(wm, std::move(block));
       PostFocus(tab);

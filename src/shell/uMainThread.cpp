@@ -8,6 +8,7 @@
 #include "platform/os/Spawn.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
+#include "platform/rtl/TextFields.h"
 #include "shell/uSkiffIPC.h"
 #include "shell/uSubSkiffNet.h"
 
@@ -31,21 +32,6 @@ bool Elapsed(uint32_t since, uint32_t now, uint32_t ms) {
 }
 
 }  // namespace
-
-// ---- blocks ---------------------------------------------------------------------------------
-
-void FillUtf16Field(char16_t* field, size_t units, std::string_view utf8) {
-  std::memset(field, 0, units * sizeof(char16_t));
-  if (units == 0) return;
-  const std::u16string text = rtl::Utf8ToUtf16(rtl::CutToUtf16Units(utf8, units - 1));
-  std::memcpy(field, text.data(), std::min(text.size(), units - 1) * sizeof(char16_t));
-}
-
-std::string ReadUtf16Field(const char16_t* field, size_t units) {
-  size_t n = 0;
-  while (n < units && field[n] != 0) ++n;
-  return rtl::Utf16ToUtf8(std::u16string_view(field, n));
-}
 
 // ---- life -----------------------------------------------------------------------------------
 
@@ -274,7 +260,7 @@ void TMainThread::DispatchTabEvent(const TMsgBuffer& rec) {
       const TIPCTabURL ev = IPCRead::NewURL(pMemStream);
       auto block = std::make_unique<TURLBlock>();
       block->TabID = ev.TabID;
-      FillUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS, ev.URL);
+      rtl::FillUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS, ev.URL);
       m_Window.SendURLBlock(WM_IPC_NEWURL, std::move(block));
       return;
     }
@@ -282,7 +268,7 @@ void TMainThread::DispatchTabEvent(const TMsgBuffer& rec) {
       const TIPCTabURL ev = IPCRead::StartNewURL(pMemStream);
       auto block = std::make_unique<TURLBlock>();
       block->TabID = ev.TabID;
-      FillUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS, ev.URL);
+      rtl::FillUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS, ev.URL);
       m_Window.PostURLBlock(WM_IPC_STARTNEWURL, std::move(block), rec.BufferLen);
       return;
     }
@@ -294,7 +280,7 @@ void TMainThread::DispatchTabEvent(const TMsgBuffer& rec) {
       auto block = std::make_unique<TADBlock>();
       block->TabID = ev.TabID;
       block->Count = ev.Count;
-      FillUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS, ev.ADURL);
+      rtl::FillUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS, ev.ADURL);
       m_Window.PostADBlock(WM_IPC_KILLAD, std::move(block));
       return;
     }

@@ -72,12 +72,6 @@ struct TADBlock {
 };
 static_assert(sizeof(TADBlock) == 8200);
 
-// Copies UTF-8 text into a zero-filled fixed field, cut to its units minus the terminator on a
-// character boundary.
-void FillUtf16Field(char16_t* field, size_t units, std::string_view utf8);
-// The text of a zero-terminated fixed field, as UTF-8.
-std::string ReadUtf16Field(const char16_t* field, size_t units);
-
 // Window messages the pump sends to the main window.
 inline constexpr uint32_t WM_IPC_LOGIN = WM_IPC_BASE + IPC_Login;             // $2B12 MsgLogin
 inline constexpr uint32_t WM_IPC_FRM = WM_IPC_BASE + 100;                     // $2B74 MsgFrm

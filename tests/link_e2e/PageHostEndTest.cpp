@@ -93,13 +93,13 @@ TEST_F(PageHostEnd, EveryCommandReachesTheFormWithItsBlocks) {
        [](const std::vector<THostPost>& p) {
          ASSERT_TRUE(p[0].OpenURL);
          EXPECT_EQ(p[0].OpenURL->TabID, 5);
-         EXPECT_EQ(ReadUtf16Field(p[0].OpenURL->URL, 4096), "http://a.example/");
+         EXPECT_EQ(rtl::ReadUtf16Field(p[0].OpenURL->URL, 4096), "http://a.example/");
          EXPECT_EQ(p[0].OpenURL->BrHandle, 0x3A00001);
        }},
       {"open URL of 5000 characters", IPCBuild::OpenURL(6, longURL, 7),
        {{0x2B1B, 0}, {0x2B28, 6}},
        [&](const std::vector<THostPost>& p) {
-         EXPECT_EQ(ReadUtf16Field(p[0].OpenURL->URL, 4096), longURL.substr(0, 4095));
+         EXPECT_EQ(rtl::ReadUtf16Field(p[0].OpenURL->URL, 4096), longURL.substr(0, 4095));
        }},
       {"start", IPCBuild::Start(8, 0x3A00002), {{0x2B1C, 0}},
        [](const std::vector<THostPost>& p) {

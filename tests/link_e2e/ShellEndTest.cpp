@@ -175,7 +175,7 @@ TEST_F(ShellEnd, KeepAliveIsAnsweredWhileThePumpIsBlockedInNewUrl) {
   auto sent = win.PostsOf(WM_IPC_NEWURL)[0];
   EXPECT_TRUE(sent.Sent);
   EXPECT_EQ(sent.URLBlock->TabID, 0);
-  EXPECT_EQ(ReadUtf16Field(sent.URLBlock->URL, IPC_TEXT_FIELD_UNITS), "http://a.example/");
+  EXPECT_EQ(rtl::ReadUtf16Field(sent.URLBlock->URL, IPC_TEXT_FIELD_UNITS), "http://a.example/");
 }
 
 TEST_F(ShellEnd, FiftyTitleEventsInOneBurstMakeOneBatchOfFifty) {
@@ -288,11 +288,11 @@ TEST_F(ShellEnd, UrlOf5000CharactersArrivesAs4095) {
   ASSERT_TRUE(WaitUntil([&] {
     return win.CountOf(WM_IPC_NEWURL) == 1 && win.CountOf(WM_IPC_STARTNEWURL) == 1;
   }));
-  const std::string got = ReadUtf16Field(win.PostsOf(WM_IPC_NEWURL)[0].URLBlock->URL, 4096);
+  const std::string got = rtl::ReadUtf16Field(win.PostsOf(WM_IPC_NEWURL)[0].URLBlock->URL, 4096);
   EXPECT_EQ(got, url.substr(0, 4095));
   auto start = win.PostsOf(WM_IPC_STARTNEWURL)[0];
   EXPECT_EQ(start.URLBlock->TabID, 6);
-  EXPECT_EQ(ReadUtf16Field(start.URLBlock->URL, 4096), url.substr(0, 4095));
+  EXPECT_EQ(rtl::ReadUtf16Field(start.URLBlock->URL, 4096), url.substr(0, 4095));
   EXPECT_GT(start.LParam, 4095);  // the payload's length
 }
 
@@ -306,7 +306,7 @@ TEST_F(ShellEnd, KillAdAndMostTopReachTheWindow) {
   auto ad = win.PostsOf(WM_IPC_KILLAD)[0];
   EXPECT_EQ(ad.ADBlock->TabID, 9);
   EXPECT_EQ(ad.ADBlock->Count, 1);
-  EXPECT_EQ(ReadUtf16Field(ad.ADBlock->URL, 4096), "http://ad.example/");
+  EXPECT_EQ(rtl::ReadUtf16Field(ad.ADBlock->URL, 4096), "http://ad.example/");
 }
 
 TEST_F(ShellEnd, PeerBreakingTheFramingIsCutOff) {
