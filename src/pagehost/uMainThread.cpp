@@ -60,11 +60,12 @@ bool ReadLinkArguments(int argc, const char* const* argv, std::string& sSession,
 TMainThread::TMainThread(IHostForm& form) : m_Form(form) {
   m_LastSendHit = rtl::GetTickCount();
   m_IPCControl = std::make_unique<TIPCControl>(*this);
-  m_IPCClient = std::make_unique<TSkiffServer>(32768);
-  m_IPCClient->OnFrame = [this](const TOutPacketed& header, std::string_view payload) {
+  TSkiffEvents events;
+  events.OnFrame = [this](const TOutPacketed& header, std::string_view payload) {
     AddQueue(tstRecv, header, payload.data(), static_cast<int32_t>(payload.size()));
   };
-  m_IPCClient->OnLinkLost = [this] { AddQueue(tstRecv, IPCBuild::LinkLost()); };
+  events.OnLinkLost = [this] { AddQueue(tstRecv, IPCBuild::LinkLost()); };
+  m_IPCClient = std::make_unique<TSkiffServer>(std::move(events), 32768);
   m_Thread = std::thread([this] { Execute(); });
 }
 

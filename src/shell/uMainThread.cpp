@@ -46,17 +46,16 @@ TMainThread::TMainThread(IShellWindow& window, int32_t iListenPort)
   }
   FrmLastTime = rtl::GetTickCount();
   IPCControl = std::make_unique<TIPCControl>(*this);
-  m_SubSkiff = std::make_unique<TSubSkiffServer>(32768);
-  m_SubSkiff->OnFrame = [this](const TOutPacketed& header, std::string_view payload,
-                               int32_t handle) {
+  TSubSkiffEvents events;
+  events.OnFrame = [this](const TOutPacketed& header, std::string_view payload, int32_t handle) {
     AddQueue(nSubProc, header, payload.data(), static_cast<int32_t>(payload.size()), handle);
   };
-  m_SubSkiff->OnLinkOpened = [this](int32_t handle) {
-    AddQueue(nSubProc, IPCBuild::Connect(), handle);
-  };
-  m_SubSkiff->OnLinkClosed = [this](int32_t handle) {
+  events.OnLinkOpened = [this](int32_t handle) { AddQueue(nSubProc, IPCBuild::Connect(), handle); };
+  events.OnLinkClosed = [this](int32_t handle) {
     AddQueue(nSubProc, MakeOutPacketed(IPC_LinkLost, 0, SIGN_SELF), nullptr, 0, handle);
   };
+  m_SubSkiff = std::make_unique<TSubSkiffServer>(std::move(events), 32768);
+  m_Server = m_SubSkiff.get();
   m_Thread = std::thread([this] { Execute(); });
 }
 
@@ -67,7 +66,8 @@ TMainThread::~TMainThread() {
   }
   m_QueueWake.notify_all();
   if (m_Thread.joinable()) m_Thread.join();
-  // The listener goes first (its workers end with it); then the queue and the batch.
+  // The listener goes first (its workers end with it, and may still echo a keep-alive through
+  // m_Server meanwhile); then the queue and the batch.
   m_SubSkiff.reset();
 }
 
@@ -116,7 +116,7 @@ void TMainThread::SendTo(int32_t iSocketHandle, const TOutPacketed& header, cons
   const std::string frame = EncodeIPCFrame(
       header, std::string_view(static_cast<const char*>(pData),
                                pData && iDatalen > 0 ? static_cast<size_t>(iDatalen) : 0));
-  m_SubSkiff->SendData(frame.data(), static_cast<int32_t>(frame.size()), iSocketHandle);
+  m_Server->SendData(frame.data(), static_cast<int32_t>(frame.size()), iSocketHandle);
 }
 
 void TMainThread::SendMsgToSubSkiff(const TOutPacketed& pOutPacket, const void* pData,
@@ -149,7 +149,7 @@ std::string TMainThread::GetSession() const {
   return m_Session;
 }
 
-bool TMainThread::IsListening() const { return m_SubSkiff->GetListenPort() > 0; }
+bool TMainThread::IsListening() const { return m_Server->GetListenPort() > 0; }
 
 // ---- the pump -------------------------------------------------------------------------------
 
@@ -227,7 +227,7 @@ void TMainThread::IPC_Login(const TMsgBuffer& rec) {
     const TIPCPacket refused = IPCBuild::LoginRefused(rec.pOutpacket);
     SendTo(h, refused.Header, nullptr, 0);
     LinkClosed(h);
-    m_SubSkiff->SocketClientClose(h);
+    m_Server->SocketClientClose(h);
     std::fprintf(stderr, "Qelm: page-host login with a wrong session refused\n");
     return;
   }
@@ -386,8 +386,8 @@ void TMainThread::Self_StartNet() {
   // No free port was found: there is no listener and the page host ends itself.
   if (port == 0 && !m_ListenAnyPort) return;
   // This machine only: the page host is always local.
-  if (m_SubSkiff->StartServer("127.0.0.1", port)) {
-    m_MainPort = m_SubSkiff->GetListenPort();
+  if (m_Server->StartServer("127.0.0.1", port)) {
+    m_MainPort = m_Server->GetListenPort();
     return;
   }
   // The port chosen at construction was taken meanwhile: the next free one.
@@ -396,6 +396,6 @@ void TMainThread::Self_StartNet() {
     const int32_t next = GetListenPort(m_MainPort + 1);
     if (next == 0) return;
     m_MainPort = next;
-    if (m_SubSkiff->StartServer("127.0.0.1", next)) return;
+    if (m_Server->StartServer("127.0.0.1", next)) return;
   }
 }

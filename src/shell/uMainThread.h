@@ -235,9 +235,10 @@ class TMainThread {
   TMemStreamIniFile pMemStream;
 
   std::thread m_Thread;
-  // Declared last so that it is destroyed first: its workers may still call AddQueue while it
-  // shuts down, and the queue must outlive them.
+  // The listener, destroyed first; its workers may still call AddQueue while it shuts down.
   std::unique_ptr<TSubSkiffServer> m_SubSkiff;
+  // The same object, for the workers' keep-alive echoes: never changes while they run.
+  TSubSkiffServer* m_Server = nullptr;
 };
 
 // The pump of the running shell (set by the main window that creates it).
