@@ -10,6 +10,10 @@
 #include "platform/vcl/Types.h"
 
 namespace vcl {
+class TFont;
+}
+
+namespace vcl {
 
 class TWinControl;
 class TForm;
@@ -76,6 +80,10 @@ class TBackend {
   // One turn of the native loop; with mayBlock it waits for something to do.
   virtual void Iterate(bool mayBlock) = 0;
   virtual void Wake() = 0;  // any thread: makes a blocked Iterate return
+
+  // The hint window: one at a time, at a screen point.
+  virtual void ShowHint(const std::string& text, TPoint screen, const TFont& font) = 0;
+  virtual void HideHint() = 0;
 
   virtual TRect WorkArea() = 0;
   virtual TPoint CursorPos() = 0;

@@ -124,9 +124,10 @@ class TForm : public TWinControl {
   // From a mouse handler while the left button is held: the window follows the pointer until
   // the button is released.
   void BeginMoveDrag();
+  // The form's own minimum (its Constraints); MinSize also counts client-aligned children.
   void SetMinSize(int width, int height);
-  int MinWidth() const { return minWidth_; }
-  int MinHeight() const { return minHeight_; }
+  TSize MinSize() const;
+  void UpdateMinSize();
   void SetBounds(int left, int top, int width, int height) override;
   bool Active() const { return active_; }
   TWinControl* ActiveControl() const;
@@ -161,7 +162,7 @@ class TForm : public TWinControl {
   std::weak_ptr<int> ownerLife_;
   TWindowState windowState_ = wsNormal;
   TRect restored_;
-  int minWidth_ = 0, minHeight_ = 0;
+  TSize peerMin_;
   bool active_ = false;
   detail::TControlRef activeControl_;
   bool appOwned_ = false;
@@ -237,6 +238,10 @@ class TApplication : public TObject, private TMessageTarget {
   void UnregisterTimer(TTimer* t);
   void TimersChanged();
   void FormActivation(TForm* form, bool active);
+  // The hint of the control under the pointer shows after HintPause and hides after
+  // HintHidePause, on leaving or on a press.
+  void HoverChanged(TControl* now);
+  void CancelHint();
 
  private:
   friend class TForm;
@@ -258,6 +263,9 @@ class TApplication : public TObject, private TMessageTarget {
   std::vector<TTimer*> timers_;
   bool active_ = false;
   bool deactivateCheck_ = false;
+  std::unique_ptr<TTimer> hintTimer_;
+  detail::TControlRef hintControl_;
+  bool hintShowing_ = false;
 };
 
 // The one application of the process (null when none runs).

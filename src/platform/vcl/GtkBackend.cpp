@@ -568,6 +568,8 @@ class TGtkBackend : public TBackend {
   ~TGtkBackend() override {
     for (guint id : {dispatchSource_.exchange(0), timerSource_, flushSource_})
       if (GSource* s = id ? g_main_context_find_source_by_id(nullptr, id) : nullptr) g_source_destroy(s);
+    if (hint_) gtk_widget_destroy(hint_);
+    if (hintCss_) g_object_unref(hintCss_);
   }
 
   const char* Name() const override { return "gtk"; }
@@ -604,6 +606,30 @@ class TGtkBackend : public TBackend {
   }
   void Iterate(bool mayBlock) override { g_main_context_iteration(nullptr, mayBlock); }
   void Wake() override { g_main_context_wakeup(nullptr); }
+
+  void ShowHint(const std::string& text, TPoint screen, const TFont& font) override {
+    if (!hint_) {
+      hint_ = gtk_window_new(GTK_WINDOW_POPUP);
+      gtk_window_set_type_hint(GTK_WINDOW(hint_), GDK_WINDOW_TYPE_HINT_TOOLTIP);
+      hintLabel_ = gtk_label_new("");
+      gtk_container_add(GTK_CONTAINER(hint_), hintLabel_);
+      hintCss_ = gtk_css_provider_new();
+      for (GtkWidget* w : {hint_, hintLabel_})
+        gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(hintCss_),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    std::string css = "window { background: " + CssColor(clInfoBk) + "; border: 1px solid #767676; }"
+                      " label { padding: 1px 3px; color: " + CssColor(clInfoText) + "; font-family: \"" +
+                      font.Name() + "\"; font-size: " + std::to_string(font.PixelSize()) + "px; }";
+    gtk_css_provider_load_from_data(hintCss_, css.c_str(), -1, nullptr);
+    gtk_label_set_text(GTK_LABEL(hintLabel_), text.c_str());
+    gtk_window_resize(GTK_WINDOW(hint_), 1, 1);  // shrink to the new text
+    gtk_window_move(GTK_WINDOW(hint_), screen.X, screen.Y);
+    gtk_widget_show_all(hint_);
+  }
+  void HideHint() override {
+    if (hint_) gtk_widget_hide(hint_);
+  }
 
   TRect WorkArea() override {
     GdkDisplay* d = gdk_display_get_default();
@@ -652,6 +678,9 @@ class TGtkBackend : public TBackend {
   std::atomic<guint> dispatchSource_{0};
   guint timerSource_ = 0;
   guint flushSource_ = 0;
+  GtkWidget* hint_ = nullptr;
+  GtkWidget* hintLabel_ = nullptr;
+  GtkCssProvider* hintCss_ = nullptr;
 };
 
 }  // namespace

@@ -157,6 +157,12 @@ class THeadlessBackend : public TBackend {
     Turn(mayBlock, std::chrono::milliseconds(100));
   }
 
+  void ShowHint(const std::string& text, TPoint screen, const TFont&) override {
+    hint_ = text;
+    hintAt_ = screen;
+  }
+  void HideHint() override { hint_.clear(); }
+
   TRect WorkArea() override { return workArea_; }
   TPoint CursorPos() override { return cursor_; }
   bool LeftButtonDown() override { return leftDown_; }
@@ -173,6 +179,8 @@ class THeadlessBackend : public TBackend {
   TPoint cursor_;
   bool leftDown_ = false;
   std::uint32_t nextSocketId_ = 0x3A00001;
+  std::string hint_;
+  TPoint hintAt_;
 };
 
 THeadlessBackend& Backend() {
@@ -361,6 +369,9 @@ TRect LastInvalidRect(TWinControl& ctl) {
   auto* p = PeerOf(ctl);
   return p ? p->LastInvalid : TRect{};
 }
+
+std::string HintShown() { return Backend().hint_; }
+TPoint HintPosition() { return Backend().hintAt_; }
 
 void SetWorkArea(const TRect& r) { Backend().workArea_ = r; }
 void SetCursorPos(TPoint p) { Backend().cursor_ = p; }
