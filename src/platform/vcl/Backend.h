@@ -19,6 +19,7 @@ class TWinControl;
 class TForm;
 class TEdit;
 class TEmbedSocket;
+class TNativeControl;
 enum class TCursorKind;
 
 // The native side of one TWinControl. Bounds are relative to the parent's client area, for a
@@ -34,6 +35,7 @@ class TWidgetPeer {
   virtual void SetEnabled(bool) {}
   virtual void GrabFocus() {}
   virtual void RaiseToTop() {}
+  virtual void* NativeWidget() { return nullptr; }  // the toolkit's widget, for other layers
 };
 
 class TFormPeer : public TWidgetPeer {
@@ -67,6 +69,7 @@ class TBackend {
   virtual std::unique_ptr<TWidgetPeer> CreateHostPeer(TWinControl& ctl, TWidgetPeer& parent) = 0;
   virtual std::unique_ptr<TEditPeer> CreateEditPeer(TEdit& edit, TWidgetPeer& parent) = 0;
   virtual std::unique_ptr<TSocketPeer> CreateSocketPeer(TEmbedSocket& socket, TWidgetPeer& parent) = 0;
+  virtual std::unique_ptr<TWidgetPeer> CreateNativePeer(TNativeControl& ctl, TWidgetPeer& parent) = 0;
 
   // Milliseconds of the backend's clock (injected in headless).
   virtual std::uint64_t Now() = 0;

@@ -5,6 +5,7 @@
 #include "platform/vcl/Backend.h"
 #include "platform/vcl/EmbedSocket.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/NativeControl.h"
 #include "platform/vcl/StdCtrls.h"
 
 #include <gtk/gtk.h>
@@ -554,6 +555,18 @@ class TGtkSocketPeer : public TSocketPeer, TNativeChild {
   TEmbedSocket& socket_;
 };
 
+// A widget another layer made; placed like every native child.
+class TGtkNativePeer : public TWidgetPeer, TNativeChild {
+ public:
+  TGtkNativePeer(GtkWidget* w, TWidgetPeer& parent) : TNativeChild(w, parent) {}
+  void SetBounds(const TRect& r) override { PlaceChild(parent_, widget_, r); }
+  void SetVisible(bool v) override { gtk_widget_set_visible(widget_, v); }
+  void Invalidate(const TRect&) override { gtk_widget_queue_draw(widget_); }
+  void SetEnabled(bool e) override { gtk_widget_set_sensitive(widget_, e); }
+  void GrabFocus() override { gtk_widget_grab_focus(widget_); }
+  void* NativeWidget() override { return widget_; }
+};
+
 // ---- the backend -----------------------------------------------------------------------------
 
 class TGtkBackend : public TBackend {
@@ -583,6 +596,14 @@ class TGtkBackend : public TBackend {
   }
   std::unique_ptr<TSocketPeer> CreateSocketPeer(TEmbedSocket& socket, TWidgetPeer& parent) override {
     return std::make_unique<TGtkSocketPeer>(socket, parent);
+  }
+
+  std::unique_ptr<TWidgetPeer> CreateNativePeer(TNativeControl& ctl, TWidgetPeer& parent) override {
+    void* made = ctl.OnCreateWidget ? ctl.OnCreateWidget() : nullptr;
+    GtkWidget* w = made && GTK_IS_WIDGET(made) ? GTK_WIDGET(made) : gtk_drawing_area_new();
+    auto p = std::make_unique<TGtkNativePeer>(w, parent);
+    gtk_widget_show(w);
+    return p;
   }
 
   std::uint64_t Now() override { return std::uint64_t(g_get_monotonic_time() / 1000); }

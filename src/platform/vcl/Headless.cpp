@@ -8,6 +8,7 @@
 
 #include "platform/vcl/Backend.h"
 #include "platform/vcl/EmbedSocket.h"
+#include "platform/vcl/NativeControl.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace vcl {
@@ -96,6 +97,9 @@ class THeadlessBackend : public TBackend {
   }
   std::unique_ptr<TSocketPeer> CreateSocketPeer(TEmbedSocket&, TWidgetPeer&) override {
     return std::make_unique<TSocketRecordPeer>(nextSocketId_++);
+  }
+  std::unique_ptr<TWidgetPeer> CreateNativePeer(TNativeControl&, TWidgetPeer&) override {
+    return std::make_unique<THostPeer>();
   }
 
   std::uint64_t Now() override { return now_; }

@@ -10,6 +10,7 @@
 #include "controls/LumoButton.h"
 #include "platform/vcl/EmbedSocket.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/NativeControl.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace {
@@ -87,6 +88,15 @@ TEST_F(GtkWindowTest, RealClicksWorkerPostsAndTheSocketId) {
 
     // The socket has its X window id before the form is ever shown.
     EXPECT_NE(socket.BrHandle(), 0u);
+    // Another layer's widget is asked for when the native side is made.
+    TNativeControl native;
+    int made = 0;
+    native.OnCreateWidget = [&]() -> void* {
+      ++made;
+      return nullptr;  // an empty stand-in then
+    };
+    native.SetBounds(220, 100, 80, 80);
+    native.SetParent(&form);
 
     form.Show();
     ASSERT_TRUE(PumpUntil(app, [&] { return form.Active() || form.Peer(); }));
@@ -95,6 +105,8 @@ TEST_F(GtkWindowTest, RealClicksWorkerPostsAndTheSocketId) {
     std::thread worker([&] { EXPECT_TRUE(PostMessage(form.Handle(), MsgFromWorker, 42, 0)); });
     worker.join();
     ASSERT_TRUE(PumpUntil(app, [&] { return posted.load(); }));
+    EXPECT_EQ(made, 1);
+    EXPECT_NE(native.Widget(), nullptr);
     EXPECT_EQ(handlerThread, std::this_thread::get_id());
 
     TPoint centre = button.ClientToScreen({60, 20});

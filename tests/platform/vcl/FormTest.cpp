@@ -2,6 +2,7 @@
 #include "VclTestSupport.h"
 
 #include "platform/vcl/EmbedSocket.h"
+#include "platform/vcl/NativeControl.h"
 
 namespace vcltest {
 namespace {
@@ -195,6 +196,21 @@ TEST_F(FormTest, SocketHasAnIdOnlyInsideAForm) {
   s.NativePlugRemoved();
   EXPECT_FALSE(s.HasPlug());
   EXPECT_EQ(removed, 1);
+}
+
+TEST_F(FormTest, ANativeControlHasItsNativeSideButNoWidgetHeadless) {
+  TForm f;
+  TNativeControl n;
+  int asked = 0;
+  n.OnCreateWidget = [&]() -> void* {
+    ++asked;
+    return nullptr;
+  };
+  n.SetParent(&f);
+  f.Show();
+  EXPECT_NE(n.Peer(), nullptr);
+  EXPECT_EQ(n.Widget(), nullptr);
+  EXPECT_EQ(asked, 0);
 }
 
 TEST_F(FormTest, ControlsAddedAtRunTimeGetTheirNativeSideBeforeThePaint) {
