@@ -46,6 +46,7 @@ class TFormPeer : public TWidgetPeer {
   virtual void SetMinSize(int width, int height) = 0;
   virtual void Minimize() = 0;
   virtual void Present() = 0;  // to the front, with the focus
+  virtual void SetModal(bool) {}  // the window system keeps input from the other windows
 };
 
 class TEditPeer : public TWidgetPeer {

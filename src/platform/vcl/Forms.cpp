@@ -307,6 +307,7 @@ int TForm::ShowModal() {
   Application->modalStack_.push_back(this);
   auto life = LifeToken();
   Show();
+  if (FormPeer()) FormPeer()->SetModal(true);
   for (;;) {
     while (modalResult_ == mrNone && Visible() && !Application->Terminated()) Application->HandleMessage();
     if (life.expired()) return mrCancel;
@@ -328,6 +329,7 @@ int TForm::ShowModal() {
   auto& m = Application->modalStack_;
   m.erase(std::remove(m.begin(), m.end(), this), m.end());
   modal_ = false;
+  if (FormPeer()) FormPeer()->SetModal(false);
   Hide();
   return modalResult_;
 }

@@ -10,6 +10,7 @@
 //  - presses fall through disabled controls to what lies under them; enter and leave do not.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -194,7 +195,7 @@ class TApplication : public TObject, private TMessageTarget {
   // loop
   void Run();  // shows the main form (unless ShowMainForm is false) and loops until Terminate
   void Terminate();
-  bool Terminated() const { return terminated_; }
+  bool Terminated() const { return terminated_; }  // any thread may ask
   void ProcessMessages();  // handles what is pending, without waiting
   void HandleMessage();    // one turn, waiting for something to do
 
@@ -251,7 +252,7 @@ class TApplication : public TObject, private TMessageTarget {
 
   std::unique_ptr<TBackend> backend_;
   HWND handle_ = 0;
-  bool terminated_ = false;
+  std::atomic<bool> terminated_{false};
   std::vector<TForm*> forms_;
   std::vector<std::unique_ptr<TForm>> ownedForms_;
   detail::TControlRef mainForm_;

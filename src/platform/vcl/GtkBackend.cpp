@@ -304,6 +304,7 @@ class TGtkFormPeer : public TFormPeer {
     gtk_window_present(GTK_WINDOW(window_));
   }
   void RaiseToTop() override { Present(); }
+  void SetModal(bool m) override { gtk_window_set_modal(GTK_WINDOW(window_), m); }
 
  private:
   static gboolean OnDelete(GtkWidget*, GdkEvent*, TGtkFormPeer* p) {
@@ -625,7 +626,15 @@ class TGtkBackend : public TBackend {
     // Before GTK's own redraw of this frame.
     if (!flushSource_) flushSource_ = g_idle_add_full(G_PRIORITY_HIGH_IDLE + 10, OnFlush, this, nullptr);
   }
-  void Iterate(bool mayBlock) override { g_main_context_iteration(nullptr, mayBlock); }
+  void Iterate(bool mayBlock) override {
+    if (mayBlock) {
+      g_main_context_iteration(nullptr, TRUE);
+      return;
+    }
+    // Everything pending now, as the class library's ProcessMessages; bounded, so a source that
+    // keeps re-adding itself cannot hold the caller.
+    for (int i = 0; i < 1000 && g_main_context_pending(nullptr); ++i) g_main_context_iteration(nullptr, FALSE);
+  }
   void Wake() override { g_main_context_wakeup(nullptr); }
 
   void ShowHint(const std::string& text, TPoint screen, const TFont& font) override {

@@ -9,6 +9,7 @@
 
 #include "controls/LumoButton.h"
 #include "platform/vcl/EmbedSocket.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/NativeControl.h"
 #include "platform/vcl/StdCtrls.h"
@@ -128,6 +129,28 @@ TEST_F(GtkWindowTest, RealClicksWorkerPostsAndTheSocketId) {
     EXPECT_EQ(dblClicks, 1);
     EXPECT_TRUE(button.MouseInControl());
   }
+}
+
+TEST_F(GtkWindowTest, TimersRunOnGLibTimeoutsAndEndAModalLoop) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  TApplication app(TBackendKind::Gtk);
+  TForm main, dialog;
+  main.SetBounds(50, 50, 200, 150);
+  main.Show();
+  dialog.SetOwnerForm(&main);
+  dialog.SetBounds(80, 80, 120, 80);
+  TTimer ticker, closer;
+  int ticks = 0;
+  ticker.SetInterval(50);
+  ticker.OnTimer = [&](TObject*) { ++ticks; };
+  closer.SetInterval(400);
+  closer.OnTimer = [&](TObject*) {
+    closer.SetEnabled(false);
+    dialog.SetModalResult(mrOk);
+  };
+  EXPECT_EQ(dialog.ShowModal(), mrOk);  // the nested loop runs the timers
+  EXPECT_GE(ticks, 1);  // the 50 ms ticker fell due before the 400 ms closer
+  EXPECT_FALSE(dialog.Visible());
 }
 
 TEST_F(GtkWindowTest, TheNativeEditTakesTypingAndReportsKeysAndChanges) {
