@@ -89,6 +89,9 @@ class TBackend {
   virtual void ShowHint(const std::string& text, TPoint screen, const TFont& font) = 0;
   virtual void HideHint() = 0;
 
+  virtual void SetClipboardText(const std::string& text) = 0;
+  virtual std::string ClipboardText() = 0;
+
   virtual TRect WorkArea() = 0;
   virtual TPoint CursorPos() = 0;
   virtual bool LeftButtonDown() = 0;

@@ -661,6 +661,18 @@ class TGtkBackend : public TBackend {
     if (hint_) gtk_widget_hide(hint_);
   }
 
+  void SetClipboardText(const std::string& t) override {
+    GtkClipboard* c = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    gtk_clipboard_set_text(c, t.c_str(), int(t.size()));
+    gtk_clipboard_store(c);  // stays after the program ends, where a clipboard manager runs
+  }
+  std::string ClipboardText() override {
+    gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+  }
+
   TRect WorkArea() override {
     GdkDisplay* d = gdk_display_get_default();
     GdkMonitor* m = gdk_display_get_primary_monitor(d);

@@ -167,6 +167,9 @@ class THeadlessBackend : public TBackend {
   }
   void HideHint() override { hint_.clear(); }
 
+  void SetClipboardText(const std::string& t) override { clipboard_ = t; }
+  std::string ClipboardText() override { return clipboard_; }
+
   TRect WorkArea() override { return workArea_; }
   TPoint CursorPos() override { return cursor_; }
   bool LeftButtonDown() override { return leftDown_; }
@@ -185,6 +188,7 @@ class THeadlessBackend : public TBackend {
   std::uint32_t nextSocketId_ = 0x3A00001;
   std::string hint_;
   TPoint hintAt_;
+  std::string clipboard_;
 };
 
 THeadlessBackend& Backend() {

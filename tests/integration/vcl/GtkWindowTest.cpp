@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "controls/LumoButton.h"
+#include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/EmbedSocket.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -197,6 +198,8 @@ TEST_F(GtkWindowTest, TheNativeEditTakesTypingAndReportsKeysAndChanges) {
   PumpFor(app, 50);
   EXPECT_EQ(edit.Text(), "新");
   EXPECT_EQ(changes.back(), "新");
+  Clipboard().SetAsText("http://例子.cn/");
+  EXPECT_EQ(Clipboard().AsText(), "http://例子.cn/");
 }
 
 }  // namespace

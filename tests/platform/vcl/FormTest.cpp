@@ -1,6 +1,7 @@
 // Top-level windows: title, show and hide, modal loops, close, window states, limits, layout.
 #include "VclTestSupport.h"
 
+#include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/EmbedSocket.h"
 #include "platform/vcl/NativeControl.h"
 
@@ -211,6 +212,12 @@ TEST_F(FormTest, ANativeControlHasItsNativeSideButNoWidgetHeadless) {
   EXPECT_NE(n.Peer(), nullptr);
   EXPECT_EQ(n.Widget(), nullptr);
   EXPECT_EQ(asked, 0);
+}
+
+TEST_F(FormTest, ClipboardKeepsText) {
+  EXPECT_FALSE(Clipboard().HasText());
+  Clipboard().SetAsText("http://例子.cn/");
+  EXPECT_EQ(Clipboard().AsText(), "http://例子.cn/");
 }
 
 TEST_F(FormTest, ControlsAddedAtRunTimeGetTheirNativeSideBeforeThePaint) {
