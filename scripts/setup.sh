@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils
   fonts-wqy-zenhei fonts-dejavu-core fontconfig
   ca-certificates
+  libxcomposite-dev
 )
 
 missing=()

@@ -288,7 +288,7 @@ void TLumoButton::CreateDisabledImg() {
 
 void TLumoButton::Click() { vcl::TGraphicControl::Click(); }
 
-std::unique_ptr<gp::TGPGraphics> TLumoButton::ToGPGraphics() {
+IGPGraphics TLumoButton::ToGPGraphics() {
   return std::make_unique<gp::TGPGraphics>(Canvas()->Handle());
 }
 
