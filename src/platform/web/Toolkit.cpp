@@ -4,6 +4,7 @@
 #include <gdk/gdkx.h>
 #include <glib/gstdio.h>
 
+#include "platform/gdiplus/GPText.h"
 #include "platform/rtl/System.h"
 #include "platform/web/WebContext.h"
 
@@ -19,6 +20,7 @@ std::string g_CacheFolder;
 bool InitToolkit(int& argc, char**& argv) {
   if (ToolkitReady()) return true;
   // XEmbed exists only on X11: a Wayland display would make every plug a stray window.
+  gp::InitFonts();
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(&argc, &argv)) return false;
   return ToolkitReady();
