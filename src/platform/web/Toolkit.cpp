@@ -1,10 +1,12 @@
 #include "platform/web/Toolkit.h"
 
+// Before the X headers, whose macros (None, ...) would break the gdiplus names.
+#include "platform/gdiplus/GPText.h"
+
 #include <gtk/gtk.h>
 #include <gdk/gdkx.h>
 #include <glib/gstdio.h>
 
-#include "platform/gdiplus/GPText.h"
 #include "platform/rtl/System.h"
 #include "platform/web/WebContext.h"
 
