@@ -274,11 +274,10 @@ TEST_F(CompletionPortTest, ServerSideCloseReachesTheClient) {
 
 TEST_F(CompletionPortTest, RefusedPeerProducesNoEvents) {
   admit = false;
-  TSocketClient* c = client.StartClient("127.0.0.1", port, 5);
-  ASSERT_NE(c, nullptr);
-  int32_t ch = c->GetSocketHandle();
-  // The server closes the refused socket; the client hears that.
-  ASSERT_TRUE(WaitUntil([&] { return crec.DisconnectsOf(ch) == 1; }));
+  // The server closes the refused socket; the client hears that (possibly before StartClient
+  // has even returned, so its object may already be back in the pool).
+  ASSERT_NE(client.StartClient("127.0.0.1", port, 5), nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return crec.TotalDisconnects() == 1; }));
   {
     std::lock_guard<std::mutex> l(srec.Lock);
     EXPECT_EQ(srec.CheckedIPs.size(), 1u);
