@@ -363,9 +363,11 @@ TSocketClient* TSocketServer::CreateSocketClient(net::TSocket s) {
 // ---- server mode
 
 bool TSocketServer::StartServer(const std::string& sMainIP, int32_t iMainPort) {
-  if (m_Stop || m_hCompPort->CreateError()) return false;
-  if (m_iListen != net::INVALID_SOCKET) return false;
-  ++m_Calls;
+  ++m_Calls;  // before looking at m_Stop: Destroy sets it, then waits for the calls in progress
+  if (m_Stop || m_hCompPort->CreateError() || m_iListen != net::INVALID_SOCKET) {
+    --m_Calls;
+    return false;
+  }
   bool ok = false;
   int error = 0;
   net::TSocket s = net::CreateOverlappedSocket("", 0, net::TSocketType::Stream, &error);
@@ -597,7 +599,7 @@ int32_t TSocketServer::SendData(const void* pData, int32_t iDatalen, int32_t iSo
 
 void TSocketServer::SocketClientClose(int32_t iSocketHandle) {
   ++m_Calls;
-  if (TSocketClient* c = FindClientRef(iSocketHandle)) {
+  if (TSocketClient* c = m_Stop ? nullptr : FindClientRef(iSocketHandle)) {
     c->Close();
     c->Unref();
   }
