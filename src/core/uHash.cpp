@@ -99,9 +99,9 @@ THashTable<Traits>::~THashTable() {
 }
 
 template <typename Traits>
-int32_t THashTable<Traits>::FindSlot(TRecordList& table, TKey key, bool& found) {
+int32_t THashTable<Traits>::FindSlot(TRecordList& table, TKey key, uint32_t hash, bool& found) {
   const int32_t slots = table.Count();
-  const int32_t start = static_cast<int32_t>(Traits::Hash(key) % static_cast<uint32_t>(slots));
+  const int32_t start = static_cast<int32_t>(hash % static_cast<uint32_t>(slots));
   int32_t ix = start;
   do {
     const Slot* s = SlotAt(table, ix);
@@ -109,7 +109,7 @@ int32_t THashTable<Traits>::FindSlot(TRecordList& table, TKey key, bool& found) 
       found = false;
       return ix;
     }
-    if (Traits::Equal(*s, key)) {
+    if (s->Hash == hash && Traits::Equal(*s, key)) {
       found = true;
       return ix;
     }
@@ -120,10 +120,22 @@ int32_t THashTable<Traits>::FindSlot(TRecordList& table, TKey key, bool& found) 
 }
 
 template <typename Traits>
+int32_t THashTable<Traits>::FindFree(TRecordList& table, uint32_t hash) {
+  const int32_t slots = table.Count();
+  const int32_t start = static_cast<int32_t>(hash % static_cast<uint32_t>(slots));
+  int32_t ix = start;
+  do {
+    if (SlotAt(table, ix)->InUse == 0) return ix;
+    if (++ix == slots) ix = 0;
+  } while (ix != start);
+  return -1;
+}
+
+// Keys in the table are unique, so re-seating an entry only needs the first free slot of its run.
+template <typename Traits>
 bool THashTable<Traits>::Place(TRecordList& table, const Slot& entry) {
-  bool found;
-  const int32_t ix = FindSlot(table, Traits::KeyOf(entry), found);
-  if (found || ix < 0) return false;
+  const int32_t ix = FindFree(table, entry.Hash);
+  if (ix < 0) return false;
   Slot* s = SlotAt(table, ix);
   *s = entry;
   s->InUse = 1;
@@ -151,11 +163,13 @@ template <typename Traits>
 bool THashTable<Traits>::Insert(TKey FKey, void* FItem) {
   rtl::TLockGuard lock(FHashCS);
   bool found;
-  const int32_t ix = FindSlot(*FTable, FKey, found);
+  const uint32_t hash = Traits::Hash(FKey);
+  const int32_t ix = FindSlot(*FTable, FKey, hash, found);
   if (found || ix < 0) return false;
   Slot* s = SlotAt(*FTable, ix);
   Traits::StoreKey(*s, FKey);
   s->Item = FItem;
+  s->Hash = hash;
   s->InUse = 1;
   ++FCount;
   const int64_t slots = FTable->Count();
@@ -169,7 +183,7 @@ template <typename Traits>
 bool THashTable<Traits>::Find(TKey FKey, void*& FItem) {
   rtl::TLockGuard lock(FHashCS);
   bool found;
-  const int32_t ix = FindSlot(*FTable, FKey, found);
+  const int32_t ix = FindSlot(*FTable, FKey, Traits::Hash(FKey), found);
   FItem = found ? SlotAt(*FTable, ix)->Item : nullptr;
   return found;
 }
@@ -178,7 +192,7 @@ template <typename Traits>
 bool THashTable<Traits>::Delete(TKey FKey) {
   rtl::TLockGuard lock(FHashCS);
   bool found;
-  int32_t ix = FindSlot(*FTable, FKey, found);
+  int32_t ix = FindSlot(*FTable, FKey, Traits::Hash(FKey), found);
   if (!found) return false;
   Slot* s = SlotAt(*FTable, ix);
   Traits::ReleaseKey(*s);

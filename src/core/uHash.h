@@ -33,11 +33,11 @@ struct TTextKeyTraits {
   struct Slot {
     std::string* Key;  // owned by the table while InUse
     void* Item;
+    uint32_t Hash;  // the key's full hash: probes and rebuilds skip most text compares
     uint8_t InUse;
   };
   static uint32_t Hash(std::string_view key) { return HashKeyText(key); }
   static bool Equal(const Slot& s, std::string_view key) { return *s.Key == key; }
-  static std::string_view KeyOf(const Slot& s) { return *s.Key; }
   static void StoreKey(Slot& s, std::string_view key) { s.Key = new std::string(key); }
   static void ReleaseKey(Slot& s) {
     delete s.Key;
@@ -50,11 +50,11 @@ struct TIntKeyTraits {
   struct Slot {
     int32_t Key;
     void* Item;
+    uint32_t Hash;
     uint8_t InUse;
   };
   static uint32_t Hash(int32_t key) { return HashKeyInt(key); }
   static bool Equal(const Slot& s, int32_t key) { return s.Key == key; }
-  static int32_t KeyOf(const Slot& s) { return s.Key; }
   static void StoreKey(Slot& s, int32_t key) { s.Key = key; }
   static void ReleaseKey(Slot& s) { s.Key = 0; }
 };
@@ -93,7 +93,9 @@ class THashTable {
   using Slot = typename Traits::Slot;
   Slot* SlotAt(TRecordList& table, int32_t ix) { return static_cast<Slot*>(table.First()) + ix; }
   // The slot holding the key (found), the free slot where it would go, or -1 (table full).
-  int32_t FindSlot(TRecordList& table, TKey key, bool& found);
+  int32_t FindSlot(TRecordList& table, TKey key, uint32_t hash, bool& found);
+  // The first free slot of the probe run from the hash's home slot, or -1 (table full).
+  int32_t FindFree(TRecordList& table, uint32_t hash);
   // Seats an entry whose key storage is already made (no copy); false when the table is full.
   bool Place(TRecordList& table, const Slot& entry);
   void ResizeTable(int32_t size);

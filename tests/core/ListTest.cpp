@@ -410,6 +410,30 @@ TYPED_TEST(ListTest, LocateOnASortedListBisects) {
   }
 }
 
+TYPED_TEST(ListTest, TheCursorLocateLeavesWorksForDeleteAndInsert) {
+  // Deleting or inserting at the cursor right after Locate must use the node Locate found
+  // (and, in the singly linked list, its predecessor).
+  for (intptr_t target = 1; target <= 9; ++target) {
+    SCOPED_TRACE(target);
+    TypeParam list;
+    Fill(list, {9, 1, 7, 3, 5});
+    list.Sort(CompareInts);
+    const bool present = target % 2 == 1;
+    const int32_t r = list.Locate(V(target), CompareInts);
+    std::vector<intptr_t> expected = {1, 3, 5, 7, 9};
+    if (present) {
+      ASSERT_EQ(r, (target - 1) / 2);
+      list.DeleteAtCursor();
+      expected.erase(std::find(expected.begin(), expected.end(), target));
+    } else {
+      ASSERT_EQ(r, -1);
+      list.InsertAtCursor(V(target));
+      expected.insert(std::lower_bound(expected.begin(), expected.end(), target), target);
+    }
+    EXPECT_EQ(Contents(list), expected);
+  }
+}
+
 TYPED_TEST(ListTest, InsertSortedKeepsOrderAndSkipsEqualItems) {
   TypeParam list;
   Fill(list, {1, 3, 5});

@@ -48,7 +48,9 @@ TEST(StrToIntTest, FollowsTheClassLibraryRules) {
   for (const auto& c : cases) {
     int32_t v = 12345;
     EXPECT_EQ(rtl::TryStrToInt(c.text, v), c.ok) << '"' << c.text << '"';
-    if (c.ok) EXPECT_EQ(v, c.value) << '"' << c.text << '"';
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << '"' << c.text << '"';
+    }
     EXPECT_EQ(rtl::StrToIntDef(c.text, -99), c.ok ? c.value : -99) << '"' << c.text << '"';
   }
 }
