@@ -223,7 +223,8 @@ TSocketServer::TSocketServer(int32_t iWorkThreadCount)
   m_ClientList.SetName("ClientList");
   m_ObjectList.SetName("ObjectList");
   m_TimeOutClient = m_TimeOutPool = rtl::GetTickCount();
-  if (m_hCompPort->CreateError()) ReportError(m_hCompPort->CreateError(), -1);
+  // A port that could not be created is reported by StartServer and StartClient, once OnError
+  // can have been assigned.
   int n = iWorkThreadCount > 0 ? iWorkThreadCount : 2 * net::GetProcessorCount() + 2;
   m_WorkThreadCount = static_cast<uint16_t>(n);
   for (int i = 0; i < n; ++i) m_pWorkThreads.emplace_back([this] { WorkExecute(); });
@@ -365,6 +366,7 @@ TSocketClient* TSocketServer::CreateSocketClient(net::TSocket s) {
 bool TSocketServer::StartServer(const std::string& sMainIP, int32_t iMainPort) {
   ++m_Calls;  // before looking at m_Stop: Destroy sets it, then waits for the calls in progress
   if (m_Stop || m_hCompPort->CreateError() || m_iListen != net::INVALID_SOCKET) {
+    if (m_hCompPort->CreateError()) ReportError(m_hCompPort->CreateError(), -1);
     --m_Calls;
     return false;
   }
@@ -507,6 +509,7 @@ void TSocketServer::AcceptCompleted(TIOData* io, int error) {
 TSocketClient* TSocketServer::StartClient(const std::string& sMainIP, int32_t iMainPort, int32_t iTimeOut) {
   ++m_Calls;
   if (m_Stop || m_hCompPort->CreateError()) {
+    if (m_hCompPort->CreateError()) ReportError(m_hCompPort->CreateError(), -1);
     --m_Calls;
     return nullptr;
   }
