@@ -223,7 +223,8 @@ TSocketServer::TSocketServer(int32_t iWorkThreadCount)
   m_ClientList.SetName("ClientList");
   m_ObjectList.SetName("ObjectList");
   m_TimeOutClient = m_TimeOutPool = rtl::GetTickCount();
-  if (m_hCompPort->CreateError()) ReportError(m_hCompPort->CreateError(), -1);
+  // A port that could not be created is reported by StartServer and StartClient, once OnError
+  // can have been assigned.
   int n = iWorkThreadCount > 0 ? iWorkThreadCount : 2 * net::GetProcessorCount() + 2;
   m_WorkThreadCount = static_cast<uint16_t>(n);
   for (int i = 0; i < n; ++i) m_pWorkThreads.emplace_back([this] { WorkExecute(); });
@@ -363,9 +364,12 @@ TSocketClient* TSocketServer::CreateSocketClient(net::TSocket s) {
 // ---- server mode
 
 bool TSocketServer::StartServer(const std::string& sMainIP, int32_t iMainPort) {
-  if (m_Stop || m_hCompPort->CreateError()) return false;
-  if (m_iListen != net::INVALID_SOCKET) return false;
-  ++m_Calls;
+  ++m_Calls;  // before looking at m_Stop: Destroy sets it, then waits for the calls in progress
+  if (m_Stop || m_hCompPort->CreateError() || m_iListen != net::INVALID_SOCKET) {
+    if (m_hCompPort->CreateError()) ReportError(m_hCompPort->CreateError(), -1);
+    --m_Calls;
+    return false;
+  }
   bool ok = false;
   int error = 0;
   net::TSocket s = net::CreateOverlappedSocket("", 0, net::TSocketType::Stream, &error);
@@ -505,6 +509,7 @@ void TSocketServer::AcceptCompleted(TIOData* io, int error) {
 TSocketClient* TSocketServer::StartClient(const std::string& sMainIP, int32_t iMainPort, int32_t iTimeOut) {
   ++m_Calls;
   if (m_Stop || m_hCompPort->CreateError()) {
+    if (m_hCompPort->CreateError()) ReportError(m_hCompPort->CreateError(), -1);
     --m_Calls;
     return nullptr;
   }
@@ -597,7 +602,7 @@ int32_t TSocketServer::SendData(const void* pData, int32_t iDatalen, int32_t iSo
 
 void TSocketServer::SocketClientClose(int32_t iSocketHandle) {
   ++m_Calls;
-  if (TSocketClient* c = FindClientRef(iSocketHandle)) {
+  if (TSocketClient* c = m_Stop ? nullptr : FindClientRef(iSocketHandle)) {
     c->Close();
     c->Unref();
   }

@@ -119,7 +119,8 @@ class TSocketServer {
 
   // Stops the threads and closes every connection without firing events; frees every object.
   // Returns within the time the workers take to finish their current handlers. Afterwards
-  // every call answers 0 or null. The destructor calls it.
+  // every call answers 0 or null. The destructor calls it; a subclass whose handlers use its
+  // own members calls it in its own destructor, before those members go.
   void Destroy();
 
   int32_t SendData(const void* pData, int32_t iDatalen, int32_t iSocketHandle);

@@ -103,7 +103,8 @@ class TEventSocketServer {
   TEventSocketServer& operator=(const TEventSocketServer&) = delete;
 
   // Stops the worker, closes every live connection (each fires OnDisconnect), frees every
-  // object. Afterwards every call answers 0 or null. The destructor calls it.
+  // object. Afterwards every call answers 0 or null. The destructor calls it; a subclass whose
+  // handlers use its own members calls it in its own destructor.
   void Destroy();
 
   TEventSocketClient* StartClient(const std::string& sMainIP, int32_t iMainPort, int32_t iTimeOut);

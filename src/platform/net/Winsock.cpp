@@ -177,6 +177,13 @@ int SetDontLinger(TSocket s) {
   return ::setsockopt(s, SOL_SOCKET, SO_LINGER, &l, sizeof l) == 0 ? 0 : errno;
 }
 
+int SetAbortiveClose(TSocket s) {
+  linger l{};
+  l.l_onoff = 1;
+  l.l_linger = 0;
+  return ::setsockopt(s, SOL_SOCKET, SO_LINGER, &l, sizeof l) == 0 ? 0 : errno;
+}
+
 int SetNonBlocking(TSocket s, bool on) {
   int flags = ::fcntl(s, F_GETFL, 0);
   if (flags < 0) return errno;

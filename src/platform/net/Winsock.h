@@ -54,6 +54,7 @@ int CloseSocket(TSocket s);
 // The small set of options and calls the transports use; each answers 0 or the error code.
 int SetReuseAddress(TSocket s, bool on);
 int SetDontLinger(TSocket s);
+int SetAbortiveClose(TSocket s);  // closing then resets the connection instead of ending it
 int SetNonBlocking(TSocket s, bool on);
 int SetNoDelay(TSocket s, bool on);
 int BindSocket(TSocket s, const std::string& address, int port);

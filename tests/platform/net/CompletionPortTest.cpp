@@ -132,6 +132,23 @@ TEST(CompletionPortTest, ClosingASocketFailsItsPendingReceive) {
   EXPECT_FALSE(port.GetQueuedCompletionStatus(c, 50));
 }
 
+TEST(CompletionPortTest, APeerResetFailsThePendingReceive) {
+  TCompletionPort port;
+  TPair p;
+  MakePair(port, p);
+  ASSERT_EQ(port.Associate(p.client, kClientKey), 0);
+  char buf[64];
+  TOverlapped ov;
+  ASSERT_EQ(StartRecv(p.client, buf, sizeof buf, &ov), 0);
+  ASSERT_EQ(SetAbortiveClose(p.accepted), 0);
+  CloseSocket(p.accepted);
+  p.accepted = INVALID_SOCKET;
+  TCompletion c;
+  ASSERT_TRUE(port.GetQueuedCompletionStatus(c, 10000));
+  EXPECT_EQ(c.Overlapped, &ov);
+  EXPECT_EQ(c.Error, WSAECONNRESET);
+}
+
 TEST(CompletionPortTest, ClosingTheListenerFailsPendingAccepts) {
   TCompletionPort port;
   int error = 0;
