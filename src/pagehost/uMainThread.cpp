@@ -140,8 +140,9 @@ void TMainThread::PollHit() {
   if (now - m_LastSendHit <= kHitIntervalMs) return;
   m_LastSendHit = now;
   if (m_LinkHandle == 0) return;  // never a keep-alive without a connection
-  m_IPCControl->IPC_Hit();
+  // Counted before the send: the peer may read the frame before this thread runs on.
   ++m_HitCount;
+  m_IPCControl->IPC_Hit();
 }
 
 // ---- the link loop --------------------------------------------------------------------------
