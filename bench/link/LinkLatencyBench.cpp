@@ -1,7 +1,8 @@
-// Command latency through both ends of the link on loopback: from the window thread's AddQueue
+// Latency through both ends of the link on loopback: from the window thread's AddQueue
 // (through the shell's command builder) to the page host's posted window message, with real
-// sockets, the shell's pump and the page host's link thread in between. Reported per command
-// with the median and the 99th percentile of the round.
+// sockets, the shell's pump and the page host's link thread in between; and the other way, a
+// new-window request from the page host's builder to the shell's $2BD8. Reported with the
+// median and the 99th percentile of the rounds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "pagehost/uMainThread.h"
+#include "pagehost/uSkiffIPC.h"
 #include "shell/uMainThread.h"
 #include "shell/uSkiffIPC.h"
 
@@ -30,7 +32,13 @@ class BenchWindow : public IShellWindow {
   void PostURLBlock(uint32_t, std::unique_ptr<TURLBlock>, intptr_t) override {}
   void PostADBlock(uint32_t, std::unique_ptr<TADBlock>) override {}
   void PostFrmBatch(uint32_t, std::unique_ptr<TFrmBatch>) override {}
-  intptr_t SendURLBlock(uint32_t, std::unique_ptr<TURLBlock>) override { return 0; }
+  intptr_t SendURLBlock(uint32_t, std::unique_ptr<TURLBlock>) override {
+    std::lock_guard<std::mutex> lock(m);
+    newURLAt = Clock::now();
+    newURL = true;
+    cv.notify_all();
+    return 0;
+  }
   rtl::TCriticalSection& TabListCS() override { return cs; }
   TTabLinkState* FindTab(int32_t) override { return nullptr; }
   TIPCRect GetBrPostion() override { return {0, 0, 1024, 640}; }
@@ -40,6 +48,8 @@ class BenchWindow : public IShellWindow {
   std::mutex m;
   std::condition_variable cv;
   bool loggedIn = false;
+  bool newURL = false;
+  Clock::time_point newURLAt;
   rtl::TCriticalSection cs;
 };
 
@@ -142,5 +152,34 @@ void BM_CommandLatency_Move(benchmark::State& state) {
              [](TIPCControl& c) { c.IPC_Move(3, 0, 60, 1024, 640); });
 }
 BENCHMARK(BM_CommandLatency_Move)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The one event that reaches the main window at once rather than in a batch.
+void BM_EventLatency_NewURL(benchmark::State& state) {
+  Link link;
+  if (!link.host->LoggedIn()) {
+    state.SkipWithError("the page host did not log in");
+    return;
+  }
+  std::vector<double> us;
+  for (auto _ : state) {
+    {
+      std::lock_guard<std::mutex> lock(link.win.m);
+      link.win.newURL = false;
+    }
+    const Clock::time_point start = Clock::now();
+    link.host->m_IPCControl->IPC_NewURL("http://new.example.com/window");
+    std::unique_lock<std::mutex> lock(link.win.m);
+    if (!link.win.cv.wait_for(lock, std::chrono::seconds(5), [&] { return link.win.newURL; })) {
+      state.SkipWithError("event lost");
+      break;
+    }
+    us.push_back(std::chrono::duration<double, std::micro>(link.win.newURLAt - start).count());
+  }
+  if (us.empty()) return;
+  std::sort(us.begin(), us.end());
+  state.counters["p50_us"] = us[us.size() / 2];
+  state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+}
+BENCHMARK(BM_EventLatency_NewURL)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -223,7 +223,8 @@ TSocketServer::TSocketServer(int32_t iWorkThreadCount)
   m_ClientList.SetName("ClientList");
   m_ObjectList.SetName("ObjectList");
   m_TimeOutClient = m_TimeOutPool = rtl::GetTickCount();
-  if (m_hCompPort->CreateError()) ReportError(m_hCompPort->CreateError(), -1);
+  // A port that could not be created is reported by StartServer and StartClient, once OnError
+  // can have been assigned.
   int n = iWorkThreadCount > 0 ? iWorkThreadCount : 2 * net::GetProcessorCount() + 2;
   m_WorkThreadCount = static_cast<uint16_t>(n);
   for (int i = 0; i < n; ++i) m_pWorkThreads.emplace_back([this] { WorkExecute(); });
@@ -363,9 +364,12 @@ TSocketClient* TSocketServer::CreateSocketClient(net::TSocket s) {
 // ---- server mode
 
 bool TSocketServer::StartServer(const std::string& sMainIP, int32_t iMainPort) {
-  if (m_Stop || m_hCompPort->CreateError()) return false;
-  if (m_iListen != net::INVALID_SOCKET) return false;
-  ++m_Calls;
+  ++m_Calls;  // before looking at m_Stop: Destroy sets it, then waits for the calls in progress
+  if (m_Stop || m_hCompPort->CreateError() || m_iListen != net::INVALID_SOCKET) {
+    if (m_hCompPort->CreateError()) ReportError(m_hCompPort->CreateError(), -1);
+    --m_Calls;
+    return false;
+  }
   bool ok = false;
   int error = 0;
   net::TSocket s = net::CreateOverlappedSocket("", 0, net::TSocketType::Stream, &error);
@@ -454,7 +458,10 @@ void TSocketServer::AcceptCompleted(TIOData* io, int error) {
   c->Socket = s;
   std::string ip = net::GetPeerAddress(s);
   if (ip == "0.0.0.0") ip = "127.0.0.1";
-  c->RemoteIP = ip;
+  {
+    rtl::TLockGuard lock(c->SendCS);
+    c->RemoteIP = ip;
+  }
   bool admitted = !m_Stop;
   if (admitted && OnCheckIP) {
     try {
@@ -469,6 +476,9 @@ void TSocketServer::AcceptCompleted(TIOData* io, int error) {
     ReleaseObject(c);
     return;
   }
+  // Pieces go out one at a time: with Nagle's rule each would wait for the peer's delayed
+  // acknowledgement.
+  net::SetNoDelay(s, true);
   c->m_ActiveTick = rtl::GetTickCount();
   c->bConnect = true;
   c->m_reference_cnt = 2;  // the connection's own, and this handler's until it is done
@@ -499,6 +509,7 @@ void TSocketServer::AcceptCompleted(TIOData* io, int error) {
 TSocketClient* TSocketServer::StartClient(const std::string& sMainIP, int32_t iMainPort, int32_t iTimeOut) {
   ++m_Calls;
   if (m_Stop || m_hCompPort->CreateError()) {
+    if (m_hCompPort->CreateError()) ReportError(m_hCompPort->CreateError(), -1);
     --m_Calls;
     return nullptr;
   }
@@ -509,6 +520,7 @@ TSocketClient* TSocketServer::StartClient(const std::string& sMainIP, int32_t iM
     --m_Calls;
     return nullptr;
   }
+  net::SetNoDelay(s, true);
   TSocketClient* c = CreateSocketClient(s);
   int rc = m_hCompPort->Associate(s, reinterpret_cast<uintptr_t>(c));
   if (rc != 0) {
@@ -590,7 +602,7 @@ int32_t TSocketServer::SendData(const void* pData, int32_t iDatalen, int32_t iSo
 
 void TSocketServer::SocketClientClose(int32_t iSocketHandle) {
   ++m_Calls;
-  if (TSocketClient* c = FindClientRef(iSocketHandle)) {
+  if (TSocketClient* c = m_Stop ? nullptr : FindClientRef(iSocketHandle)) {
     c->Close();
     c->Unref();
   }
@@ -642,7 +654,7 @@ void TSocketServer::WorkExecute() {
       HandleCompletion(c);
     } catch (...) {
       auto* client = reinterpret_cast<TSocketClient*>(c.Key);
-      ReportError(ERROR_HANDLER_EXCEPTION, client ? client->SocketHandle : -1);
+      ReportError(ERROR_HANDLER_EXCEPTION, client ? client->SocketHandle.load() : -1);
     }
   }
 }

@@ -50,7 +50,10 @@ class TSocketClient {
   int64_t GetSendTotal() const { return m_SendTotal; }
   int32_t GetRecvCount() const { return m_RecvCount; }
   int32_t GetSendCount() const { return m_SendCount; }
-  std::string GetRemoteIP() const { return RemoteIP; }
+  std::string GetRemoteIP() {
+    rtl::TLockGuard lock(SendCS);
+    return RemoteIP;
+  }
 
   // Cleared to ask for the connection to be closed after the current receive.
   std::atomic<bool> bConnect{false};
@@ -81,9 +84,9 @@ class TSocketClient {
   std::atomic<uint32_t> m_FreeTick{0};
   std::atomic<uint32_t> m_ActiveTick{0};
   std::atomic<int32_t> Socket{net::INVALID_SOCKET};
-  int32_t SocketHandle = 0;
+  std::atomic<int32_t> SocketHandle{0};
   bool bSending = false;
-  std::string RemoteIP;
+  std::string RemoteIP;  // under SendCS
   // The connection's own reference plus one per operation in flight or call in progress;
   // reaching 0 posts the final release.
   std::atomic<int32_t> m_reference_cnt{0};
@@ -116,7 +119,8 @@ class TSocketServer {
 
   // Stops the threads and closes every connection without firing events; frees every object.
   // Returns within the time the workers take to finish their current handlers. Afterwards
-  // every call answers 0 or null. The destructor calls it.
+  // every call answers 0 or null. The destructor calls it; a subclass whose handlers use its
+  // own members calls it in its own destructor, before those members go.
   void Destroy();
 
   int32_t SendData(const void* pData, int32_t iDatalen, int32_t iSocketHandle);

@@ -52,7 +52,10 @@ class TEventSocketClient {
   int64_t GetSendTotal() const { return m_SendTotal; }
   int32_t GetRecvCount() const { return m_RecvCount; }
   int32_t GetSendCount() const { return m_SendCount; }
-  std::string GetRemoteIP() const { return RemoteIP; }
+  std::string GetRemoteIP() {
+    rtl::TLockGuard lock(SendCS);
+    return RemoteIP;
+  }
 
   std::atomic<bool> bConnect{false};
 
@@ -75,9 +78,9 @@ class TEventSocketClient {
   std::atomic<uint32_t> ActiveTick{0};
   std::atomic<uint32_t> FreeTick{0};
   std::atomic<int32_t> Socket{net::INVALID_SOCKET};
-  int32_t SocketHandle = 0;
+  std::atomic<int32_t> SocketHandle{0};
   int32_t m_iSendMaxlen = 8192;
-  std::string RemoteIP;
+  std::string RemoteIP;  // under SendCS
   bool bSending = false;
   TEventSocketServer* Parent = nullptr;
   std::atomic<int64_t> m_SendTotal{0};
@@ -100,7 +103,8 @@ class TEventSocketServer {
   TEventSocketServer& operator=(const TEventSocketServer&) = delete;
 
   // Stops the worker, closes every live connection (each fires OnDisconnect), frees every
-  // object. Afterwards every call answers 0 or null. The destructor calls it.
+  // object. Afterwards every call answers 0 or null. The destructor calls it; a subclass whose
+  // handlers use its own members calls it in its own destructor.
   void Destroy();
 
   TEventSocketClient* StartClient(const std::string& sMainIP, int32_t iMainPort, int32_t iTimeOut);

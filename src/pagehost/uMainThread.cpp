@@ -9,20 +9,11 @@
 #include "pagehost/uSubSkiffNet.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
+#include "platform/rtl/TextFields.h"
 
 namespace pagehost {
 
 TMainThread* g_MainThread = nullptr;
-
-namespace {
-
-void FillUtf16Field(char16_t* field, size_t units, std::string_view utf8) {
-  std::memset(field, 0, units * sizeof(char16_t));
-  const std::u16string text = rtl::Utf8ToUtf16(rtl::CutToUtf16Units(utf8, units - 1));
-  std::memcpy(field, text.data(), std::min(text.size(), units - 1) * sizeof(char16_t));
-}
-
-}  // namespace
 
 // ---- page area ------------------------------------------------------------------------------
 
@@ -69,11 +60,12 @@ bool ReadLinkArguments(int argc, const char* const* argv, std::string& sSession,
 TMainThread::TMainThread(IHostForm& form) : m_Form(form) {
   m_LastSendHit = rtl::GetTickCount();
   m_IPCControl = std::make_unique<TIPCControl>(*this);
-  m_IPCClient = std::make_unique<TSkiffServer>(32768);
-  m_IPCClient->OnFrame = [this](const TOutPacketed& header, std::string_view payload) {
+  TSkiffEvents events;
+  events.OnFrame = [this](const TOutPacketed& header, std::string_view payload) {
     AddQueue(tstRecv, header, payload.data(), static_cast<int32_t>(payload.size()));
   };
-  m_IPCClient->OnLinkLost = [this] { AddQueue(tstRecv, IPCBuild::LinkLost()); };
+  events.OnLinkLost = [this] { AddQueue(tstRecv, IPCBuild::LinkLost()); };
+  m_IPCClient = std::make_unique<TSkiffServer>(std::move(events), 32768);
   m_Thread = std::thread([this] { Execute(); });
 }
 
@@ -148,8 +140,9 @@ void TMainThread::PollHit() {
   if (now - m_LastSendHit <= kHitIntervalMs) return;
   m_LastSendHit = now;
   if (m_LinkHandle == 0) return;  // never a keep-alive without a connection
-  m_IPCControl->IPC_Hit();
+  // Counted before the send: the peer may read the frame before this thread runs on.
   ++m_HitCount;
+  m_IPCControl->IPC_Hit();
 }
 
 // ---- the link loop --------------------------------------------------------------------------
@@ -230,7 +223,7 @@ void TMainThread::HandleCommand(const TMsgBuffer& rec) {
       const TIPCOpenURL cmd = IPCRead::OpenURL(pMemStream);
       auto block = std::make_unique<TOpenURLBlock>();
       block->TabID = cmd.TabID;
-      FillUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS, cmd.URL);
+      rtl::FillUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS, cmd.URL);
       block->BrHandle = cmd.BrHandle;
       m_Form.PostOpenURLBlock(wm, std::move(block));
       PostFocus(tab);

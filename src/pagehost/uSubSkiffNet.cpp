@@ -2,7 +2,8 @@
 
 namespace pagehost {
 
-TSkiffClient::TSkiffClient(TSkiffServer* parent) : Parent(parent) {
+TSkiffClient::TSkiffClient(TSkiffServer* parent, std::shared_ptr<const TSkiffEvents> events)
+    : Parent(parent), m_Events(std::move(events)) {
   OnRecive = [this](const char* pData, int32_t iDataLen) { return Recive(pData, iDataLen); };
   OnDisconnect = [this] { Disconnect(); };
 }
@@ -11,7 +12,7 @@ bool TSkiffClient::Recive(const char* pData, int32_t iDataLen) {
   if (iDataLen <= 0) return true;
   const bool ok = SpareBuf.Feed(pData, static_cast<size_t>(iDataLen),
                                 [&](const TOutPacketed& header, std::string_view payload) {
-                                  if (Parent->OnFrame) Parent->OnFrame(header, payload);
+                                  if (m_Events->OnFrame) m_Events->OnFrame(header, payload);
                                 });
   if (!ok) {
     SpareBuf.LogBreach("Skiff: link to the shell");
@@ -22,13 +23,14 @@ bool TSkiffClient::Recive(const char* pData, int32_t iDataLen) {
 
 void TSkiffClient::Disconnect() {
   SpareBuf.Reset();
-  if (Parent->OnLinkLost) Parent->OnLinkLost();
+  if (m_Events->OnLinkLost) m_Events->OnLinkLost();
 }
 
-TSkiffServer::TSkiffServer(int32_t iSendLen) : TSocketServer(0) {
+TSkiffServer::TSkiffServer(TSkiffEvents events, int32_t iSendLen) : TSocketServer(0) {
+  auto shared = std::make_shared<const TSkiffEvents>(std::move(events));
   SendLen = iSendLen + IO_PIECE_SIZE;
-  OnCreateClientSocket = [this]() -> std::unique_ptr<TSocketClient> {
-    auto client = std::make_unique<TSkiffClient>(this);
+  OnCreateClientSocket = [this, shared]() -> std::unique_ptr<TSocketClient> {
+    auto client = std::make_unique<TSkiffClient>(this, shared);
     pClient = client.get();
     return client;
   };

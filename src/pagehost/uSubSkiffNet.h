@@ -16,9 +16,16 @@ namespace pagehost {
 
 class TSkiffServer;
 
+// What the connection reports to its owner, on worker threads. The connection object holds
+// these itself: the transport's workers outlive the server's own part while it is destroyed.
+struct TSkiffEvents {
+  std::function<void(const TOutPacketed& header, std::string_view payload)> OnFrame;
+  std::function<void()> OnLinkLost;  // once, when the connection has closed
+};
+
 class TSkiffClient : public TSocketClient {
  public:
-  explicit TSkiffClient(TSkiffServer* parent);
+  TSkiffClient(TSkiffServer* parent, std::shared_ptr<const TSkiffEvents> events);
 
   TSkiffServer* const Parent;
   TIPCFrameReader SpareBuf;  // the reassembly buffer
@@ -26,21 +33,17 @@ class TSkiffClient : public TSocketClient {
  private:
   bool Recive(const char* pData, int32_t iDataLen);
   void Disconnect();
+
+  const std::shared_ptr<const TSkiffEvents> m_Events;
 };
 
 class TSkiffServer : public TSocketServer {
  public:
-  using TOnFrame = std::function<void(const TOutPacketed& header, std::string_view payload)>;
-  using TOnLinkLost = std::function<void()>;
-
   // The reassembly buffer holds iSendLen + 4096 bytes (SendLen).
-  explicit TSkiffServer(int32_t iSendLen = 32768);
+  explicit TSkiffServer(TSkiffEvents events, int32_t iSendLen = 32768);
 
   // The connection object made for the link; null until it exists.
   std::atomic<TSkiffClient*> pClient{nullptr};
-
-  TOnFrame OnFrame;        // worker thread
-  TOnLinkLost OnLinkLost;  // worker thread, once, when the connection has closed
 };
 
 }  // namespace pagehost

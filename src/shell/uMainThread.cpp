@@ -8,6 +8,7 @@
 #include "platform/os/Spawn.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
+#include "platform/rtl/TextFields.h"
 #include "shell/uSkiffIPC.h"
 #include "shell/uSubSkiffNet.h"
 
@@ -32,26 +33,12 @@ bool Elapsed(uint32_t since, uint32_t now, uint32_t ms) {
 
 }  // namespace
 
-// ---- blocks ---------------------------------------------------------------------------------
-
-void FillUtf16Field(char16_t* field, size_t units, std::string_view utf8) {
-  std::memset(field, 0, units * sizeof(char16_t));
-  if (units == 0) return;
-  const std::u16string text = rtl::Utf8ToUtf16(rtl::CutToUtf16Units(utf8, units - 1));
-  std::memcpy(field, text.data(), std::min(text.size(), units - 1) * sizeof(char16_t));
-}
-
-std::string ReadUtf16Field(const char16_t* field, size_t units) {
-  size_t n = 0;
-  while (n < units && field[n] != 0) ++n;
-  return rtl::Utf16ToUtf8(std::u16string_view(field, n));
-}
-
 // ---- life -----------------------------------------------------------------------------------
 
 TMainThread::TMainThread(IShellWindow& window, int32_t iListenPort)
     : m_Window(window), m_Frm(std::make_unique<TFrmBatch>()) {
   if (iListenPort == kPickPort) {
+    m_PickPort = true;
     m_MainPort = GetListenPort();
   } else {
     m_MainPort = iListenPort;
@@ -59,17 +46,16 @@ TMainThread::TMainThread(IShellWindow& window, int32_t iListenPort)
   }
   FrmLastTime = rtl::GetTickCount();
   IPCControl = std::make_unique<TIPCControl>(*this);
-  m_SubSkiff = std::make_unique<TSubSkiffServer>(32768);
-  m_SubSkiff->OnFrame = [this](const TOutPacketed& header, std::string_view payload,
-                               int32_t handle) {
+  TSubSkiffEvents events;
+  events.OnFrame = [this](const TOutPacketed& header, std::string_view payload, int32_t handle) {
     AddQueue(nSubProc, header, payload.data(), static_cast<int32_t>(payload.size()), handle);
   };
-  m_SubSkiff->OnLinkOpened = [this](int32_t handle) {
-    AddQueue(nSubProc, IPCBuild::Connect(), handle);
-  };
-  m_SubSkiff->OnLinkClosed = [this](int32_t handle) {
+  events.OnLinkOpened = [this](int32_t handle) { AddQueue(nSubProc, IPCBuild::Connect(), handle); };
+  events.OnLinkClosed = [this](int32_t handle) {
     AddQueue(nSubProc, MakeOutPacketed(IPC_LinkLost, 0, SIGN_SELF), nullptr, 0, handle);
   };
+  m_SubSkiff = std::make_unique<TSubSkiffServer>(std::move(events), 32768);
+  m_Server = m_SubSkiff.get();
   m_Thread = std::thread([this] { Execute(); });
 }
 
@@ -80,7 +66,8 @@ TMainThread::~TMainThread() {
   }
   m_QueueWake.notify_all();
   if (m_Thread.joinable()) m_Thread.join();
-  // The listener goes first (its workers end with it); then the queue and the batch.
+  // The listener goes first (its workers end with it, and may still echo a keep-alive through
+  // m_Server meanwhile); then the queue and the batch.
   m_SubSkiff.reset();
 }
 
@@ -129,7 +116,7 @@ void TMainThread::SendTo(int32_t iSocketHandle, const TOutPacketed& header, cons
   const std::string frame = EncodeIPCFrame(
       header, std::string_view(static_cast<const char*>(pData),
                                pData && iDatalen > 0 ? static_cast<size_t>(iDatalen) : 0));
-  m_SubSkiff->SendData(frame.data(), static_cast<int32_t>(frame.size()), iSocketHandle);
+  m_Server->SendData(frame.data(), static_cast<int32_t>(frame.size()), iSocketHandle);
 }
 
 void TMainThread::SendMsgToSubSkiff(const TOutPacketed& pOutPacket, const void* pData,
@@ -162,7 +149,7 @@ std::string TMainThread::GetSession() const {
   return m_Session;
 }
 
-bool TMainThread::IsListening() const { return m_SubSkiff->GetListenPort() > 0; }
+bool TMainThread::IsListening() const { return m_Server->GetListenPort() > 0; }
 
 // ---- the pump -------------------------------------------------------------------------------
 
@@ -199,9 +186,11 @@ void TMainThread::Dispatch(TMsgBuffer& rec) {
     Self_CreateProc(rec);
   } else if (rec.pOutpacket.Sign == SIGN_SELF && rec.pOutpacket.MainMsg == SELF_StartNet) {
     Self_StartNet();
-  } else {
+  } else if (rec.pOutpacket.Sign == SIGN_IPC) {
     SendMsgToSubSkiff(rec.pOutpacket, rec.Buffer.data(), rec.BufferLen);
   }
+  // A packet meant for our own threads never goes on the socket: the page host would cut the
+  // link on its Sign.
 }
 
 void TMainThread::DispatchFromPageHost(TMsgBuffer& rec) {
@@ -238,7 +227,7 @@ void TMainThread::IPC_Login(const TMsgBuffer& rec) {
     const TIPCPacket refused = IPCBuild::LoginRefused(rec.pOutpacket);
     SendTo(h, refused.Header, nullptr, 0);
     LinkClosed(h);
-    m_SubSkiff->SocketClientClose(h);
+    m_Server->SocketClientClose(h);
     std::fprintf(stderr, "Qelm: page-host login with a wrong session refused\n");
     return;
   }
@@ -271,7 +260,7 @@ void TMainThread::DispatchTabEvent(const TMsgBuffer& rec) {
       const TIPCTabURL ev = IPCRead::NewURL(pMemStream);
       auto block = std::make_unique<TURLBlock>();
       block->TabID = ev.TabID;
-      FillUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS, ev.URL);
+      rtl::FillUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS, ev.URL);
       m_Window.SendURLBlock(WM_IPC_NEWURL, std::move(block));
       return;
     }
@@ -279,7 +268,7 @@ void TMainThread::DispatchTabEvent(const TMsgBuffer& rec) {
       const TIPCTabURL ev = IPCRead::StartNewURL(pMemStream);
       auto block = std::make_unique<TURLBlock>();
       block->TabID = ev.TabID;
-      FillUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS, ev.URL);
+      rtl::FillUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS, ev.URL);
       m_Window.PostURLBlock(WM_IPC_STARTNEWURL, std::move(block), rec.BufferLen);
       return;
     }
@@ -291,7 +280,7 @@ void TMainThread::DispatchTabEvent(const TMsgBuffer& rec) {
       auto block = std::make_unique<TADBlock>();
       block->TabID = ev.TabID;
       block->Count = ev.Count;
-      FillUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS, ev.ADURL);
+      rtl::FillUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS, ev.ADURL);
       m_Window.PostADBlock(WM_IPC_KILLAD, std::move(block));
       return;
     }
@@ -381,7 +370,9 @@ void TMainThread::Self_CreateProc(const TMsgBuffer& rec) {
   SetSession(cp.Session);
   std::string program = rtl::FindFileIgnoringCase(cp.Path, cp.ExeName);
   if (program.empty()) program = rtl::PathJoin(cp.Path, cp.ExeName);
-  const int32_t pid = os::Spawn(program, {program, std::to_string(cp.Port)}, cp.Path,
+  // The port the listener really has: it may have moved on since the packet was built.
+  const int32_t port = IsListening() ? GetMainPort() : cp.Port;
+  const int32_t pid = os::Spawn(program, {program, std::to_string(port)}, cp.Path,
                                 {{kSessionEnv, cp.Session}});
   m_LastProcess = pid;
   if (pid < 0)
@@ -395,5 +386,16 @@ void TMainThread::Self_StartNet() {
   // No free port was found: there is no listener and the page host ends itself.
   if (port == 0 && !m_ListenAnyPort) return;
   // This machine only: the page host is always local.
-  if (m_SubSkiff->StartServer("127.0.0.1", port)) m_MainPort = m_SubSkiff->GetListenPort();
+  if (m_Server->StartServer("127.0.0.1", port)) {
+    m_MainPort = m_Server->GetListenPort();
+    return;
+  }
+  // The port chosen at construction was taken meanwhile: the next free one.
+  if (!m_PickPort || port >= 65534) return;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const int32_t next = GetListenPort(m_MainPort + 1);
+    if (next == 0) return;
+    m_MainPort = next;
+    if (m_Server->StartServer("127.0.0.1", next)) return;
+  }
 }

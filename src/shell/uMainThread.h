@@ -72,12 +72,6 @@ struct TADBlock {
 };
 static_assert(sizeof(TADBlock) == 8200);
 
-// Copies UTF-8 text into a zero-filled fixed field, cut to its units minus the terminator on a
-// character boundary.
-void FillUtf16Field(char16_t* field, size_t units, std::string_view utf8);
-// The text of a zero-terminated fixed field, as UTF-8.
-std::string ReadUtf16Field(const char16_t* field, size_t units);
-
 // Window messages the pump sends to the main window.
 inline constexpr uint32_t WM_IPC_LOGIN = WM_IPC_BASE + IPC_Login;             // $2B12 MsgLogin
 inline constexpr uint32_t WM_IPC_FRM = WM_IPC_BASE + 100;                     // $2B74 MsgFrm
@@ -148,8 +142,9 @@ class IShellWindow {
 
 class TMainThread {
  public:
-  // iListenPort: kPickPort for the first free port from 20000 (GetListenPort); 0 for one the
-  // system picks (tests, benchmarks); any other value is used as it is.
+  // iListenPort: kPickPort for the first free port from 20000 (GetListenPort; should it be
+  // taken by the time the listener opens, the next free one); 0 for one the system picks
+  // (tests, benchmarks); any other value is used as it is.
   static constexpr int32_t kPickPort = -1;
   static constexpr int32_t kFirstListenPort = 20000;
   // Notifications reach the main window at most this often...
@@ -232,6 +227,7 @@ class TMainThread {
 
   std::atomic<int32_t> m_MainPort{0};
   bool m_ListenAnyPort = false;
+  bool m_PickPort = false;
   std::atomic<int32_t> m_BrHandle{0};
   std::atomic<int32_t> m_LastProcess{0};
   std::set<int32_t> m_LoggedIn;  // connections that logged in and are still open (pump only)
@@ -239,9 +235,10 @@ class TMainThread {
   TMemStreamIniFile pMemStream;
 
   std::thread m_Thread;
-  // Declared last so that it is destroyed first: its workers may still call AddQueue while it
-  // shuts down, and the queue must outlive them.
+  // The listener, destroyed first; its workers may still call AddQueue while it shuts down.
   std::unique_ptr<TSubSkiffServer> m_SubSkiff;
+  // The same object, for the workers' keep-alive echoes: never changes while they run.
+  TSubSkiffServer* m_Server = nullptr;
 };
 
 // The pump of the running shell (set by the main window that creates it).

@@ -2,7 +2,9 @@
 
 #include "platform/rtl/Strings.h"
 
-TSubSkiffClient::TSubSkiffClient(TSubSkiffServer* parent) : Parent(parent) {
+TSubSkiffClient::TSubSkiffClient(TSubSkiffServer* parent,
+                                 std::shared_ptr<const TSubSkiffEvents> events)
+    : Parent(parent), m_Events(std::move(events)) {
   OnRecive = [this](const char* pData, int32_t iDataLen) { return Recive(pData, iDataLen); };
   OnDisconnect = [this] { Disconnect(); };
 }
@@ -12,7 +14,7 @@ bool TSubSkiffClient::Recive(const char* pData, int32_t iDataLen) {
   const int32_t handle = GetSocketHandle();
   const bool ok = SpareBuf.Feed(pData, static_cast<size_t>(iDataLen),
                                 [&](const TOutPacketed& header, std::string_view payload) {
-                                  if (Parent->OnFrame) Parent->OnFrame(header, payload, handle);
+                                  if (m_Events->OnFrame) m_Events->OnFrame(header, payload, handle);
                                 });
   if (!ok) {
     SpareBuf.LogBreach("Qelm: page-host connection");
@@ -23,17 +25,18 @@ bool TSubSkiffClient::Recive(const char* pData, int32_t iDataLen) {
 
 void TSubSkiffClient::Disconnect() {
   SpareBuf.Reset();
-  if (Parent->OnLinkClosed) Parent->OnLinkClosed(GetSocketHandle());
+  if (m_Events->OnLinkClosed) m_Events->OnLinkClosed(GetSocketHandle());
 }
 
-TSubSkiffServer::TSubSkiffServer(int32_t iSendLen) : TSocketServer(0) {
+TSubSkiffServer::TSubSkiffServer(TSubSkiffEvents events, int32_t iSendLen) : TSocketServer(0) {
+  auto shared = std::make_shared<const TSubSkiffEvents>(std::move(events));
   SendLen = iSendLen + IO_PIECE_SIZE;
-  OnCreateClientSocket = [this]() -> std::unique_ptr<TSocketClient> {
-    return std::make_unique<TSubSkiffClient>(this);
+  OnCreateClientSocket = [this, shared]() -> std::unique_ptr<TSocketClient> {
+    return std::make_unique<TSubSkiffClient>(this, shared);
   };
   OnCheckIP = &TSubSkiffServer::CheckIP;
-  OnConect = [this](const std::string&, int32_t handle) {
-    if (OnLinkOpened) OnLinkOpened(handle);
+  OnConect = [shared](const std::string&, int32_t handle) {
+    if (shared->OnLinkOpened) shared->OnLinkOpened(handle);
   };
   OnError = [](int32_t, int32_t) {};
 }

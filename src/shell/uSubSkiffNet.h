@@ -13,9 +13,21 @@
 
 class TSubSkiffServer;
 
+// What the listener reports to its owner, all on worker threads. Connection objects hold these
+// themselves: the transport's workers outlive the listener's own part while it is destroyed.
+struct TSubSkiffEvents {
+  // A whole frame from a connection (copy what you keep).
+  std::function<void(const TOutPacketed& header, std::string_view payload, int32_t handle)>
+      OnFrame;
+  // A connection was admitted.
+  std::function<void(int32_t handle)> OnLinkOpened;
+  // A connection has closed; its handle no longer finds it.
+  std::function<void(int32_t handle)> OnLinkClosed;
+};
+
 class TSubSkiffClient : public TSocketClient {
  public:
-  explicit TSubSkiffClient(TSubSkiffServer* parent);
+  TSubSkiffClient(TSubSkiffServer* parent, std::shared_ptr<const TSubSkiffEvents> events);
 
   TSubSkiffServer* const Parent;
   TIPCFrameReader SpareBuf;  // the reassembly buffer
@@ -23,26 +35,17 @@ class TSubSkiffClient : public TSocketClient {
  private:
   bool Recive(const char* pData, int32_t iDataLen);
   void Disconnect();
+
+  const std::shared_ptr<const TSubSkiffEvents> m_Events;
 };
 
 class TSubSkiffServer : public TSocketServer {
  public:
-  // A whole frame from a connection (worker thread; copy what you keep).
-  using TOnFrame =
-      std::function<void(const TOutPacketed& header, std::string_view payload, int32_t handle)>;
-  // A connection was admitted (worker thread).
-  using TOnLinkOpened = std::function<void(int32_t handle)>;
-  // A connection has closed (worker thread); its handle no longer finds it.
-  using TOnLinkClosed = std::function<void(int32_t handle)>;
-
   // The reassembly buffers hold iSendLen + 4096 bytes (SendLen).
-  explicit TSubSkiffServer(int32_t iSendLen = 32768);
+  explicit TSubSkiffServer(TSubSkiffEvents events, int32_t iSendLen = 32768);
 
   // Admits this machine only.
   static bool CheckIP(const std::string& sIP);
 
-  TOnFrame OnFrame;
-  TOnLinkOpened OnLinkOpened;
-  TOnLinkClosed OnLinkClosed;
   int32_t iPort = 0;  // unused
 };

@@ -261,6 +261,27 @@ TEST_F(CompletionPortTest, PeerCloseGivesExactlyOneDisconnectOnEachSide) {
   EXPECT_EQ(crec.TotalDisconnects(), 1);
 }
 
+TEST_F(CompletionPortTest, APeerResetGivesOneDisconnectAfterTheDataBeforeIt) {
+  int error = 0;
+  net::TSocket plain = net::CreateConnectSocket("127.0.0.1", port, 5, &error);
+  ASSERT_NE(plain, net::INVALID_SOCKET);
+  ASSERT_TRUE(WaitUntil([&] { return srec.ConnectCount() == 1; }));
+  int32_t sh = srec.ConnectHandle(0);
+  ASSERT_EQ(net::Send(plain, "abc", 3, &error), 3);
+  ASSERT_TRUE(WaitUntil([&] { return srec.DataOf(sh) == "abc"; }));
+  net::SetAbortiveClose(plain);
+  net::CloseSocket(plain);
+  ASSERT_TRUE(WaitUntil([&] { return srec.DisconnectsOf(sh) == 1; }));
+  EXPECT_EQ(server.SendData("x", 1, sh), 0);
+  // A later connection's traffic is a point by which a stray second event would have come.
+  TSocketClient* c = nullptr;
+  int32_t sh2 = Connect(&c);
+  ASSERT_NE(sh2, -1);
+  ASSERT_EQ(client.SendData("y", 1, c->GetSocketHandle()), 1);
+  ASSERT_TRUE(WaitUntil([&] { return srec.DataOf(sh2) == "y"; }));
+  EXPECT_EQ(srec.TotalDisconnects(), 1);
+}
+
 TEST_F(CompletionPortTest, ServerSideCloseReachesTheClient) {
   TSocketClient* c = nullptr;
   int32_t sh = Connect(&c);
@@ -274,11 +295,10 @@ TEST_F(CompletionPortTest, ServerSideCloseReachesTheClient) {
 
 TEST_F(CompletionPortTest, RefusedPeerProducesNoEvents) {
   admit = false;
-  TSocketClient* c = client.StartClient("127.0.0.1", port, 5);
-  ASSERT_NE(c, nullptr);
-  int32_t ch = c->GetSocketHandle();
-  // The server closes the refused socket; the client hears that.
-  ASSERT_TRUE(WaitUntil([&] { return crec.DisconnectsOf(ch) == 1; }));
+  // The server closes the refused socket; the client hears that (possibly before StartClient
+  // has even returned, so its object may already be back in the pool).
+  ASSERT_NE(client.StartClient("127.0.0.1", port, 5), nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return crec.TotalDisconnects() == 1; }));
   {
     std::lock_guard<std::mutex> l(srec.Lock);
     EXPECT_EQ(srec.CheckedIPs.size(), 1u);

@@ -199,11 +199,11 @@ TEST_F(EventSelectTest, DataSentWithTheCloseArrivesBeforeTheDisconnect) {
   ASSERT_TRUE(WaitUntil([&] { return ev.DataOf(h) == "last words"; }));
   peer.server.SocketClientClose(ph);
   ASSERT_TRUE(WaitUntil([&] { return ev.DisconnectsOf(h) == 1; }));
+  EXPECT_EQ(client.GetClientCount(), 0);
   std::lock_guard<std::mutex> l(ev.Lock);
   ASSERT_FALSE(ev.Order.empty());
   EXPECT_EQ(ev.Order.back(), "disconnect");
   EXPECT_EQ(ev.Order.front(), "recv");
-  EXPECT_EQ(client.GetClientCount(), 0);
 }
 
 TEST_F(EventSelectTest, TheSixtyThirdConnectionAnswersNull) {

@@ -97,9 +97,9 @@ TEST_F(EndToEnd, EveryCommandReachesTheHostFormInOrder) {
   }
   ASSERT_TRUE(posts[0].OpenURL);
   EXPECT_EQ(posts[0].OpenURL->TabID, 1);
-  EXPECT_EQ(ReadUtf16Field(posts[0].OpenURL->URL, 4096), "http://一.example/");
+  EXPECT_EQ(rtl::ReadUtf16Field(posts[0].OpenURL->URL, 4096), "http://一.example/");
   EXPECT_EQ(posts[0].OpenURL->BrHandle, 0x1000001);
-  EXPECT_EQ(ReadUtf16Field(posts[2].OpenURL->URL, 4096), longURL.substr(0, 4095));
+  EXPECT_EQ(rtl::ReadUtf16Field(posts[2].OpenURL->URL, 4096), longURL.substr(0, 4095));
   ASSERT_TRUE(posts[4].Start);
   EXPECT_EQ(posts[4].Start->TabID, 3);
   EXPECT_EQ(posts[4].Start->BrHandle, 0x1000003);
@@ -149,17 +149,17 @@ TEST_F(EndToEnd, EveryEventReachesTheShellsBatchedNotification) {
   EXPECT_TRUE(tab.ProgressComplete);
 
   ASSERT_EQ(win.CountOf(WM_IPC_STARTNEWURL), 1u);
-  EXPECT_EQ(ReadUtf16Field(win.PostsOf(WM_IPC_STARTNEWURL)[0].URLBlock->URL, 4096),
+  EXPECT_EQ(rtl::ReadUtf16Field(win.PostsOf(WM_IPC_STARTNEWURL)[0].URLBlock->URL, 4096),
             "http://tile.example/");
   ASSERT_EQ(win.CountOf(WM_IPC_KILLAD), 1u);
-  EXPECT_EQ(ReadUtf16Field(win.PostsOf(WM_IPC_KILLAD)[0].ADBlock->URL, 4096),
+  EXPECT_EQ(rtl::ReadUtf16Field(win.PostsOf(WM_IPC_KILLAD)[0].ADBlock->URL, 4096),
             "http://popup.example/");
   EXPECT_EQ(win.CountOf(WM_IPC_ACTIVEFRM), 1u);
   ASSERT_EQ(win.CountOf(WM_IPC_NEWURL), 1u);
   auto nu = win.PostsOf(WM_IPC_NEWURL)[0];
   EXPECT_TRUE(nu.Sent);
   EXPECT_EQ(nu.URLBlock->TabID, 0);
-  EXPECT_EQ(ReadUtf16Field(nu.URLBlock->URL, 4096), "http://new.example/");
+  EXPECT_EQ(rtl::ReadUtf16Field(nu.URLBlock->URL, 4096), "http://new.example/");
 }
 
 TEST_F(EndToEnd, ShellClosingTheLinkEndsThePageHost) {

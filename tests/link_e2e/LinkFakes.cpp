@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -205,6 +206,12 @@ sockaddr_in Loopback(int port) {
   return a;
 }
 
+// Small writes leave at once, so a test can cut a frame where it likes.
+void NoDelay(int fd) {
+  int on = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
 }  // namespace
 
 RawConnection::~RawConnection() { Close(); }
@@ -222,6 +229,7 @@ std::unique_ptr<RawConnection> RawConnection::Connect(int port) {
     ::close(fd);
     return nullptr;
   }
+  NoDelay(fd);
   return std::make_unique<RawConnection>(fd);
 }
 
@@ -316,6 +324,7 @@ std::unique_ptr<RawConnection> RawListener::Accept(int timeoutMs) {
   if (::poll(&p, 1, timeoutMs) <= 0) return nullptr;
   int fd = ::accept4(m_Fd, nullptr, nullptr, SOCK_CLOEXEC);
   if (fd < 0) return nullptr;
+  NoDelay(fd);
   return std::make_unique<RawConnection>(fd);
 }
 

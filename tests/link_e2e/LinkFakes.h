@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "pagehost/uMainThread.h"
+#include "platform/rtl/TextFields.h"
 #include "shell/link/uIPCFrame.h"
 #include "shell/link/uSkiffIPC.h"
 #include "shell/uMainThread.h"

@@ -18,6 +18,7 @@ constexpr char kSession[] = "{6D1E0C3B-2A9F-4B57-8E21-0F4C9D7A3B65}";
 class PageHostEnd : public ::testing::Test {
  protected:
   void SetUp() override {
+    created = rtl::GetTickCount();
     link = std::make_unique<pagehost::TMainThread>(form);
     ASSERT_TRUE(link->StartIPC(kSession, shell.Port()));
     conn = shell.Accept();
@@ -40,6 +41,7 @@ class PageHostEnd : public ::testing::Test {
   std::unique_ptr<pagehost::TMainThread> link;
   std::unique_ptr<RawConnection> conn;
   TOutPacketed loginRequest;
+  uint32_t created = 0;  // just before the link thread was made
 };
 
 }  // namespace
@@ -93,13 +95,13 @@ TEST_F(PageHostEnd, EveryCommandReachesTheFormWithItsBlocks) {
        [](const std::vector<THostPost>& p) {
          ASSERT_TRUE(p[0].OpenURL);
          EXPECT_EQ(p[0].OpenURL->TabID, 5);
-         EXPECT_EQ(ReadUtf16Field(p[0].OpenURL->URL, 4096), "http://a.example/");
+         EXPECT_EQ(rtl::ReadUtf16Field(p[0].OpenURL->URL, 4096), "http://a.example/");
          EXPECT_EQ(p[0].OpenURL->BrHandle, 0x3A00001);
        }},
       {"open URL of 5000 characters", IPCBuild::OpenURL(6, longURL, 7),
        {{0x2B1B, 0}, {0x2B28, 6}},
        [&](const std::vector<THostPost>& p) {
-         EXPECT_EQ(ReadUtf16Field(p[0].OpenURL->URL, 4096), longURL.substr(0, 4095));
+         EXPECT_EQ(rtl::ReadUtf16Field(p[0].OpenURL->URL, 4096), longURL.substr(0, 4095));
        }},
       {"start", IPCBuild::Start(8, 0x3A00002), {{0x2B1C, 0}},
        [](const std::vector<THostPost>& p) {
@@ -197,12 +199,12 @@ TEST_F(PageHostEnd, EventsReachTheSocketAndTheEchoIsDropped) {
 
 TEST_F(PageHostEnd, KeepAliveEveryFiveSeconds) {
   Accept();
-  const uint32_t start = rtl::GetTickCount();
   auto first = conn->ReadFrameOf(IPC_Hit, 10000);
   ASSERT_TRUE(first);
-  const uint32_t at = rtl::GetTickCount() - start;
-  // It cannot come early; how late it comes depends on the machine.
-  EXPECT_GE(at + 300, 4700u) << "first keep-alive after " << at << " ms";
+  const uint32_t at = rtl::GetTickCount() - created;
+  // Five seconds after the link thread started; it cannot come early, how late it comes
+  // depends on the machine.
+  EXPECT_GE(at, 4990u) << "first keep-alive after " << at << " ms";
   EXPECT_EQ(first->Frame(), std::string("\xFF\xFF\xFF\x0F\xD0\x07", 6) + std::string(14, '\0'));
   EXPECT_EQ(link->HitCount(), 1);
 }

@@ -175,7 +175,7 @@ TEST_F(ShellEnd, KeepAliveIsAnsweredWhileThePumpIsBlockedInNewUrl) {
   auto sent = win.PostsOf(WM_IPC_NEWURL)[0];
   EXPECT_TRUE(sent.Sent);
   EXPECT_EQ(sent.URLBlock->TabID, 0);
-  EXPECT_EQ(ReadUtf16Field(sent.URLBlock->URL, IPC_TEXT_FIELD_UNITS), "http://a.example/");
+  EXPECT_EQ(rtl::ReadUtf16Field(sent.URLBlock->URL, IPC_TEXT_FIELD_UNITS), "http://a.example/");
 }
 
 TEST_F(ShellEnd, FiftyTitleEventsInOneBurstMakeOneBatchOfFifty) {
@@ -288,11 +288,11 @@ TEST_F(ShellEnd, UrlOf5000CharactersArrivesAs4095) {
   ASSERT_TRUE(WaitUntil([&] {
     return win.CountOf(WM_IPC_NEWURL) == 1 && win.CountOf(WM_IPC_STARTNEWURL) == 1;
   }));
-  const std::string got = ReadUtf16Field(win.PostsOf(WM_IPC_NEWURL)[0].URLBlock->URL, 4096);
+  const std::string got = rtl::ReadUtf16Field(win.PostsOf(WM_IPC_NEWURL)[0].URLBlock->URL, 4096);
   EXPECT_EQ(got, url.substr(0, 4095));
   auto start = win.PostsOf(WM_IPC_STARTNEWURL)[0];
   EXPECT_EQ(start.URLBlock->TabID, 6);
-  EXPECT_EQ(ReadUtf16Field(start.URLBlock->URL, 4096), url.substr(0, 4095));
+  EXPECT_EQ(rtl::ReadUtf16Field(start.URLBlock->URL, 4096), url.substr(0, 4095));
   EXPECT_GT(start.LParam, 4095);  // the payload's length
 }
 
@@ -306,7 +306,7 @@ TEST_F(ShellEnd, KillAdAndMostTopReachTheWindow) {
   auto ad = win.PostsOf(WM_IPC_KILLAD)[0];
   EXPECT_EQ(ad.ADBlock->TabID, 9);
   EXPECT_EQ(ad.ADBlock->Count, 1);
-  EXPECT_EQ(ReadUtf16Field(ad.ADBlock->URL, 4096), "http://ad.example/");
+  EXPECT_EQ(rtl::ReadUtf16Field(ad.ADBlock->URL, 4096), "http://ad.example/");
 }
 
 TEST_F(ShellEnd, PeerBreakingTheFramingIsCutOff) {
@@ -449,7 +449,9 @@ TEST_F(ShellEnd, CreateProcStartsThePageHostWithSessionInItsEnvironment) {
   EXPECT_NE(report.find("session=" + session + "\n"), std::string::npos) << report;
   // Only the port is on its command line.
   EXPECT_NE(report.find("argc=1\n"), std::string::npos) << report;
-  EXPECT_NE(report.find("arg1=20345\n"), std::string::npos) << report;
+  // The port the listener really has (the packet's may be stale).
+  EXPECT_NE(report.find("arg1=" + std::to_string(pump->GetMainPort()) + "\n"), std::string::npos)
+      << report;
   EXPECT_NE(report.find("cwd=" + prog.folder + "\n"), std::string::npos) << report;
   // The session it was given is the one the pump now checks.
   EXPECT_EQ(pump->GetSession(), session);
@@ -470,4 +472,43 @@ TEST_F(ShellEnd, CreateProcOfAMissingProgramFailsQuietly) {
   // The pump goes on.
   auto host = LoggedIn("{S}");
   EXPECT_NE(pump->GetBrHandle(), 0);
+}
+
+TEST(ShellPumpStart, PortTakenBeforeListeningMovesOnAndThePageHostIsToldTheRealOne) {
+  FakeShellWindow win;
+  TMainThread pump(win);  // picks the first free port from 20000
+  const int32_t chosen = pump.GetMainPort();
+  ASSERT_GT(chosen, 0);
+  // Someone takes it before the listener opens (or another process already has).
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(chosen));
+  a.sin_addr.s_addr = htonl(INADDR_ANY);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::listen(fd, 1);
+  pump.IPCControl->Self_StartNet();
+  ASSERT_TRUE(WaitUntil([&] { return pump.IsListening(); }));
+  EXPECT_GT(pump.GetMainPort(), chosen);
+
+  FakeProgramFolder prog;
+  pump.IPCControl->Self_CreateProc(prog.folder + "/", "Skiff", "{S}", chosen);
+  ASSERT_TRUE(WaitUntil([&] { return !prog.Report().empty(); }));
+  EXPECT_NE(prog.Report().find("arg1=" + std::to_string(pump.GetMainPort()) + "\n"),
+            std::string::npos)
+      << prog.Report();
+  ::close(fd);
+}
+
+TEST_F(ShellEnd, KeepAliveInTwoChunksIsAnsweredOnceAfterTheSecond) {
+  auto host = LoggedIn();
+  const std::string hit = IPCBuild::Hit().Frame();
+  ASSERT_EQ(hit.size(), 20u);
+  host->SendBytes(hit.substr(0, 7));
+  EXPECT_EQ(host->ReadFrame(300), std::nullopt);  // nothing for a part of a frame
+  host->SendBytes(hit.substr(7));
+  auto echo = host->ReadFrame();
+  ASSERT_TRUE(echo);
+  EXPECT_EQ(echo->Frame(), hit);
+  EXPECT_EQ(host->ReadFrame(300), std::nullopt);  // once
 }

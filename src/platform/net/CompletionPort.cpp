@@ -56,7 +56,7 @@ int StartOp(TSocket s, detail::TOpKind kind, const detail::TPendingOp& op) {
     if (!detail::StartOpLocked(*st, kind, op, done)) return WSAEALREADY;
     port = st->Port;
   }
-  port->EnqueueAll(done);
+  port->EnqueueStarted(done);
   return 0;
 }
 
@@ -106,6 +106,7 @@ bool TCompletionPort::GetQueuedCompletionStatus(TCompletion& completion, int tim
   using Clock = std::chrono::steady_clock;
   const bool forever = timeoutMs < 0;
   const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
+  detail::t_HandlingPort = nullptr;
   std::unique_lock<std::mutex> lock(c.Lock);
   for (;;) {
     if (c.Closed) return false;
@@ -113,12 +114,17 @@ bool TCompletionPort::GetQueuedCompletionStatus(TCompletion& completion, int tim
       completion = c.Queue.front();
       c.Queue.pop_front();
       if (!c.Queue.empty() && c.IdleWaiters > 0) c.Cv.notify_one();
+      detail::t_HandlingPort = &c;
       return true;
     }
     int left = -1;
     if (!forever) {
       auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (ms <= 0) return false;
+      if (ms <= 0) {
+        // Leaving for good: if nobody polls now, one of the waiters must.
+        if (!c.Polling && c.IdleWaiters > 0) c.Cv.notify_one();
+        return false;
+      }
       left = static_cast<int>(ms);
     }
     if (!c.Polling) {
@@ -132,9 +138,11 @@ bool TCompletionPort::GetQueuedCompletionStatus(TCompletion& completion, int tim
       c.Polling = false;
       if (!c.Closed)
         for (const auto& d : done) c.Queue.push_back(d);
-      // Someone else must poll next, or take what this pass produced beyond one completion.
-      if (c.IdleWaiters > 0) {
-        if (c.Queue.size() > 1)
+      // This thread takes one completion itself and polls again when it comes back, so others
+      // are woken only for what is left beyond that one. (A handler that blocks therefore
+      // holds up the port's other sockets: handlers must not block.)
+      if (c.IdleWaiters > 0 && c.Queue.size() > 1) {
+        if (c.Queue.size() > 2)
           c.Cv.notify_all();
         else
           c.Cv.notify_one();

@@ -8,6 +8,11 @@
 // will arrive for it (success or failure); any other answer is an error code and no completion
 // will arrive. A socket takes one receive and one send at a time; a second one answers
 // WSAEALREADY. A listening socket takes any number of accepts.
+//
+// An operation that finishes at once, started by a thread that is handling a completion of
+// the same port, is left for that thread: it takes it when it comes back for the next one
+// (so a worker pumping a connection is not handed off to another thread on every piece).
+// Threads that take completions must therefore come back for more, as workers do.
 #pragma once
 
 #include <cstdint>

@@ -107,6 +107,19 @@ void TPortCore::EnqueueAll(const std::vector<TCompletion>& list) {
   for (const auto& c : list) Enqueue(c);
 }
 
+thread_local const TPortCore* t_HandlingPort = nullptr;
+
+void TPortCore::EnqueueStarted(const std::vector<TCompletion>& list) {
+  if (list.empty()) return;
+  if (t_HandlingPort != this) {
+    EnqueueAll(list);
+    return;
+  }
+  std::lock_guard<std::mutex> lock(Lock);
+  if (Closed) return;
+  for (const auto& c : list) Queue.push_back(c);
+}
+
 // ---- the table ----
 
 void TSocketState::Record(long events, int closeError) {
@@ -186,11 +199,16 @@ bool TryRecv(TSocketState& st, const TPendingOp& op, std::vector<TCompletion>& d
   for (;;) {
     ssize_t n = ::recv(st.Fd, op.Buf, op.Len, MSG_DONTWAIT);
     if (n >= 0) {
+      // Less than asked for: the queue is empty now, and new data brings a new edge.
+      if (n > 0 && static_cast<uint32_t>(n) < op.Len) st.ReadReady = false;
       done.push_back(MakeCompletion(st, op, static_cast<uint32_t>(n), 0));
       return true;
     }
     if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return false;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      st.ReadReady = false;
+      return false;
+    }
     done.push_back(MakeCompletion(st, op, 0, errno));
     return true;
   }
@@ -244,8 +262,9 @@ void HandleReadiness(TSocketState& st, uint32_t ev, std::vector<TCompletion>& do
       st.AcceptOps.pop_front();
     }
   }
-  if (st.RecvOp && (ev & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR))) {
-    if (TryRecv(st, *st.RecvOp, done)) st.RecvOp.reset();
+  if (ev & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) {
+    st.ReadReady = true;
+    if (st.RecvOp && TryRecv(st, *st.RecvOp, done)) st.RecvOp.reset();
   }
   if (st.SendOp && (ev & (EPOLLOUT | EPOLLHUP | EPOLLERR))) {
     if (TrySend(st, *st.SendOp, done)) st.SendOp.reset();
@@ -256,7 +275,7 @@ bool StartOpLocked(TSocketState& st, TOpKind kind, const TPendingOp& op, std::ve
   switch (kind) {
     case TOpKind::Recv:
       if (st.RecvOp) return false;
-      if (!TryRecv(st, op, done)) st.RecvOp = op;
+      if (!st.ReadReady || !TryRecv(st, op, done)) st.RecvOp = op;
       return true;
     case TOpKind::Send:
       if (st.SendOp) return false;

@@ -40,6 +40,9 @@ struct TPortCore {
   ~TPortCore();
   void Enqueue(const TCompletion& c);
   void EnqueueAll(const std::vector<TCompletion>& list);
+  // For operations that finished at once when they were started: a thread that is handling a
+  // completion of this port takes them itself when it comes back, so nobody is woken for them.
+  void EnqueueStarted(const std::vector<TCompletion>& list);
   void WakePoller();
 
   int Epfd = -1;
@@ -73,6 +76,9 @@ struct TSocketState {
   std::optional<TPendingOp> SendOp;
   std::deque<TPendingOp> AcceptOps;
   bool Listening = false;
+  // False once a receive found the socket drained; the next edge sets it again. A receive
+  // started while it is false waits for that edge without trying.
+  bool ReadReady = true;
 
   // Event selection.
   std::shared_ptr<TEventCore> Event;
@@ -89,6 +95,9 @@ struct TSocketState {
 
 // The state of fd, created when absent.
 std::shared_ptr<TSocketState> ObtainState(int fd);
+
+// The port whose completion this thread took last and is still handling, or null.
+extern thread_local const TPortCore* t_HandlingPort;
 // The state of fd, or null.
 std::shared_ptr<TSocketState> FindState(int fd);
 // The state of fd if it is still the one of that generation, or null.

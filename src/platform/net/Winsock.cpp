@@ -177,6 +177,13 @@ int SetDontLinger(TSocket s) {
   return ::setsockopt(s, SOL_SOCKET, SO_LINGER, &l, sizeof l) == 0 ? 0 : errno;
 }
 
+int SetAbortiveClose(TSocket s) {
+  linger l{};
+  l.l_onoff = 1;
+  l.l_linger = 0;
+  return ::setsockopt(s, SOL_SOCKET, SO_LINGER, &l, sizeof l) == 0 ? 0 : errno;
+}
+
 int SetNonBlocking(TSocket s, bool on) {
   int flags = ::fcntl(s, F_GETFL, 0);
   if (flags < 0) return errno;
@@ -234,6 +241,63 @@ int Send(TSocket s, const void* buf, int len, int* error) {
   }
   if (error) *error = 0;
   return static_cast<int>(n);
+}
+
+int SendAll(TSocket s, const void* buf, int len, int* error) {
+  const char* p = static_cast<const char*>(buf);
+  int done = 0;
+  while (done < len) {
+    ssize_t n = ::send(s, p + done, static_cast<size_t>(len - done), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      Fail(error, errno);
+      return -1;
+    }
+    done += static_cast<int>(n);
+  }
+  if (error) *error = 0;
+  return done;
+}
+
+int RecvBlocking(TSocket s, void* buf, int len, int* error) {
+  ssize_t n;
+  do {
+    n = ::recv(s, buf, static_cast<size_t>(len < 0 ? 0 : len), 0);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    Fail(error, errno);
+    return -1;
+  }
+  if (error) *error = 0;
+  return static_cast<int>(n);
+}
+
+TSocket AcceptBlocking(TSocket listenSocket, int* error) {
+  int fd;
+  do {
+    fd = ::accept4(listenSocket, nullptr, nullptr, SOCK_CLOEXEC);
+  } while (fd < 0 && (errno == EINTR || errno == ECONNABORTED));
+  if (fd < 0) {
+    Fail(error, errno);
+    return INVALID_SOCKET;
+  }
+  if (error) *error = 0;
+  return fd;
+}
+
+TSocket AcceptPending(TSocket listenSocket, int* error) {
+  int fd;
+  do {
+    fd = ::accept4(listenSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  } while (fd < 0 && (errno == EINTR || errno == ECONNABORTED));
+  int err = fd < 0 ? errno : 0;
+  Rearm(listenSocket, true, false);
+  if (fd < 0) {
+    Fail(error, err == EAGAIN ? WSAEWOULDBLOCK : err);
+    return INVALID_SOCKET;
+  }
+  if (error) *error = 0;
+  return fd;
 }
 
 std::string GetPeerAddress(TSocket s) {

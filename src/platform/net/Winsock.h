@@ -54,6 +54,7 @@ int CloseSocket(TSocket s);
 // The small set of options and calls the transports use; each answers 0 or the error code.
 int SetReuseAddress(TSocket s, bool on);
 int SetDontLinger(TSocket s);
+int SetAbortiveClose(TSocket s);  // closing then resets the connection instead of ending it
 int SetNonBlocking(TSocket s, bool on);
 int SetNoDelay(TSocket s, bool on);
 int BindSocket(TSocket s, const std::string& address, int port);
@@ -64,6 +65,17 @@ int ShutdownSocket(TSocket s);  // both directions
 // when the peer closed, or -1 with the error in *error (WSAEWOULDBLOCK: nothing to do now).
 int Recv(TSocket s, void* buf, int len, int* error);
 int Send(TSocket s, const void* buf, int len, int* error);
+
+// Plain blocking calls for simple tools and measurements (the socket must be in blocking
+// mode): SendAll writes every byte or fails; RecvBlocking waits for at least one byte (0: the
+// peer closed). -1 with the error in *error.
+int SendAll(TSocket s, const void* buf, int len, int* error);
+int RecvBlocking(TSocket s, void* buf, int len, int* error);
+TSocket AcceptBlocking(TSocket listenSocket, int* error);
+
+// One non-overlapped accept of a waiting connection (non-blocking, close-on-exec), or
+// INVALID_SOCKET with the error in *error (WSAEWOULDBLOCK: none waits).
+TSocket AcceptPending(TSocket listenSocket, int* error);
 
 // Dotted IPv4 text of the peer or of the local end; empty when unknown.
 std::string GetPeerAddress(TSocket s);

@@ -2,9 +2,11 @@
 // (it paints the control and its windowless children from a back buffer; native children sit
 // above it at absolute positions), raw GDK input fed to the form's dispatcher, posts through
 // the GLib main context and timers on GLib timeouts.
+#include "platform/gdiplus/GPText.h"
 #include "platform/vcl/Backend.h"
 #include "platform/vcl/EmbedSocket.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/NativeControl.h"
 #include "platform/vcl/StdCtrls.h"
 
 #include <gtk/gtk.h>
@@ -303,6 +305,7 @@ class TGtkFormPeer : public TFormPeer {
     gtk_window_present(GTK_WINDOW(window_));
   }
   void RaiseToTop() override { Present(); }
+  void SetModal(bool m) override { gtk_window_set_modal(GTK_WINDOW(window_), m); }
 
  private:
   static gboolean OnDelete(GtkWidget*, GdkEvent*, TGtkFormPeer* p) {
@@ -554,11 +557,24 @@ class TGtkSocketPeer : public TSocketPeer, TNativeChild {
   TEmbedSocket& socket_;
 };
 
+// A widget another layer made; placed like every native child.
+class TGtkNativePeer : public TWidgetPeer, TNativeChild {
+ public:
+  TGtkNativePeer(GtkWidget* w, TWidgetPeer& parent) : TNativeChild(w, parent) {}
+  void SetBounds(const TRect& r) override { PlaceChild(parent_, widget_, r); }
+  void SetVisible(bool v) override { gtk_widget_set_visible(widget_, v); }
+  void Invalidate(const TRect&) override { gtk_widget_queue_draw(widget_); }
+  void SetEnabled(bool e) override { gtk_widget_set_sensitive(widget_, e); }
+  void GrabFocus() override { gtk_widget_grab_focus(widget_); }
+  void* NativeWidget() override { return widget_; }
+};
+
 // ---- the backend -----------------------------------------------------------------------------
 
 class TGtkBackend : public TBackend {
  public:
   TGtkBackend() {
+    gp::InitFonts();  // before the toolkit starts, so its own widgets see the aliases too
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr)) {
       std::fprintf(stderr, "vcl: cannot open the X display (is DISPLAY set?)\n");
@@ -568,6 +584,8 @@ class TGtkBackend : public TBackend {
   ~TGtkBackend() override {
     for (guint id : {dispatchSource_.exchange(0), timerSource_, flushSource_})
       if (GSource* s = id ? g_main_context_find_source_by_id(nullptr, id) : nullptr) g_source_destroy(s);
+    if (hint_) gtk_widget_destroy(hint_);
+    if (hintCss_) g_object_unref(hintCss_);
   }
 
   const char* Name() const override { return "gtk"; }
@@ -581,6 +599,14 @@ class TGtkBackend : public TBackend {
   }
   std::unique_ptr<TSocketPeer> CreateSocketPeer(TEmbedSocket& socket, TWidgetPeer& parent) override {
     return std::make_unique<TGtkSocketPeer>(socket, parent);
+  }
+
+  std::unique_ptr<TWidgetPeer> CreateNativePeer(TNativeControl& ctl, TWidgetPeer& parent) override {
+    void* made = ctl.OnCreateWidget ? ctl.OnCreateWidget() : nullptr;
+    GtkWidget* w = made && GTK_IS_WIDGET(made) ? GTK_WIDGET(made) : gtk_drawing_area_new();
+    auto p = std::make_unique<TGtkNativePeer>(w, parent);
+    gtk_widget_show(w);
+    return p;
   }
 
   std::uint64_t Now() override { return std::uint64_t(g_get_monotonic_time() / 1000); }
@@ -602,8 +628,52 @@ class TGtkBackend : public TBackend {
     // Before GTK's own redraw of this frame.
     if (!flushSource_) flushSource_ = g_idle_add_full(G_PRIORITY_HIGH_IDLE + 10, OnFlush, this, nullptr);
   }
-  void Iterate(bool mayBlock) override { g_main_context_iteration(nullptr, mayBlock); }
+  void Iterate(bool mayBlock) override {
+    if (mayBlock) {
+      g_main_context_iteration(nullptr, TRUE);
+      return;
+    }
+    // Everything pending now, as the class library's ProcessMessages; bounded, so a source that
+    // keeps re-adding itself cannot hold the caller.
+    for (int i = 0; i < 1000 && g_main_context_pending(nullptr); ++i) g_main_context_iteration(nullptr, FALSE);
+  }
   void Wake() override { g_main_context_wakeup(nullptr); }
+
+  void ShowHint(const std::string& text, TPoint screen, const TFont& font) override {
+    if (!hint_) {
+      hint_ = gtk_window_new(GTK_WINDOW_POPUP);
+      gtk_window_set_type_hint(GTK_WINDOW(hint_), GDK_WINDOW_TYPE_HINT_TOOLTIP);
+      hintLabel_ = gtk_label_new("");
+      gtk_container_add(GTK_CONTAINER(hint_), hintLabel_);
+      hintCss_ = gtk_css_provider_new();
+      for (GtkWidget* w : {hint_, hintLabel_})
+        gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(hintCss_),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    std::string css = "window { background: " + CssColor(clInfoBk) + "; border: 1px solid #767676; }"
+                      " label { padding: 1px 3px; color: " + CssColor(clInfoText) + "; font-family: \"" +
+                      font.Name() + "\"; font-size: " + std::to_string(font.PixelSize()) + "px; }";
+    gtk_css_provider_load_from_data(hintCss_, css.c_str(), -1, nullptr);
+    gtk_label_set_text(GTK_LABEL(hintLabel_), text.c_str());
+    gtk_window_resize(GTK_WINDOW(hint_), 1, 1);  // shrink to the new text
+    gtk_window_move(GTK_WINDOW(hint_), screen.X, screen.Y);
+    gtk_widget_show_all(hint_);
+  }
+  void HideHint() override {
+    if (hint_) gtk_widget_hide(hint_);
+  }
+
+  void SetClipboardText(const std::string& t) override {
+    GtkClipboard* c = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    gtk_clipboard_set_text(c, t.c_str(), int(t.size()));
+    gtk_clipboard_store(c);  // stays after the program ends, where a clipboard manager runs
+  }
+  std::string ClipboardText() override {
+    gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+  }
 
   TRect WorkArea() override {
     GdkDisplay* d = gdk_display_get_default();
@@ -652,6 +722,9 @@ class TGtkBackend : public TBackend {
   std::atomic<guint> dispatchSource_{0};
   guint timerSource_ = 0;
   guint flushSource_ = 0;
+  GtkWidget* hint_ = nullptr;
+  GtkWidget* hintLabel_ = nullptr;
+  GtkCssProvider* hintCss_ = nullptr;
 };
 
 }  // namespace
