@@ -5,6 +5,7 @@
 #include "controls/FaviconFile.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
+#include "platform/rtl/TextFields.h"
 #include "shell/uMainFrm.h"
 #include "skin/uSkinControl.h"
 
@@ -496,7 +497,7 @@ void TMainFrm::MsgNewUrl(vcl::TMessage& Msg) {
   // Sent: the block stays the pump's; copy the address out.
   const auto* block = reinterpret_cast<const TURLBlock*>(Msg.WParam);
   if (!block) return;
-  const std::string url = ReadUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS);
+  const std::string url = rtl::ReadUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS);
   // Never refused, always hot.
   NewTab(url, tttURL, true, true);
   Msg.Result = 1;
@@ -506,7 +507,7 @@ void TMainFrm::MsgStartNewURL(vcl::TMessage& Msg) {
   std::unique_ptr<TURLBlock> block = Msg.TakeBlock<TURLBlock>();
   if (!block) return;
   const int tabID = block->TabID;
-  const std::string url = ReadUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS);
+  const std::string url = rtl::ReadUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS);
   block.reset();
   int pos = -1;
   PTabRecord rec = FindTab(tabID, pos);

@@ -9,6 +9,7 @@
 
 #include "FakeSkiffLink.h"
 #include "platform/rtl/System.h"
+#include "platform/rtl/TextFields.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Headless.h"
 #include "shell/uMainFrm.h"
@@ -74,7 +75,7 @@ class MainFrmTest : public ::testing::Test {
 
   void NewUrlFromPageHost(const std::string& url) {
     TURLBlock block;
-    FillUtf16Field(block.URL, IPC_TEXT_FIELD_UNITS, url);
+    rtl::FillUtf16Field(block.URL, IPC_TEXT_FIELD_UNITS, url);
     vcl::SendMessage(frm->Handle(), WM_IPC_NEWURL, reinterpret_cast<vcl::WPARAM>(&block), 0);
     hl::ProcessMessages();
   }
@@ -407,7 +408,7 @@ TEST_F(MainFrmTest, StartPageTileTurnsTheTabIntoAnAddressTab) {
   Login();
   auto block = std::make_unique<TURLBlock>();
   block->TabID = 1;
-  FillUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS, "http://tile.test/");
+  rtl::FillUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS, "http://tile.test/");
   f.PostURLBlock(WM_IPC_STARTNEWURL, std::move(block), 0);
   hl::ProcessMessages();
   PTabRecord t = f.TabAt(0);
