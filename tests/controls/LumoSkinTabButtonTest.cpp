@@ -240,3 +240,24 @@ TEST(FaviconName, HostByTheCacheRuleAndNeverAPath) {
     EXPECT_EQ(name.find('/'), std::string::npos);
   }
 }
+
+TEST_F(TabButtonTest, StatePictureIsDrawnInThreeSlicesOverTheWholeWidth) {
+  // A 40 x 27 state picture: red left 15 columns, green middle 10, blue right 15. On the
+  // 160-wide tab the caps keep 15 pixels and the middle stretches over the 130 between.
+  IGPBitmap pic = TGPBitmap::Create(40, 27);
+  for (int x = 0; x < 40; ++x)
+    for (int y = 0; y < 27; ++y) pic->SetPixel(x, y, x < 15 ? 0xFFFF0000 : x < 25 ? 0xFF00FF00 : 0xFF0000FF);
+  btn.ImgUp = pic;
+  btn.SetDrawURLIco(tisStartIco);
+  IGPBitmap shot = hl::PaintWindowBitmap(form);
+  const int y = 10 + 2;  // above the title and the close button
+  EXPECT_EQ(shot->GetPixel(10 + 0, y), 0xFFFF0000u);
+  EXPECT_EQ(shot->GetPixel(10 + 14, y), 0xFFFF0000u);
+  EXPECT_EQ(shot->GetPixel(10 + 16, y), 0xFF00FF00u);
+  EXPECT_EQ(shot->GetPixel(10 + 143, y), 0xFF00FF00u);
+  EXPECT_EQ(shot->GetPixel(10 + 146, y), 0xFF0000FFu);
+  EXPECT_EQ(shot->GetPixel(10 + 159, y), 0xFF0000FFu);
+  // Without a state picture only the parent's background shows.
+  btn.SetDrawTabState(bsTabHot);
+  EXPECT_EQ(hl::PaintWindowBitmap(form)->GetPixel(10 + 80, y), hl::PaintWindowBitmap(form)->GetPixel(5, 5));
+}
