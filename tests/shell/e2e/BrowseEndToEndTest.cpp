@@ -11,6 +11,7 @@
 #include <functional>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
@@ -24,8 +25,13 @@
 namespace {
 
 constexpr char kTitle[] = "Blue test page";
-// The page's background, as the screen shows it.
-constexpr uint8_t kR = 0x30, kG = 0x60, kB = 0xC0;
+// The pages' backgrounds, as the screen shows them.
+struct TRgb {
+  uint8_t R, G, B;
+};
+constexpr TRgb kBlue{0x30, 0x60, 0xC0};
+constexpr TRgb kGreen{0x20, 0xA0, 0x40};
+constexpr char kGreenTitle[] = "Green second page";
 
 std::string Shell(const std::string& command) {
   std::string out;
@@ -53,7 +59,7 @@ uint32_t BigEndian(const std::string& s, size_t at) {
 }
 
 // Pixels of the whole screen that have the page's colour, read from an xwd dump of the root.
-long CountPagePixels() {
+long CountPagePixels(TRgb colour = kBlue) {
   const std::string dump = Shell("xwd -root -silent 2>/dev/null");
   if (dump.size() < 100) return -1;
   auto field = [&](int i) { return BigEndian(dump, size_t(i) * 4); };
@@ -80,7 +86,8 @@ long CountPagePixels() {
       const uint8_t* p = reinterpret_cast<const uint8_t*>(dump.data() + at);
       uint32_t v = 0;
       for (uint32_t i = 0; i < step; ++i) v |= uint32_t(p[i]) << (8 * (byteOrder == 0 ? i : step - 1 - i));
-      if (channel(v, redMask) == kR && channel(v, greenMask) == kG && channel(v, blueMask) == kB) ++count;
+      if (channel(v, redMask) == colour.R && channel(v, greenMask) == colour.G && channel(v, blueMask) == colour.B)
+        ++count;
     }
   return count;
 }
@@ -126,6 +133,19 @@ class BrowseEndToEnd : public ::testing::Test {
     server.Get("/page.html", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string("<html><head><title>") + kTitle +
                           "</title></head><body style=\"margin:0;background:#3060c0\"></body></html>",
+                      "text/html; charset=utf-8");
+    });
+    // A page that is one big link opening a new window, and the page it opens.
+    server.Get("/opener.html", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string("<html><head><title>") + kTitle +
+                          "</title></head><body style=\"margin:0;background:#3060c0\">"
+                          "<a href=\"/green.html\" target=\"_blank\" style=\"display:block;width:100%;"
+                          "height:100vh\"></a></body></html>",
+                      "text/html; charset=utf-8");
+    });
+    server.Get("/green.html", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string("<html><head><title>") + kGreenTitle +
+                          "</title></head><body style=\"margin:0;background:#20a040\"></body></html>",
                       "text/html; charset=utf-8");
     });
     port = server.bind_to_any_port("127.0.0.1");
@@ -191,4 +211,70 @@ TEST_F(BrowseEndToEnd, PageOfTheCommandLineLoadsAndRendersInTheFirstTab) {
   EXPECT_TRUE(os::WaitForChild(qelm, 15000, &exitCode));
   EXPECT_EQ(exitCode, 0);
   EXPECT_TRUE(PollUntil([&] { return Gone(hosts[0]); }, 15000)) << "the page host outlived the shell";
+}
+
+namespace {
+
+struct TGeometry {
+  int X = 0, Y = 0, W = 0, H = 0;
+};
+
+TGeometry WindowGeometry(const std::string& window) {
+  const std::string g = Shell("xdotool getwindowgeometry --shell " + window);
+  TGeometry r;
+  auto read = [&](const char* key, int& v) {
+    const size_t at = g.find(key);
+    if (at != std::string::npos) v = std::atoi(g.c_str() + at + std::strlen(key));
+  };
+  read("X=", r.X);
+  read("Y=", r.Y);
+  read("WIDTH=", r.W);
+  read("HEIGHT=", r.H);
+  return r;
+}
+
+std::string FindWindow(const std::string& caption, int timeoutMs) {
+  std::string window;
+  PollUntil(
+      [&] {
+        window = Shell("xdotool search --name '" + caption + "' 2>/dev/null | head -1");
+        return !window.empty();
+      },
+      timeoutMs);
+  if (!window.empty()) window.erase(window.find_last_not_of("\n") + 1);
+  return window;
+}
+
+}  // namespace
+
+TEST_F(BrowseEndToEnd, NewWindowRequestOpensASecondTabAndTabsSwitchPages) {
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/opener.html";
+  const std::string program = rtl::PathJoin(dist, "Qelm");
+  qelm = os::Spawn(program, {program, url}, dist);
+  ASSERT_GT(qelm, 0);
+  const std::string window = FindWindow(std::string(kTitle) + "-Vantri浏览器1.0", 30000);
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) > 200000; }, 20000));
+
+  // A click on the page's link asks the page host for a new window: the shell opens it in a
+  // second tab, which becomes the one on show.
+  const TGeometry g = WindowGeometry(window);
+  Shell("xdotool mousemove " + std::to_string(g.X + g.W / 2) + " " + std::to_string(g.Y + g.H / 2) + " click 1");
+  EXPECT_FALSE(FindWindow(std::string(kGreenTitle) + "-Vantri浏览器1.0", 30000).empty())
+      << "the second tab's title never reached the caption";
+  long green = 0;
+  EXPECT_TRUE(PollUntil(
+      [&] {
+        green = CountPagePixels(kGreen);
+        return green > 200000;
+      },
+      20000))
+      << "second page pixels: " << green;
+  EXPECT_LT(CountPagePixels(kBlue), 1000) << "the first tab's page should be hidden";
+
+  // Back to the first tab by its button (the strip's first tab starts 6 pixels in, 36 down).
+  Shell("xdotool mousemove " + std::to_string(g.X + 60) + " " + std::to_string(g.Y + 46) + " click 1");
+  EXPECT_FALSE(FindWindow(std::string(kTitle) + "-Vantri浏览器1.0", 15000).empty());
+  EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) > 200000; }, 20000));
+  EXPECT_LT(CountPagePixels(kGreen), 1000);
 }
