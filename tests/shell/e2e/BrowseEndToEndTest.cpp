@@ -1,6 +1,7 @@
 // Qelm and Skiff from the program folder under the test's X display: the window appears once
 // the page host has logged in, the page of the command line loads in the first tab (its title
-// reaches the window caption) and renders inside the tab's sheet; closing the window ends both.
+// reaches the window caption) and renders inside the tab's sheet, a link opening a new window
+// opens a second tab, the tab buttons switch pages, and closing the window ends both programs.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -130,11 +131,6 @@ class BrowseEndToEnd : public ::testing::Test {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     if (!rtl::FileExists(rtl::PathJoin(dist, "Skiff"))) GTEST_SKIP() << "Skiff is not built in " << dist;
     if (Shell("command -v xdotool").empty() || Shell("command -v xwd").empty()) GTEST_SKIP() << "needs xdotool and xwd";
-    server.Get("/page.html", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(std::string("<html><head><title>") + kTitle +
-                          "</title></head><body style=\"margin:0;background:#3060c0\"></body></html>",
-                      "text/html; charset=utf-8");
-    });
     // A page that is one big link opening a new window, and the page it opens.
     server.Get("/opener.html", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string("<html><head><title>") + kTitle +
@@ -166,54 +162,6 @@ class BrowseEndToEnd : public ::testing::Test {
   int port = 0;
   int32_t qelm = 0;
 };
-
-}  // namespace
-
-TEST_F(BrowseEndToEnd, PageOfTheCommandLineLoadsAndRendersInTheFirstTab) {
-  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/page.html";
-  const std::string program = rtl::PathJoin(dist, "Qelm");
-  qelm = os::Spawn(program, {program, url}, dist);
-  ASSERT_GT(qelm, 0);
-
-  // The window shows with the page's title in its caption once the page has loaded.
-  const std::string caption = std::string(kTitle) + "-Vantri浏览器1.0";
-  std::string window;
-  ASSERT_TRUE(PollUntil(
-      [&] {
-        window = Shell("xdotool search --name '" + caption + "' 2>/dev/null | head -1");
-        return !window.empty();
-      },
-      30000))
-      << "no window titled " << caption;
-  window.erase(window.find_last_not_of("\n") + 1);
-
-  // The page host embeds the page into the tab's sheet: its colour fills most of the page area.
-  long pixels = 0;
-  EXPECT_TRUE(PollUntil(
-      [&] {
-        pixels = CountPagePixels();
-        return pixels > 200000;  // the 798 x 442 page area is 352 716 pixels
-      },
-      20000))
-      << "page pixels on screen: " << pixels;
-
-  const std::vector<int> hosts = ChildrenNamed(qelm, "Skiff");
-  ASSERT_EQ(hosts.size(), 1u);
-
-  // The close button (the caption bar's right end) ends the shell; the page host follows.
-  const std::string geometry = Shell("xdotool getwindowgeometry --shell " + window);
-  int x = 0, y = 0, w = 0;
-  std::sscanf(geometry.c_str() + geometry.find("X="), "X=%d", &x);
-  std::sscanf(geometry.c_str() + geometry.find("Y="), "Y=%d", &y);
-  std::sscanf(geometry.c_str() + geometry.find("WIDTH="), "WIDTH=%d", &w);
-  Shell("xdotool mousemove " + std::to_string(x + w - 20) + " " + std::to_string(y + 15) + " click 1");
-  int exitCode = -1;
-  EXPECT_TRUE(os::WaitForChild(qelm, 15000, &exitCode));
-  EXPECT_EQ(exitCode, 0);
-  EXPECT_TRUE(PollUntil([&] { return Gone(hosts[0]); }, 15000)) << "the page host outlived the shell";
-}
-
-namespace {
 
 struct TGeometry {
   int X = 0, Y = 0, W = 0, H = 0;
@@ -247,14 +195,27 @@ std::string FindWindow(const std::string& caption, int timeoutMs) {
 
 }  // namespace
 
-TEST_F(BrowseEndToEnd, NewWindowRequestOpensASecondTabAndTabsSwitchPages) {
+// One run of the programs, step by step (one test, so no two shells share the display or the
+// page host's data folder).
+TEST_F(BrowseEndToEnd, PagesOpenLoadAndRenderInTabsAndClosingEndsBothPrograms) {
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/opener.html";
   const std::string program = rtl::PathJoin(dist, "Qelm");
   qelm = os::Spawn(program, {program, url}, dist);
   ASSERT_GT(qelm, 0);
+  // The window shows once the page host has logged in; the page's title reaches its caption
+  // once the page has loaded, and its colour fills the tab's sheet (798 x 442 = 352 716 pixels).
   const std::string window = FindWindow(std::string(kTitle) + "-Vantri浏览器1.0", 30000);
-  ASSERT_FALSE(window.empty());
-  ASSERT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) > 200000; }, 20000));
+  ASSERT_FALSE(window.empty()) << "no window with the page's title";
+  long blue = 0;
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        blue = CountPagePixels(kBlue);
+        return blue > 200000;
+      },
+      20000))
+      << "page pixels on screen: " << blue;
+  const std::vector<int> hosts = ChildrenNamed(qelm, "Skiff");
+  ASSERT_EQ(hosts.size(), 1u);
 
   // A click on the page's link asks the page host for a new window: the shell opens it in a
   // second tab, which becomes the one on show.
@@ -277,4 +238,11 @@ TEST_F(BrowseEndToEnd, NewWindowRequestOpensASecondTabAndTabsSwitchPages) {
   EXPECT_FALSE(FindWindow(std::string(kTitle) + "-Vantri浏览器1.0", 15000).empty());
   EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) > 200000; }, 20000));
   EXPECT_LT(CountPagePixels(kGreen), 1000);
+
+  // The close button (the caption bar's right end) ends the shell; the page host follows.
+  Shell("xdotool mousemove " + std::to_string(g.X + g.W - 20) + " " + std::to_string(g.Y + 15) + " click 1");
+  int exitCode = -1;
+  EXPECT_TRUE(os::WaitForChild(qelm, 15000, &exitCode));
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(PollUntil([&] { return Gone(hosts[0]); }, 15000)) << "the page host outlived the shell";
 }
