@@ -70,6 +70,9 @@ void TMainFrm::ClearTab() {
     URLPageControl->SheetGone(rec->Sheet.get());
     delete rec;
   }
+  // An empty strip starts at its first tab again.
+  m_LeftTabPos = 0;
+  m_HotTabPos = 0;
 }
 
 // ---- creating ----------------------------------------------------------------------------------
