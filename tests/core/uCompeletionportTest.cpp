@@ -323,7 +323,8 @@ TEST_F(CompletionPortTest, IdleSweepClosesASilentConnection) {
 }
 
 TEST_F(CompletionPortTest, TrafficKeepsAConnectionFromTheIdleSweep) {
-  server.NoDataTime = 1;
+  // Two seconds: room for a loaded machine to be late with a keep-alive.
+  server.NoDataTime = 2;
   server.SweepInterval = 100;
   TSocketClient* quiet = nullptr;
   TSocketClient* busy = nullptr;
