@@ -1,0 +1,79 @@
+#include "platform/web/Toolkit.h"
+
+#include <gtk/gtk.h>
+#include <gdk/gdkx.h>
+#include <glib/gstdio.h>
+
+#include "platform/rtl/System.h"
+#include "platform/web/WebContext.h"
+
+namespace web {
+
+namespace {
+
+std::string g_DataFolder;
+std::string g_CacheFolder;
+
+}  // namespace
+
+bool InitToolkit(int& argc, char**& argv) {
+  if (ToolkitReady()) return true;
+  // XEmbed exists only on X11: a Wayland display would make every plug a stray window.
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(&argc, &argv)) return false;
+  return ToolkitReady();
+}
+
+bool InitToolkit() {
+  int argc = 0;
+  char** argv = nullptr;
+  return InitToolkit(argc, argv);
+}
+
+bool ToolkitReady() {
+  GdkDisplay* display = gdk_display_get_default();
+  return display != nullptr && GDK_IS_X11_DISPLAY(display);
+}
+
+std::string WebDataFolder() {
+  return g_DataFolder.empty() ? rtl::PathJoin(rtl::ProgramFolder(), "WebData") : g_DataFolder;
+}
+
+std::string WebCacheFolder() {
+  return g_CacheFolder.empty() ? rtl::PathJoin(rtl::ProgramFolder(), "WebCache") : g_CacheFolder;
+}
+
+namespace detail {
+
+WebKitWebContext* SharedWebContext() {
+  static WebKitWebContext* context = [] {
+    g_DataFolder = WebDataFolder();
+    g_CacheFolder = WebCacheFolder();
+    g_mkdir_with_parents(g_DataFolder.c_str(), 0700);
+    g_mkdir_with_parents(g_CacheFolder.c_str(), 0700);
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+        "base-data-directory", g_DataFolder.c_str(), "base-cache-directory", g_CacheFolder.c_str(),
+        nullptr);
+    WebKitWebContext* c = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);  // the context holds it
+    webkit_web_context_set_cache_model(c, WEBKIT_CACHE_MODEL_WEB_BROWSER);
+    return c;
+  }();
+  return context;
+}
+
+WebKitSettings* SharedSettings() {
+  static WebKitSettings* settings = [] {
+    WebKitSettings* s = webkit_settings_new();
+    // Script pop-ups must reach the page's new-window handler, which decides about them; with
+    // this off the engine drops window.open() without a click before anyone hears of it.
+    webkit_settings_set_javascript_can_open_windows_automatically(s, TRUE);
+    webkit_settings_set_enable_developer_extras(s, FALSE);
+    return s;
+  }();
+  return settings;
+}
+
+}  // namespace detail
+
+}  // namespace web

@@ -1,0 +1,20 @@
+// Start-up of the toolkit the page host's windows and pages run on, and the folders of the one
+// web context all pages share.
+#pragma once
+
+#include <string>
+
+namespace web {
+
+// Initialises the toolkit on the X11 backend only (XEmbed needs X window ids). Call once, before
+// any window or page exists; a second call does nothing. False when no X display can be opened.
+bool InitToolkit(int& argc, char**& argv);
+bool InitToolkit();  // the same without program arguments
+bool ToolkitReady();
+
+// Where the shared web context keeps cookies, local storage and its cache: "WebData" and
+// "WebCache" in the program folder. Fixed when the first page is created.
+std::string WebDataFolder();
+std::string WebCacheFolder();
+
+}  // namespace web

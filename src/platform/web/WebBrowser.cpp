@@ -1,0 +1,708 @@
+#include "platform/web/WebBrowser.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <glib/gstdio.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cctype>
+#include <deque>
+#include <unordered_map>
+
+#include <unistd.h>
+
+#include "platform/rtl/Strings.h"
+#include "platform/web/Toolkit.h"
+#include "platform/web/WebContext.h"
+
+namespace web {
+
+namespace {
+
+// Matches the find controller may count; past it the engine stops counting.
+constexpr guint kMaxFindMatches = 100000;
+// Resources remembered per page for GetResourceData; older ones are fetched again.
+constexpr size_t kMaxRememberedResources = 512;
+// Key presses remembered to recognise their echo from the engine.
+constexpr size_t kMaxPendingKeys = 32;
+
+std::string Str(const char* s) { return s ? std::string(s) : std::string(); }
+
+bool IsSchemeChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+}
+
+// Schemes written without "//" that an address bar still takes as they are.
+bool IsOpaqueScheme(const std::string& scheme) {
+  static const char* const kSchemes[] = {"about", "data", "javascript", "mailto", "blob", "view-source"};
+  for (const char* s : kSchemes)
+    if (rtl::SameTextAscii(scheme, s)) return true;
+  return false;
+}
+
+// Virtual-key codes for the keys page frames look at; 0 for the rest.
+int VirtualKeyFromKeyVal(guint keyval) {
+  guint upper = gdk_keyval_to_upper(keyval);
+  if (upper >= GDK_KEY_A && upper <= GDK_KEY_Z) return static_cast<int>('A' + (upper - GDK_KEY_A));
+  if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9) return static_cast<int>('0' + (keyval - GDK_KEY_0));
+  if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F24) return static_cast<int>(0x70 + (keyval - GDK_KEY_F1));
+  switch (keyval) {
+    case GDK_KEY_BackSpace: return 0x08;
+    case GDK_KEY_Tab: case GDK_KEY_ISO_Left_Tab: return 0x09;
+    case GDK_KEY_Return: case GDK_KEY_KP_Enter: return 0x0D;
+    case GDK_KEY_Escape: return 0x1B;
+    case GDK_KEY_space: return 0x20;
+    case GDK_KEY_Page_Up: return 0x21;
+    case GDK_KEY_Page_Down: return 0x22;
+    case GDK_KEY_End: return 0x23;
+    case GDK_KEY_Home: return 0x24;
+    case GDK_KEY_Left: return 0x25;
+    case GDK_KEY_Up: return 0x26;
+    case GDK_KEY_Right: return 0x27;
+    case GDK_KEY_Down: return 0x28;
+    case GDK_KEY_Insert: return 0x2D;
+    case GDK_KEY_Delete: return 0x2E;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+std::string NormalizeAddress(const std::string& typed) {
+  std::string address = rtl::Trim(typed);
+  if (address.empty()) return address;
+  if (address[0] == '/') return "file://" + address;
+  // A scheme is letters first, then letters, digits, "+", "-", "."; "localhost:8080" is a host
+  // and a port, so without "//" only the schemes that never carry one count.
+  size_t colon = address.find(':');
+  if (colon != std::string::npos && colon > 0 &&
+      std::isalpha(static_cast<unsigned char>(address[0]))) {
+    bool schemeChars = true;
+    for (size_t i = 0; i < colon; ++i)
+      if (!IsSchemeChar(address[i])) schemeChars = false;
+    if (schemeChars) {
+      if (address.compare(colon, 3, "://") == 0) return address;
+      if (IsOpaqueScheme(address.substr(0, colon))) return address;
+    }
+  }
+  return "http://" + address;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Implementation
+
+struct TWebBrowser::TImpl {
+  explicit TImpl(TWebBrowser& owner);
+  ~TImpl();
+
+  void ConnectSignals();
+  bool Alive() const { return view != nullptr && !destroyed; }
+  void UpdateBackForward();
+  void RememberResource(const std::string& url, WebKitWebResource* resource);
+  void FetchByDownload(const std::string& url, TDataCallback done);
+
+  // Signal handlers, one per signal, named after it.
+  static void OnTitleChanged(GObject*, GParamSpec*, TImpl* self);
+  static void OnUriChanged(GObject*, GParamSpec*, TImpl* self);
+  static void OnIsLoadingChanged(GObject*, GParamSpec*, TImpl* self);
+  static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, TImpl* self);
+  static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, TImpl* self);
+  static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, TImpl* self);
+  static void OnMouseTargetChanged(WebKitWebView*, WebKitHitTestResult* hit, guint, TImpl* self);
+  static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent* event,
+                                WebKitHitTestResult* hit, TImpl* self);
+  static gboolean OnButtonPressEvent(GtkWidget*, GdkEventButton* event, TImpl* self);
+  static gboolean OnKeyPressEvent(GtkWidget*, GdkEventKey* event, TImpl* self);
+  static void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, TImpl* self);
+  static void OnClose(WebKitWebView*, TImpl* self);
+  static void OnResourceLoadStarted(WebKitWebView*, WebKitWebResource* resource,
+                                    WebKitURIRequest* request, TImpl* self);
+  static void OnDestroy(GtkWidget*, TImpl* self);
+  static void OnBackForwardListChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer,
+                                       TImpl* self);
+  static void OnFoundText(WebKitFindController*, guint matchCount, TImpl* self);
+  static void OnFailedToFindText(WebKitFindController*, TImpl* self);
+  static void OnCountedMatches(WebKitFindController*, guint matchCount, TImpl* self);
+
+  TWebBrowser& owner;
+  WebKitWebView* view = nullptr;  // our own reference
+  WebKitFindController* find = nullptr;
+  bool destroyed = false;         // the widget was destroyed under us (by a parent)
+  bool terminated = false;
+  bool committed = false;
+  bool canGoBack = false, canGoForward = false;
+  std::string statusText;
+  std::string findText;           // the text of the search under way, empty when none
+  guint findOptions = 0;
+  // The engine hands a key the page did not use back to the view once more, later and maybe
+  // after other keys: the same event, so a press is told from its echo by time, code and state.
+  struct TKeyStamp {
+    guint32 time;
+    guint16 code;
+    guint state;
+    bool operator==(const TKeyStamp&) const = default;
+  };
+  std::deque<TKeyStamp> pendingKeys;  // presses whose echo may still come
+  std::unordered_map<std::string, WebKitWebResource*> resources;  // each holds a reference
+  std::deque<std::string> resourceOrder;
+  // Async requests check it before calling back, so nothing reaches a destroyed control.
+  std::shared_ptr<int> alive = std::make_shared<int>(0);
+};
+
+TWebBrowser::TImpl::TImpl(TWebBrowser& o) : owner(o) {
+  g_return_if_fail(ToolkitReady());
+  view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", detail::SharedWebContext(),
+                                      "settings", detail::SharedSettings(), nullptr));
+  g_object_ref_sink(view);
+  find = webkit_web_view_get_find_controller(view);
+  gtk_widget_set_can_focus(GTK_WIDGET(view), TRUE);
+  ConnectSignals();
+}
+
+TWebBrowser::TImpl::~TImpl() {
+  for (auto& entry : resources) g_object_unref(entry.second);
+  if (!view) return;
+  g_signal_handlers_disconnect_by_data(view, this);
+  g_signal_handlers_disconnect_by_data(find, this);
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view), this);
+  if (!destroyed) gtk_widget_destroy(GTK_WIDGET(view));
+  g_object_unref(view);
+}
+
+void TWebBrowser::TImpl::ConnectSignals() {
+  g_signal_connect(view, "notify::title", G_CALLBACK(OnTitleChanged), this);
+  g_signal_connect(view, "notify::uri", G_CALLBACK(OnUriChanged), this);
+  g_signal_connect(view, "notify::is-loading", G_CALLBACK(OnIsLoadingChanged), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), this);
+  g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailed), this);
+  g_signal_connect(view, "create", G_CALLBACK(OnCreate), this);
+  g_signal_connect(view, "mouse-target-changed", G_CALLBACK(OnMouseTargetChanged), this);
+  g_signal_connect(view, "context-menu", G_CALLBACK(OnContextMenu), this);
+  g_signal_connect(view, "button-press-event", G_CALLBACK(OnButtonPressEvent), this);
+  g_signal_connect(view, "key-press-event", G_CALLBACK(OnKeyPressEvent), this);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), this);
+  g_signal_connect(view, "close", G_CALLBACK(OnClose), this);
+  g_signal_connect(view, "resource-load-started", G_CALLBACK(OnResourceLoadStarted), this);
+  g_signal_connect(view, "destroy", G_CALLBACK(OnDestroy), this);
+  g_signal_connect(webkit_web_view_get_back_forward_list(view), "changed",
+                   G_CALLBACK(OnBackForwardListChanged), this);
+  g_signal_connect(find, "found-text", G_CALLBACK(OnFoundText), this);
+  g_signal_connect(find, "failed-to-find-text", G_CALLBACK(OnFailedToFindText), this);
+  g_signal_connect(find, "counted-matches", G_CALLBACK(OnCountedMatches), this);
+}
+
+void TWebBrowser::TImpl::UpdateBackForward() {
+  if (!Alive()) return;
+  bool back = webkit_web_view_can_go_back(view);
+  bool forward = webkit_web_view_can_go_forward(view);
+  if (back == canGoBack && forward == canGoForward) return;
+  canGoBack = back;
+  canGoForward = forward;
+  if (owner.OnBackForwardChanged) owner.OnBackForwardChanged(back, forward);
+}
+
+void TWebBrowser::TImpl::OnTitleChanged(GObject*, GParamSpec*, TImpl* self) {
+  if (self->owner.OnTitleChanged) self->owner.OnTitleChanged(Str(webkit_web_view_get_title(self->view)));
+}
+
+void TWebBrowser::TImpl::OnUriChanged(GObject*, GParamSpec*, TImpl* self) {
+  if (self->owner.OnAddressChanged) self->owner.OnAddressChanged(Str(webkit_web_view_get_uri(self->view)));
+}
+
+void TWebBrowser::TImpl::OnIsLoadingChanged(GObject*, GParamSpec*, TImpl* self) {
+  if (self->owner.OnBusyChanged) self->owner.OnBusyChanged(webkit_web_view_is_loading(self->view));
+}
+
+void TWebBrowser::TImpl::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, TImpl* self) {
+  std::string url = Str(webkit_web_view_get_uri(self->view));
+  TWebBrowser& owner = self->owner;
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+      self->terminated = false;
+      if (owner.OnLoadStarted) owner.OnLoadStarted(url);
+      break;
+    case WEBKIT_LOAD_REDIRECTED:
+      break;  // the address follows through notify::uri
+    case WEBKIT_LOAD_COMMITTED:
+      self->committed = true;
+      self->UpdateBackForward();
+      if (owner.OnLoadCommitted) owner.OnLoadCommitted(url);
+      break;
+    case WEBKIT_LOAD_FINISHED:
+      self->UpdateBackForward();
+      if (owner.OnLoadFinished) owner.OnLoadFinished(url);
+      break;
+  }
+}
+
+gboolean TWebBrowser::TImpl::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                          TImpl* self) {
+  // A load cut short by Stop, by the next navigation or by turning into a download is no failure
+  // the user needs to hear of; the load still finishes.
+  bool cancelled = error && ((error->domain == WEBKIT_NETWORK_ERROR &&
+                              error->code == WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                             (error->domain == WEBKIT_POLICY_ERROR &&
+                              error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE));
+  if (!cancelled && self->owner.OnLoadFailed)
+    self->owner.OnLoadFailed(Str(uri), error ? Str(error->message) : std::string());
+  return FALSE;  // the engine shows its error page
+}
+
+GtkWidget* TWebBrowser::TImpl::OnCreate(WebKitWebView*, WebKitNavigationAction* action, TImpl* self) {
+  TNewWindowRequest request;
+  if (WebKitURIRequest* r = webkit_navigation_action_get_request(action))
+    request.URL = Str(webkit_uri_request_get_uri(r));
+  request.UserGesture = webkit_navigation_action_is_user_gesture(action);
+  if (self->owner.OnNewWindow) self->owner.OnNewWindow(request);
+  return nullptr;  // no window of the engine's own, ever: the owner decides where it opens
+}
+
+void TWebBrowser::TImpl::OnMouseTargetChanged(WebKitWebView*, WebKitHitTestResult* hit, guint,
+                                              TImpl* self) {
+  std::string text;
+  if (webkit_hit_test_result_context_is_link(hit)) text = Str(webkit_hit_test_result_get_link_uri(hit));
+  if (text == self->statusText) return;
+  self->statusText = text;
+  if (self->owner.OnStatusTextChanged) self->owner.OnStatusTextChanged(text);
+}
+
+gboolean TWebBrowser::TImpl::OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent* event,
+                                           WebKitHitTestResult* hit, TImpl* self) {
+  if (!self->owner.OnContextMenu) return FALSE;
+  THitTest h;
+  h.IsLink = webkit_hit_test_result_context_is_link(hit);
+  h.IsImage = webkit_hit_test_result_context_is_image(hit);
+  h.IsMedia = webkit_hit_test_result_context_is_media(hit);
+  h.IsEditable = webkit_hit_test_result_context_is_editable(hit);
+  h.IsSelection = webkit_hit_test_result_context_is_selection(hit);
+  h.LinkURL = Str(webkit_hit_test_result_get_link_uri(hit));
+  h.LinkText = Str(webkit_hit_test_result_get_link_label(hit));
+  h.ImageURL = Str(webkit_hit_test_result_get_image_uri(hit));
+  h.MediaURL = Str(webkit_hit_test_result_get_media_uri(hit));
+  gdouble x = 0, y = 0, rx = 0, ry = 0;
+  if (event && gdk_event_get_coords(event, &x, &y) && gdk_event_get_root_coords(event, &rx, &ry)) {
+    h.X = static_cast<int>(x);
+    h.Y = static_cast<int>(y);
+    h.RootX = static_cast<int>(rx);
+    h.RootY = static_cast<int>(ry);
+  } else if (GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(self->view)))) {
+    // Opened from the keyboard: the menu goes where the pointer is.
+    gint px = 0, py = 0;
+    gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &px, &py);
+    h.RootX = px;
+    h.RootY = py;
+    if (GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(self->view))) {
+      gint ox = 0, oy = 0;
+      gdk_window_get_origin(w, &ox, &oy);
+      h.X = px - ox;
+      h.Y = py - oy;
+    }
+  }
+  return self->owner.OnContextMenu(h) ? TRUE : FALSE;
+}
+
+gboolean TWebBrowser::TImpl::OnButtonPressEvent(GtkWidget*, GdkEventButton* event, TImpl* self) {
+  if (event->type != GDK_BUTTON_PRESS && event->type != GDK_2BUTTON_PRESS) return FALSE;
+  if (self->owner.OnClick) {
+    TMouseClick click;
+    click.Button = static_cast<int>(event->button);
+    click.X = static_cast<int>(event->x);
+    click.Y = static_cast<int>(event->y);
+    click.RootX = static_cast<int>(event->x_root);
+    click.RootY = static_cast<int>(event->y_root);
+    click.DoubleClick = event->type == GDK_2BUTTON_PRESS;
+    self->owner.OnClick(click);
+  }
+  return FALSE;  // the page still gets the click
+}
+
+gboolean TWebBrowser::TImpl::OnKeyPressEvent(GtkWidget*, GdkEventKey* event, TImpl* self) {
+  TKeyStamp stamp{event->time, event->hardware_keycode, event->state};
+  for (auto it = self->pendingKeys.begin(); it != self->pendingKeys.end(); ++it)
+    if (*it == stamp) {
+      self->pendingKeys.erase(it);
+      return FALSE;  // the echo of a key the page did not use: let the toolkit have it
+    }
+  self->pendingKeys.push_back(stamp);
+  if (self->pendingKeys.size() > kMaxPendingKeys) self->pendingKeys.pop_front();
+  if (!self->owner.OnKeyDown) return FALSE;
+  TKeyEvent key;
+  key.KeyVal = event->keyval;
+  key.VirtualKey = VirtualKeyFromKeyVal(event->keyval);
+  key.Ctrl = (event->state & GDK_CONTROL_MASK) != 0;
+  key.Shift = (event->state & GDK_SHIFT_MASK) != 0;
+  key.Alt = (event->state & GDK_MOD1_MASK) != 0;
+  return self->owner.OnKeyDown(key) ? TRUE : FALSE;
+}
+
+void TWebBrowser::TImpl::OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                                TImpl* self) {
+  self->terminated = true;
+  TTermination r = TTermination::Crashed;
+  if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) r = TTermination::ExceededMemory;
+  else if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) r = TTermination::TerminatedByApi;
+  if (self->owner.OnWebProcessTerminated) self->owner.OnWebProcessTerminated(r);
+}
+
+void TWebBrowser::TImpl::OnClose(WebKitWebView*, TImpl* self) {
+  if (self->owner.OnCloseRequested) self->owner.OnCloseRequested();
+}
+
+void TWebBrowser::TImpl::OnResourceLoadStarted(WebKitWebView*, WebKitWebResource* resource,
+                                               WebKitURIRequest* request, TImpl* self) {
+  self->RememberResource(Str(webkit_uri_request_get_uri(request)), resource);
+}
+
+void TWebBrowser::TImpl::OnDestroy(GtkWidget*, TImpl* self) {
+  // A parent destroyed the view: the object stays (we hold it), the page is gone.
+  self->destroyed = true;
+}
+
+void TWebBrowser::TImpl::OnBackForwardListChanged(WebKitBackForwardList*, WebKitBackForwardListItem*,
+                                                  gpointer, TImpl* self) {
+  self->UpdateBackForward();
+}
+
+void TWebBrowser::TImpl::OnFoundText(WebKitFindController*, guint matchCount, TImpl* self) {
+  if (self->owner.OnFindResult) self->owner.OnFindResult(true, matchCount);
+}
+
+void TWebBrowser::TImpl::OnFailedToFindText(WebKitFindController*, TImpl* self) {
+  if (self->owner.OnFindResult) self->owner.OnFindResult(false, 0);
+}
+
+void TWebBrowser::TImpl::OnCountedMatches(WebKitFindController*, guint matchCount, TImpl* self) {
+  if (self->owner.OnMatchesCounted) self->owner.OnMatchesCounted(matchCount);
+}
+
+void TWebBrowser::TImpl::RememberResource(const std::string& url, WebKitWebResource* resource) {
+  if (url.empty()) return;
+  auto it = resources.find(url);
+  if (it != resources.end()) {
+    g_object_unref(it->second);
+    it->second = WEBKIT_WEB_RESOURCE(g_object_ref(resource));
+    return;
+  }
+  resources.emplace(url, WEBKIT_WEB_RESOURCE(g_object_ref(resource)));
+  resourceOrder.push_back(url);
+  while (resourceOrder.size() > kMaxRememberedResources) {
+    auto old = resources.find(resourceOrder.front());
+    if (old != resources.end()) {
+      g_object_unref(old->second);
+      resources.erase(old);
+    }
+    resourceOrder.pop_front();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Async requests: each owns its callback and a weak token of the control.
+
+namespace {
+
+struct TDataRequest {
+  std::weak_ptr<int> alive;
+  TWebBrowser::TDataCallback done;
+  std::function<void(TWebBrowser::TDataCallback)> fallback;  // when the data is not there
+
+  void Finish(bool ok, std::string bytes) {
+    if (!ok && fallback && !alive.expired()) {
+      auto f = std::move(fallback);
+      f(std::move(done));
+      return;
+    }
+    if (!alive.expired() && done) done(ok, bytes);
+  }
+};
+
+void OnResourceData(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<TDataRequest> request(static_cast<TDataRequest*>(data));
+  gsize length = 0;
+  GError* error = nullptr;
+  guchar* bytes = webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), result, &length, &error);
+  if (error) g_error_free(error);
+  std::string out;
+  if (bytes) out.assign(reinterpret_cast<const char*>(bytes), length);
+  g_free(bytes);
+  request->Finish(bytes != nullptr, std::move(out));
+}
+
+void GetData(WebKitWebResource* resource, std::unique_ptr<TDataRequest> request) {
+  webkit_web_resource_get_data(resource, nullptr, OnResourceData, request.release());
+}
+
+// A fetch through the page's own session into a temporary file, read back and removed.
+struct TDownload {
+  std::weak_ptr<int> alive;
+  TWebBrowser::TDataCallback done;
+  std::string path;
+  bool failed = false;
+};
+
+gboolean OnDownloadDecideDestination(WebKitDownload* download, gchar*, TDownload* d) {
+  // The 4.1 interface takes the destination as a file URI.
+  gchar* uri = g_filename_to_uri(d->path.c_str(), nullptr, nullptr);
+  webkit_download_set_allow_overwrite(download, TRUE);
+  webkit_download_set_destination(download, uri);
+  g_free(uri);
+  return TRUE;
+}
+
+void OnDownloadFailed(WebKitDownload*, GError*, TDownload* d) { d->failed = true; }
+
+void OnDownloadFinished(WebKitDownload* download, TDownload* d) {
+  std::unique_ptr<TDownload> owned(d);
+  g_signal_handlers_disconnect_by_data(download, d);
+  std::string bytes;
+  bool ok = false;
+  // An error page is no picture: a status of 400 and above fails the fetch.
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  if (response && webkit_uri_response_get_status_code(response) >= 400) d->failed = true;
+  if (!d->failed) {
+    gchar* contents = nullptr;
+    gsize length = 0;
+    if (g_file_get_contents(d->path.c_str(), &contents, &length, nullptr)) {
+      bytes.assign(contents, length);
+      ok = true;
+    }
+    g_free(contents);
+  }
+  g_remove(d->path.c_str());
+  g_object_unref(download);
+  if (!d->alive.expired() && d->done) d->done(ok, bytes);
+}
+
+struct TScriptRequest {
+  std::weak_ptr<int> alive;
+  std::function<void(bool, const std::string&)> done;
+};
+
+void OnScriptFinished(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<TScriptRequest> request(static_cast<TScriptRequest*>(data));
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  std::string text;
+  bool ok = value != nullptr;
+  if (value) {
+    if (!jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
+      gchar* s = jsc_value_to_string(value);
+      text = Str(s);
+      g_free(s);
+    }
+    g_object_unref(value);
+  }
+  if (error) {
+    text = Str(error->message);
+    g_error_free(error);
+  }
+  if (!request->alive.expired() && request->done) request->done(ok, text);
+}
+
+struct TSaveRequest {
+  std::weak_ptr<int> alive;
+  std::function<void(bool)> done;
+};
+
+void OnSaveFinished(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<TSaveRequest> request(static_cast<TSaveRequest*>(data));
+  GError* error = nullptr;
+  gboolean ok = webkit_web_view_save_to_file_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (error) g_error_free(error);
+  if (!request->alive.expired() && request->done) request->done(ok);
+}
+
+}  // namespace
+
+void TWebBrowser::TImpl::FetchByDownload(const std::string& url, TDataCallback done) {
+  gchar* name = nullptr;
+  gint fd = g_file_open_tmp("resource-XXXXXX", &name, nullptr);
+  if (fd < 0 || !Alive()) {
+    if (fd >= 0) close(fd);
+    if (name) g_remove(name);
+    g_free(name);
+    if (done) done(false, std::string());
+    return;
+  }
+  close(fd);
+  auto* d = new TDownload{alive, std::move(done), name, false};
+  g_free(name);
+  WebKitDownload* download = webkit_web_view_download_uri(view, url.c_str());  // we own it
+  g_signal_connect(download, "decide-destination", G_CALLBACK(OnDownloadDecideDestination), d);
+  g_signal_connect(download, "failed", G_CALLBACK(OnDownloadFailed), d);
+  g_signal_connect(download, "finished", G_CALLBACK(OnDownloadFinished), d);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TWebBrowser
+
+TWebBrowser::TWebBrowser() : m_Impl(std::make_unique<TImpl>(*this)) {}
+
+TWebBrowser::~TWebBrowser() = default;
+
+void TWebBrowser::Navigate(const std::string& address) {
+  std::string url = NormalizeAddress(address);
+  if (url.empty() || !m_Impl->Alive()) return;
+  webkit_web_view_load_uri(m_Impl->view, url.c_str());
+}
+
+void TWebBrowser::LoadHtml(const std::string& html, const std::string& baseURL) {
+  if (!m_Impl->Alive()) return;
+  webkit_web_view_load_html(m_Impl->view, html.c_str(), baseURL.c_str());
+}
+
+void TWebBrowser::Stop() {
+  if (m_Impl->Alive()) webkit_web_view_stop_loading(m_Impl->view);
+}
+
+void TWebBrowser::Refresh() {
+  if (m_Impl->Alive()) webkit_web_view_reload(m_Impl->view);
+}
+
+void TWebBrowser::GoBack() {
+  if (m_Impl->Alive() && webkit_web_view_can_go_back(m_Impl->view)) webkit_web_view_go_back(m_Impl->view);
+}
+
+void TWebBrowser::GoForward() {
+  if (m_Impl->Alive() && webkit_web_view_can_go_forward(m_Impl->view))
+    webkit_web_view_go_forward(m_Impl->view);
+}
+
+bool TWebBrowser::IsBusy() const { return m_Impl->Alive() && webkit_web_view_is_loading(m_Impl->view); }
+bool TWebBrowser::CanGoBack() const { return m_Impl->Alive() && webkit_web_view_can_go_back(m_Impl->view); }
+bool TWebBrowser::CanGoForward() const {
+  return m_Impl->Alive() && webkit_web_view_can_go_forward(m_Impl->view);
+}
+bool TWebBrowser::HasDocument() const { return m_Impl->Alive() && m_Impl->committed; }
+std::string TWebBrowser::Title() const {
+  return m_Impl->Alive() ? Str(webkit_web_view_get_title(m_Impl->view)) : std::string();
+}
+std::string TWebBrowser::Address() const {
+  return m_Impl->Alive() ? Str(webkit_web_view_get_uri(m_Impl->view)) : std::string();
+}
+bool TWebBrowser::IsTerminated() const { return m_Impl->terminated; }
+
+void TWebBrowser::TerminateWebProcess() {
+  if (m_Impl->Alive()) webkit_web_view_terminate_web_process(m_Impl->view);
+}
+
+NativeWidget TWebBrowser::Widget() const { return m_Impl->Alive() ? GTK_WIDGET(m_Impl->view) : nullptr; }
+
+void TWebBrowser::Focus() {
+  if (m_Impl->Alive()) gtk_widget_grab_focus(GTK_WIDGET(m_Impl->view));
+}
+
+bool TWebBrowser::HasFocus() const { return m_Impl->Alive() && gtk_widget_has_focus(GTK_WIDGET(m_Impl->view)); }
+
+void TWebBrowser::SetZoom(double factor) {
+  if (m_Impl->Alive() && factor > 0) webkit_web_view_set_zoom_level(m_Impl->view, factor);
+}
+
+double TWebBrowser::Zoom() const { return m_Impl->Alive() ? webkit_web_view_get_zoom_level(m_Impl->view) : 1.0; }
+
+void TWebBrowser::Find(const std::string& text, TFindDirection direction, bool caseSensitive) {
+  if (!m_Impl->Alive()) return;
+  if (text.empty()) {
+    FindClear();
+    return;
+  }
+  guint options = WEBKIT_FIND_OPTIONS_WRAP_AROUND;
+  if (!caseSensitive) options |= WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE;
+  if (direction == TFindDirection::Backward) options |= WEBKIT_FIND_OPTIONS_BACKWARDS;
+  if (text != m_Impl->findText) {
+    // The engine searches from the selection; a new text starts at the document's edge.
+    webkit_web_view_evaluate_javascript(m_Impl->view, "window.getSelection().removeAllRanges();", -1,
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+  m_Impl->findText = text;
+  m_Impl->findOptions = options;
+  webkit_find_controller_search(m_Impl->find, text.c_str(), options, kMaxFindMatches);
+}
+
+void TWebBrowser::FindNext() {
+  if (m_Impl->Alive() && !m_Impl->findText.empty()) webkit_find_controller_search_next(m_Impl->find);
+}
+
+void TWebBrowser::FindPrevious() {
+  if (m_Impl->Alive() && !m_Impl->findText.empty()) webkit_find_controller_search_previous(m_Impl->find);
+}
+
+void TWebBrowser::CountMatches(const std::string& text, bool caseSensitive) {
+  if (!m_Impl->Alive()) return;
+  if (text.empty()) {
+    if (OnMatchesCounted) OnMatchesCounted(0);
+    return;
+  }
+  guint options = caseSensitive ? 0 : WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE;
+  webkit_find_controller_count_matches(m_Impl->find, text.c_str(), options, kMaxFindMatches);
+}
+
+void TWebBrowser::FindClear() {
+  m_Impl->findText.clear();
+  if (m_Impl->Alive()) webkit_find_controller_search_finish(m_Impl->find);
+}
+
+void TWebBrowser::GetMainResourceData(TDataCallback done) {
+  WebKitWebResource* main = m_Impl->Alive() ? webkit_web_view_get_main_resource(m_Impl->view) : nullptr;
+  if (!main) {
+    if (done) done(false, std::string());
+    return;
+  }
+  GetData(main, std::unique_ptr<TDataRequest>(new TDataRequest{m_Impl->alive, std::move(done), {}}));
+}
+
+void TWebBrowser::GetResourceData(const std::string& url, TDataCallback done) {
+  if (!m_Impl->Alive() || url.empty()) {
+    if (done) done(false, std::string());
+    return;
+  }
+  TImpl* impl = m_Impl.get();
+  auto fallback = [impl, url](TDataCallback d) { impl->FetchByDownload(url, std::move(d)); };
+  auto it = m_Impl->resources.find(url);
+  WebKitWebResource* resource = it != m_Impl->resources.end() ? it->second : nullptr;
+  if (!resource) {
+    WebKitWebResource* main = webkit_web_view_get_main_resource(m_Impl->view);
+    if (main && url == Str(webkit_web_resource_get_uri(main))) resource = main;
+  }
+  if (!resource) {
+    fallback(std::move(done));
+    return;
+  }
+  // The fallback runs only while the control lives (TDataRequest checks the token first).
+  GetData(resource, std::unique_ptr<TDataRequest>(new TDataRequest{m_Impl->alive, std::move(done), fallback}));
+}
+
+void TWebBrowser::SaveToFile(const std::string& path, std::function<void(bool ok)> done) {
+  if (!m_Impl->Alive() || path.empty()) {
+    if (done) done(false);
+    return;
+  }
+  GFile* file = g_file_new_for_path(path.c_str());
+  webkit_web_view_save_to_file(m_Impl->view, file, WEBKIT_SAVE_MODE_MHTML, nullptr, OnSaveFinished,
+                               new TSaveRequest{m_Impl->alive, std::move(done)});
+  g_object_unref(file);
+}
+
+void TWebBrowser::RunScript(const std::string& script, std::function<void(bool, const std::string&)> done) {
+  if (!m_Impl->Alive()) {
+    if (done) done(false, std::string());
+    return;
+  }
+  webkit_web_view_evaluate_javascript(m_Impl->view, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, OnScriptFinished,
+                                      new TScriptRequest{m_Impl->alive, std::move(done)});
+}
+
+void TWebBrowser::ExecuteEditingCommand(const std::string& command) {
+  if (m_Impl->Alive() && !command.empty())
+    webkit_web_view_execute_editing_command(m_Impl->view, command.c_str());
+}
+
+void TWebBrowser::Print() {
+  if (!m_Impl->Alive()) return;
+  WebKitPrintOperation* op = webkit_print_operation_new(m_Impl->view);
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(m_Impl->view));
+  webkit_print_operation_run_dialog(op, GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr);
+  g_object_unref(op);
+}
+
+}  // namespace web

@@ -1,0 +1,156 @@
+// The page control: one web page over the platform's web engine, with what a page frame asks of a
+// browser control (navigation, load events, new-window requests, context menus, find, the bytes
+// of loaded resources). No engine or toolkit type shows here, so subsystem code can hold one.
+//
+// Every call and every event runs on the window thread. Events are plain std::function members;
+// assign them before the first navigation. An event may destroy neither the control nor its plug.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace web {
+
+// A toolkit widget (a GtkWidget* inside src/platform), handed between platform layers only.
+using NativeWidget = void*;
+
+// What a page asks for when it wants a new window: a link with a target, or a script.
+struct TNewWindowRequest {
+  std::string URL;           // the address the new window would open (may be empty for window.open())
+  bool UserGesture = false;  // a click or a key made the request; false for a script pop-up
+};
+
+// The thing under the pointer when the context menu was asked for.
+struct THitTest {
+  bool IsLink = false;
+  bool IsImage = false;
+  bool IsMedia = false;
+  bool IsEditable = false;   // a text field or editable content
+  bool IsSelection = false;  // inside selected text
+  std::string LinkURL;       // absolute href of the link
+  std::string LinkText;      // the link's label
+  std::string ImageURL;      // absolute src of the picture
+  std::string MediaURL;
+  int X = 0, Y = 0;          // in the page control's coordinates
+  int RootX = 0, RootY = 0;  // on the screen, where a popup menu belongs
+};
+
+struct TMouseClick {
+  int Button = 1;            // 1 left, 2 middle, 3 right
+  int X = 0, Y = 0;          // in the page control's coordinates
+  int RootX = 0, RootY = 0;
+  bool DoubleClick = false;
+};
+
+struct TKeyEvent {
+  unsigned KeyVal = 0;       // the toolkit's key symbol (X keysym)
+  int VirtualKey = 0;        // the same key as a virtual-key code: 'A'..'Z' 65..90, '0'..'9', VK_F1..
+  bool Ctrl = false, Shift = false, Alt = false;
+};
+
+enum class TTermination { Crashed, ExceededMemory, TerminatedByApi };
+
+enum class TFindDirection { Forward, Backward };
+
+class TWebBrowser {
+ public:
+  // Needs the toolkit (InitToolkit). All controls share one web context whose data and cache
+  // live beside the programs (WebDataFolder, WebCacheFolder).
+  TWebBrowser();
+  ~TWebBrowser();
+  TWebBrowser(const TWebBrowser&) = delete;
+  TWebBrowser& operator=(const TWebBrowser&) = delete;
+
+  // ---- navigation
+  // Loads an address as typed: blanks trimmed, "http://" put in front when it names no scheme,
+  // "file://" in front of an absolute path. An empty address does nothing.
+  void Navigate(const std::string& address);
+  // Shows the given markup as the page, with baseURL as its address for relative links.
+  void LoadHtml(const std::string& html, const std::string& baseURL = "about:blank");
+  void Stop();
+  void Refresh();
+  void GoBack();
+  void GoForward();
+
+  // ---- state
+  bool IsBusy() const;          // a main-frame load is under way
+  bool CanGoBack() const;
+  bool CanGoForward() const;
+  bool HasDocument() const;     // a page has been committed (the control is not blank)
+  std::string Title() const;
+  std::string Address() const;  // the main frame's current address
+  // True once the engine's web process has gone, until the next navigation starts a new one.
+  bool IsTerminated() const;
+  // Ends the page's web process (a page that hangs); OnWebProcessTerminated follows.
+  void TerminateWebProcess();
+
+  // ---- view
+  NativeWidget Widget() const;  // for TPagePlug and the toolkit layer
+  void Focus();
+  bool HasFocus() const;
+  void SetZoom(double factor);  // 1.0 is 100 %
+  double Zoom() const;
+
+  // ---- find: every match is highlighted; the engine keeps the current match selected.
+  // A new text starts at the first match going forward, at the last one going backward.
+  void Find(const std::string& text, TFindDirection direction = TFindDirection::Forward,
+            bool caseSensitive = false);
+  void FindNext();
+  void FindPrevious();
+  void CountMatches(const std::string& text, bool caseSensitive = false);
+  void FindClear();             // removes the highlights and ends the search
+
+  // ---- content
+  using TDataCallback = std::function<void(bool ok, const std::string& bytes)>;
+  // The bytes of the main resource as the server sent them (view source).
+  void GetMainResourceData(TDataCallback done);
+  // The bytes of a resource the page loaded (a picture for save picture); fetched again through
+  // the page's session when the page no longer holds it.
+  void GetResourceData(const std::string& url, TDataCallback done);
+  // Saves the page as one MHTML file.
+  void SaveToFile(const std::string& path, std::function<void(bool ok)> done);
+  // Runs a script in the page; the result is the script value as text (strings unquoted).
+  void RunScript(const std::string& script,
+                 std::function<void(bool ok, const std::string& result)> done = {});
+  // An editing command of the engine: "Copy", "Cut", "Paste", "SelectAll", "Undo", "Redo".
+  void ExecuteEditingCommand(const std::string& command);
+  void Print();
+
+  // ---- events
+  std::function<void(const std::string& title)> OnTitleChanged;    // may come after OnLoadFinished
+  std::function<void(const std::string& url)> OnAddressChanged;
+  // The address of the link under the pointer; an empty text when the pointer leaves the link.
+  std::function<void(const std::string& text)> OnStatusTextChanged;
+  std::function<void(bool canGoBack, bool canGoForward)> OnBackForwardChanged;
+  std::function<void(bool busy)> OnBusyChanged;
+  // Main frame only: started, committed (the new address is the page's), finished (also after a
+  // failure, which OnLoadFailed reports first).
+  std::function<void(const std::string& url)> OnLoadStarted;
+  std::function<void(const std::string& url)> OnLoadCommitted;
+  std::function<void(const std::string& url)> OnLoadFinished;
+  std::function<void(const std::string& url, const std::string& error)> OnLoadFailed;
+  // The engine never opens a window of its own: every request lands here and is then refused.
+  std::function<void(const TNewWindowRequest& request)> OnNewWindow;
+  std::function<void(const TMouseClick& click)> OnClick;
+  // Once per key press, before the page sees it; return true to swallow the key.
+  std::function<bool(const TKeyEvent& key)> OnKeyDown;
+  // Return true when the owner showed its own menu; false lets the engine show its menu.
+  std::function<bool(const THitTest& hit)> OnContextMenu;
+  std::function<void(TTermination reason)> OnWebProcessTerminated;
+  std::function<void()> OnCloseRequested;  // the page called window.close()
+  // Find results: found or not, with the number of matches the engine counted.
+  std::function<void(bool found, unsigned matchCount)> OnFindResult;
+  std::function<void(unsigned matchCount)> OnMatchesCounted;
+
+  struct TImpl;
+
+ private:
+  std::unique_ptr<TImpl> m_Impl;
+};
+
+// The address Navigate loads for what the user typed (empty for an empty text).
+std::string NormalizeAddress(const std::string& typed);
+
+}  // namespace web

@@ -1,0 +1,12 @@
+// Inside the web layer only: the one web context and settings every page shares.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+namespace web::detail {
+
+// Created with the first page; lives until the process ends (pages of every tab use it).
+WebKitWebContext* SharedWebContext();
+WebKitSettings* SharedSettings();
+
+}  // namespace web::detail

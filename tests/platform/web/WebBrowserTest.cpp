@@ -1,0 +1,507 @@
+// The page control against a local server, in a window of its own under the test display.
+#include <gdk/gdkkeysyms.h>
+#include <glib/gstdio.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "WebTestSupport.h"
+#include "platform/rtl/System.h"
+#include "platform/web/Toolkit.h"
+#include "platform/web/WebBrowser.h"
+
+using namespace webtest;
+using web::TWebBrowser;
+
+namespace {
+
+const char kTitlePage[] =
+    "<html><head><title>Fixture Title</title></head><body><p>hello</p>"
+    "<a href='/second.html'>second</a></body></html>";
+const char kSecondPage[] = "<html><head><title>Second</title></head><body>two</body></html>";
+
+// Everything the control told its owner, in order.
+struct TRecorder {
+  std::vector<std::string> log;
+  std::vector<web::TNewWindowRequest> newWindows;
+  std::vector<web::TKeyEvent> keys;
+  std::vector<web::THitTest> menus;
+  std::vector<std::string> statusTexts;
+  std::string title;
+  int finished = 0;
+  bool canBack = false, canForward = false;
+  int bfEvents = 0;
+  bool findDone = false, found = false;
+  unsigned findCount = 0;
+  int counted = -1;
+  bool terminated = false;
+  bool swallowCtrlF = true;
+
+  void Attach(TWebBrowser& b) {
+    b.OnTitleChanged = [this](const std::string& t) { title = t; log.push_back("title " + t); };
+    b.OnLoadStarted = [this](const std::string& u) { log.push_back("started " + u); };
+    b.OnLoadCommitted = [this](const std::string& u) { log.push_back("committed " + u); };
+    b.OnLoadFinished = [this](const std::string& u) { ++finished; log.push_back("finished " + u); };
+    b.OnLoadFailed = [this](const std::string& u, const std::string&) { log.push_back("failed " + u); };
+    b.OnNewWindow = [this](const web::TNewWindowRequest& r) { newWindows.push_back(r); };
+    b.OnBackForwardChanged = [this](bool back, bool forward) {
+      canBack = back;
+      canForward = forward;
+      ++bfEvents;
+    };
+    b.OnKeyDown = [this](const web::TKeyEvent& k) {
+      keys.push_back(k);
+      return swallowCtrlF && k.Ctrl && k.VirtualKey == 'F';
+    };
+    b.OnContextMenu = [this](const web::THitTest& h) {
+      menus.push_back(h);
+      return true;
+    };
+    b.OnStatusTextChanged = [this](const std::string& t) { statusTexts.push_back(t); };
+    b.OnFindResult = [this](bool f, unsigned n) {
+      findDone = true;
+      found = f;
+      findCount = n;
+    };
+    b.OnMatchesCounted = [this](unsigned n) { counted = static_cast<int>(n); };
+    b.OnWebProcessTerminated = [this](web::TTermination) { terminated = true; };
+  }
+};
+
+class WebBrowserTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    server.Add("/title.html", kTitlePage);
+    server.Add("/second.html", kSecondPage);
+    browser = std::make_unique<TWebBrowser>();
+    rec.Attach(*browser);
+    gtk_widget_show(View());
+    window = std::make_unique<TTestWindow>(View());
+  }
+  void TearDown() override {
+    window.reset();
+    browser.reset();
+  }
+
+  GtkWidget* View() const { return GTK_WIDGET(browser->Widget()); }
+
+  // Loads a page and waits for it to finish loading.
+  void Load(const std::string& path) {
+    int before = rec.finished;
+    browser->Navigate(server.URL(path));
+    ASSERT_TRUE(WaitUntil([&] { return rec.finished > before && !browser->IsBusy(); })) << path;
+  }
+
+  // Runs a script and waits for its value.
+  std::string Script(const std::string& script) {
+    bool done = false;
+    std::string value;
+    browser->RunScript(script, [&](bool, const std::string& v) {
+      value = v;
+      done = true;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return done; })) << script;
+    return value;
+  }
+
+  // Waits until the page has laid out and painted once, so input lands on its elements.
+  void WaitForLayout() {
+    ASSERT_TRUE(WaitUntil([&] {
+      return Script("document.readyState == 'complete' && document.body.getBoundingClientRect().width > 0") ==
+             "true";
+    }));
+  }
+
+  TFixtureServer server;
+  std::unique_ptr<TWebBrowser> browser;
+  std::unique_ptr<TTestWindow> window;
+  TRecorder rec;
+};
+
+TEST(NormalizeAddressTest, PutsHttpInFrontOfAddressesWithoutAScheme) {
+  struct {
+    const char* typed;
+    const char* url;
+  } cases[] = {
+      {"", ""},
+      {"   ", ""},
+      {"www.example.com", "http://www.example.com"},
+      {"  www.example.com/a?b=1  ", "http://www.example.com/a?b=1"},
+      {"http://example.com", "http://example.com"},
+      {"HTTPS://example.com/x", "HTTPS://example.com/x"},
+      {"ftp://host/file", "ftp://host/file"},
+      {"localhost:8080/page", "http://localhost:8080/page"},
+      {"127.0.0.1:8080", "http://127.0.0.1:8080"},
+      {"about:blank", "about:blank"},
+      {"javascript:void(0)", "javascript:void(0)"},
+      {"mailto:a@b.c", "mailto:a@b.c"},
+      {"/tmp/page.html", "file:///tmp/page.html"},
+      {"example.com:81", "http://example.com:81"},
+      {"新闻.中国", "http://新闻.中国"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(web::NormalizeAddress(c.typed), c.url) << '"' << c.typed << '"';
+}
+
+TEST_F(WebBrowserTest, WebContextKeepsItsFoldersBesideThePrograms) {
+  EXPECT_EQ(web::WebDataFolder(), rtl::ProgramFolder() + "/WebData");
+  EXPECT_EQ(web::WebCacheFolder(), rtl::ProgramFolder() + "/WebCache");
+  EXPECT_TRUE(rtl::DirectoryExists(web::WebDataFolder()));
+  EXPECT_TRUE(rtl::DirectoryExists(web::WebCacheFolder()));
+  // A second start-up call changes nothing.
+  EXPECT_TRUE(web::InitToolkit());
+}
+
+TEST_F(WebBrowserTest, LoadReportsTitleAddressAndTheLoadSteps) {
+  EXPECT_FALSE(browser->HasDocument());
+  Load("/title.html");
+  // The title may come after the load has finished: wait for it on its own.
+  ASSERT_TRUE(WaitUntil([&] { return rec.title == "Fixture Title"; }));
+  EXPECT_EQ(browser->Title(), "Fixture Title");
+  EXPECT_EQ(browser->Address(), server.URL("/title.html"));
+  EXPECT_TRUE(browser->HasDocument());
+  EXPECT_FALSE(browser->IsBusy());
+
+  auto at = [&](const std::string& entry) {
+    return std::find(rec.log.begin(), rec.log.end(), entry) - rec.log.begin();
+  };
+  std::string url = server.URL("/title.html");
+  ASSERT_LT(at("started " + url), static_cast<long>(rec.log.size()));
+  EXPECT_LT(at("started " + url), at("committed " + url));
+  EXPECT_LT(at("committed " + url), at("finished " + url));
+}
+
+TEST_F(WebBrowserTest, AddressWithoutSchemeIsLoadedOverHttp) {
+  int before = rec.finished;
+  browser->Navigate("127.0.0.1:" + std::to_string(server.Port()) + "/title.html");
+  ASSERT_TRUE(WaitUntil([&] { return rec.finished > before; }));
+  EXPECT_EQ(browser->Address(), server.URL("/title.html"));
+  EXPECT_EQ(server.Hits("/title.html"), 1);
+}
+
+// A port that was free a moment ago (the engine refuses well-known ports such as 1 outright).
+int ClosedPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+TEST_F(WebBrowserTest, FailedLoadIsReportedAndStillFinishes) {
+  std::string url = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
+  int before = rec.finished;
+  browser->Navigate(url);
+  ASSERT_TRUE(WaitUntil([&] { return rec.finished > before; }));
+  EXPECT_NE(std::find(rec.log.begin(), rec.log.end(), "failed " + url), rec.log.end())
+      << testing::PrintToString(rec.log);
+}
+
+TEST_F(WebBrowserTest, BackAndForwardStateFollowsTheHistory) {
+  Load("/title.html");
+  EXPECT_FALSE(browser->CanGoBack());
+  EXPECT_FALSE(browser->CanGoForward());
+  Load("/second.html");
+  ASSERT_TRUE(WaitUntil([&] { return rec.canBack; }));
+  EXPECT_FALSE(rec.canForward);
+  EXPECT_TRUE(browser->CanGoBack());
+
+  int before = rec.finished;
+  browser->GoBack();
+  ASSERT_TRUE(WaitUntil([&] { return rec.canForward && !rec.canBack && rec.finished > before; }));
+  EXPECT_EQ(browser->Address(), server.URL("/title.html"));
+
+  browser->GoForward();
+  ASSERT_TRUE(WaitUntil([&] { return rec.canBack && !rec.canForward; }));
+  ASSERT_TRUE(WaitUntil([&] { return browser->Address() == server.URL("/second.html"); }));
+  // Only changes are reported: three loads with a change each, no repeats.
+  EXPECT_EQ(rec.bfEvents, 3);
+}
+
+TEST_F(WebBrowserTest, RefreshLoadsThePageAgain) {
+  Load("/title.html");
+  int before = rec.finished;
+  browser->Refresh();
+  ASSERT_TRUE(WaitUntil([&] { return rec.finished > before; }));
+  EXPECT_EQ(server.Hits("/title.html"), 2);
+}
+
+TEST_F(WebBrowserTest, NewWindowRequestsCarryAddressAndGesture) {
+  server.Add("/links.html",
+             "<html><body style='margin:0'>"
+             "<a id='blank' href='/target.html' target='_blank' "
+             "style='position:absolute;left:0;top:0;width:200px;height:40px;display:block'>blank</a>"
+             "<button onclick=\"window.open('/clicked.html')\" "
+             "style='position:absolute;left:0;top:100px;width:200px;height:40px'>open</button>"
+             "</body></html>");
+  server.Add("/popup.html", "<html><body><script>window.open('/scripted.html');</script></body></html>");
+
+  // A script pop-up without a click still reaches the handler, marked as no gesture.
+  Load("/popup.html");
+  ASSERT_TRUE(WaitUntil([&] { return rec.newWindows.size() == 1; }));
+  EXPECT_EQ(rec.newWindows[0].URL, server.URL("/scripted.html"));
+  EXPECT_FALSE(rec.newWindows[0].UserGesture);
+
+  Load("/links.html");
+  WaitForLayout();
+  struct {
+    double x, y;
+    const char* path;
+  } clicks[] = {{100, 20, "/target.html"}, {100, 120, "/clicked.html"}};
+  for (const auto& c : clicks) {
+    size_t before = rec.newWindows.size();
+    SendClick(View(), c.x, c.y);
+    ASSERT_TRUE(WaitUntil([&] { return rec.newWindows.size() == before + 1; })) << c.path;
+    EXPECT_EQ(rec.newWindows.back().URL, server.URL(c.path));
+    EXPECT_TRUE(rec.newWindows.back().UserGesture) << c.path;
+  }
+  // The engine opened no window of its own and the page stayed where it was.
+  EXPECT_EQ(browser->Address(), server.URL("/links.html"));
+  EXPECT_EQ(server.Hits("/target.html"), 0);
+  EXPECT_EQ(server.Hits("/clicked.html"), 0);
+}
+
+TEST_F(WebBrowserTest, MainResourceBytesAreTheServersBytes) {
+  // GBK text and CR LF line ends: the bytes come back as sent, not re-encoded.
+  std::string body = "<html><head><meta charset='gbk'><title>s</title></head>\r\n<body>\xC4\xE3\xBA\xC3</body></html>\r\n";
+  server.Add("/source.html", body, "text/html; charset=gbk");
+  Load("/source.html");
+  bool done = false, ok = false;
+  std::string bytes;
+  browser->GetMainResourceData([&](bool o, const std::string& b) {
+    ok = o;
+    bytes = b;
+    done = true;
+  });
+  ASSERT_TRUE(WaitUntil([&] { return done; }));
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(bytes, body);
+}
+
+TEST_F(WebBrowserTest, PictureBytesComeFromThePageOrAreFetchedAgain) {
+  std::string red = MakePng(8, 8, 0xff0000ff), blue = MakePng(4, 4, 0x0000ffff);
+  server.Add("/red.png", red, "image/png");
+  server.Add("/blue.png", blue, "image/png");
+  server.Add("/pic.html", "<html><body><img id='p' src='/red.png'></body></html>");
+  Load("/pic.html");
+  ASSERT_TRUE(WaitUntil([&] { return Script("document.getElementById('p').complete") == "true"; }));
+
+  struct {
+    std::string url;
+    bool ok;
+    std::string bytes;
+    int hits;  // requests the server saw for it afterwards
+  } cases[] = {
+      {server.URL("/red.png"), true, red, 1},    // held by the page
+      {server.URL("/blue.png"), true, blue, 1},  // not on the page: fetched
+      {server.URL("/missing.png"), false, "", 1},
+  };
+  for (const auto& c : cases) {
+    bool done = false, ok = false;
+    std::string bytes;
+    browser->GetResourceData(c.url, [&](bool o, const std::string& b) {
+      ok = o;
+      bytes = b;
+      done = true;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return done; })) << c.url;
+    EXPECT_EQ(ok, c.ok) << c.url;
+    if (c.ok) {
+      EXPECT_EQ(bytes, c.bytes) << c.url;
+    }
+    EXPECT_EQ(server.Hits(c.url.substr(c.url.rfind('/'))), c.hits) << c.url;
+  }
+}
+
+TEST_F(WebBrowserTest, FindCountsMatchesIgnoringCaseAndInsideWords) {
+  server.Add("/find.html",
+             "<html><body><p>AB one ab two Ab three</p><p>concatenate the cat</p></body></html>");
+  Load("/find.html");
+  struct {
+    const char* text;
+    int count;
+  } cases[] = {{"ab", 3}, {"cat", 2}, {"zebra", 0}, {"AB one", 1}};
+  for (const auto& c : cases) {
+    rec.counted = -1;
+    browser->CountMatches(c.text);
+    ASSERT_TRUE(WaitUntil([&] { return rec.counted >= 0; })) << c.text;
+    EXPECT_EQ(rec.counted, c.count) << c.text;
+
+    rec.findDone = false;
+    browser->Find(c.text);
+    ASSERT_TRUE(WaitUntil([&] { return rec.findDone; })) << c.text;
+    EXPECT_EQ(rec.found, c.count > 0) << c.text;
+    if (c.count > 0) {
+      EXPECT_EQ(static_cast<int>(rec.findCount), c.count) << c.text;
+    }
+  }
+}
+
+TEST_F(WebBrowserTest, FindNextAndPreviousMoveTheSelectedMatch) {
+  server.Add("/find.html",
+             "<html><body><p><span id='m1'>ab</span> x <span id='m2'>AB</span> y "
+             "<span id='m3'>aB</span></p></body></html>");
+  Load("/find.html");
+  // Which match is selected: the id of the span holding the selection.
+  auto selected = [&] {
+    return Script("(() => { const s = window.getSelection(); return s.rangeCount ? "
+                  "s.getRangeAt(0).startContainer.parentElement.id : ''; })()");
+  };
+  auto step = [&](const std::function<void()>& act, const char* expect) {
+    rec.findDone = false;
+    act();
+    ASSERT_TRUE(WaitUntil([&] { return rec.findDone && selected() == expect; })) << expect;
+  };
+  step([&] { browser->Find("ab"); }, "m1");
+  step([&] { browser->FindNext(); }, "m2");
+  step([&] { browser->FindNext(); }, "m3");
+  step([&] { browser->FindNext(); }, "m1");  // wraps to the first
+  step([&] { browser->FindPrevious(); }, "m3");
+  browser->FindClear();
+  // A new search backwards starts at the last match.
+  step([&] { browser->Find("ab", web::TFindDirection::Backward); }, "m3");
+}
+
+TEST_F(WebBrowserTest, KeysReachTheOwnerOnceAndCtrlFIsSwallowed) {
+  server.Add("/keys.html",
+             "<html><body><script>document.title='';"
+             "document.addEventListener('keydown', e => { document.title += e.key; });</script>"
+             "</body></html>");
+  Load("/keys.html");
+  WaitForLayout();
+  browser->Focus();
+  SendKey(View(), GDK_KEY_f, GDK_CONTROL_MASK);
+  SendKey(View(), GDK_KEY_a);
+  SendKey(View(), GDK_KEY_b);
+  // The page saw a and b but not the swallowed Ctrl+F.
+  ASSERT_TRUE(WaitUntil([&] { return browser->Title() == "ab"; }));
+  SendKey(View(), GDK_KEY_c);
+  ASSERT_TRUE(WaitUntil([&] { return browser->Title() == "abc"; }));
+  auto count = [&](int vk) {
+    return std::count_if(rec.keys.begin(), rec.keys.end(), [&](const web::TKeyEvent& k) { return k.VirtualKey == vk; });
+  };
+  // Keys the page did not use come back from the engine once more; the owner hears them once.
+  EXPECT_EQ(count('F'), 1);
+  EXPECT_EQ(count('A'), 1);
+  EXPECT_EQ(count('B'), 1);
+  ASSERT_FALSE(rec.keys.empty());
+  EXPECT_TRUE(rec.keys[0].Ctrl);
+  EXPECT_EQ(rec.keys[0].KeyVal, static_cast<unsigned>(GDK_KEY_f));
+}
+
+TEST_F(WebBrowserTest, ContextMenuCarriesWhatIsUnderThePointer) {
+  server.Add("/dot.png", MakePng(60, 40, 0x00ff00ff), "image/png");
+  server.Add("/menu.html",
+             "<html><body style='margin:0'>"
+             "<a href='/second.html' style='position:absolute;left:0;top:0;width:150px;height:30px;"
+             "display:block'>link text</a>"
+             "<img src='/dot.png' style='position:absolute;left:0;top:50px;width:60px;height:40px'>"
+             "<input style='position:absolute;left:0;top:120px;width:150px;height:30px'>"
+             "<p style='position:absolute;left:0;top:180px'>plain text</p>"
+             "</body></html>");
+  Load("/menu.html");
+  WaitForLayout();
+  struct {
+    double x, y;
+    bool link, image, editable;
+    std::string linkURL, imageURL;
+  } cases[] = {
+      {50, 15, true, false, false, server.URL("/second.html"), ""},
+      {30, 70, false, true, false, "", server.URL("/dot.png")},
+      {50, 135, false, false, true, "", ""},
+      {20, 190, false, false, false, "", ""},
+  };
+  for (const auto& c : cases) {
+    size_t before = rec.menus.size();
+    SendClick(View(), c.x, c.y, 3);
+    ASSERT_TRUE(WaitUntil([&] { return rec.menus.size() == before + 1; })) << c.x << "," << c.y;
+    const web::THitTest& h = rec.menus.back();
+    EXPECT_EQ(h.IsLink, c.link) << c.y;
+    EXPECT_EQ(h.IsImage, c.image) << c.y;
+    EXPECT_EQ(h.IsEditable, c.editable) << c.y;
+    EXPECT_EQ(h.LinkURL, c.linkURL) << c.y;
+    EXPECT_EQ(h.ImageURL, c.imageURL) << c.y;
+    EXPECT_NEAR(h.X, c.x, 1);
+    EXPECT_NEAR(h.Y, c.y, 1);
+  }
+  EXPECT_EQ(rec.menus[0].LinkText, "link text");
+}
+
+TEST_F(WebBrowserTest, StatusTextFollowsTheLinkUnderThePointer) {
+  Load("/title.html");
+  WaitForLayout();
+  std::string link = Script("(() => { const r = document.links[0].getBoundingClientRect();"
+                            " return (r.left + 5) + ',' + (r.top + r.height / 2); })()");
+  double x = std::stod(link.substr(0, link.find(','))), y = std::stod(link.substr(link.find(',') + 1));
+  SendMotion(View(), x, y);
+  ASSERT_TRUE(WaitUntil([&] { return !rec.statusTexts.empty(); }));
+  EXPECT_EQ(rec.statusTexts.back(), server.URL("/second.html"));
+  SendMotion(View(), 300, 250);
+  ASSERT_TRUE(WaitUntil([&] { return rec.statusTexts.size() == 2; }));
+  EXPECT_EQ(rec.statusTexts.back(), "");
+}
+
+TEST_F(WebBrowserTest, ClicksReachTheOwnerAndThePage) {
+  server.Add("/click.html",
+             "<html><body style='margin:0;height:100%'><script>document.title='';"
+             "document.addEventListener('click', () => { document.title = 'clicked'; });</script></body></html>");
+  std::vector<web::TMouseClick> clicks;
+  browser->OnClick = [&](const web::TMouseClick& c) { clicks.push_back(c); };
+  Load("/click.html");
+  WaitForLayout();
+  SendClick(View(), 40, 30);
+  ASSERT_TRUE(WaitUntil([&] { return browser->Title() == "clicked"; }));
+  ASSERT_EQ(clicks.size(), 1u);
+  EXPECT_EQ(clicks[0].Button, 1);
+  EXPECT_EQ(clicks[0].X, 40);
+  EXPECT_EQ(clicks[0].Y, 30);
+}
+
+TEST_F(WebBrowserTest, WebProcessEndIsReportedAndTheNextLoadWorks) {
+  Load("/title.html");
+  browser->TerminateWebProcess();
+  ASSERT_TRUE(WaitUntil([&] { return rec.terminated; }));
+  EXPECT_TRUE(browser->IsTerminated());
+  Load("/second.html");
+  EXPECT_FALSE(browser->IsTerminated());
+  ASSERT_TRUE(WaitUntil([&] { return browser->Title() == "Second"; }));
+}
+
+TEST_F(WebBrowserTest, CallbacksAfterTheControlIsGoneAreDropped) {
+  Load("/title.html");
+  bool called = false;
+  browser->GetMainResourceData([&](bool, const std::string&) { called = true; });
+  browser->RunScript("1 + 1", [&](bool, const std::string&) { called = true; });
+  window.reset();
+  browser.reset();
+  Pump(0.5);
+  EXPECT_FALSE(called);
+}
+
+TEST_F(WebBrowserTest, SaveToFileWritesTheArchive) {
+  Load("/title.html");
+  std::string path = std::string(g_get_tmp_dir()) + "/qelm-web-save-" + std::to_string(getpid()) + ".mht";
+  bool done = false, ok = false;
+  browser->SaveToFile(path, [&](bool o) {
+    ok = o;
+    done = true;
+  });
+  ASSERT_TRUE(WaitUntil([&] { return done; }));
+  EXPECT_TRUE(ok);
+  gchar* contents = nullptr;
+  gsize length = 0;
+  ASSERT_TRUE(g_file_get_contents(path.c_str(), &contents, &length, nullptr));
+  EXPECT_NE(std::string(contents, length).find("hello"), std::string::npos);
+  g_free(contents);
+  g_remove(path.c_str());
+}
+
+}  // namespace

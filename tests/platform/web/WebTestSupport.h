@@ -1,0 +1,85 @@
+// Test support for the web layer: the toolkit under the test display, a local HTTP server with
+// fixture pages, main-loop waits with generous time-outs, synthesized input and a child process.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace webtest {
+
+// Runs the main loop until cond() is true or the time-out passes; true when cond() held.
+bool WaitUntil(const std::function<bool()>& cond, double seconds = 15.0);
+// Runs the main loop for a while (only to let echoes arrive after a positive wait).
+void Pump(double seconds);
+
+// An HTTP server on 127.0.0.1 with an ephemeral port, serving fixed bodies by path.
+class TFixtureServer {
+ public:
+  TFixtureServer();
+  ~TFixtureServer();
+  void Add(const std::string& path, const std::string& body, const std::string& type = "text/html");
+  std::string URL(const std::string& path) const;  // "http://127.0.0.1:port" + path
+  int Port() const { return m_Port; }
+  int Hits(const std::string& path) const;
+
+ private:
+  std::unique_ptr<httplib::Server> m_Server;
+  std::thread m_Thread;
+  int m_Port = 0;
+  mutable std::mutex m_Lock;
+  std::map<std::string, std::pair<std::string, std::string>> m_Bodies;
+  std::map<std::string, int> m_Hits;
+};
+
+// A top-level window showing one widget, so it is realized and can receive input.
+class TTestWindow {
+ public:
+  explicit TTestWindow(GtkWidget* child, int width = 400, int height = 300);
+  ~TTestWindow();
+  GtkWidget* Window() const { return m_Window; }
+
+ private:
+  GtkWidget* m_Window;
+};
+
+// Input as the toolkit would deliver it from the X server, sent to the widget's own window.
+void SendMotion(GtkWidget* widget, double x, double y);
+void SendClick(GtkWidget* widget, double x, double y, guint button = 1);
+void SendKey(GtkWidget* widget, guint keyval, GdkModifierType state = GdkModifierType(0));
+
+// A small PNG of one colour.
+std::string MakePng(int width, int height, guint32 rgba);
+
+// A child process with its standard input and output on pipes.
+class TChildProcess {
+ public:
+  bool Start(const std::string& path, const std::vector<std::string>& args);
+  ~TChildProcess();
+  // The next whole line of output, waiting on the main loop up to the time-out.
+  bool ReadLine(std::string& line, double seconds = 15.0);
+  // Waits for a line that starts with prefix; the line is returned.
+  bool WaitForLine(const std::string& prefix, std::string& line, double seconds = 15.0);
+  void WriteLine(const std::string& line);
+  bool Running();
+
+ private:
+  int m_Pid = -1;
+  int m_In = -1, m_Out = -1;
+  std::string m_Buffer;
+};
+
+// Colours of a window's pixels as the X server shows them (0xRRGGBB each), empty on failure.
+std::vector<guint32> CaptureWindow(unsigned long xid, int& width, int& height);
+
+}  // namespace webtest
