@@ -10,7 +10,7 @@ PACKAGES=(
   libcurl4-openssl-dev libpugixml-dev libcpp-httplib-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils libxcomposite-dev
-  fonts-wqy-zenhei fontconfig
+  fonts-wqy-zenhei fonts-dejavu-core fontconfig
   ca-certificates
 )
 

@@ -1,0 +1,456 @@
+#include "controls/LumoButton.h"
+
+#include <algorithm>
+
+using gp::TGPBitmap;
+
+namespace {
+constexpr vcl::TColor kDisabledText = 0x808080;
+}
+
+TLumoButton::TLumoButton() : FBmp(std::make_unique<vcl::TBitmap>()) {
+  SetBounds(0, 0, 75, 25);
+  vcl::TControlStyle& style = ControlStyle();
+  style.Include(vcl::csAcceptsControls);
+  style.Include(vcl::csCaptureMouse);
+  style.Include(vcl::csClickEvents);
+  style.Include(vcl::csDoubleClicks);
+  style.Include(vcl::csSetCaption);
+  style.Include(vcl::csReplicatable);
+  style.Exclude(vcl::csOpaque);  // the parent paints first
+  FBmp->Canvas().Font().SetName(Font().Name());
+  FBmp->Canvas().Font().SetSize(Font().Size());
+}
+
+TLumoButton::~TLumoButton() = default;
+
+// ---- cells ----
+
+void TLumoButton::CutCell(int number, IGPBitmap& picture) {
+  // Without a strip there is nothing to cut from; the state picture stays as it was.
+  if (!fDivisionImg || number < 0 || !ImgMain) return;
+  const int W = ImgMain->GetWidth(), H = ImgMain->GetHeight();
+  const int count = std::max(DivisionCount, 1);  // no cell count below one
+  gp::TGPRect source;
+  if (DivisionType == 0) {
+    const int CW = W / count;
+    source = {number * CW, 0, CW, H};
+  } else {
+    const int CH = H / count;
+    source = {0, number * CH, W, CH};
+  }
+  // A cell past the strip's end comes out fully transparent.
+  IGPBitmap cell = TGPBitmap::Create(source.Width, source.Height);
+  if (!cell) return;
+  gp::CopyPixels(*cell, 0, 0, *ImgMain, source);
+  Slice(cell);
+  picture = std::move(cell);
+}
+
+void TLumoButton::Slice(IGPBitmap& picture) const {
+  if (!picture || fReSizeLeft == 0 || fReSizeRight == 0) return;
+  // The repeated tile is the whole part between the two caps.
+  const TSpan span{fReSizeLeft, picture->GetWidth() - fReSizeRight};
+  IGPBitmap widened = MakeHStretchBitmap(picture, ClientRect(), fReSizeLeft, fReSizeRight, span);
+  if (widened) picture = std::move(widened);
+}
+
+void TLumoButton::SliceAll() {
+  for (IGPBitmap* p : {&ImgUp, &ImgDown, &ImgHot, &ImgSelected, &ImgSelectedHot, &ImgDisabled, &ImgFocused,
+                       &ImgHighlight, &ImgMirror})
+    Slice(*p);
+}
+
+void TLumoButton::SetDivisionImg(bool v) {
+  fDivisionImg = v;
+  Invalidate();
+}
+
+void TLumoButton::SetDivisionUp(int n) {
+  fDivisionUp = n;
+  CutCell(n, ImgUp);
+}
+
+void TLumoButton::SetDivisionDown(int n) {
+  fDivisionDown = n;
+  CutCell(n, ImgDown);
+}
+
+void TLumoButton::SetDivisionHot(int n) {
+  fDivisionHot = n;
+  CutCell(n, ImgHot);
+}
+
+void TLumoButton::SetDivisionDisabled(int n) {
+  fDivisionDisabled = n;
+  CutCell(n, ImgDisabled);
+}
+
+void TLumoButton::SetDivisionSelected(int n) {
+  if (n == fDivisionSelected) return;
+  fDivisionSelected = n;
+  CutCell(n, ImgSelected);
+}
+
+void TLumoButton::SetDivisionFocused(int n) {
+  if (n == fDivisionFocused) return;
+  fDivisionFocused = n;
+  CutCell(n, ImgFocused);
+}
+
+void TLumoButton::SetDivisionHighlight(int n) {
+  if (n == fDivisionHighlight) return;
+  fDivisionHighlight = n;
+  CutCell(n, ImgHighlight);
+}
+
+// ---- plain properties ----
+
+void TLumoButton::SetAlignment(TAlignment v) {
+  fAlignment = v;
+  Invalidate();
+}
+
+void TLumoButton::SetLayout(TTextLayout v) {
+  fLayout = v;
+  Invalidate();
+}
+
+void TLumoButton::SetCaptionShow(bool v) {
+  if (v == fCaptionShow) return;
+  fCaptionShow = v;
+  Invalidate();
+}
+
+void TLumoButton::SetCaptionOffX(int v) {
+  fCaptionOffX = v;
+  Invalidate();
+}
+
+void TLumoButton::SetCaptionOffY(int v) {
+  fCaptionOffY = v;
+  Invalidate();
+}
+
+void TLumoButton::SetIconOffX(int v) {
+  fIconOffX = v;
+  Invalidate();
+}
+
+void TLumoButton::SetIconOffY(int v) {
+  fIconOffY = v;
+  Invalidate();
+}
+
+void TLumoButton::SetAutoSize(bool v) {
+  fAutoSize = v;
+  Invalidate();
+}
+
+void TLumoButton::SetIconSize(int v) {
+  fIconSize = v;
+  if (!fAutoSize) Invalidate();
+}
+
+void TLumoButton::SetStretch(bool v) {
+  fStretch = v;
+  Invalidate();
+}
+
+void TLumoButton::SetCenter(bool v) {
+  fCenter = v;
+  Invalidate();
+}
+
+void TLumoButton::SetSelected(bool v) {
+  fSelected = v;
+  Invalidate();
+}
+
+void TLumoButton::SetButtonDownOff(bool v) {
+  fButtonDownOff = v;
+  Invalidate();
+}
+
+void TLumoButton::SetBtnPoint(vcl::TPoint v) {
+  fBtnPoint = v;
+  Invalidate();
+}
+
+void TLumoButton::SetAlphaDrawImg(int v) {
+  fAlphaDrawImg = v;
+  Invalidate();
+}
+
+void TLumoButton::SetTextAntiAlias(bool v) {
+  fTextAntiAlias = v;
+  Invalidate();
+}
+
+void TLumoButton::SetTextAlpha(uint8_t v) {
+  fTextAlpha = v;
+  Invalidate();
+}
+
+void TLumoButton::SetTextShadow(bool v) {
+  fTextShadow = v;
+  Invalidate();
+}
+
+void TLumoButton::SetTextShadowAlpha(uint8_t v) {
+  fTextShadowAlpha = v;
+  Invalidate();
+}
+
+void TLumoButton::SetTextShadowColor(vcl::TColor v) {
+  fTextShadowColor = v;
+  Invalidate();
+}
+
+void TLumoButton::SetTextShadowBlur(uint8_t v) {
+  fTextShadowBlur = v;
+  Invalidate();
+}
+
+void TLumoButton::SetTabStyle(bool v) {
+  fTabStyle = v;
+  Invalidate();
+}
+
+// ---- reflection and 3-slice ----
+
+void TLumoButton::RebuildMirror() {
+  if (fMirrorIcon && ImgUp) ImgMirror = MakeMirrorBitmap(ImgUp, fMirrorHeight, fMirrorAlphaHeight, fMirrorStartAlpha);
+  Invalidate();
+}
+
+void TLumoButton::SetMirrorIcon(bool v) {
+  fMirrorIcon = v;
+  RebuildMirror();
+}
+
+void TLumoButton::SetMirrorHeight(int v) {
+  fMirrorHeight = v;
+  RebuildMirror();
+}
+
+void TLumoButton::SetMirrorAlphaHeight(int v) {
+  fMirrorAlphaHeight = v;
+  RebuildMirror();
+}
+
+void TLumoButton::SetMirrorStartAlpha(uint8_t v) {
+  fMirrorStartAlpha = v;
+  RebuildMirror();
+}
+
+void TLumoButton::SetMirrorOffset(int v) {
+  fMirrorOffset = v;
+  RebuildMirror();
+}
+
+void TLumoButton::SetReSizeLeft(int v) {
+  fReSizeLeft = v;
+  SliceAll();
+  Invalidate();
+}
+
+void TLumoButton::SetReSizeRight(int v) {
+  fReSizeRight = v;
+  SliceAll();
+  Invalidate();
+}
+
+// ---- operations ----
+
+void TLumoButton::Clone(TLumoButton& Btn, bool IsFont) {
+  ImgUp = Btn.ImgUp;
+  ImgDown = Btn.ImgDown;
+  ImgHot = Btn.ImgHot;
+  ImgSelected = Btn.ImgSelected;
+  ImgDisabled = Btn.ImgDisabled;
+  ImgFocused = Btn.ImgFocused;
+  ImgHighlight = Btn.ImgHighlight;
+  SetCenter(Btn.Center());
+  if (IsFont) Font().Assign(Btn.Font());
+  SetAlignment(Btn.Alignment());
+  SetLayout(Btn.Layout());
+}
+
+void TLumoButton::CreateDisabledImg() {
+  if (!ImgUp) return;
+  FIsCreateDisabledImg = true;
+  ImgDisabled = CopyToArgbBitmap(ImgUp);
+  MakeGrayImage(ImgDisabled);
+}
+
+void TLumoButton::Click() { vcl::TGraphicControl::Click(); }
+
+std::unique_ptr<gp::TGPGraphics> TLumoButton::ToGPGraphics() {
+  return std::make_unique<gp::TGPGraphics>(Canvas()->Handle());
+}
+
+// ---- painting ----
+
+IGPBitmap TLumoButton::ChooseStatePicture() const {
+  IGPBitmap picture;
+  switch (FState) {
+    case bsUp: picture = fSelected ? ImgSelected : (IsFocused() ? ImgFocused : ImgUp); break;
+    case bsDisabled: picture = ImgDisabled; break;
+    case bsDown: picture = fSelected ? ImgSelected : ImgDown; break;
+    case bsExclusive:
+      picture = FMouseOverButton ? ImgHot : ImgUp;
+      if (fSelected && ImgSelectedHot) picture = ImgSelectedHot;
+      break;
+  }
+  if (!Enabled() && ImgDisabled) picture = ImgDisabled;
+  if (!picture) picture = ImgUp;
+  return picture;
+}
+
+vcl::TRect TLumoButton::CalcCaptionRect(TCaptionShowStyle Style, int BW, int BH, int TW, int TH, vcl::TPoint BtnPoint) {
+  const int CX = (BW + BtnPoint.X - TW) / 2;
+  switch (Style) {
+    case tcssTopCenter: return vcl::Rect(CX, 0, CX + TW + 2, TH);
+    case tcssCenter: {
+      const int top = (BH + BtnPoint.Y - TH) / 2;
+      return vcl::Rect(CX, top, CX + TW + 2, top + TH);
+    }
+    case tcssBottomCenter: return vcl::Rect(CX - 3, BH - TH, CX + TW + 4, BH + 4);
+  }
+  return {};
+}
+
+void TLumoButton::PlacePicture(gp::TGPGraphics& g, const IGPBitmap& picture, int dx, int dy) {
+  const int W = picture->GetWidth(), H = picture->GetHeight();
+  const bool pressed = FState == bsDown;
+  const bool mirror = fMirrorIcon && ImgMirror;
+  if (fStretch && fCenter) {
+    vcl::TRect box = fAutoSize ? vcl::Bounds(0, 0, Width() - fBtnPoint.X, Height() - fBtnPoint.Y)
+                               : vcl::Bounds((Width() - fBtnPoint.X - fIconSize) / 2, 0, fIconSize, fIconSize);
+    vcl::TRect r = FitImageRect(W, H, box.Width(), box.Height()).Offset(box.Left + dx, box.Top + dy);
+    if (fAlphaDrawImg != 100) {
+      DrawImageAlphaRect(g, picture, r, fAlphaDrawImg);
+    } else {
+      g.DrawImage(*picture, gp::TGPRectF(MakeRect(r)));
+    }
+    if (mirror) {
+      vcl::TRect m = r.Offset(0, r.Height() + fMirrorOffset - (pressed ? 2 : 0));
+      g.DrawImage(*ImgMirror, gp::TGPRectF(MakeRect(m)));
+    }
+  } else if (fStretch) {
+    if (fAlphaDrawImg == 100) {
+      g.DrawImage(*picture, gp::TGPRectF(float(dx), float(dy), float(Width()), float(Height())));
+    } else {
+      DrawImageAlpha(g, picture, dx, dy, fAlphaDrawImg);
+    }
+  } else {
+    const int x = dx + (fCenter ? (Width() - fBtnPoint.X - W) / 2 : 0);
+    g.DrawImage(*picture, float(x), float(dy));
+    if (mirror) {
+      const int y = dy + H + fMirrorOffset - (pressed ? 2 : 0);
+      g.DrawImage(*ImgMirror, gp::TGPRectF(float(x), float(y), float(W), float(H)));
+    }
+  }
+}
+
+void TLumoButton::Paint() {
+  const vcl::TRect client = ClientRect();
+  // 1. The parent's pixels under the control are the background.
+  FBmp->SetSize(Width(), Height());
+  vcl::TCanvas& canvas = FBmp->Canvas();
+  canvas.CopyRect(client, *Canvas(), client);
+  // 2.
+  if (OnDrawBefore) OnDrawBefore(this, canvas, FState);
+  // 3. The state picture.
+  IGPBitmap picture = ChooseStatePicture();
+  const int offX = fIconOffX, offY = fIconOffY;
+  if (picture) {
+    gp::TGPGraphics g(canvas.Handle());
+    const bool shifted = fButtonDownOff && FState == bsDown;
+    PlacePicture(g, picture, offX + (shifted ? 1 : 0), offY + (shifted ? 1 : 0));
+  }
+  // 4. The caption, which does not move while the button is pressed.
+  canvas.Font().Assign(Font());
+  if (!Enabled()) canvas.Font().SetColor(kDisabledText);
+  fLastCaptionRect = {};
+  if (fCaptionShow && !Caption().empty()) {
+    const vcl::TSize text = canvas.TextExtent(Caption());
+    fLastCaptionRect = CalcCaptionRect(fCaptionShowStyle, FBmp->Width(), FBmp->Height(), text.cx, text.cy, fBtnPoint);
+    const vcl::TFont& f = canvas.Font();
+    DrawGPText(canvas, f.Name(), fLastCaptionRect, Caption(), f.Color(), f.Size(), 255, FontStyleToGP(f.Style()),
+               fAlignment, fLayout, false);
+  }
+  // 5. The highlight moves with a press whatever ButtonDownOff says.
+  if (ImgHighlight) {
+    gp::TGPGraphics g(canvas.Handle());
+    const int shift = FState == bsDown ? 1 : 0;
+    PlacePicture(g, ImgHighlight, offX + shift, offY + shift);
+  }
+  // 6.
+  if (fDrawFrame) {
+    const vcl::TBrush saved = canvas.Brush();
+    canvas.Brush().Color = fDrawFrameColor;
+    canvas.Brush().Style = vcl::bsSolid;
+    canvas.FrameRect(client);
+    canvas.Brush() = saved;
+  }
+  // 7.
+  if (OnDrawAfter) OnDrawAfter(this, canvas, FState);
+  // 8. One copy to the screen, so the button never flickers over its parent.
+  Canvas()->CopyRect(client, canvas, client);
+}
+
+// ---- input ----
+
+void TLumoButton::MouseEnter() {
+  FMouseOverButton = true;
+  // A selected button keeps its look until the mouse moves.
+  if (!fSelected) {
+    vcl::TGraphicControl::MouseEnter();
+    FState = bsExclusive;
+    Invalidate();
+  }
+}
+
+void TLumoButton::MouseLeave() {
+  vcl::TGraphicControl::MouseLeave();
+  FMouseOverButton = false;
+  FState = bsUp;
+  Invalidate();
+}
+
+void TLumoButton::MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) {
+  vcl::TGraphicControl::MouseDown(button, shift, x, y);
+  if (button == vcl::mbLeft && Enabled() && FState != bsDown) {
+    FState = bsDown;
+    Invalidate();
+  }
+}
+
+void TLumoButton::MouseMove(vcl::TShiftState shift, int x, int y) {
+  vcl::TGraphicControl::MouseMove(shift, x, y);
+  if (Enabled() && FState != bsDown && FState != bsExclusive) {
+    FState = bsExclusive;
+    Invalidate();
+  }
+}
+
+void TLumoButton::MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) {
+  vcl::TGraphicControl::MouseUp(button, shift, x, y);
+  if (Enabled() && FState != bsUp) {
+    FState = FMouseOverButton && ClientRect().Contains({x, y}) ? bsExclusive : bsUp;
+    Invalidate();
+  }
+}
+
+void TLumoButton::EnabledChanged() {
+  vcl::TGraphicControl::EnabledChanged();
+  Invalidate();
+}
+
+void TLumoButton::FontChanged() { Invalidate(); }
+
+void TLumoButton::TextChanged() { Invalidate(); }
+
+void TLumoButton::ColorChanged() {}

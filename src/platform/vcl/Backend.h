@@ -1,0 +1,85 @@
+// What a backend gives the control tree. Everything above this line (controls, forms, mouse
+// rules, timers, messages, painting) is written once; a backend only places native windows,
+// reports raw input and runs the loop. Two backends: headless (tests) and GTK (the programs).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/vcl/Types.h"
+
+namespace vcl {
+
+class TWinControl;
+class TForm;
+class TEdit;
+class TEmbedSocket;
+enum class TCursorKind;
+
+// The native side of one TWinControl. Bounds are relative to the parent's client area, for a
+// form they are screen coordinates of its client area.
+class TWidgetPeer {
+ public:
+  virtual ~TWidgetPeer() = default;
+  virtual void SetBounds(const TRect& r) = 0;
+  virtual void SetVisible(bool visible) = 0;
+  // Coalesced by the framework: at most one call per host per loop turn.
+  virtual void Invalidate(const TRect& r) = 0;
+  virtual void SetCursor(TCursorKind) {}
+  virtual void SetEnabled(bool) {}
+  virtual void GrabFocus() {}
+  virtual void RaiseToTop() {}
+};
+
+class TFormPeer : public TWidgetPeer {
+ public:
+  virtual void SetTitle(const std::string& title) = 0;
+  virtual void SetKeepAbove(bool above) = 0;
+  virtual void SetTransientFor(TFormPeer* owner) = 0;
+  virtual void SetMinSize(int width, int height) = 0;
+  virtual void Minimize() = 0;
+  virtual void Present() = 0;  // to the front, with the focus
+};
+
+class TEditPeer : public TWidgetPeer {
+ public:
+  // The framework's edit model is the truth; the peer shows it and reports user edits back.
+  virtual void SyncFromModel() = 0;
+};
+
+class TSocketPeer : public TWidgetPeer {
+ public:
+  virtual std::uint32_t Id() = 0;  // the X window id a plug embeds into; 0 when none
+};
+
+class TBackend {
+ public:
+  virtual ~TBackend() = default;
+  virtual const char* Name() const = 0;
+
+  virtual std::unique_ptr<TFormPeer> CreateFormPeer(TForm& form) = 0;
+  // A plain TWinControl: paints itself and its windowless children; holds native children.
+  virtual std::unique_ptr<TWidgetPeer> CreateHostPeer(TWinControl& ctl, TWidgetPeer& parent) = 0;
+  virtual std::unique_ptr<TEditPeer> CreateEditPeer(TEdit& edit, TWidgetPeer& parent) = 0;
+  virtual std::unique_ptr<TSocketPeer> CreateSocketPeer(TEmbedSocket& socket, TWidgetPeer& parent) = 0;
+
+  // Milliseconds of the backend's clock (injected in headless).
+  virtual std::uint64_t Now() = 0;
+  // Any thread: run TApplication::DispatchPosted on the window thread soon.
+  virtual void RequestDispatch() = 0;
+  // Window thread: run TApplication::FireTimers at (or after) due; replaces an earlier request;
+  // ~0 cancels.
+  virtual void ScheduleTimers(std::uint64_t due) = 0;
+  // Window thread: run TApplication::FlushPaints before the loop sleeps again.
+  virtual void RequestFlush() = 0;
+  // One turn of the native loop; with mayBlock it waits for something to do.
+  virtual void Iterate(bool mayBlock) = 0;
+  virtual void Wake() = 0;  // any thread: makes a blocked Iterate return
+
+  virtual TRect WorkArea() = 0;
+  virtual TPoint CursorPos() = 0;
+  virtual bool LeftButtonDown() = 0;
+};
+
+}  // namespace vcl

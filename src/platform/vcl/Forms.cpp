@@ -1,0 +1,646 @@
+#include "platform/vcl/Forms.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdlib>
+
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Menus.h"
+
+namespace vcl {
+
+TApplication* Application = nullptr;
+
+// ---- mouse and keys: the one dispatcher ------------------------------------------------------
+
+namespace detail {
+
+namespace {
+constexpr std::uint64_t kDoubleClickTime = 500;
+constexpr int kDoubleClickDistance = 4;
+
+TShiftFlag ButtonFlag(TMouseButton b) {
+  return b == mbLeft ? ssLeft : b == mbRight ? ssRight : ssMiddle;
+}
+UINT DownMessage(TMouseButton b) {
+  return b == mbLeft ? WM_LBUTTONDOWN : b == mbRight ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
+}
+TWinControl* WindowOf(TControl* c) {
+  while (c && !dynamic_cast<TWinControl*>(c)) c = c->Parent();
+  return static_cast<TWinControl*>(c);
+}
+}  // namespace
+
+bool TFormInput::Blocked() const { return Application && Application->InputBlocked(Form); }
+
+// The deepest visible control under p (form client coordinates).
+TControl* TFormInput::Hit(TPoint p, bool allowDisabled) const {
+  if (!Form.Visible() || !Form.ClientRect().Contains(p)) return nullptr;
+  if (!allowDisabled && !Form.Enabled()) return nullptr;
+  TWinControl* w = &Form;
+  TPoint local = p;
+  for (;;) {
+    TControl* c = w->ControlAtPos(local, allowDisabled);
+    if (!c) return w;
+    local = {local.X - c->Left(), local.Y - c->Top()};
+    auto* cw = dynamic_cast<TWinControl*>(c);
+    if (!cw) return c;
+    w = cw;
+  }
+}
+
+TPoint TFormInput::Local(TControl* c, TPoint p) const {
+  TPoint o = c->OriginIn(&Form);
+  return {p.X - o.X, p.Y - o.Y};
+}
+
+void TFormInput::UpdateHover(TPoint p) {
+  if (TControl* cap = captured.Get()) {
+    // While a control holds the capture only it hears enter and leave.
+    bool inside = cap->ClientRect().Contains(Local(cap, p)) && Form.ClientRect().Contains(p);
+    TControl* h = hovered.Get();
+    if (inside && h != cap) {
+      hovered.Set(cap);
+      cap->MouseEnter();
+    } else if (!inside && h == cap) {
+      hovered.Set(nullptr);
+      cap->MouseLeave();
+    }
+    return;
+  }
+  TControl* now = Hit(p, true);
+  TControl* before = hovered.Get();
+  if (now == before) return;
+  hovered.Set(now);
+  if (before) before->MouseLeave();
+  if (now && hovered.Get() == now) {
+    now->MouseEnter();
+    if (TWinControl* host = WindowOf(now); host && host->Peer()) host->Peer()->SetCursor(now->Cursor());
+  }
+}
+
+void TFormInput::MouseMove(const TPointerEvent& e) {
+  lastPos = e.Pos;
+  if (dragging) {
+    if (!e.Shift.Contains(ssLeft)) {
+      dragging = false;
+    } else {
+      Form.SetBounds(dragStartForm.X + e.Screen.X - dragStartScreen.X,
+                     dragStartForm.Y + e.Screen.Y - dragStartScreen.Y, Form.Width(), Form.Height());
+      return;
+    }
+  }
+  if (Blocked()) return;
+  UpdateHover(e.Pos);
+  TControl* target = captured.Get();
+  if (!target) target = Hit(e.Pos, false);
+  if (!target) return;
+  TPoint l = Local(target, e.Pos);
+  target->MouseMove(e.Shift, l.X, l.Y);
+}
+
+void TFormInput::MouseDown(TMouseButton button, const TPointerEvent& e) {
+  lastPos = e.Pos;
+  if (Blocked()) return;
+  UpdateHover(e.Pos);
+  TControl* target = captured.Get();
+  if (!target) target = Hit(e.Pos, false);
+
+  if (Application) {
+    TWinControl* w = WindowOf(target ? target : &Form);
+    TPoint l = Local(w, e.Pos);
+    TMsg m{w->Handle(), DownMessage(button), 0, LPARAM((l.Y << 16) | (l.X & 0xFFFF)), e.Screen};
+    if (Application->RunHook(m)) return;
+  }
+  if (!target) return;
+
+  bool dbl = false;
+  if (button == mbLeft) {
+    dbl = target->style_.Contains(csDoubleClicks) && lastDown.Get() == target && !lastWasDouble &&
+          e.Time - lastDownTime <= kDoubleClickTime &&
+          std::abs(e.Pos.X - lastDownPos.X) <= kDoubleClickDistance &&
+          std::abs(e.Pos.Y - lastDownPos.Y) <= kDoubleClickDistance;
+    lastDown.Set(target);
+    lastDownTime = e.Time;
+    lastDownPos = e.Pos;
+    lastWasDouble = dbl;
+    if (!captured.Get() && target->style_.Contains(csCaptureMouse)) captured.Set(target);
+    clicked.Set(!dbl && target->style_.Contains(csClickEvents) ? target : nullptr);
+  }
+  if (auto* w = dynamic_cast<TWinControl*>(target); w && w->CanFocus() && !w->Focused()) w->SetFocus();
+
+  TShiftState shift = e.Shift;
+  shift.Include(ButtonFlag(button));
+  if (dbl) shift.Include(ssDouble);
+  auto life = target->LifeToken();
+  TPoint l = Local(target, e.Pos);
+  if (dbl) {
+    target->DblClick();
+    if (life.expired()) return;
+  }
+  target->MouseDown(button, shift, l.X, l.Y);
+}
+
+void TFormInput::MouseUp(TMouseButton button, const TPointerEvent& e) {
+  lastPos = e.Pos;
+  if (dragging && button == mbLeft) {
+    dragging = false;
+    return;
+  }
+  TControl* target = captured.Get();
+  bool fromCapture = target != nullptr;
+  if (!target && Blocked()) return;
+  if (!target) target = Hit(e.Pos, false);
+  TControl* wasClicked = nullptr;
+  if (button == mbLeft) {
+    wasClicked = clicked.Get();
+    clicked.Set(nullptr);
+    captured.Set(nullptr);
+  } else if (fromCapture && !e.Shift.Contains(ssLeft)) {
+    captured.Set(nullptr);
+  }
+  if (target) {
+    TShiftState shift = e.Shift;
+    shift.Exclude(ButtonFlag(button));
+    TPoint l = Local(target, e.Pos);
+    auto life = target->LifeToken();
+    if (button == mbLeft && wasClicked == target && target->ClientRect().Contains(l)) {
+      target->Click();
+      if (life.expired()) target = nullptr;
+    }
+    if (target) target->MouseUp(button, shift, l.X, l.Y);
+    if (target && !life.expired() && button == mbRight && target->PopupMenu()) {
+      TPopupMenu* menu = target->PopupMenu();
+      menu->PopupComponent = target;
+      if (menu->OnPopup) menu->OnPopup(menu);
+      menu->Popup(e.Screen.X, e.Screen.Y);
+    }
+  }
+  if (!Blocked()) UpdateHover(e.Pos);  // the capture is over: the control under the pointer now
+}
+
+void TFormInput::MouseLeaveWindow() {
+  if (captured.Get() || dragging) return;  // moves keep coming while the capture lasts
+  TControl* before = hovered.Get();
+  hovered.Set(nullptr);
+  if (before) before->MouseLeave();
+}
+
+void TFormInput::SetCapture(TControl* c) {
+  captured.Set(c);
+  if (!c) clicked.Set(nullptr);
+}
+
+void TFormInput::BeginMoveDrag() {
+  captured.Set(nullptr);
+  clicked.Set(nullptr);
+  dragging = true;
+  dragStartForm = {Form.Left(), Form.Top()};
+  dragStartScreen = {Form.Left() + lastPos.X, Form.Top() + lastPos.Y};
+}
+
+TWinControl* TFormInput::KeyTarget() const {
+  TWinControl* c = Form.ActiveControl();
+  return c && c->Showing() && c->Enabled() ? c : &Form;
+}
+
+bool TFormInput::KeyDown(std::uint16_t key, TShiftState shift) {
+  if (Blocked()) return true;
+  return KeyTarget()->HandleKeyDown(key, shift);
+}
+bool TFormInput::KeyUp(std::uint16_t key, TShiftState shift) {
+  if (Blocked()) return true;
+  return KeyTarget()->HandleKeyUp(key, shift);
+}
+bool TFormInput::KeyPress(char32_t ch) {
+  if (Blocked()) return true;
+  return KeyTarget()->HandleKeyPress(ch);
+}
+
+void TFormInput::FocusMoved(TWinControl* to) { Form.SetActiveControl(to); }
+
+void TFormInput::Activated(bool active) {
+  if (Form.active_ == active) return;
+  Form.active_ = active;
+  if (active && Form.OnActivate) Form.OnActivate(&Form);
+  if (!active && Form.OnDeactivate) Form.OnDeactivate(&Form);
+  if (Application) Application->FormActivation(&Form, active);
+}
+
+}  // namespace detail
+
+// ---- TForm -----------------------------------------------------------------------------------
+
+TForm::TForm() : input_(std::make_unique<detail::TFormInput>(*this)) {
+  visible_ = false;
+  SetBounds(0, 0, 320, 240);
+  if (Application) Application->forms_.push_back(this);
+}
+
+TForm::~TForm() {
+  if (Application) {
+    auto& v = Application->forms_;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    auto& m = Application->modalStack_;
+    m.erase(std::remove(m.begin(), m.end(), this), m.end());
+  }
+}
+
+TFormPeer* TForm::FormPeer() const { return static_cast<TFormPeer*>(Peer()); }
+
+std::unique_ptr<TWidgetPeer> TForm::CreatePeer(TBackend& backend, TWidgetPeer* parentPeer) {
+  if (parentPeer) return TWinControl::CreatePeer(backend, parentPeer);
+  auto p = backend.CreateFormPeer(*this);
+  p->SetTitle(Caption());
+  p->SetKeepAbove(keepAbove_);
+  p->SetMinSize(minWidth_, minHeight_);
+  if (TForm* o = OwnerForm()) {
+    o->HandleNeeded();
+    p->SetTransientFor(o->FormPeer());
+  }
+  return p;
+}
+
+void TForm::Show() {
+  SetVisible(true);
+  if (FormPeer()) FormPeer()->Present();
+}
+
+void TForm::VisibleChanged() {
+  if (Parent()) {
+    TWinControl::VisibleChanged();
+    return;
+  }
+  if (Visible()) {
+    HandleNeeded();
+    if (FormPeer()) FormPeer()->SetVisible(true);
+    Invalidate();
+    if (OnShow) OnShow(this);
+  } else {
+    if (FormPeer()) FormPeer()->SetVisible(false);
+    if (active_) input_->Activated(false);
+    if (OnHide) OnHide(this);
+  }
+}
+
+void TForm::TextChanged() {
+  if (FormPeer() && !Parent()) FormPeer()->SetTitle(Caption());
+  TWinControl::TextChanged();
+}
+
+int TForm::ShowModal() {
+  assert(Application && "ShowModal needs a running application");
+  assert(!modal_ && "ShowModal of a form that is already modal");
+  if (!Application || modal_) return mrCancel;
+  modalResult_ = mrNone;
+  modal_ = true;
+  Application->modalStack_.push_back(this);
+  auto life = LifeToken();
+  Show();
+  for (;;) {
+    while (modalResult_ == mrNone && Visible() && !Application->Terminated()) Application->HandleMessage();
+    if (life.expired()) return mrCancel;
+    if (modalResult_ == mrNone) modalResult_ = mrCancel;  // hidden or the application ends
+    if (Application->Terminated() || !Visible()) break;
+    // A result asks to close: the close handlers may refuse.
+    TCloseAction action = caHide;
+    if (!CloseQuery()) {
+      modalResult_ = mrNone;
+      continue;
+    }
+    if (OnClose) OnClose(this, action);
+    if (action == caNone) {
+      modalResult_ = mrNone;
+      continue;
+    }
+    break;
+  }
+  auto& m = Application->modalStack_;
+  m.erase(std::remove(m.begin(), m.end(), this), m.end());
+  modal_ = false;
+  Hide();
+  return modalResult_;
+}
+
+bool TForm::CloseQuery() {
+  bool can = true;
+  if (OnCloseQuery) OnCloseQuery(this, can);
+  return can;
+}
+
+void TForm::Close() {
+  if (modal_) {
+    modalResult_ = mrCancel;
+    return;
+  }
+  if (!CloseQuery()) return;
+  TCloseAction action = caHide;
+  auto life = LifeToken();
+  if (OnClose) OnClose(this, action);
+  if (life.expired() || action == caNone) return;
+  if (Application && Application->MainForm() == this) {
+    Application->Terminate();
+    Hide();
+  } else if (action == caMinimize) {
+    Minimize();
+  } else if (action == caFree && appOwned_ && Application) {
+    Hide();
+    Application->ReleaseForm(this);
+  } else {
+    Hide();
+  }
+}
+
+void TForm::SetKeepAbove(bool above) {
+  keepAbove_ = above;
+  if (FormPeer()) FormPeer()->SetKeepAbove(above);
+}
+
+void TForm::SetOwnerForm(TForm* owner) {
+  ownerForm_ = owner;
+  ownerLife_ = owner ? owner->LifeToken() : std::weak_ptr<int>();
+  if (FormPeer() && owner) {
+    owner->HandleNeeded();
+    FormPeer()->SetTransientFor(owner->FormPeer());
+  }
+}
+
+void TForm::SetWindowState(TWindowState s) {
+  if (s == windowState_) {
+    if (s != wsMinimized && !Visible()) Show();
+    return;
+  }
+  TWindowState old = windowState_;
+  if (s == wsMaximized) {
+    if (old == wsNormal) restored_ = BoundsRect();
+    windowState_ = s;
+    TRect w = WorkArea();
+    SetBounds(w.Left, w.Top, w.Width(), w.Height());
+    Show();
+  } else if (s == wsMinimized) {
+    if (old == wsNormal) restored_ = BoundsRect();
+    windowState_ = s;
+    if (!Visible()) SetVisible(true);
+    if (FormPeer()) FormPeer()->Minimize();
+  } else {
+    windowState_ = s;
+    if (old == wsMaximized || !restored_.IsEmpty()) SetBounds(restored_.Left, restored_.Top, restored_.Width(), restored_.Height());
+    Show();
+  }
+  Resize();
+}
+
+void TForm::BeginMoveDrag() { input_->BeginMoveDrag(); }
+
+void TForm::SetMinSize(int width, int height) {
+  minWidth_ = width;
+  minHeight_ = height;
+  if (FormPeer()) FormPeer()->SetMinSize(width, height);
+  if (Width() < width || Height() < height) SetBounds(Left(), Top(), Width(), Height());
+}
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+  if (width != Width() || height != Height()) {
+    bool resize = true;
+    if (OnCanResize) OnCanResize(this, width, height, resize);
+    if (!resize) {
+      width = Width();
+      height = Height();
+    }
+    width = std::max(width, minWidth_);
+    height = std::max(height, minHeight_);
+  }
+  TWinControl::SetBounds(left, top, width, height);
+}
+
+void TForm::NativeBoundsChanged(const TRect& r) {
+  if (r == BoundsRect()) return;
+  SetBounds(r.Left, r.Top, r.Width(), r.Height());
+  // A refused or limited size goes back to the window.
+  if (BoundsRect() != r && FormPeer()) FormPeer()->SetBounds(BoundsRect());
+}
+
+TWinControl* TForm::ActiveControl() const {
+  return static_cast<TWinControl*>(activeControl_.Get());
+}
+
+void TForm::SetActiveControl(TWinControl* c) {
+  TWinControl* old = ActiveControl();
+  if (c == old) return;
+  activeControl_.Set(c);
+  if (old) old->DoExit();
+  if (c && ActiveControl() == c) {
+    if (c->Peer()) c->Peer()->GrabFocus();
+    c->DoEnter();
+  }
+}
+
+void TForm::DefaultHandler(TMessage& msg) {
+  switch (msg.Msg) {
+    case WM_CLOSE:
+      Close();
+      break;
+    case WM_SYSCOMMAND:
+      switch (msg.WParam & 0xFFF0) {
+        case SC_MAXIMIZE: Maximize(); break;
+        case SC_MINIMIZE: Minimize(); break;
+        case SC_RESTORE: Restore(); break;
+        case SC_CLOSE: Close(); break;
+        case SC_DRAGMOVE & 0xFFF0: BeginMoveDrag(); break;
+        default: break;
+      }
+      break;
+    default:
+      TWinControl::DefaultHandler(msg);
+  }
+}
+
+// ---- TApplication ----------------------------------------------------------------------------
+
+std::unique_ptr<TBackend> CreateHeadlessBackend();
+std::unique_ptr<TBackend> CreateGtkBackend();
+
+TApplication::TApplication(TBackendKind kind)
+    : backend_(kind == TBackendKind::Gtk ? CreateGtkBackend() : CreateHeadlessBackend()) {
+  Init();
+}
+
+TApplication::TApplication(std::unique_ptr<TBackend> backend) : backend_(std::move(backend)) { Init(); }
+
+void TApplication::Init() {
+  assert(!Application && "one application per process");
+  Application = this;
+  handle_ = detail::RegisterTarget(this);
+  detail::TQueueHooks hooks;
+  hooks.Ctx = this;
+  hooks.RequestDispatch = [](void* ctx) { static_cast<TApplication*>(ctx)->backend_->RequestDispatch(); };
+  hooks.PreDispatch = [](void* ctx, HWND wnd, TMessage& m) {
+    auto* app = static_cast<TApplication*>(ctx);
+    if (!app->OnMessage) return false;
+    TMsg msg{wnd, m.Msg, m.WParam, m.LParam, app->backend_->CursorPos()};
+    bool handled = false;
+    app->OnMessage(msg, handled);
+    return handled;
+  };
+  detail::OpenQueue(hooks);
+}
+
+TApplication::~TApplication() {
+  detail::CloseQueue();  // posted blocks are freed, waiting senders get 0
+  ownedForms_.clear();
+  detail::UnregisterTarget(handle_);
+  Application = nullptr;
+}
+
+void TApplication::Run() {
+  if (TForm* f = MainForm(); f && ShowMainForm && !f->Visible()) f->Show();
+  while (!terminated_) HandleMessage();
+}
+
+void TApplication::Terminate() {
+  terminated_ = true;
+  backend_->Wake();
+}
+
+void TApplication::HandleMessage() { backend_->Iterate(true); }
+
+void TApplication::ProcessMessages() { backend_->Iterate(false); }
+
+TForm* TApplication::MainForm() const { return static_cast<TForm*>(mainForm_.Get()); }
+void TApplication::SetMainForm(TForm* form) { mainForm_.Set(form); }
+
+int TApplication::HookMainWindow(TWindowHook hook) {
+  hooks_.emplace_back(nextHook_, std::move(hook));
+  return nextHook_++;
+}
+
+void TApplication::UnhookMainWindow(int id) {
+  hooks_.erase(std::remove_if(hooks_.begin(), hooks_.end(), [&](auto& h) { return h.first == id; }),
+               hooks_.end());
+}
+
+namespace {
+constexpr UINT kReleaseForm = 0xB000 + 0x41;
+}
+
+void TApplication::Dispatch(TMessage& msg) {
+  if (msg.Msg == kReleaseForm) {
+    auto* f = reinterpret_cast<TForm*>(msg.LParam);
+    auto it = std::find_if(ownedForms_.begin(), ownedForms_.end(), [&](auto& p) { return p.get() == f; });
+    if (it != ownedForms_.end()) ownedForms_.erase(it);
+    return;
+  }
+  for (auto hooks = hooks_; auto& h : hooks)
+    if (h.second(msg)) return;
+}
+
+void TApplication::ReleaseForm(TForm* form) { PostMessage(handle_, kReleaseForm, 0, LPARAM(form)); }
+
+bool TApplication::RunHook(TMsg& msg) {
+  if (!OnMessage) return false;
+  bool handled = false;
+  OnMessage(msg, handled);
+  return handled;
+}
+
+bool TApplication::InputBlocked(const TForm& form) const {
+  if (modalStack_.empty()) return false;
+  return modalStack_.back() != &form;
+}
+
+void TApplication::FormActivation(TForm* form, bool active) {
+  (void)form;
+  if (active) {
+    deactivateCheck_ = false;
+    if (!active_) {
+      active_ = true;
+      if (OnActivate) OnActivate(this);
+    }
+  } else if (active_) {
+    // Focus moving between two of our windows passes through "none active": look again later.
+    deactivateCheck_ = true;
+    backend_->RequestFlush();
+  }
+}
+
+void TApplication::DispatchPosted() { detail::DispatchPosted(); }
+
+void TApplication::QueueFlush(TWinControl* host) {
+  flushQueue_.emplace_back(host, host->LifeToken());
+  backend_->RequestFlush();
+}
+
+void TApplication::PeersChanged() {
+  peersChanged_ = true;
+  backend_->RequestFlush();
+}
+
+void TApplication::FlushPaints() {
+  if (peersChanged_) {
+    peersChanged_ = false;
+    for (TForm* f : std::vector<TForm*>(forms_)) {
+      if (!f->Peer()) continue;
+      std::vector<TWinControl*> stack{f};
+      while (!stack.empty()) {
+        TWinControl* w = stack.back();
+        stack.pop_back();
+        w->HandleNeeded();
+        for (TControl* c : w->ControlList())
+          if (auto* cw = dynamic_cast<TWinControl*>(c)) stack.push_back(cw);
+      }
+    }
+  }
+  auto queue = std::move(flushQueue_);
+  flushQueue_.clear();
+  for (auto& [host, life] : queue) {
+    if (life.expired()) continue;
+    TRect r = host->TakeInvalidRect();
+    if (host->Peer() && !r.IsEmpty()) host->Peer()->Invalidate(r);
+  }
+  if (deactivateCheck_) {
+    deactivateCheck_ = false;
+    bool any = std::any_of(forms_.begin(), forms_.end(), [](TForm* f) { return f->Active(); });
+    if (!any && active_) {
+      active_ = false;
+      if (OnDeactivate) OnDeactivate(this);
+    }
+  }
+}
+
+// ---- timers ----------------------------------------------------------------------------------
+
+void TApplication::RegisterTimer(TTimer* t) {
+  timers_.push_back(t);
+  TimersChanged();
+}
+
+void TApplication::UnregisterTimer(TTimer* t) {
+  timers_.erase(std::remove(timers_.begin(), timers_.end(), t), timers_.end());
+  TimersChanged();
+}
+
+void TApplication::TimersChanged() {
+  std::uint64_t next = ~std::uint64_t(0);
+  for (TTimer* t : timers_) next = std::min(next, t->Due());
+  backend_->ScheduleTimers(next);
+}
+
+void TApplication::FireTimers() {
+  std::uint64_t now = Now();
+  // Due timers in the order they fall due; each handler may stop, start or free timers.
+  std::vector<TTimer*> due;
+  for (TTimer* t : timers_)
+    if (t->Due() <= now) due.push_back(t);
+  std::stable_sort(due.begin(), due.end(), [](TTimer* a, TTimer* b) { return a->Due() < b->Due(); });
+  for (TTimer* t : due) {
+    if (std::find(timers_.begin(), timers_.end(), t) == timers_.end()) continue;
+    if (t->Due() <= now) t->Fire(now);
+  }
+  TimersChanged();
+}
+
+TRect WorkArea() {
+  return Application ? Application->Backend().WorkArea() : TRect{0, 0, 1024, 768};
+}
+
+}  // namespace vcl

@@ -1,0 +1,268 @@
+// Top-level windows (TForm) and the application object with its message loop.
+//
+// A form is borderless and painted by the application; its Left and Top are screen coordinates.
+// The form's input dispatcher (detail::TFormInput) holds the mouse rules of the class library:
+//  - enter before the first move; while a control has the capture only it gets enter and leave;
+//  - a left press captures the mouse: moves and the release go to the pressed control, in its
+//    coordinates; the release fires Click when the pointer is still inside it;
+//  - a second left press on the same control within 500 ms and 4 pixels is a double-click:
+//    down, up (Click), DblClick, down (ssDouble), up, with no second Click;
+//  - presses fall through disabled controls to what lies under them; enter and leave do not.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/Controls.h"
+
+namespace vcl {
+
+class TTimer;
+class TApplication;
+
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+constexpr int mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
+              mrNo = 7;
+
+namespace detail {
+
+struct TControlRef {
+  TControl* Ptr = nullptr;
+  std::weak_ptr<int> Life;
+  TControl* Get() const { return Life.expired() ? nullptr : Ptr; }
+  void Set(TControl* c) {
+    Ptr = c;
+    Life = c ? c->LifeToken() : std::weak_ptr<int>();
+  }
+};
+
+// One raw pointer event: Pos in the form's client coordinates, Screen on the screen, Time in
+// milliseconds of the backend's clock.
+struct TPointerEvent {
+  TPoint Pos;
+  TPoint Screen;
+  TShiftState Shift;
+  std::uint64_t Time = 0;
+};
+
+// What a backend feeds into a form. Written once for both backends.
+struct TFormInput {
+  explicit TFormInput(TForm& form) : Form(form) {}
+
+  void MouseMove(const TPointerEvent& e);
+  void MouseDown(TMouseButton button, const TPointerEvent& e);
+  void MouseUp(TMouseButton button, const TPointerEvent& e);
+  void MouseLeaveWindow();  // the pointer left the form
+  // Keys go to the focused control (or the form); true when a handler swallowed them.
+  bool KeyDown(std::uint16_t key, TShiftState shift);
+  bool KeyUp(std::uint16_t key, TShiftState shift);
+  bool KeyPress(char32_t ch);
+  void FocusMoved(TWinControl* to);  // the backend moved the keyboard focus
+  void Activated(bool active);       // the window got or lost the activation
+
+  TControl* Hovered() const { return hovered.Get(); }
+  TControl* Captured() const { return captured.Get(); }
+  void SetCapture(TControl* c);
+  void BeginMoveDrag();
+  bool MoveDragging() const { return dragging; }
+
+  TForm& Form;
+
+ private:
+  TControl* Hit(TPoint p, bool allowDisabled) const;
+  TPoint Local(TControl* c, TPoint p) const;
+  void UpdateHover(TPoint p);
+  bool Blocked() const;
+  TWinControl* KeyTarget() const;
+
+  TControlRef hovered, captured, clicked, lastDown;
+  std::uint64_t lastDownTime = 0;
+  TPoint lastDownPos;
+  bool lastWasDouble = false;
+  TPoint lastPos;
+  bool dragging = false;
+  TPoint dragStartScreen, dragStartForm;
+};
+
+}  // namespace detail
+
+// ---- TForm -----------------------------------------------------------------------------------
+
+class TForm : public TWinControl {
+ public:
+  TForm();
+  ~TForm() override;
+
+  // Caption is also the window's title, which window lists and task bars show.
+  void Show();
+  void Hide() { SetVisible(false); }
+  // Shows the form and runs a nested loop until ModalResult is set or the form closes;
+  // other forms get no input meanwhile.
+  int ShowModal();
+  bool Modal() const { return modal_; }
+  int ModalResult() const { return modalResult_; }
+  void SetModalResult(int r) { modalResult_ = r; }
+  // OnCloseQuery, OnClose; the main form's close ends the application.
+  void Close();
+
+  bool KeepAbove() const { return keepAbove_; }
+  void SetKeepAbove(bool above);
+  TForm* OwnerForm() const { return ownerForm_; }
+  void SetOwnerForm(TForm* owner);  // stays above its owner
+
+  TWindowState WindowState() const { return windowState_; }
+  void SetWindowState(TWindowState s);
+  void Maximize() { SetWindowState(wsMaximized); }  // fills the work area
+  void Minimize() { SetWindowState(wsMinimized); }
+  void Restore() { SetWindowState(wsNormal); }
+  TRect RestoredBounds() const { return restored_; }
+  // From a mouse handler while the left button is held: the window follows the pointer until
+  // the button is released.
+  void BeginMoveDrag();
+  void SetMinSize(int width, int height);
+  int MinWidth() const { return minWidth_; }
+  int MinHeight() const { return minHeight_; }
+  void SetBounds(int left, int top, int width, int height) override;
+  bool Active() const { return active_; }
+  TWinControl* ActiveControl() const;
+  void SetActiveControl(TWinControl* c);
+
+  std::function<void(TObject* Sender, int& NewWidth, int& NewHeight, bool& Resize)> OnCanResize;
+  std::function<void(TObject* Sender, TCloseAction& Action)> OnClose;
+  std::function<void(TObject* Sender, bool& CanClose)> OnCloseQuery;
+  TNotifyEvent OnShow, OnHide, OnActivate, OnDeactivate;
+
+  detail::TFormInput& Input() { return *input_; }
+  TFormPeer* FormPeer() const;
+  // Backend: the window manager or the user moved or resized the window.
+  void NativeBoundsChanged(const TRect& screenRect);
+
+ protected:
+  void DefaultHandler(TMessage& msg) override;
+  std::unique_ptr<TWidgetPeer> CreatePeer(TBackend& backend, TWidgetPeer* parentPeer) override;
+  void TextChanged() override;
+  void VisibleChanged() override;
+
+ private:
+  friend struct detail::TFormInput;
+  friend class TApplication;
+  bool CloseQuery();
+
+  std::unique_ptr<detail::TFormInput> input_;
+  bool modal_ = false;
+  int modalResult_ = mrNone;
+  bool keepAbove_ = false;
+  TForm* ownerForm_ = nullptr;
+  std::weak_ptr<int> ownerLife_;
+  TWindowState windowState_ = wsNormal;
+  TRect restored_;
+  int minWidth_ = 0, minHeight_ = 0;
+  bool active_ = false;
+  detail::TControlRef activeControl_;
+  bool appOwned_ = false;
+};
+
+// ---- TApplication ----------------------------------------------------------------------------
+
+// A message as the application-wide hook sees it (posted messages and mouse presses).
+struct TMsg {
+  HWND hwnd = 0;
+  UINT message = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  TPoint pt;  // screen position of the pointer, for mouse presses
+};
+
+enum class TBackendKind { Headless, Gtk };
+
+class TApplication : public TObject, private TMessageTarget {
+ public:
+  // The programs choose Gtk; tests choose Headless (or Gtk under Xvfb).
+  explicit TApplication(TBackendKind kind);
+  explicit TApplication(std::unique_ptr<TBackend> backend);
+  ~TApplication() override;
+
+  TBackend& Backend() { return *backend_; }
+  std::uint64_t Now() { return backend_->Now(); }
+
+  // loop
+  void Run();  // shows the main form (unless ShowMainForm is false) and loops until Terminate
+  void Terminate();
+  bool Terminated() const { return terminated_; }
+  void ProcessMessages();  // handles what is pending, without waiting
+  void HandleMessage();    // one turn, waiting for something to do
+
+  // forms
+  TForm* MainForm() const;
+  void SetMainForm(TForm* form);
+  // A form owned by the application; the first one made becomes the main form.
+  template <class T, class... Args>
+  T& CreateForm(Args&&... args) {
+    auto p = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *p;
+    ref.appOwned_ = true;
+    ownedForms_.push_back(std::move(p));
+    if (!MainForm()) SetMainForm(&ref);
+    return ref;
+  }
+  const std::vector<TForm*>& Forms() const { return forms_; }
+  bool ShowMainForm = true;
+  std::string Title;
+  int HintPause = 500, HintHidePause = 2500;
+
+  // The hidden main window: its handle takes posted messages for the hooks below.
+  HWND Handle() const { return handle_; }
+  using TWindowHook = std::function<bool(TMessage&)>;  // true = handled
+  int HookMainWindow(TWindowHook hook);
+  void UnhookMainWindow(int id);
+  // Sees every posted message and every mouse press before it is dispatched.
+  std::function<void(TMsg& msg, bool& Handled)> OnMessage;
+  TNotifyEvent OnActivate, OnDeactivate;
+  bool Active() const { return active_; }
+
+  // framework (backends and the control tree)
+  void DispatchPosted();
+  void FireTimers();
+  void FlushPaints();
+  void QueueFlush(TWinControl* host);
+  void PeersChanged();
+  bool RunHook(TMsg& msg);
+  bool InputBlocked(const TForm& form) const;
+  void RegisterTimer(TTimer* t);
+  void UnregisterTimer(TTimer* t);
+  void TimersChanged();
+  void FormActivation(TForm* form, bool active);
+
+ private:
+  friend class TForm;
+  void Dispatch(TMessage& msg) override;
+  void Init();
+  void ReleaseForm(TForm* form);
+
+  std::unique_ptr<TBackend> backend_;
+  HWND handle_ = 0;
+  bool terminated_ = false;
+  std::vector<TForm*> forms_;
+  std::vector<std::unique_ptr<TForm>> ownedForms_;
+  detail::TControlRef mainForm_;
+  std::vector<TForm*> modalStack_;
+  std::vector<std::pair<int, TWindowHook>> hooks_;
+  int nextHook_ = 1;
+  std::vector<std::pair<TWinControl*, std::weak_ptr<int>>> flushQueue_;
+  bool peersChanged_ = false;
+  std::vector<TTimer*> timers_;
+  bool active_ = false;
+  bool deactivateCheck_ = false;
+};
+
+// The one application of the process (null when none runs).
+extern TApplication* Application;
+
+// The screen's work area (the screen less task bars and panels).
+TRect WorkArea();
+
+}  // namespace vcl

@@ -1,0 +1,79 @@
+// The headless backend and the driver tests use with it: no display; forms and controls are
+// real, input is injected, the clock is injected, any window can be painted into a bitmap.
+//
+//   vcl::TApplication app(vcl::TBackendKind::Headless);
+//   MyForm f; f.Show();
+//   vcl::headless::Click(f, 10, 10);          // move, press, release at (10, 10)
+//   vcl::headless::AdvanceTime(1000);         // timers due in that second fire, in order
+//   vcl::TBitmap pic = vcl::headless::PaintWindow(f);
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/vcl/Forms.h"
+
+namespace vcl::headless {
+
+// ---- clock and loop ------------------------------------------------------------------------
+
+std::uint64_t Now();
+// Moves the clock on; every timer due meanwhile fires at its own time, posted messages are
+// dispatched between them.
+void AdvanceTime(std::uint64_t ms);
+// Dispatches what is pending (posted messages, due timers, repaints) without moving the clock.
+void ProcessMessages();
+// For work on other threads: handles posted messages as they arrive until done() is true or
+// timeoutMs of real time passed. Returns done().
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+// Runs when the loop would wait for something to happen (a modal form's loop, Run): lets a
+// test act from inside a nested loop. Cleared with an empty function.
+void SetIdleHook(std::function<void()> hook);
+
+// ---- input, in the form's client coordinates, stamped with Now() -----------------------------
+
+void MouseMove(TForm& form, int x, int y, TShiftState shift = {});
+void MouseDown(TForm& form, TMouseButton button, int x, int y, TShiftState shift = {});
+void MouseUp(TForm& form, TMouseButton button, int x, int y, TShiftState shift = {});
+void MouseLeave(TForm& form);
+// Move there, press and release (with ms on the clock between press and release).
+void Click(TForm& form, int x, int y, TMouseButton button = mbLeft, std::uint64_t ms = 0);
+// Two clicks 100 ms apart on the clock.
+void DoubleClick(TForm& form, int x, int y);
+// Keys go to the focused control; an edit applies what no handler swallowed.
+void KeyDown(TForm& form, std::uint16_t key, TShiftState shift = {});
+void KeyUp(TForm& form, std::uint16_t key, TShiftState shift = {});
+void KeyPress(TForm& form, char32_t ch);
+// KeyDown, KeyPress (for a key that types a character) and KeyUp.
+void PressKey(TForm& form, std::uint16_t key, TShiftState shift = {});
+void TypeText(TForm& form, std::string_view utf8);
+void Activate(TForm& form, bool active);
+
+// ---- what the user would see -----------------------------------------------------------------
+
+// The window (or any windowed control) with all its children, as a bitmap of its size.
+TBitmap PaintWindow(TWinControl& ctl);
+
+struct TWindowRecord {
+  bool Exists = false;  // the form has its native side
+  bool Visible = false;
+  TRect Bounds;
+  std::string Title;
+  bool KeepAbove = false;
+  bool Minimized = false;
+  int MinWidth = 0, MinHeight = 0;
+  TForm* TransientFor = nullptr;
+  int PresentCount = 0;
+  TCursorKind Cursor = TCursorKind::Default;
+};
+TWindowRecord WindowOf(TForm& form);
+// Repaint requests that reached the control's native side (one per loop turn at most).
+int InvalidateCount(TWinControl& ctl);
+TRect LastInvalidRect(TWinControl& ctl);
+
+void SetWorkArea(const TRect& r);
+void SetCursorPos(TPoint p);
+
+}  // namespace vcl::headless

@@ -1,0 +1,237 @@
+#include "platform/vcl/StdCtrls.h"
+
+#include <algorithm>
+
+namespace vcl {
+
+// ---- UTF-8 <-> UTF-32 ------------------------------------------------------------------------
+
+std::u32string Utf8ToUtf32(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = s[i];
+    if (c < 0x80) {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    char32_t cp = len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+    bool ok = len != 0 && i + len <= s.size();
+    for (size_t k = 1; ok && k < len; ++k) {
+      unsigned char cc = s[i + k];
+      if ((cc & 0xC0) != 0x80) ok = false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (!ok) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    out.push_back(cp);
+    i += len;
+  }
+  return out;
+}
+
+std::string Utf32ToUtf8(std::u32string_view s) {
+  std::string out;
+  for (char32_t c : s) {
+    if (c < 0x80) {
+      out.push_back(char(c));
+    } else if (c < 0x800) {
+      out.push_back(char(0xC0 | (c >> 6)));
+      out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(char(0xE0 | (c >> 12)));
+      out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(char(0xF0 | (c >> 18)));
+      out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(char(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+// ---- TEdit -----------------------------------------------------------------------------------
+
+TEdit::TEdit() {
+  SetBounds(0, 0, 121, 21);
+  SetColor(clWindow);
+  ControlStyle().Exclude(csCaptureMouse);
+  ControlStyle().Exclude(csDoubleClicks);
+}
+
+std::unique_ptr<TWidgetPeer> TEdit::CreatePeer(TBackend& backend, TWidgetPeer* parentPeer) {
+  if (!parentPeer) return nullptr;
+  return backend.CreateEditPeer(*this, *parentPeer);
+}
+
+void TEdit::Sync() {
+  if (auto* p = static_cast<TEditPeer*>(Peer())) p->SyncFromModel();
+  Invalidate();
+}
+
+std::string TEdit::Text() const { return Utf32ToUtf8(text_); }
+
+void TEdit::SetText(std::string_view text) {
+  std::u32string t = Utf8ToUtf32(text);
+  if (t == text_) return;
+  text_ = std::move(t);
+  selStart_ = std::min<int>(selStart_, int(text_.size()));
+  selLength_ = 0;
+  anchor_ = selStart_;
+  Sync();
+  if (OnChange) OnChange(this);
+}
+
+void TEdit::SetMaxLength(int n) {
+  maxLength_ = std::max(0, n);
+  Sync();
+}
+
+void TEdit::SetPasswordChar(char32_t c) {
+  passwordChar_ = c;
+  Sync();
+}
+
+void TEdit::SetReadOnly(bool r) {
+  readOnly_ = r;
+  Sync();
+}
+
+void TEdit::SetSelStart(int start) {
+  selStart_ = std::clamp(start, 0, int(text_.size()));
+  selLength_ = 0;
+  anchor_ = selStart_;
+  Sync();
+}
+
+void TEdit::SetSelLength(int length) {
+  selLength_ = std::clamp(length, 0, int(text_.size()) - selStart_);
+  anchor_ = selStart_;
+  Sync();
+}
+
+void TEdit::SelectAll() {
+  selStart_ = 0;
+  selLength_ = int(text_.size());
+  anchor_ = 0;
+  Sync();
+}
+
+std::string TEdit::SelText() const {
+  return Utf32ToUtf8(std::u32string_view(text_).substr(selStart_, selLength_));
+}
+
+void TEdit::SetSelText(std::string_view text) { Replace(selStart_, selLength_, Utf8ToUtf32(text), false); }
+
+void TEdit::Replace(int start, int length, const std::u32string& with, bool user) {
+  std::u32string w = with;
+  if (user && maxLength_ > 0) {
+    int room = maxLength_ - (int(text_.size()) - length);
+    if (room <= 0 && !w.empty()) return;
+    if (int(w.size()) > room) w.resize(std::max(0, room));
+  }
+  std::u32string t = text_;
+  t.replace(start, length, w);
+  selStart_ = start + int(w.size());
+  selLength_ = 0;
+  anchor_ = selStart_;
+  bool changed = t != text_;
+  text_ = std::move(t);
+  Sync();
+  if (changed && OnChange) OnChange(this);
+}
+
+void TEdit::ModelKeyDown(std::uint16_t key, TShiftState shift) {
+  int len = int(text_.size());
+  int caret = selLength_ > 0 && anchor_ == selStart_ ? selStart_ + selLength_ : selStart_;
+  auto moveTo = [&](int pos) {
+    pos = std::clamp(pos, 0, len);
+    if (shift.Contains(ssShift)) {
+      selStart_ = std::min(anchor_, pos);
+      selLength_ = std::abs(pos - anchor_);
+    } else {
+      selStart_ = pos;
+      selLength_ = 0;
+      anchor_ = pos;
+    }
+    Sync();
+  };
+  switch (key) {
+    case VK_LEFT: moveTo(shift.Contains(ssShift) || selLength_ == 0 ? caret - 1 : selStart_); break;
+    case VK_RIGHT: moveTo(shift.Contains(ssShift) || selLength_ == 0 ? caret + 1 : selStart_ + selLength_); break;
+    case VK_HOME: moveTo(0); break;
+    case VK_END: moveTo(len); break;
+    case VK_BACK:
+      if (readOnly_) break;
+      if (selLength_ > 0) Replace(selStart_, selLength_, {}, true);
+      else if (selStart_ > 0) Replace(selStart_ - 1, 1, {}, true);
+      break;
+    case VK_DELETE:
+      if (readOnly_) break;
+      if (selLength_ > 0) Replace(selStart_, selLength_, {}, true);
+      else if (selStart_ < len) Replace(selStart_, 1, {}, true);
+      break;
+    case 'A':
+      if (shift.Contains(ssCtrl)) SelectAll();
+      break;
+    default: break;
+  }
+}
+
+void TEdit::ModelChar(char32_t ch) {
+  if (readOnly_ || ch < 0x20 || ch == 0x7F) return;
+  Replace(selStart_, selLength_, std::u32string(1, ch), true);
+}
+
+void TEdit::NativeChanged(std::string_view text, int selStart, int selLength) {
+  std::u32string t = Utf8ToUtf32(text);
+  bool changed = t != text_;
+  text_ = std::move(t);
+  selStart_ = std::clamp(selStart, 0, int(text_.size()));
+  selLength_ = std::clamp(selLength, 0, int(text_.size()) - selStart_);
+  anchor_ = selStart_;
+  if (changed && OnChange) OnChange(this);
+}
+
+void TEdit::FontChanged() {
+  Sync();
+  TWinControl::FontChanged();
+}
+
+void TEdit::ColorChanged() {
+  Sync();
+  TWinControl::ColorChanged();
+}
+
+void TEdit::Paint() {
+  TCanvas& c = *Canvas();
+  std::u32string shown = passwordChar_ ? std::u32string(text_.size(), passwordChar_) : text_;
+  std::string before = Utf32ToUtf8(std::u32string_view(shown).substr(0, selStart_));
+  std::string sel = Utf32ToUtf8(std::u32string_view(shown).substr(selStart_, selLength_));
+  std::string after = Utf32ToUtf8(std::u32string_view(shown).substr(selStart_ + selLength_));
+  c.Font() = Font();
+  c.Brush().Style = bsClear;
+  int y = (Height() - c.TextHeight("W")) / 2;
+  c.TextOut(2, y, before);
+  int x = 2 + c.TextWidth(before);
+  if (!sel.empty()) {
+    c.Brush().Style = bsSolid;
+    c.Brush().Color = clHighlight;
+    c.Font().SetColor(clHighlightText);
+    c.TextOut(x, y, sel);
+    x += c.TextWidth(sel);
+    c.Font().SetColor(Font().Color());
+    c.Brush().Style = bsClear;
+  }
+  c.TextOut(x, y, after);
+}
+
+}  // namespace vcl

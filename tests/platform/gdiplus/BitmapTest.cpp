@@ -1,0 +1,195 @@
+// Bitmaps: straight pixels, locks, exact copies and loading every picture format.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "platform/gdiplus/GdiPlus.h"
+
+using namespace gp;
+
+namespace {
+
+constexpr ARGB kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
+
+std::filesystem::path TempDir() {
+  auto dir = std::filesystem::temp_directory_path() /
+             ("qelm_gdiplus_" + std::to_string(::getpid()) + "_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// A 2 x 1 GIF, red then blue (hand-assembled: 2-colour table, LZW codes clear, 0, 1, end).
+const unsigned char kGif2x1[] = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0,  //
+                                 0xFF, 0, 0, 0, 0, 0xFF,                                 //
+                                 0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0,                        //
+                                 2, 2, 0x44, 0x0A, 0, 0x3B};
+
+}  // namespace
+
+TEST(BitmapTest, CreatedEmptyIsTransparentWithFourBytesPerPixel) {
+  IGPBitmap b = TGPBitmap::Create(3, 2);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->GetWidth(), 3);
+  EXPECT_EQ(b->GetHeight(), 2);
+  EXPECT_EQ(b->GetPixelFormat(), 0x26200A);
+  TBitmapLock lock(*b, TLockMode::Read);
+  EXPECT_EQ(lock.Stride, 12);
+  for (int i = 0; i < 24; ++i) EXPECT_EQ(lock.Scan0[i], 0) << i;
+}
+
+TEST(BitmapTest, BytesInMemoryAreBlueGreenRedAlpha) {
+  IGPBitmap b = TGPBitmap::Create(2, 2);
+  b->SetPixel(1, 1, MakeARGB(0x40, 0x11, 0x22, 0x33));
+  TBitmapLock lock(*b, TLockMode::Read);
+  const uint8_t* p = lock.Row(1) + 4;
+  EXPECT_EQ(p[0], 0x33);
+  EXPECT_EQ(p[1], 0x22);
+  EXPECT_EQ(p[2], 0x11);
+  EXPECT_EQ(p[3], 0x40);
+}
+
+TEST(BitmapTest, SidesBelowZeroGiveAnEmptyBitmapAndHugeSidesFail) {
+  IGPBitmap b = TGPBitmap::Create(-5, 4);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->GetWidth(), 0);
+  EXPECT_EQ(b->GetPixel(0, 0), 0u);
+  EXPECT_FALSE(TGPBitmap::Create(MaxBitmapSide + 1, 1));
+}
+
+TEST(BitmapTest, LockOfARectangleStartsAtItsCornerAndWritesStay) {
+  IGPBitmap b = TGPBitmap::Create(4, 3);
+  {
+    TBitmapLock lock(*b, TGPRect{1, 1, 10, 10}, TLockMode::Write);  // clipped to 3 x 2
+    EXPECT_EQ(lock.Width, 3);
+    EXPECT_EQ(lock.Height, 2);
+    EXPECT_EQ(lock.Stride, 16);
+    lock.At(0, 0) = kRed;
+    lock.At(2, 1) = kBlue;
+  }
+  EXPECT_EQ(b->GetPixel(1, 1), kRed);
+  EXPECT_EQ(b->GetPixel(3, 2), kBlue);
+  EXPECT_EQ(b->GetPixel(0, 0), 0u);
+}
+
+TEST(BitmapTest, DrawingLeavesUntouchedTranslucentPixelsExact) {
+  // Straight (alpha 10, red 200) cannot survive a premultiplied round trip; pixels the drawing
+  // does not touch must keep it anyway, and pixels written after drawing must reach the next draw.
+  IGPBitmap b = TGPBitmap::Create(4, 1);
+  b->SetPixel(0, 0, MakeARGB(10, 200, 7, 3));
+  {
+    TGPGraphics g(*b);
+    g.FillRectangle(kGreen, TGPRectF(3, 0, 1, 1));
+    b->SetPixel(1, 0, MakeARGB(1, 255, 255, 255));
+    g.FillRectangle(kBlue, TGPRectF(2, 0, 1, 1));
+  }
+  EXPECT_EQ(b->GetPixel(0, 0), MakeARGB(10, 200, 7, 3));
+  EXPECT_EQ(b->GetPixel(1, 0), MakeARGB(1, 255, 255, 255));
+  EXPECT_EQ(b->GetPixel(2, 0), kBlue);
+  EXPECT_EQ(b->GetPixel(3, 0), kGreen);
+}
+
+TEST(BitmapTest, CopyPixelsIsExactAndClipsBothSides) {
+  IGPBitmap src = TGPBitmap::Create(3, 3);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 3; ++x) src->SetPixel(x, y, MakeARGB(uint8_t(x * 50 + y), uint8_t(x), uint8_t(y), 9));
+  IGPBitmap dst = TGPBitmap::Create(3, 3);
+  // Source (1, 1)-(4, 4) clipped to 2 x 2, placed at (-1, 0): only its right column lands, at x 0.
+  CopyPixels(*dst, -1, 0, *src, TGPRect{1, 1, 3, 3});
+  EXPECT_EQ(dst->GetPixel(0, 0), src->GetPixel(2, 1));
+  EXPECT_EQ(dst->GetPixel(0, 1), src->GetPixel(2, 2));
+  EXPECT_EQ(dst->GetPixel(1, 0), 0u);
+  EXPECT_EQ(dst->GetPixel(0, 2), 0u);
+}
+
+TEST(BitmapTest, CloneOutsideTheBitmapIsTransparent) {
+  IGPBitmap src = TGPBitmap::Create(2, 2);
+  src->Fill(kRed);
+  IGPBitmap part = src->Clone(TGPRect{1, 0, 3, 2});
+  ASSERT_TRUE(part);
+  EXPECT_EQ(part->GetWidth(), 3);
+  EXPECT_EQ(part->GetPixel(0, 1), kRed);
+  EXPECT_EQ(part->GetPixel(1, 1), 0u);
+}
+
+struct TFormatCase {
+  const char* name;
+  TImageFileFormat format;
+  bool alpha;
+  int tolerance;  // JPEG is lossy
+};
+
+class BitmapFormatTest : public ::testing::TestWithParam<TFormatCase> {};
+
+TEST_P(BitmapFormatTest, SavedPictureLoadsBackWithItsPixels) {
+  const TFormatCase& c = GetParam();
+  // A 16 x 16 picture: left half red, right half blue; the top-left pixel half transparent
+  // where the format keeps alpha.
+  IGPBitmap b = TGPBitmap::Create(16, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) b->SetPixel(x, y, x < 8 ? kRed : kBlue);
+  if (c.alpha) b->SetPixel(0, 0, MakeARGB(128, 255, 0, 0));
+  auto path = TempDir() / (std::string("pic.") + c.name);
+  std::string error;
+  ASSERT_TRUE(b->SaveToFile(path.string(), c.format, &error)) << error;
+
+  IGPBitmap loaded = TGPBitmap::FromFile(path.string(), &error);
+  ASSERT_TRUE(loaded) << error;
+  EXPECT_EQ(loaded->GetWidth(), 16);
+  EXPECT_EQ(loaded->GetHeight(), 16);
+  auto near = [&](ARGB got, ARGB want) {
+    for (int shift : {0, 8, 16, 24})
+      if (std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > c.tolerance) return false;
+    return true;
+  };
+  EXPECT_TRUE(near(loaded->GetPixel(3, 8), kRed)) << std::hex << loaded->GetPixel(3, 8);
+  EXPECT_TRUE(near(loaded->GetPixel(12, 8), kBlue)) << std::hex << loaded->GetPixel(12, 8);
+  if (c.alpha) {
+    EXPECT_EQ(AlphaOf(loaded->GetPixel(0, 0)), 128);
+  }
+  std::filesystem::remove_all(path.parent_path());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, BitmapFormatTest,
+                         ::testing::Values(TFormatCase{"png", TImageFileFormat::Png, true, 0},
+                                           TFormatCase{"bmp", TImageFileFormat::Bmp, false, 0},
+                                           TFormatCase{"jpg", TImageFileFormat::Jpeg, false, 40},
+                                           TFormatCase{"ico", TImageFileFormat::Ico, true, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BitmapTest, LoadsGif) {
+  auto path = TempDir() / "pic.gif";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(kGif2x1), sizeof kGif2x1);
+  std::string error;
+  IGPBitmap b = TGPBitmap::FromFile(path.string(), &error);
+  ASSERT_TRUE(b) << error;
+  EXPECT_EQ(b->GetWidth(), 2);
+  EXPECT_EQ(b->GetPixel(0, 0), kRed);
+  EXPECT_EQ(b->GetPixel(1, 0), kBlue);
+  std::filesystem::remove_all(path.parent_path());
+}
+
+TEST(BitmapTest, LoadsFromMemory) {
+  IGPBitmap b = TGPBitmap::FromMemory(kGif2x1, sizeof kGif2x1);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->GetPixel(1, 0), kBlue);
+}
+
+TEST(BitmapTest, MissingOrBrokenFilesGiveNoBitmapAndAReason) {
+  std::string error;
+  EXPECT_FALSE(TGPBitmap::FromFile("/nonexistent/dir/x.png", &error));
+  EXPECT_FALSE(error.empty());
+
+  auto path = TempDir() / "broken.png";
+  std::ofstream(path, std::ios::binary) << "\x89PNG\r\n\x1a\n but not really";
+  error.clear();
+  EXPECT_FALSE(TGPBitmap::FromFile(path.string(), &error));
+  EXPECT_FALSE(error.empty());
+  const char junk[] = "not a picture at all";
+  EXPECT_FALSE(TGPBitmap::FromMemory(junk, sizeof junk));
+  EXPECT_FALSE(TGPBitmap::FromMemory(junk, 0));
+  std::filesystem::remove_all(path.parent_path());
+}
