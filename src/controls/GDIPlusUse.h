@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,8 @@
 
 using gp::IGPBitmap;
 using gp::IGPImage;
+// A graphics object of its own, as ToGPGraphics hands them out.
+using IGPGraphics = std::unique_ptr<gp::TGPGraphics>;
 
 // The class library's text placement values.
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };

@@ -9,6 +9,8 @@ constexpr vcl::TColor kDisabledText = 0x808080;
 }
 
 TLumoButton::TLumoButton() : FBmp(std::make_unique<vcl::TBitmap>()) {
+  // Captions are measured on the canvas and drawn here: both must see the font aliases.
+  gp::InitFonts();
   SetBounds(0, 0, 75, 25);
   vcl::TControlStyle& style = ControlStyle();
   style.Include(vcl::csAcceptsControls);
@@ -286,7 +288,7 @@ void TLumoButton::CreateDisabledImg() {
 
 void TLumoButton::Click() { vcl::TGraphicControl::Click(); }
 
-std::unique_ptr<gp::TGPGraphics> TLumoButton::ToGPGraphics() {
+IGPGraphics TLumoButton::ToGPGraphics() {
   return std::make_unique<gp::TGPGraphics>(Canvas()->Handle());
 }
 

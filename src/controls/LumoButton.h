@@ -148,7 +148,7 @@ class TLumoButton : public vcl::TGraphicControl {
   void CreateDisabledImg();
   void Click() override;
   // A graphics object on the control's own canvas.
-  std::unique_ptr<gp::TGPGraphics> ToGPGraphics();
+  IGPGraphics ToGPGraphics();
 
   // ---- state, for the owner and tests ----
   TButtonState State() const { return FState; }

@@ -405,6 +405,18 @@ TEST_F(LumoButtonTest, CaptionIsDrawnWholeInItsRectangleAndDoesNotMoveWhenPresse
   EXPECT_EQ(btn.LastCaptionRect(), r);
 }
 
+TEST_F(LumoButtonTest, FirstPaintMeasuresTheCaptionInTheFontItIsDrawnWith) {
+  // Run alone (as ctest runs it) this is the process's first text: the canvas must already see
+  // the aliases that make "宋体" Zen Hei, or the rectangle is cut for another face.
+  btn.SetBounds(0, 0, 90, 30);
+  btn.Font().SetName("宋体");
+  btn.Font().SetHeight(-12);
+  btn.SetCaption("Caption 确定");
+  At(0, 0);
+  const gp::TGPSizeF drawn = gp::MeasureText("Caption 确定", gp::TGPFont("宋体", 9));
+  EXPECT_EQ(btn.LastCaptionRect().Width(), int(drawn.Width) + 2);
+}
+
 TEST_F(LumoButtonTest, DisabledButtonWithoutDisabledPictureShowsItsPictureAndAGreyCaption) {
   btn.SetBounds(10, 10, 80, 30);
   btn.ImgUp = Flat(80, 30, kWhite);

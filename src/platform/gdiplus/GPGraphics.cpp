@@ -79,6 +79,9 @@ TGPGraphics::TGPGraphics(TGPBitmap& target) : f(std::make_unique<TImpl>()) {
 TGPGraphics::TGPGraphics(cairo_t* target) : f(std::make_unique<TImpl>()) {
   f->Cr = cairo_reference(target);
   cairo_save(f->Cr);
+  // Start from this layer's defaults whatever the caller left set; transform and clip stay.
+  cairo_new_path(f->Cr);
+  cairo_set_operator(f->Cr, CAIRO_OPERATOR_OVER);
   cairo_set_antialias(f->Cr, CAIRO_ANTIALIAS_NONE);
 }
 
@@ -358,7 +361,9 @@ void TGPGraphics::DrawString(std::string_view text, const TGPFont& font, const T
     fLastStatus = TStatus::InvalidParameter;
     return;
   }
-  if (text.empty()) return;
+  // A rectangle turned inside out (a caption squeezed by its neighbours) shows nothing; a side
+  // of 0 means no limit that way.
+  if (text.empty() || layout.Width < 0 || layout.Height < 0) return;
   cairo_t* cr = f->Begin();
   if (!f->Usable()) return;
   PangoContext* context = detail::TextContext(fTextHint, cr);

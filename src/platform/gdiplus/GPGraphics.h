@@ -98,6 +98,7 @@ class TGPGraphics {
                  const TGPImageAttributes* attributes = nullptr);
 
   // ---- text ----
+  // Text (UTF-8) inside layout: a side of 0 sets no limit that way, a negative side shows nothing.
   void DrawString(std::string_view text, const TGPFont& font, const TGPRectF& layout, const TGPStringFormat& format,
                   ARGB color);
   TGPRectF MeasureString(std::string_view text, const TGPFont& font, const TGPRectF& layout,

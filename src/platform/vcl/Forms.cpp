@@ -186,6 +186,11 @@ void TFormInput::MouseLeaveWindow() {
   if (before) before->MouseLeave();
 }
 
+void TFormInput::PointerAt(const TPointerEvent& e) {
+  lastPos = e.Pos;
+  if (!Blocked()) UpdateHover(e.Pos);
+}
+
 void TFormInput::SetCapture(TControl* c) {
   captured.Set(c);
   if (!c) clicked.Set(nullptr);

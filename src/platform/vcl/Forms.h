@@ -57,6 +57,7 @@ struct TFormInput {
   void MouseDown(TMouseButton button, const TPointerEvent& e);
   void MouseUp(TMouseButton button, const TPointerEvent& e);
   void MouseLeaveWindow();  // the pointer left the form
+  void PointerAt(const TPointerEvent& e);  // the pointer is here: enter and leave only
   // Keys go to the focused control (or the form); true when a handler swallowed them.
   bool KeyDown(std::uint16_t key, TShiftState shift);
   bool KeyUp(std::uint16_t key, TShiftState shift);

@@ -1,12 +1,641 @@
+// The GTK backend: undecorated GtkWindows, one GtkLayout per TWinControl as its drawing surface
+// (it paints the control and its windowless children from a back buffer; native children sit
+// above it at absolute positions), raw GDK input fed to the form's dispatcher, posts through
+// the GLib main context and timers on GLib timeouts.
+#include "platform/vcl/Backend.h"
+#include "platform/vcl/EmbedSocket.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+
+#include <gtk/gtk.h>
+#include <gtk/gtkx.h>
+// Xlib's event-type macros collide with the class library's method names.
+#undef KeyPress
+#undef KeyRelease
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
-
-#include "platform/vcl/Backend.h"
+#include <string>
 
 namespace vcl {
-std::unique_ptr<TBackend> CreateGtkBackend() {
-  std::fprintf(stderr, "vcl: the GTK backend is not built yet\n");
+namespace {
+
+// ---- input translation -----------------------------------------------------------------------
+
+TShiftState ShiftOf(guint state) {
+  TShiftState s;
+  if (state & GDK_SHIFT_MASK) s.Include(ssShift);
+  if (state & GDK_CONTROL_MASK) s.Include(ssCtrl);
+  if (state & GDK_MOD1_MASK) s.Include(ssAlt);
+  if (state & GDK_BUTTON1_MASK) s.Include(ssLeft);
+  if (state & GDK_BUTTON2_MASK) s.Include(ssMiddle);
+  if (state & GDK_BUTTON3_MASK) s.Include(ssRight);
+  return s;
+}
+
+bool ButtonOf(guint button, TMouseButton& out) {
+  switch (button) {
+    case 1: out = mbLeft; return true;
+    case 2: out = mbMiddle; return true;
+    case 3: out = mbRight; return true;
+    default: return false;
+  }
+}
+
+std::uint16_t VirtualKey(guint keyval) {
+  if (keyval >= GDK_KEY_a && keyval <= GDK_KEY_z) return std::uint16_t('A' + (keyval - GDK_KEY_a));
+  if (keyval >= GDK_KEY_A && keyval <= GDK_KEY_Z) return std::uint16_t('A' + (keyval - GDK_KEY_A));
+  if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9) return std::uint16_t('0' + (keyval - GDK_KEY_0));
+  if (keyval >= GDK_KEY_KP_0 && keyval <= GDK_KEY_KP_9) return std::uint16_t(96 + (keyval - GDK_KEY_KP_0));
+  if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12) return std::uint16_t(VK_F1 + (keyval - GDK_KEY_F1));
+  switch (keyval) {
+    case GDK_KEY_BackSpace: return VK_BACK;
+    case GDK_KEY_Tab: case GDK_KEY_ISO_Left_Tab: return VK_TAB;
+    case GDK_KEY_Return: case GDK_KEY_KP_Enter: return VK_RETURN;
+    case GDK_KEY_Shift_L: case GDK_KEY_Shift_R: return VK_SHIFT;
+    case GDK_KEY_Control_L: case GDK_KEY_Control_R: return VK_CONTROL;
+    case GDK_KEY_Alt_L: case GDK_KEY_Alt_R: return VK_MENU;
+    case GDK_KEY_Escape: return VK_ESCAPE;
+    case GDK_KEY_space: return VK_SPACE;
+    case GDK_KEY_Page_Up: return VK_PRIOR;
+    case GDK_KEY_Page_Down: return VK_NEXT;
+    case GDK_KEY_End: return VK_END;
+    case GDK_KEY_Home: return VK_HOME;
+    case GDK_KEY_Left: return VK_LEFT;
+    case GDK_KEY_Up: return VK_UP;
+    case GDK_KEY_Right: return VK_RIGHT;
+    case GDK_KEY_Down: return VK_DOWN;
+    case GDK_KEY_Insert: return VK_INSERT;
+    case GDK_KEY_Delete: return VK_DELETE;
+    default: return 0;
+  }
+}
+
+// The character a key types, for KeyPress; 0 for none.
+char32_t TypedChar(GdkEventKey* e) {
+  if (e->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) return 0;
+  if (e->keyval == GDK_KEY_Return || e->keyval == GDK_KEY_KP_Enter) return U'\r';
+  if (e->keyval == GDK_KEY_BackSpace) return U'\b';
+  if (e->keyval == GDK_KEY_Escape) return 27;
+  return gdk_keyval_to_unicode(e->keyval);
+}
+
+const char* CursorName(TCursorKind c) {
+  switch (c) {
+    case TCursorKind::HandPoint: return "pointer";
+    case TCursorKind::IBeam: return "text";
+    case TCursorKind::SizeWE: return "ew-resize";
+    case TCursorKind::SizeNS: return "ns-resize";
+    case TCursorKind::SizeAll: return "move";
+    case TCursorKind::Wait: return "wait";
+    default: return "default";
+  }
+}
+
+void SetWindowCursor(GdkWindow* w, TCursorKind c) {
+  if (!w) return;
+  GdkCursor* cur = gdk_cursor_new_from_name(gdk_window_get_display(w), CursorName(c));
+  gdk_window_set_cursor(w, cur);
+  if (cur) g_object_unref(cur);
+}
+
+std::string CssColor(TColor c) {
+  c = ColorToRGB(c);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", GetRValue(c), GetGValue(c), GetBValue(c));
+  return buf;
+}
+
+// ---- surfaces: a GtkLayout that paints one TWinControl --------------------------------------
+
+// The form's or a nested control's drawing surface. Native children are put into Layout.
+class TSurface {
+ public:
+  TSurface(TWinControl& ctl) : ctl_(ctl) {
+    layout_ = gtk_layout_new(nullptr, nullptr);
+    g_object_ref_sink(layout_);
+    gtk_widget_set_app_paintable(layout_, TRUE);
+    gtk_widget_add_events(layout_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                       GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK);
+    g_signal_connect(layout_, "draw", G_CALLBACK(OnDraw), this);
+    g_signal_connect(layout_, "button-press-event", G_CALLBACK(OnButton), this);
+    g_signal_connect(layout_, "button-release-event", G_CALLBACK(OnButton), this);
+    g_signal_connect(layout_, "motion-notify-event", G_CALLBACK(OnMotion), this);
+    g_signal_connect(layout_, "enter-notify-event", G_CALLBACK(OnCrossing), this);
+    g_signal_connect(layout_, "leave-notify-event", G_CALLBACK(OnCrossing), this);
+    g_signal_connect(layout_, "realize", G_CALLBACK(OnRealize), this);
+  }
+  virtual ~TSurface() {
+    Disconnect();
+    if (buffer_) cairo_surface_destroy(buffer_);
+    g_object_unref(layout_);
+  }
+
+  void Disconnect() { g_signal_handlers_disconnect_by_data(layout_, this); }
+  GtkWidget* Layout() const { return layout_; }
+  GdkWindow* BinWindow() const {
+    return gtk_widget_get_realized(layout_) ? gtk_layout_get_bin_window(GTK_LAYOUT(layout_)) : nullptr;
+  }
+  void SizeTo(int w, int h) {
+    gtk_layout_set_size(GTK_LAYOUT(layout_), std::max(1, w), std::max(1, h));
+    gtk_widget_set_size_request(layout_, std::max(1, w), std::max(1, h));
+  }
+  void QueueDraw(const TRect& r) { gtk_widget_queue_draw_area(layout_, r.Left, r.Top, r.Width(), r.Height()); }
+  void Cursor(TCursorKind c) {
+    cursor_ = c;
+    SetWindowCursor(BinWindow(), c);
+  }
+
+ private:
+  TForm* Form() const { return ctl_.ParentForm(); }
+
+  detail::TPointerEvent Event(double x, double y, double xr, double yr, guint state, guint32 time) {
+    detail::TPointerEvent e;
+    TPoint o = ctl_.OriginIn(Form());
+    e.Pos = {int(x) + o.X, int(y) + o.Y};
+    e.Screen = {int(xr), int(yr)};
+    e.Shift = ShiftOf(state);
+    e.Time = time;
+    return e;
+  }
+
+  static void OnRealize(GtkWidget*, TSurface* s) { SetWindowCursor(s->BinWindow(), s->cursor_); }
+
+  static gboolean OnDraw(GtkWidget*, cairo_t* cr, TSurface* s) {
+    GdkWindow* bin = s->BinWindow();
+    if (!bin || !gtk_cairo_should_draw_window(cr, bin)) return FALSE;
+    int w = s->ctl_.Width(), h = s->ctl_.Height();
+    if (w <= 0 || h <= 0) return FALSE;
+    if (!s->buffer_ || cairo_image_surface_get_width(s->buffer_) != w || cairo_image_surface_get_height(s->buffer_) != h) {
+      if (s->buffer_) cairo_surface_destroy(s->buffer_);
+      s->buffer_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    }
+    GdkRectangle clip;
+    if (!gdk_cairo_get_clip_rectangle(cr, &clip)) return FALSE;
+    TRect r = IntersectRect(Bounds(clip.x, clip.y, clip.width, clip.height), Rect(0, 0, w, h));
+    if (r.IsEmpty()) return FALSE;
+    s->ctl_.PaintWindow(s->buffer_, {0, 0}, r, false);
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, s->buffer_, 0, 0);
+    cairo_rectangle(cr, r.Left, r.Top, r.Width(), r.Height());
+    cairo_fill(cr);
+    cairo_restore(cr);
+    return FALSE;  // native children draw on top
+  }
+
+  static gboolean OnButton(GtkWidget*, GdkEventButton* e, TSurface* s) {
+    if (e->window != s->BinWindow()) return FALSE;  // from a native child: its own business
+    TForm* f = s->Form();
+    TMouseButton b;
+    if (!f || !ButtonOf(e->button, b)) return TRUE;
+    // GDK adds 2BUTTON/3BUTTON events after the presses; the dispatcher counts presses itself.
+    if (e->type != GDK_BUTTON_PRESS && e->type != GDK_BUTTON_RELEASE) return TRUE;
+    auto ev = s->Event(e->x, e->y, e->x_root, e->y_root, e->state, e->time);
+    if (e->type == GDK_BUTTON_PRESS)
+      f->Input().MouseDown(b, ev);
+    else
+      f->Input().MouseUp(b, ev);
+    return TRUE;
+  }
+
+  static gboolean OnMotion(GtkWidget*, GdkEventMotion* e, TSurface* s) {
+    if (e->window != s->BinWindow()) return FALSE;
+    if (TForm* f = s->Form()) f->Input().MouseMove(s->Event(e->x, e->y, e->x_root, e->y_root, e->state, e->time));
+    gdk_event_request_motions(e);
+    return TRUE;
+  }
+
+  static gboolean OnCrossing(GtkWidget*, GdkEventCrossing* e, TSurface* s) {
+    if (e->window != s->BinWindow() || e->mode != GDK_CROSSING_NORMAL) return FALSE;
+    TForm* f = s->Form();
+    if (!f) return TRUE;
+    if (e->type == GDK_LEAVE_NOTIFY) {
+      if (e->detail == GDK_NOTIFY_INFERIOR) {
+        // Into a native child or a nested control: who is under the pointer now.
+        f->Input().PointerAt(s->Event(e->x, e->y, e->x_root, e->y_root, e->state, e->time));
+      } else if (!f->BoundsRect().Contains({int(e->x_root), int(e->y_root)})) {
+        f->Input().MouseLeaveWindow();
+      }
+    }
+    return TRUE;
+  }
+
+  TWinControl& ctl_;
+  GtkWidget* layout_;
+  cairo_surface_t* buffer_ = nullptr;
+  TCursorKind cursor_ = TCursorKind::Default;
+};
+
+GtkWidget* ContainerOf(TWidgetPeer& parent);
+
+// Places a native widget in its parent's layout and keeps it at the control's bounds.
+void PlaceChild(GtkWidget* parentLayout, GtkWidget* w, const TRect& r) {
+  if (gtk_widget_get_parent(w) != parentLayout)
+    gtk_layout_put(GTK_LAYOUT(parentLayout), w, r.Left, r.Top);
+  else
+    gtk_layout_move(GTK_LAYOUT(parentLayout), w, r.Left, r.Top);
+  gtk_widget_set_size_request(w, std::max(1, r.Width()), std::max(1, r.Height()));
+}
+
+// ---- peers -----------------------------------------------------------------------------------
+
+class TGtkFormPeer : public TFormPeer {
+ public:
+  explicit TGtkFormPeer(TForm& form) : form_(form), surface_(form) {
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    g_object_ref_sink(window_);
+    gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
+    gtk_container_add(GTK_CONTAINER(window_), surface_.Layout());
+    gtk_widget_show(surface_.Layout());
+    gtk_widget_add_events(window_, GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK | GDK_KEY_PRESS_MASK |
+                                       GDK_KEY_RELEASE_MASK);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
+    g_signal_connect(window_, "configure-event", G_CALLBACK(OnConfigure), this);
+    g_signal_connect(window_, "focus-in-event", G_CALLBACK(OnFocus), this);
+    g_signal_connect(window_, "focus-out-event", G_CALLBACK(OnFocus), this);
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(OnKey), this);
+    g_signal_connect(window_, "key-release-event", G_CALLBACK(OnKey), this);
+  }
+  ~TGtkFormPeer() override {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    surface_.Disconnect();
+    gtk_widget_destroy(window_);
+    g_object_unref(window_);
+  }
+
+  GtkWidget* Container() const { return surface_.Layout(); }
+
+  void SetBounds(const TRect& r) override {
+    requested_ = r;
+    pending_ = true;
+    surface_.SizeTo(r.Width(), r.Height());
+    gtk_window_move(GTK_WINDOW(window_), r.Left, r.Top);
+    gtk_window_resize(GTK_WINDOW(window_), std::max(1, r.Width()), std::max(1, r.Height()));
+  }
+  void SetVisible(bool v) override {
+    if (v) {
+      gtk_widget_show(window_);
+      gtk_window_move(GTK_WINDOW(window_), requested_.Left, requested_.Top);
+    } else {
+      gtk_widget_hide(window_);
+    }
+  }
+  void Invalidate(const TRect& r) override { surface_.QueueDraw(r); }
+  void SetCursor(TCursorKind c) override { surface_.Cursor(c); }
+  void SetTitle(const std::string& t) override { gtk_window_set_title(GTK_WINDOW(window_), t.c_str()); }
+  void SetKeepAbove(bool a) override { gtk_window_set_keep_above(GTK_WINDOW(window_), a); }
+  void SetTransientFor(TFormPeer* o) override {
+    auto* p = dynamic_cast<TGtkFormPeer*>(o);
+    gtk_window_set_transient_for(GTK_WINDOW(window_), p ? GTK_WINDOW(p->window_) : nullptr);
+  }
+  void SetMinSize(int w, int h) override {
+    GdkGeometry g{};
+    g.min_width = w;
+    g.min_height = h;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &g, GDK_HINT_MIN_SIZE);
+  }
+  void Minimize() override { gtk_window_iconify(GTK_WINDOW(window_)); }
+  void Present() override {
+    gtk_window_deiconify(GTK_WINDOW(window_));
+    gtk_window_present(GTK_WINDOW(window_));
+  }
+  void RaiseToTop() override { Present(); }
+
+ private:
+  static gboolean OnDelete(GtkWidget*, GdkEvent*, TGtkFormPeer* p) {
+    p->form_.Perform(WM_CLOSE);
+    return TRUE;  // the form decides; hiding or freeing happens through it
+  }
+
+  static gboolean OnConfigure(GtkWidget*, GdkEventConfigure* e, TGtkFormPeer* p) {
+    TRect r = Bounds(e->x, e->y, e->width, e->height);
+    // Answers to our own requests arrive late: only the answer to the newest one counts, until
+    // it came; after that, what the window system says is the truth.
+    if (p->pending_) {
+      if (r != p->requested_) return FALSE;
+      p->pending_ = false;
+    }
+    p->form_.NativeBoundsChanged(r);
+    return FALSE;
+  }
+
+  static gboolean OnFocus(GtkWidget*, GdkEventFocus* e, TGtkFormPeer* p) {
+    p->form_.Input().Activated(e->in != 0);
+    return FALSE;
+  }
+
+  static gboolean OnKey(GtkWidget* w, GdkEventKey* e, TGtkFormPeer* p) {
+    // A focused native child (an edit) gets the keys itself, through its own handlers.
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(w));
+    if (focus && GTK_IS_ENTRY(focus)) return FALSE;
+    std::uint16_t vk = VirtualKey(e->keyval);
+    TShiftState shift = ShiftOf(e->state);
+    if (e->type == GDK_KEY_PRESS) {
+      bool swallowed = vk && p->form_.Input().KeyDown(vk, shift);
+      if (char32_t ch = TypedChar(e); ch && !swallowed) swallowed = p->form_.Input().KeyPress(ch);
+      return swallowed;
+    }
+    return vk && p->form_.Input().KeyUp(vk, shift);
+  }
+
+  TForm& form_;
+  TSurface surface_;
+  GtkWidget* window_;
+  TRect requested_;
+  bool pending_ = false;
+};
+
+class TGtkHostPeer : public TWidgetPeer {
+ public:
+  TGtkHostPeer(TWinControl& ctl, TWidgetPeer& parent) : surface_(ctl), parent_(ContainerOf(parent)) {}
+  ~TGtkHostPeer() override {
+    if (gtk_widget_get_parent(surface_.Layout())) gtk_container_remove(GTK_CONTAINER(parent_), surface_.Layout());
+  }
+  GtkWidget* Container() const { return surface_.Layout(); }
+  void SetBounds(const TRect& r) override {
+    surface_.SizeTo(r.Width(), r.Height());
+    PlaceChild(parent_, surface_.Layout(), r);
+  }
+  void SetVisible(bool v) override { gtk_widget_set_visible(surface_.Layout(), v); }
+  void Invalidate(const TRect& r) override { surface_.QueueDraw(r); }
+  void SetCursor(TCursorKind c) override { surface_.Cursor(c); }
+  void RaiseToTop() override {
+    if (GdkWindow* w = gtk_widget_get_window(surface_.Layout())) gdk_window_raise(w);
+  }
+
+ private:
+  TSurface surface_;
+  GtkWidget* parent_;
+};
+
+GtkWidget* ContainerOf(TWidgetPeer& parent) {
+  if (auto* f = dynamic_cast<TGtkFormPeer*>(&parent)) return f->Container();
+  if (auto* h = dynamic_cast<TGtkHostPeer*>(&parent)) return h->Container();
+  std::fprintf(stderr, "vcl: a native control cannot hold children\n");
   std::abort();
 }
+
+// A native child of a layout; removed from it when the peer goes.
+class TNativeChild {
+ protected:
+  TNativeChild(GtkWidget* w, TWidgetPeer& parent) : widget_(w), parent_(ContainerOf(parent)) {
+    g_object_ref_sink(widget_);
+  }
+  // Derived peers disconnect their own handlers first (they were connected with their own
+  // address).
+  ~TNativeChild() {
+    if (gtk_widget_get_parent(widget_)) gtk_container_remove(GTK_CONTAINER(parent_), widget_);
+    g_object_unref(widget_);
+  }
+  GtkWidget* widget_;
+  GtkWidget* parent_;
+};
+
+class TGtkEditPeer : public TEditPeer, TNativeChild {
+ public:
+  TGtkEditPeer(TEdit& edit, TWidgetPeer& parent) : TNativeChild(gtk_entry_new(), parent), edit_(edit) {
+    css_ = gtk_css_provider_new();
+    gtk_style_context_add_provider(gtk_widget_get_style_context(widget_), GTK_STYLE_PROVIDER(css_),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    gtk_widget_add_events(widget_, GDK_POINTER_MOTION_MASK | GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
+    g_signal_connect(widget_, "changed", G_CALLBACK(OnChanged), this);
+    g_signal_connect(widget_, "notify::cursor-position", G_CALLBACK(OnSelection), this);
+    g_signal_connect(widget_, "notify::selection-bound", G_CALLBACK(OnSelection), this);
+    g_signal_connect(widget_, "key-press-event", G_CALLBACK(OnKey), this);
+    g_signal_connect(widget_, "key-release-event", G_CALLBACK(OnKey), this);
+    g_signal_connect(widget_, "focus-in-event", G_CALLBACK(OnFocusIn), this);
+    g_signal_connect(widget_, "button-press-event", G_CALLBACK(OnButton), this);
+    g_signal_connect(widget_, "button-release-event", G_CALLBACK(OnButton), this);
+    g_signal_connect(widget_, "motion-notify-event", G_CALLBACK(OnMotion), this);
+    g_signal_connect(widget_, "enter-notify-event", G_CALLBACK(OnEnter), this);
+    SyncFromModel();
+  }
+  ~TGtkEditPeer() override {
+    g_signal_handlers_disconnect_by_data(widget_, this);
+    g_object_unref(css_);
+  }
+
+  void SetBounds(const TRect& r) override { PlaceChild(parent_, widget_, r); }
+  void SetVisible(bool v) override { gtk_widget_set_visible(widget_, v); }
+  void Invalidate(const TRect&) override {}
+  void SetEnabled(bool e) override { gtk_widget_set_sensitive(widget_, e); }
+  void GrabFocus() override { gtk_widget_grab_focus(widget_); }
+
+  void SyncFromModel() override {
+    syncing_ = true;
+    GtkEntry* e = GTK_ENTRY(widget_);
+    std::string text = edit_.Text();
+    if (text != gtk_entry_get_text(e)) gtk_entry_set_text(e, text.c_str());
+    gtk_entry_set_max_length(e, edit_.MaxLength());
+    gtk_entry_set_visibility(e, edit_.PasswordChar() == 0);
+    if (edit_.PasswordChar()) gtk_entry_set_invisible_char(e, edit_.PasswordChar());
+    gtk_editable_set_editable(GTK_EDITABLE(e), !edit_.ReadOnly());
+    gtk_entry_set_has_frame(e, edit_.Border());
+    gtk_editable_select_region(GTK_EDITABLE(e), edit_.SelStart(), edit_.SelStart() + edit_.SelLength());
+    const TFont& f = edit_.Font();
+    std::string css = "entry { min-height: 0; padding: 0 2px; font-family: \"" + f.Name() +
+                      "\"; font-size: " + std::to_string(f.PixelSize()) + "px; color: " + CssColor(f.Color()) +
+                      "; background: " + CssColor(edit_.Color()) + ";" +
+                      (f.Style().Contains(fsBold) ? " font-weight: bold;" : "") +
+                      (edit_.Border() ? "" : " border: none; box-shadow: none;") + " }";
+    gtk_css_provider_load_from_data(css_, css.c_str(), -1, nullptr);
+    syncing_ = false;
+  }
+
+ private:
+  void Report() {
+    if (syncing_) return;
+    int start = 0, end = 0;
+    GtkEditable* ed = GTK_EDITABLE(widget_);
+    if (!gtk_editable_get_selection_bounds(ed, &start, &end)) start = end = gtk_editable_get_position(ed);
+    edit_.NativeChanged(gtk_entry_get_text(GTK_ENTRY(widget_)), start, end - start);
+  }
+  static void OnChanged(GtkEditable*, TGtkEditPeer* p) { p->Report(); }
+  static void OnSelection(GObject*, GParamSpec*, TGtkEditPeer* p) { p->Report(); }
+
+  static gboolean OnKey(GtkWidget*, GdkEventKey* e, TGtkEditPeer* p) {
+    std::uint16_t vk = VirtualKey(e->keyval);
+    TShiftState shift = ShiftOf(e->state);
+    if (e->type == GDK_KEY_RELEASE) return vk && p->edit_.HandleKeyUp(vk, shift);
+    if (vk && p->edit_.HandleKeyDown(vk, shift)) return TRUE;
+    if (char32_t ch = TypedChar(e)) {
+      char32_t c = ch;
+      if (p->edit_.HandleKeyPress(c)) return TRUE;
+    }
+    return FALSE;  // the entry edits
+  }
+
+  static gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, TGtkEditPeer* p) {
+    if (TForm* f = p->edit_.ParentForm()) f->Input().FocusMoved(&p->edit_);
+    return FALSE;
+  }
+
+  detail::TPointerEvent Event(double xr, double yr, guint state, guint32 time) {
+    detail::TPointerEvent ev;
+    TPoint z = Form()->ClientToScreen({0, 0});
+    ev.Pos = {int(xr) - z.X, int(yr) - z.Y};
+    ev.Screen = {int(xr), int(yr)};
+    ev.Shift = ShiftOf(state);
+    ev.Time = time;
+    return ev;
+  }
+  TForm* Form() const { return edit_.ParentForm(); }
+
+  // The edit takes part in the form's mouse rules; the entry still does its own thing.
+  static gboolean OnButton(GtkWidget*, GdkEventButton* e, TGtkEditPeer* p) {
+    TMouseButton b;
+    if (!p->Form() || !ButtonOf(e->button, b)) return FALSE;
+    if (e->type == GDK_BUTTON_PRESS)
+      p->Form()->Input().MouseDown(b, p->Event(e->x_root, e->y_root, e->state, e->time));
+    else if (e->type == GDK_BUTTON_RELEASE)
+      p->Form()->Input().MouseUp(b, p->Event(e->x_root, e->y_root, e->state, e->time));
+    return FALSE;
+  }
+  static gboolean OnMotion(GtkWidget*, GdkEventMotion* e, TGtkEditPeer* p) {
+    if (p->Form()) p->Form()->Input().MouseMove(p->Event(e->x_root, e->y_root, e->state, e->time));
+    return FALSE;
+  }
+  static gboolean OnEnter(GtkWidget*, GdkEventCrossing* e, TGtkEditPeer* p) {
+    if (p->Form() && e->mode == GDK_CROSSING_NORMAL)
+      p->Form()->Input().PointerAt(p->Event(e->x_root, e->y_root, e->state, e->time));
+    return FALSE;
+  }
+
+  TEdit& edit_;
+  GtkCssProvider* css_;
+  bool syncing_ = false;
+};
+
+class TGtkSocketPeer : public TSocketPeer, TNativeChild {
+ public:
+  TGtkSocketPeer(TEmbedSocket& socket, TWidgetPeer& parent)
+      : TNativeChild(gtk_socket_new(), parent), socket_(socket) {
+    // The plug dies with the page host; the socket must not: returning TRUE keeps it.
+    g_signal_connect(widget_, "plug-removed", G_CALLBACK(OnPlugRemoved), this);
+    g_signal_connect(widget_, "plug-added", G_CALLBACK(OnPlugAdded), this);
+  }
+  ~TGtkSocketPeer() override { g_signal_handlers_disconnect_by_data(widget_, this); }
+  void SetBounds(const TRect& r) override { PlaceChild(parent_, widget_, r); }
+  void SetVisible(bool v) override { gtk_widget_set_visible(widget_, v); }
+  void Invalidate(const TRect&) override {}
+  std::uint32_t Id() override {
+    if (!gtk_widget_get_realized(widget_)) gtk_widget_realize(widget_);  // also for a hidden form
+    return std::uint32_t(gtk_socket_get_id(GTK_SOCKET(widget_)));
+  }
+
+ private:
+  static gboolean OnPlugRemoved(GtkSocket*, TGtkSocketPeer* p) {
+    p->socket_.NativePlugRemoved();
+    return TRUE;
+  }
+  static void OnPlugAdded(GtkSocket*, TGtkSocketPeer* p) { p->socket_.NativePlugAdded(); }
+  TEmbedSocket& socket_;
+};
+
+// ---- the backend -----------------------------------------------------------------------------
+
+class TGtkBackend : public TBackend {
+ public:
+  TGtkBackend() {
+    gdk_set_allowed_backends("x11");
+    if (!gtk_init_check(nullptr, nullptr)) {
+      std::fprintf(stderr, "vcl: cannot open the X display (is DISPLAY set?)\n");
+      std::exit(1);
+    }
+  }
+  ~TGtkBackend() override {
+    for (guint id : {dispatchSource_.exchange(0), timerSource_, flushSource_})
+      if (GSource* s = id ? g_main_context_find_source_by_id(nullptr, id) : nullptr) g_source_destroy(s);
+  }
+
+  const char* Name() const override { return "gtk"; }
+
+  std::unique_ptr<TFormPeer> CreateFormPeer(TForm& form) override { return std::make_unique<TGtkFormPeer>(form); }
+  std::unique_ptr<TWidgetPeer> CreateHostPeer(TWinControl& ctl, TWidgetPeer& parent) override {
+    return std::make_unique<TGtkHostPeer>(ctl, parent);
+  }
+  std::unique_ptr<TEditPeer> CreateEditPeer(TEdit& edit, TWidgetPeer& parent) override {
+    return std::make_unique<TGtkEditPeer>(edit, parent);
+  }
+  std::unique_ptr<TSocketPeer> CreateSocketPeer(TEmbedSocket& socket, TWidgetPeer& parent) override {
+    return std::make_unique<TGtkSocketPeer>(socket, parent);
+  }
+
+  std::uint64_t Now() override { return std::uint64_t(g_get_monotonic_time() / 1000); }
+
+  void RequestDispatch() override {
+    // Any thread: one idle source at a time; g_idle_add wakes the main context.
+    if (dispatchWanted_.exchange(true)) return;
+    dispatchSource_ = g_idle_add_full(G_PRIORITY_DEFAULT, OnDispatch, this, nullptr);
+  }
+  void ScheduleTimers(std::uint64_t due) override {
+    if (timerSource_) g_source_remove(timerSource_);
+    timerSource_ = 0;
+    if (due == ~std::uint64_t(0)) return;
+    std::uint64_t now = Now();
+    guint delay = due > now ? guint(std::min<std::uint64_t>(due - now, 1u << 30)) : 0;
+    timerSource_ = g_timeout_add_full(G_PRIORITY_DEFAULT, delay, OnTimers, this, nullptr);
+  }
+  void RequestFlush() override {
+    // Before GTK's own redraw of this frame.
+    if (!flushSource_) flushSource_ = g_idle_add_full(G_PRIORITY_HIGH_IDLE + 10, OnFlush, this, nullptr);
+  }
+  void Iterate(bool mayBlock) override { g_main_context_iteration(nullptr, mayBlock); }
+  void Wake() override { g_main_context_wakeup(nullptr); }
+
+  TRect WorkArea() override {
+    GdkDisplay* d = gdk_display_get_default();
+    GdkMonitor* m = gdk_display_get_primary_monitor(d);
+    if (!m) m = gdk_display_get_monitor(d, 0);
+    if (!m) return {0, 0, 1024, 768};
+    GdkRectangle r;
+    gdk_monitor_get_workarea(m, &r);
+    return Bounds(r.x, r.y, r.width, r.height);
+  }
+  TPoint CursorPos() override {
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    int x = 0, y = 0;
+    if (seat) gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
+    return {x, y};
+  }
+  bool LeftButtonDown() override {
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    if (!seat) return false;
+    GdkModifierType mask{};
+    GdkWindow* root = gdk_get_default_root_window();
+    gdk_window_get_device_position(root, gdk_seat_get_pointer(seat), nullptr, nullptr, &mask);
+    return mask & GDK_BUTTON1_MASK;
+  }
+
+ private:
+  static gboolean OnDispatch(gpointer data) {
+    auto* b = static_cast<TGtkBackend*>(data);
+    b->dispatchSource_ = 0;
+    b->dispatchWanted_ = false;  // before dispatching: a post meanwhile asks again
+    if (Application) Application->DispatchPosted();
+    return G_SOURCE_REMOVE;
+  }
+  static gboolean OnTimers(gpointer data) {
+    static_cast<TGtkBackend*>(data)->timerSource_ = 0;
+    if (Application) Application->FireTimers();
+    return G_SOURCE_REMOVE;
+  }
+  static gboolean OnFlush(gpointer data) {
+    static_cast<TGtkBackend*>(data)->flushSource_ = 0;
+    if (Application) Application->FlushPaints();
+    return G_SOURCE_REMOVE;
+  }
+
+  std::atomic<bool> dispatchWanted_{false};
+  std::atomic<guint> dispatchSource_{0};
+  guint timerSource_ = 0;
+  guint flushSource_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<TBackend> CreateGtkBackend() { return std::make_unique<TGtkBackend>(); }
+
 }  // namespace vcl

@@ -325,6 +325,15 @@ TBitmap PaintWindow(TWinControl& ctl) {
   return bmp;
 }
 
+gp::IGPBitmap PaintWindowBitmap(TWinControl& ctl) {
+  TBitmap pic = PaintWindow(ctl);
+  gp::IGPBitmap out = gp::TGPBitmap::Create(pic.Width(), pic.Height());
+  if (!out) return nullptr;
+  for (int y = 0; y < pic.Height(); ++y)
+    for (int x = 0; x < pic.Width(); ++x) out->SetPixel(x, y, pic.PixelARGB(x, y));
+  return out;
+}
+
 TWindowRecord WindowOf(TForm& form) {
   TWindowRecord r;
   auto* p = dynamic_cast<TFormRecordPeer*>(form.Peer());

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/gdiplus/GPBitmap.h"
 #include "platform/vcl/Forms.h"
 
 namespace vcl::headless {
@@ -55,6 +56,8 @@ void Activate(TForm& form, bool active);
 
 // The window (or any windowed control) with all its children, as a bitmap of its size.
 TBitmap PaintWindow(TWinControl& ctl);
+// The same picture as a straight-alpha GDI+ bitmap.
+gp::IGPBitmap PaintWindowBitmap(TWinControl& ctl);
 
 struct TWindowRecord {
   bool Exists = false;  // the form has its native side

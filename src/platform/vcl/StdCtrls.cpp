@@ -105,6 +105,11 @@ void TEdit::SetReadOnly(bool r) {
   Sync();
 }
 
+void TEdit::SetBorder(bool b) {
+  border_ = b;
+  Sync();
+}
+
 void TEdit::SetSelStart(int start) {
   selStart_ = std::clamp(start, 0, int(text_.size()));
   selLength_ = 0;

@@ -24,6 +24,9 @@ class TEdit : public TWinControl {
   void SetPasswordChar(char32_t c);
   bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool r);
+  // A thin native frame (true, the default) or none, for edits inside skinned frames.
+  bool Border() const { return border_; }
+  void SetBorder(bool b);
 
   int SelStart() const { return selStart_; }
   int SelLength() const { return selLength_; }
@@ -61,6 +64,7 @@ class TEdit : public TWinControl {
   int maxLength_ = 0;
   char32_t passwordChar_ = 0;
   bool readOnly_ = false;
+  bool border_ = true;
 };
 
 // UTF-8 <-> UTF-32, invalid bytes become U+FFFD.

@@ -200,6 +200,9 @@ void TPagePlug::SetPosition(NativeWidget child, int position) {
   if (Contains(child)) gtk_box_reorder_child(GTK_BOX(m_Impl->box), GTK_WIDGET(child), position);
 }
 
+NativeWidget TPagePlug::Window() const { return m_Impl->destroyed ? nullptr : m_Impl->plug; }
+NativeWidget TPagePlug::Container() const { return m_Impl->destroyed ? nullptr : m_Impl->box; }
+
 void TPagePlug::Show() {
   if (!m_Impl->destroyed) gtk_widget_show(m_Impl->plug);
 }

@@ -42,6 +42,11 @@ class TPagePlug {
   void SetHeight(NativeWidget child, int height);  // < 0: fill
   void SetPosition(NativeWidget child, int position);
 
+  // The plug itself (a toplevel GtkPlug) and its box, for a toolkit layer that places its own
+  // widgets; null once the socket has gone.
+  NativeWidget Window() const;
+  NativeWidget Container() const;
+
   // The plug's own window is shown at creation; hiding it blanks the tab sheet.
   void Show();
   void Hide();

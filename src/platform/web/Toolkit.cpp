@@ -54,6 +54,10 @@ WebKitWebContext* SharedWebContext() {
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
         "base-data-directory", g_DataFolder.c_str(), "base-cache-directory", g_CacheFolder.c_str(),
         nullptr);
+    // Cookies outlive the run, as users of a browser expect; the engine alone keeps them in memory.
+    std::string cookies = rtl::PathJoin(g_DataFolder, "cookies.sqlite");
+    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data),
+                                                 cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     WebKitWebContext* c = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);  // the context holds it
     webkit_web_context_set_cache_model(c, WEBKIT_CACHE_MODEL_WEB_BROWSER);

@@ -108,6 +108,8 @@ struct TWebBrowser::TImpl {
   static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, TImpl* self);
   static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, TImpl* self);
   static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, TImpl* self);
+  static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 TImpl* self);
   static void OnMouseTargetChanged(WebKitWebView*, WebKitHitTestResult* hit, guint, TImpl* self);
   static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent* event,
                                 WebKitHitTestResult* hit, TImpl* self);
@@ -133,7 +135,6 @@ struct TWebBrowser::TImpl {
   bool canGoBack = false, canGoForward = false;
   std::string statusText;
   std::string findText;           // the text of the search under way, empty when none
-  guint findOptions = 0;
   // The engine hands a key the page did not use back to the view once more, later and maybe
   // after other keys: the same event, so a press is told from its echo by time, code and state.
   struct TKeyStamp {
@@ -176,6 +177,7 @@ void TWebBrowser::TImpl::ConnectSignals() {
   g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), this);
   g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailed), this);
   g_signal_connect(view, "create", G_CALLBACK(OnCreate), this);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
   g_signal_connect(view, "mouse-target-changed", G_CALLBACK(OnMouseTargetChanged), this);
   g_signal_connect(view, "context-menu", G_CALLBACK(OnContextMenu), this);
   g_signal_connect(view, "button-press-event", G_CALLBACK(OnButtonPressEvent), this);
@@ -257,6 +259,27 @@ GtkWidget* TWebBrowser::TImpl::OnCreate(WebKitWebView*, WebKitNavigationAction* 
   return nullptr;  // no window of the engine's own, ever: the owner decides where it opens
 }
 
+gboolean TWebBrowser::TImpl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                            WebKitPolicyDecisionType type, TImpl* self) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;  // the engine's defaults
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  // A link opened with the middle button or with Ctrl held asks for a new window, as users
+  // expect of a browser; the engine alone would follow it in this page.
+  bool newWindow = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                   (webkit_navigation_action_get_mouse_button(action) == 2 ||
+                    (webkit_navigation_action_get_modifiers(action) & GDK_CONTROL_MASK) != 0);
+  if (!newWindow) return FALSE;
+  TNewWindowRequest request;
+  if (WebKitURIRequest* r = webkit_navigation_action_get_request(action))
+    request.URL = Str(webkit_uri_request_get_uri(r));
+  if (rtl::SameTextAscii(request.URL.substr(0, 11), "javascript:")) return FALSE;  // runs in this page
+  request.UserGesture = webkit_navigation_action_is_user_gesture(action);
+  webkit_policy_decision_ignore(decision);
+  if (self->owner.OnNewWindow) self->owner.OnNewWindow(request);
+  return TRUE;
+}
+
 void TWebBrowser::TImpl::OnMouseTargetChanged(WebKitWebView*, WebKitHitTestResult* hit, guint,
                                               TImpl* self) {
   std::string text;
@@ -323,16 +346,18 @@ gboolean TWebBrowser::TImpl::OnKeyPressEvent(GtkWidget*, GdkEventKey* event, TIm
       self->pendingKeys.erase(it);
       return FALSE;  // the echo of a key the page did not use: let the toolkit have it
     }
+  if (self->owner.OnKeyDown) {
+    TKeyEvent key;
+    key.KeyVal = event->keyval;
+    key.VirtualKey = VirtualKeyFromKeyVal(event->keyval);
+    key.Ctrl = (event->state & GDK_CONTROL_MASK) != 0;
+    key.Shift = (event->state & GDK_SHIFT_MASK) != 0;
+    key.Alt = (event->state & GDK_MOD1_MASK) != 0;
+    if (self->owner.OnKeyDown(key)) return TRUE;  // swallowed: the engine never sees it, no echo
+  }
   self->pendingKeys.push_back(stamp);
   if (self->pendingKeys.size() > kMaxPendingKeys) self->pendingKeys.pop_front();
-  if (!self->owner.OnKeyDown) return FALSE;
-  TKeyEvent key;
-  key.KeyVal = event->keyval;
-  key.VirtualKey = VirtualKeyFromKeyVal(event->keyval);
-  key.Ctrl = (event->state & GDK_CONTROL_MASK) != 0;
-  key.Shift = (event->state & GDK_SHIFT_MASK) != 0;
-  key.Alt = (event->state & GDK_MOD1_MASK) != 0;
-  return self->owner.OnKeyDown(key) ? TRUE : FALSE;
+  return FALSE;
 }
 
 void TWebBrowser::TImpl::OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
@@ -591,7 +616,7 @@ void TWebBrowser::Focus() {
   if (m_Impl->Alive()) gtk_widget_grab_focus(GTK_WIDGET(m_Impl->view));
 }
 
-bool TWebBrowser::HasFocus() const { return m_Impl->Alive() && gtk_widget_has_focus(GTK_WIDGET(m_Impl->view)); }
+bool TWebBrowser::HasFocus() const { return m_Impl->Alive() && gtk_widget_is_focus(GTK_WIDGET(m_Impl->view)); }
 
 void TWebBrowser::SetZoom(double factor) {
   if (m_Impl->Alive() && factor > 0) webkit_web_view_set_zoom_level(m_Impl->view, factor);
@@ -614,7 +639,6 @@ void TWebBrowser::Find(const std::string& text, TFindDirection direction, bool c
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
   }
   m_Impl->findText = text;
-  m_Impl->findOptions = options;
   webkit_find_controller_search(m_Impl->find, text.c_str(), options, kMaxFindMatches);
 }
 

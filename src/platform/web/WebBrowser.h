@@ -89,7 +89,7 @@ class TWebBrowser {
   // ---- view
   NativeWidget Widget() const;  // for TPagePlug and the toolkit layer
   void Focus();
-  bool HasFocus() const;
+  bool HasFocus() const;        // the page is the focus of its window (plug)
   void SetZoom(double factor);  // 1.0 is 100 %
   double Zoom() const;
 
@@ -119,19 +119,23 @@ class TWebBrowser {
   void Print();
 
   // ---- events
-  std::function<void(const std::string& title)> OnTitleChanged;    // may come after OnLoadFinished
+  // May come after OnLoadFinished; an empty text while a new page has no title yet (or none).
+  std::function<void(const std::string& title)> OnTitleChanged;
   std::function<void(const std::string& url)> OnAddressChanged;
   // The address of the link under the pointer; an empty text when the pointer leaves the link.
   std::function<void(const std::string& text)> OnStatusTextChanged;
   std::function<void(bool canGoBack, bool canGoForward)> OnBackForwardChanged;
   std::function<void(bool busy)> OnBusyChanged;
   // Main frame only: started, committed (the new address is the page's), finished (also after a
-  // failure, which OnLoadFailed reports first).
+  // failure, which OnLoadFailed reports first; a load cut short by Stop or by the next
+  // navigation is no failure and only finishes).
   std::function<void(const std::string& url)> OnLoadStarted;
   std::function<void(const std::string& url)> OnLoadCommitted;
   std::function<void(const std::string& url)> OnLoadFinished;
   std::function<void(const std::string& url, const std::string& error)> OnLoadFailed;
   // The engine never opens a window of its own: every request lands here and is then refused.
+  // Links with target=_blank, window.open (with or without a click), and links opened with the
+  // middle button or with Ctrl held.
   std::function<void(const TNewWindowRequest& request)> OnNewWindow;
   std::function<void(const TMouseClick& click)> OnClick;
   // Once per key press, before the page sees it; return true to swallow the key.
@@ -140,7 +144,8 @@ class TWebBrowser {
   std::function<bool(const THitTest& hit)> OnContextMenu;
   std::function<void(TTermination reason)> OnWebProcessTerminated;
   std::function<void()> OnCloseRequested;  // the page called window.close()
-  // Find results: found or not, with the number of matches the engine counted.
+  // Find results: found or not, with the number of matches on the page (all of them, not the
+  // index of the current one, which the engine does not tell).
   std::function<void(bool found, unsigned matchCount)> OnFindResult;
   std::function<void(unsigned matchCount)> OnMatchesCounted;
 

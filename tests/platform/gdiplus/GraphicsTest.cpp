@@ -231,3 +231,23 @@ TEST(GraphicsTest, AlphaScaleAboveOneMakesTranslucentPixelsMoreOpaque) {
   }
   EXPECT_TRUE(Near(dst->GetPixel(0, 0), MakeARGB(200, 255, 0, 0), 1)) << std::hex << dst->GetPixel(0, 0);
 }
+
+TEST(GraphicsTest, EmptyBitmapsAreHarmlessAsTargetAndSource) {
+  IGPBitmap empty = TGPBitmap::Create(0, 0);
+  IGPBitmap red = Strip({kRed}, 2, 2);
+  {
+    TGPGraphics g(*empty);
+    g.Clear(kWhite);
+    g.DrawImage(*red, 0, 0);
+    g.DrawString("x", TGPFont("宋体", 9), TGPRectF(0, 0, 10, 10), TGPStringFormat(), kRed);
+  }
+  IGPBitmap dst = TGPBitmap::Create(2, 2);
+  {
+    TGPGraphics g(*dst);
+    g.DrawImage(*empty, 0, 0);
+    g.DrawImage(*empty, TGPRectF(0, 0, 2, 2));
+    g.DrawImage(*red, 0, 0);
+  }
+  EXPECT_EQ(dst->GetPixel(1, 1), kRed);
+  EXPECT_FALSE(empty->SaveToFile("/tmp/never-written.png", TImageFileFormat::Png));
+}

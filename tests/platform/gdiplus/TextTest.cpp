@@ -212,6 +212,22 @@ TEST(TextTest, TranslucentTextBlendsWithTheBackground) {
   EXPECT_FALSE(seen.count(kBlack));
 }
 
+TEST(TextTest, ZeroSidedRectangleSetsNoLimitAndANegativeOneShowsNothing) {
+  IGPBitmap b = WhiteBitmap(80, 20);
+  {
+    TGPGraphics g(*b);
+    g.DrawString("Caption", TGPFont("宋体", 9), TGPRectF(40, 0, -10, 20), TGPStringFormat(), kBlack);
+  }
+  EXPECT_FALSE(InkOf(*b).Any());
+  {
+    TGPGraphics g(*b);
+    g.DrawString("Caption", TGPFont("宋体", 9), TGPRectF(2, 2, 0, 0), TGPStringFormat(), kBlack);
+  }
+  TInk ink = InkOf(*b);
+  ASSERT_TRUE(ink.Any());
+  EXPECT_GT(ink.Right - ink.Left, 20);  // the whole word, unwrapped and unclipped
+}
+
 TEST(TextTest, InvalidUtf8AndEmptyTextAreHarmless) {
   IGPBitmap b = WhiteBitmap(40, 20);
   TGPGraphics g(*b);

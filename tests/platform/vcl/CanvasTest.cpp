@@ -237,6 +237,20 @@ TEST_F(PaintTest, InvalidationsOfOneTurnReachTheWindowOnceAsTheirUnion) {
   EXPECT_EQ(hl::InvalidateCount(form), before + 1);
 }
 
+TEST_F(PaintTest, AWindowPaintsIntoAStraightAlphaGdiPlusBitmap) {
+  Square red(clRed);
+  red.SetBounds(1, 2, 3, 4);
+  red.SetParent(&form);
+  gp::IGPBitmap pic = hl::PaintWindowBitmap(form);
+  ASSERT_TRUE(pic);
+  EXPECT_EQ(pic->GetWidth(), 40);
+  EXPECT_EQ(pic->GetHeight(), 30);
+  EXPECT_EQ(pic->GetPixel(0, 0), 0xFFFFFFFFu);  // white form, opaque
+  EXPECT_EQ(pic->GetPixel(1, 2), 0xFFFF0000u);  // red square at (1..3, 2..5)
+  EXPECT_EQ(pic->GetPixel(3, 5), 0xFFFF0000u);
+  EXPECT_EQ(pic->GetPixel(4, 5), 0xFFFFFFFFu);
+}
+
 TEST_F(PaintTest, ParentFontIsFollowedUntilTheControlSetsItsOwn) {
   TWinControl panel;
   panel.SetParent(&form);

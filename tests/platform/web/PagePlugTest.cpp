@@ -81,6 +81,9 @@ TEST_F(LocalPlugTest, BarAbovePageAndNoSizeRequestReachesTheSocket) {
   ASSERT_TRUE(WaitUntil([&] {
     return gtk_widget_get_allocated_height(bar) == 35 && gtk_widget_get_allocated_height(view) == 265;
   }));
+  EXPECT_TRUE(GTK_IS_PLUG(plug->Window()));
+  EXPECT_EQ(gtk_widget_get_parent(GTK_WIDGET(plug->Container())), GTK_WIDGET(plug->Window()));
+  EXPECT_EQ(gtk_widget_get_parent(bar), GTK_WIDGET(plug->Container()));
   GtkAllocation a;
   gtk_widget_get_allocation(view, &a);
   EXPECT_EQ(a.y, 35);
@@ -223,6 +226,7 @@ TEST_F(RemoteSocketTest, SocketGoingAwayEndsThePlugButNotThePage) {
   ASSERT_TRUE(helper.WaitForLine("socket-closed", line));
   ASSERT_TRUE(WaitUntil([&] { return unembedded; }));
   EXPECT_FALSE(plug->IsEmbedded());
+  EXPECT_EQ(plug->Window(), nullptr);
   EXPECT_NE(page.Widget(), nullptr);
   EXPECT_EQ(gtk_widget_get_parent(GTK_WIDGET(page.Widget())), nullptr);
   // Calls on a plug whose socket is gone do nothing.

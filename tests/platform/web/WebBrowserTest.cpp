@@ -226,6 +226,38 @@ TEST_F(WebBrowserTest, BackAndForwardStateFollowsTheHistory) {
   EXPECT_EQ(rec.bfEvents, 3);
 }
 
+TEST_F(WebBrowserTest, StopEndsALoadWithoutReportingAFailure) {
+  server.Add("/slow.html", "<html><body>late</body></html>");
+  server.Hold("/slow.html");
+  std::vector<bool> busy;
+  browser->OnBusyChanged = [&](bool b) { busy.push_back(b); };
+  browser->Navigate(server.URL("/slow.html"));
+  ASSERT_TRUE(WaitUntil([&] { return server.Hits("/slow.html") == 1; }));
+  EXPECT_TRUE(browser->IsBusy());
+  browser->Stop();
+  ASSERT_TRUE(WaitUntil([&] { return rec.finished == 1 && !browser->IsBusy(); }));
+  server.Release();
+  for (const auto& entry : rec.log) EXPECT_NE(entry.rfind("failed", 0), 0u) << entry;
+  EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+}
+
+TEST_F(WebBrowserTest, FocusGoesToThePage) {
+  // An edit beside the page, holding the focus first.
+  window.reset();
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  GtkWidget* edit = gtk_entry_new();
+  gtk_box_pack_start(GTK_BOX(box), edit, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), View(), TRUE, TRUE, 0);
+  window = std::make_unique<TTestWindow>(box);
+  Load("/title.html");
+  gtk_widget_grab_focus(edit);
+  EXPECT_FALSE(browser->HasFocus());
+  browser->Focus();
+  EXPECT_TRUE(browser->HasFocus());
+  EXPECT_FALSE(gtk_widget_is_focus(edit));
+  gtk_container_remove(GTK_CONTAINER(box), View());  // the page belongs to its control
+}
+
 TEST_F(WebBrowserTest, RefreshLoadsThePageAgain) {
   Load("/title.html");
   int before = rec.finished;
@@ -263,8 +295,21 @@ TEST_F(WebBrowserTest, NewWindowRequestsCarryAddressAndGesture) {
     EXPECT_EQ(rec.newWindows.back().URL, server.URL(c.path));
     EXPECT_TRUE(rec.newWindows.back().UserGesture) << c.path;
   }
+  // A plain link opened with the middle button asks for a new window too, and does not navigate.
+  {
+    size_t before = rec.newWindows.size();
+    server.Add("/plain.html", "<html><body style='margin:0'><a href='/second.html' style='display:block;"
+                              "width:200px;height:40px'>plain</a></body></html>");
+    Load("/plain.html");
+    WaitForLayout();
+    SendClick(View(), 100, 20, 2);
+    ASSERT_TRUE(WaitUntil([&] { return rec.newWindows.size() == before + 1; }));
+    EXPECT_EQ(rec.newWindows.back().URL, server.URL("/second.html"));
+    EXPECT_TRUE(rec.newWindows.back().UserGesture);
+    EXPECT_EQ(browser->Address(), server.URL("/plain.html"));
+    EXPECT_EQ(server.Hits("/second.html"), 0);
+  }
   // The engine opened no window of its own and the page stayed where it was.
-  EXPECT_EQ(browser->Address(), server.URL("/links.html"));
   EXPECT_EQ(server.Hits("/target.html"), 0);
   EXPECT_EQ(server.Hits("/clicked.html"), 0);
 }
@@ -484,6 +529,35 @@ TEST_F(WebBrowserTest, CallbacksAfterTheControlIsGoneAreDropped) {
   browser.reset();
   Pump(0.5);
   EXPECT_FALSE(called);
+}
+
+TEST_F(WebBrowserTest, EditingCommandsReachTheClipboard) {
+  browser->LoadHtml("<html><body><p>copy me</p></body></html>", "http://localhost/");
+  ASSERT_TRUE(WaitUntil([&] { return rec.finished == 1; }));
+  EXPECT_EQ(browser->Address(), "http://localhost/");
+  GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  gtk_clipboard_set_text(clipboard, "before", -1);
+  browser->ExecuteEditingCommand("SelectAll");
+  browser->ExecuteEditingCommand("Copy");
+  ASSERT_TRUE(WaitUntil([&] {
+    gchar* text = gtk_clipboard_wait_for_text(clipboard);
+    bool copied = text && std::string(text).find("copy me") != std::string::npos;
+    g_free(text);
+    return copied;
+  }));
+}
+
+TEST_F(WebBrowserTest, ZoomAndCookiesAreKept) {
+  browser->SetZoom(1.5);
+  EXPECT_DOUBLE_EQ(browser->Zoom(), 1.5);
+  browser->SetZoom(0);  // refused
+  EXPECT_DOUBLE_EQ(browser->Zoom(), 1.5);
+
+  server.Add("/cookie.html", "<html><body><script>document.cookie = 'k=v; max-age=3600';</script></body></html>");
+  Load("/cookie.html");
+  EXPECT_EQ(Script("document.cookie"), "k=v");
+  // Stored on disk beside the programs, not only in memory.
+  EXPECT_TRUE(WaitUntil([] { return rtl::FileExists(web::WebDataFolder() + "/cookies.sqlite"); }));
 }
 
 TEST_F(WebBrowserTest, SaveToFileWritesTheArchive) {

@@ -73,8 +73,9 @@ TFixtureServer::TFixtureServer() : m_Server(std::make_unique<httplib::Server>())
   // One request per connection: a kept-alive connection would hold up stop() for seconds.
   m_Server->set_keep_alive_max_count(1);
   m_Server->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
-    std::lock_guard<std::mutex> lock(m_Lock);
+    std::unique_lock<std::mutex> lock(m_Lock);
     ++m_Hits[req.path];
+    if (req.path == m_Held) m_Gate.wait_for(lock, std::chrono::seconds(30), [this] { return m_Released; });
     auto it = m_Bodies.find(req.path);
     if (it == m_Bodies.end()) {
       res.status = 404;
@@ -90,6 +91,7 @@ TFixtureServer::TFixtureServer() : m_Server(std::make_unique<httplib::Server>())
 }
 
 TFixtureServer::~TFixtureServer() {
+  Release();
   m_Server->stop();
   if (m_Thread.joinable()) m_Thread.join();
 }
@@ -101,6 +103,20 @@ void TFixtureServer::Add(const std::string& path, const std::string& body, const
 
 std::string TFixtureServer::URL(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(m_Port) + path;
+}
+
+void TFixtureServer::Hold(const std::string& path) {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  m_Held = path;
+  m_Released = false;
+}
+
+void TFixtureServer::Release() {
+  {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Released = true;
+  }
+  m_Gate.notify_all();
 }
 
 int TFixtureServer::Hits(const std::string& path) const {
@@ -173,7 +189,8 @@ void SendClick(GtkWidget* widget, double x, double y, guint button) {
     e->button.x = x;
     e->button.y = y;
     e->button.button = button;
-    if (type == GDK_BUTTON_RELEASE) e->button.state = button == 1 ? GDK_BUTTON1_MASK : GDK_BUTTON3_MASK;
+    if (type == GDK_BUTTON_RELEASE)
+      e->button.state = button == 1 ? GDK_BUTTON1_MASK : button == 2 ? GDK_BUTTON2_MASK : GDK_BUTTON3_MASK;
     FillRoot(window, x, y, &e->button.x_root, &e->button.y_root);
     gdk_event_set_device(e, Pointer());
     gtk_main_do_event(e);

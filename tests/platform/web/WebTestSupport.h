@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,6 +33,9 @@ class TFixtureServer {
   std::string URL(const std::string& path) const;  // "http://127.0.0.1:port" + path
   int Port() const { return m_Port; }
   int Hits(const std::string& path) const;
+  // Requests for the path wait (without an answer) until Release or the server's end.
+  void Hold(const std::string& path);
+  void Release();
 
  private:
   std::unique_ptr<httplib::Server> m_Server;
@@ -40,6 +44,9 @@ class TFixtureServer {
   mutable std::mutex m_Lock;
   std::map<std::string, std::pair<std::string, std::string>> m_Bodies;
   std::map<std::string, int> m_Hits;
+  std::string m_Held;
+  bool m_Released = false;
+  std::condition_variable m_Gate;
 };
 
 // A top-level window showing one widget, so it is realized and can receive input.
