@@ -10,6 +10,7 @@
 //  - presses fall through disabled controls to what lies under them; enter and leave do not.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -124,9 +125,10 @@ class TForm : public TWinControl {
   // From a mouse handler while the left button is held: the window follows the pointer until
   // the button is released.
   void BeginMoveDrag();
+  // The form's own minimum (its Constraints); MinSize also counts client-aligned children.
   void SetMinSize(int width, int height);
-  int MinWidth() const { return minWidth_; }
-  int MinHeight() const { return minHeight_; }
+  TSize MinSize() const;
+  void UpdateMinSize();
   void SetBounds(int left, int top, int width, int height) override;
   bool Active() const { return active_; }
   TWinControl* ActiveControl() const;
@@ -161,7 +163,7 @@ class TForm : public TWinControl {
   std::weak_ptr<int> ownerLife_;
   TWindowState windowState_ = wsNormal;
   TRect restored_;
-  int minWidth_ = 0, minHeight_ = 0;
+  TSize peerMin_;
   bool active_ = false;
   detail::TControlRef activeControl_;
   bool appOwned_ = false;
@@ -193,7 +195,7 @@ class TApplication : public TObject, private TMessageTarget {
   // loop
   void Run();  // shows the main form (unless ShowMainForm is false) and loops until Terminate
   void Terminate();
-  bool Terminated() const { return terminated_; }
+  bool Terminated() const { return terminated_; }  // any thread may ask
   void ProcessMessages();  // handles what is pending, without waiting
   void HandleMessage();    // one turn, waiting for something to do
 
@@ -237,6 +239,10 @@ class TApplication : public TObject, private TMessageTarget {
   void UnregisterTimer(TTimer* t);
   void TimersChanged();
   void FormActivation(TForm* form, bool active);
+  // The hint of the control under the pointer shows after HintPause and hides after
+  // HintHidePause, on leaving or on a press.
+  void HoverChanged(TControl* now);
+  void CancelHint();
 
  private:
   friend class TForm;
@@ -246,7 +252,7 @@ class TApplication : public TObject, private TMessageTarget {
 
   std::unique_ptr<TBackend> backend_;
   HWND handle_ = 0;
-  bool terminated_ = false;
+  std::atomic<bool> terminated_{false};
   std::vector<TForm*> forms_;
   std::vector<std::unique_ptr<TForm>> ownedForms_;
   detail::TControlRef mainForm_;
@@ -258,6 +264,9 @@ class TApplication : public TObject, private TMessageTarget {
   std::vector<TTimer*> timers_;
   bool active_ = false;
   bool deactivateCheck_ = false;
+  std::unique_ptr<TTimer> hintTimer_;
+  detail::TControlRef hintControl_;
+  bool hintShowing_ = false;
 };
 
 // The one application of the process (null when none runs).
@@ -265,5 +274,7 @@ extern TApplication* Application;
 
 // The screen's work area (the screen less task bars and panels).
 TRect WorkArea();
+// Where the pointer is on the screen.
+TPoint CursorPos();
 
 }  // namespace vcl
