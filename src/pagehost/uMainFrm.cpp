@@ -50,10 +50,7 @@ bool TMainFrm::FormCreate() {
   m_MainPort = m_Env.Port;
   if (rtl::Trim(m_sSessionName).empty() || m_MainPort <= 0 || m_MainPort > 65535) return false;
   LoadConfig();
-  {
-    rtl::TLockGuard guard(m_AreaCS);
-    m_Area = TPageArea{};
-  }
+  m_PageArea.StoreLogin(TIPCLoginReply{});
   m_StartList = std::make_unique<TDoubleList>(DisposeStart);
   m_StartList->SetName("StartList");
   LoadStart();
@@ -120,25 +117,30 @@ PStartRecord TMainFrm::FindStart(int32_t iID) {
 
 // ---- page area ------------------------------------------------------------------------------
 
-void TMainFrm::SetLoginArea(const TPageArea& area, const TConfig& config) {
-  rtl::TLockGuard guard(m_AreaCS);
-  m_Area = area;
-  m_Config = config;
-}
-
-void TMainFrm::SetMoveArea(const TPageArea& area) {
-  rtl::TLockGuard guard(m_AreaCS);
-  m_Area = area;
-}
-
-TPageArea TMainFrm::PageArea() const {
-  rtl::TLockGuard guard(m_AreaCS);
-  return m_Area;
-}
-
 TConfig TMainFrm::Config() const {
-  rtl::TLockGuard guard(m_AreaCS);
-  return m_Config;
+  pagehost::TPageAreaValues v = m_PageArea.Read();
+  TConfig c;
+  c.NewPage = v.NewPage == 1 ? npNew : npCurr;
+  c.IsSound = v.IsSound;
+  c.IsKillAD = v.IsKillAD;
+  c.Percentage = uint16_t(v.Percentage);
+  return c;
+}
+
+void TMainFrm::PostMessage(uint32_t Msg, uintptr_t wParam, intptr_t lParam) {
+  vcl::PostMessage(Handle(), Msg, wParam, lParam);
+}
+
+void TMainFrm::PostOpenURLBlock(uint32_t Msg, std::unique_ptr<TOpenURLBlock> block) {
+  vcl::PostMessage(Handle(), Msg, 0, vcl::TBlock(std::move(block)));
+}
+
+void TMainFrm::PostStartBlock(uint32_t Msg, std::unique_ptr<TStartBlock> block) {
+  vcl::PostMessage(Handle(), Msg, 0, vcl::TBlock(std::move(block)));
+}
+
+void TMainFrm::PostShowHideBlock(uint32_t Msg, std::unique_ptr<TShowHideBlock> block) {
+  vcl::PostMessage(Handle(), Msg, 0, vcl::TBlock(std::move(block)));
 }
 
 IPageHostLink* TMainFrm::UsableLink() const { return m_Link && m_Link->Usable() ? m_Link.get() : nullptr; }
@@ -330,7 +332,7 @@ void TMainFrm::MsgBrLogin() {
 void TMainFrm::MsgBrOpenURL(std::unique_ptr<TOpenURLBlock> block) {
   if (!block) return;
   int32_t tabID = block->TabID;
-  std::string url = CutURLField(block->URL);
+  std::string url = ReadURLField(block->URL, pagehost::IPC_TEXT_FIELD_UNITS);
   int32_t brHandle = block->BrHandle;
   block.reset();
   if (FindBr(tabID)) {

@@ -16,7 +16,6 @@
 #include "pagehost/uFrameFactory.h"
 #include "pagehost/uPageHostLink.h"
 #include "pagehost/uPageHostTypes.h"
-#include "platform/rtl/SyncObjs.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 
@@ -36,7 +35,7 @@ struct TPageHostEnv {
   bool LoadSkin = true;  // create and load g_SkinControl
 };
 
-class TMainFrm : public vcl::TForm {
+class TMainFrm : public vcl::TForm, public pagehost::IHostForm {
  public:
   explicit TMainFrm(TPageHostEnv env);
   ~TMainFrm() override;  // FormDestroy
@@ -54,12 +53,17 @@ class TMainFrm : public vcl::TForm {
   std::string SkinFolder() const;  // Skin/<m_SkinPath> in the program folder
 
   // ---- page area and login settings (the page-area lock) -----------------------------------
-  // The link thread writes these before it posts the message that uses them; the window
-  // thread reads them as one unit.
-  void SetLoginArea(const TPageArea& area, const TConfig& config);
-  void SetMoveArea(const TPageArea& area);
-  TPageArea PageArea() const;
+  // The link thread writes them before it posts the message that uses them; the window
+  // thread reads them as one unit: m_iX, m_iY, m_iW, m_iH and the settings of the login.
+  pagehost::TPageAreaValues Area() const { return m_PageArea.Read(); }
   TConfig Config() const;
+
+  // ---- what the link thread posts (pagehost::IHostForm; any thread) --------------------------
+  void PostMessage(uint32_t Msg, uintptr_t wParam, intptr_t lParam) override;
+  void PostOpenURLBlock(uint32_t Msg, std::unique_ptr<TOpenURLBlock> block) override;
+  void PostStartBlock(uint32_t Msg, std::unique_ptr<TStartBlock> block) override;
+  void PostShowHideBlock(uint32_t Msg, std::unique_ptr<TShowHideBlock> block) override;
+  pagehost::TPageArea& PageArea() override { return m_PageArea; }
 
   // ---- the link ------------------------------------------------------------------------------
   // The link when it may carry events, else null.
@@ -122,9 +126,7 @@ class TMainFrm : public vcl::TForm {
 
   TPageHostEnv m_Env;
 
-  mutable rtl::TCriticalSection m_AreaCS;  // the page-area lock
-  TPageArea m_Area;                        // m_iX, m_iY, m_iW, m_iH
-  TConfig m_Config;
+  pagehost::TPageArea m_PageArea;  // the page-area lock with m_iX..m_iH and m_Config
 
   std::unique_ptr<TDoubleList> m_StartList;
   std::unique_ptr<TDoubleList> m_BrList;

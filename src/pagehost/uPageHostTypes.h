@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "pagehost/uMainThread.h"
 #include "platform/vcl/Messages.h"
 #include "shell/link/uIPCDefine.h"
 
@@ -27,16 +28,15 @@ struct TConfig {
   uint16_t Percentage = 0;  // never sent, so 0
 };
 
-// The page-area rectangle of the shell's tab sheets; X and Y are kept and not read.
-struct TPageArea {
-  int32_t X = 0, Y = 0, W = 0, H = 0;
-};
-
 // ---- text fields ----------------------------------------------------------------------------
 
 // The URL fields hold 4095 characters; longer texts are cut on a character boundary.
 inline constexpr size_t BR_URL_UNITS = IPC_MAX_TEXT_UNITS;
 std::string CutURLField(std::string_view utf8);
+// The text of a zero-terminated fixed UTF-16 field of the link's blocks, as UTF-8.
+std::string ReadURLField(const char16_t* field, size_t units);
+// Fills a fixed field, zero-filled first, with at most units - 1 units of the text.
+void FillURLField(char16_t* field, size_t units, std::string_view utf8);
 
 // ---- records --------------------------------------------------------------------------------
 
@@ -73,21 +73,11 @@ struct TStartRecord {
 };
 using PStartRecord = TStartRecord*;
 
-// ---- blocks the link thread posts to the host form ---------------------------------------------
+// ---- blocks the link thread posts to the host form (its own unit declares them) -------------
 
-struct TOpenURLBlock {
-  int32_t TabID = 0;
-  std::string URL;  // at most 4095 characters
-  int32_t BrHandle = 0;
-};
-struct TStartBlock {
-  int32_t TabID = 0;
-  int32_t BrHandle = 0;
-};
-struct TShowHideBlock {
-  int32_t ShowTabID = 0;
-  int32_t HideTabID = 0;  // read, not used
-};
+using pagehost::TOpenURLBlock;
+using pagehost::TShowHideBlock;
+using pagehost::TStartBlock;
 
 // ---- window messages ------------------------------------------------------------------------
 

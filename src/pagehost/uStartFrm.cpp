@@ -25,17 +25,17 @@ void TStartFrm::ShowFrame() { m_Plug.SetVisible(m_Sheet->Widget(), true); }
 void TStartFrm::HideFrame() { m_Plug.SetVisible(m_Sheet->Widget(), false); }
 
 void TStartFrm::Fit() {
-  TPageArea area = m_Host.PageArea();
+  pagehost::TPageAreaValues area = m_Host.Area();
   ShowFrame();
-  m_iW = area.W;
-  m_iH = area.H;
+  m_iW = area.m_iW;
+  m_iH = area.m_iH;
 }
 
 void TStartFrm::MsgBlockMove() { Fit(); }
 
 void TStartFrm::MsgMove() {
-  TPageArea area = m_Host.PageArea();
-  if (area.W != m_iW || area.H != m_iH) Fit();
+  pagehost::TPageAreaValues area = m_Host.Area();
+  if (area.m_iW != m_iW || area.m_iH != m_iH) Fit();
 }
 
 void TStartFrm::MsgShowFrm() {

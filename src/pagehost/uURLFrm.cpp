@@ -87,11 +87,11 @@ void TURLFrm::FocusPage() {
 }
 
 void TURLFrm::PlaceVisible() {
-  TPageArea area = m_Host.PageArea();
+  pagehost::TPageAreaValues area = m_Host.Area();
   // The plug takes the socket's size; the frame only fills it and remembers the page area.
   m_Plug.SetVisible(m_Page->Widget(), true);
-  m_iW = area.W;
-  m_iH = area.H;
+  m_iW = area.m_iW;
+  m_iH = area.m_iH;
 }
 
 // ---- messages from the host form ---------------------------------------------------------------
@@ -104,8 +104,8 @@ void TURLFrm::MsgShowFrm() {
 void TURLFrm::MsgHideFrm() { m_Plug.SetVisible(m_Page->Widget(), false); }
 
 void TURLFrm::MsgBlockMove() {
-  TPageArea area = m_Host.PageArea();
-  if (area.W == m_iW && area.H == m_iH) return;
+  pagehost::TPageAreaValues area = m_Host.Area();
+  if (area.m_iW == m_iW && area.m_iH == m_iH) return;
   PlaceVisible();
   FocusPage();
 }

@@ -1,6 +1,8 @@
 #include "pagehost/uWebFrames.h"
 
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/Spawn.h"
+#include "platform/vcl/Clipbrd.h"
 #include "platform/web/PageDesktop.h"
 #include "platform/web/PagePlug.h"
 #include "platform/web/WebBrowser.h"
@@ -90,13 +92,16 @@ class TWebDesktop : public IPageDesktop {
     for (const TMenuItem& item : items) menu.push_back({item.Caption, item.Enabled, item.OnClick});
     web::PopupMenu(menu);
   }
-  void SetClipboardText(const std::string& text) override { web::SetClipboardText(text); }
+  void SetClipboardText(const std::string& text) override { vcl::Clipboard().SetAsText(text); }
   void ChooseSaveFile(const std::string& title, const std::string& suggestedName,
                       std::function<void(const std::string&)> done) override {
     bool pictures = suggestedName.find(".mhtml") == std::string::npos;
     web::ChooseSaveFile(title, suggestedName, pictures, std::move(done));
   }
-  bool StartProgram(const std::vector<std::string>& argv) override { return web::SpawnDetached(argv); }
+  bool StartProgram(const std::vector<std::string>& argv) override {
+    // No shell between: the file name is one argument, whatever it holds.
+    return !argv.empty() && os::Spawn(argv[0], argv, "") > 0;
+  }
   std::string FindProgram(const std::string& name) override { return os::FindOnPath(name); }
 };
 

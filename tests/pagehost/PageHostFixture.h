@@ -39,7 +39,7 @@ class PageHostTest : public ::testing::Test {
     };
     form = &app->CreateForm<TMainFrm>(std::move(env));
     ASSERT_TRUE(form->FormCreate());
-    form->SetLoginArea({0, 0, 800, 600}, TConfig{});
+    SetLogin(800, 600, false);
   }
 
   void TearDown() override {
@@ -51,24 +51,35 @@ class PageHostTest : public ::testing::Test {
   // Files a test wants in the program folder before start-up.
   virtual void PrepareFolder() {}
 
+  void SetLogin(int32_t w, int32_t h, bool isKillAD) {
+    TIPCLoginReply reply;
+    reply.W = w;
+    reply.H = h;
+    reply.IsKillAD = isKillAD;
+    form->PageArea().StoreLogin(reply);
+  }
+
   void Pump() { vcl::headless::ProcessMessages(); }
 
   void OpenURL(int32_t tab, const std::string& url, int32_t brHandle = -1) {
-    vcl::PostMessage(form->Handle(), WM_BR_OPENURL, 0,
-                     vcl::MakeBlock<TOpenURLBlock>(TOpenURLBlock{tab, url, brHandle < 0 ? 100 + tab : brHandle}));
+    // As the link thread posts it.
+    auto block = std::make_unique<TOpenURLBlock>();
+    block->TabID = tab;
+    FillURLField(block->URL, pagehost::IPC_TEXT_FIELD_UNITS, url);
+    block->BrHandle = brHandle < 0 ? 100 + tab : brHandle;
+    form->PostOpenURLBlock(WM_BR_OPENURL, std::move(block));
     Pump();
   }
   void Start(int32_t tab, int32_t brHandle = -1) {
-    vcl::PostMessage(form->Handle(), WM_BR_START, 0,
-                     vcl::MakeBlock<TStartBlock>(TStartBlock{tab, brHandle < 0 ? 100 + tab : brHandle}));
+    form->PostStartBlock(WM_BR_START, std::make_unique<TStartBlock>(TStartBlock{tab, brHandle < 0 ? 100 + tab : brHandle}));
     Pump();
   }
   void ShowHide(int32_t show, int32_t hide = 0, vcl::UINT msg = WM_BR_SHOWHIDE) {
-    vcl::PostMessage(form->Handle(), msg, 0, vcl::MakeBlock<TShowHideBlock>(TShowHideBlock{show, hide}));
+    form->PostShowHideBlock(msg, std::make_unique<TShowHideBlock>(TShowHideBlock{show, hide}));
     Pump();
   }
   void Command(vcl::UINT msg, int32_t tab) {
-    vcl::PostMessage(form->Handle(), msg, vcl::WPARAM(tab));
+    form->PostMessage(msg, uintptr_t(tab), 0);
     Pump();
   }
 

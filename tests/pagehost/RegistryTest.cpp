@@ -178,7 +178,7 @@ TEST_F(PageHostTest, MoveFitsAShowingFrameToTheNewAreaAndLeavesAHiddenOneAlone) 
   OpenURL(1, "http://a.example/");
   OpenURL(2, "http://b.example/");
   ShowHide(2);
-  form->SetMoveArea({5, 6, 1024, 700});
+  form->PageArea().StoreMove(TIPCRect{5, 6, 1024, 700});
   Command(WM_BR_MOVE, 2);
   Command(WM_BR_MOVE, 1);
   EXPECT_EQ(URLFrm(2)->m_iW, 1024);
@@ -186,9 +186,9 @@ TEST_F(PageHostTest, MoveFitsAShowingFrameToTheNewAreaAndLeavesAHiddenOneAlone) 
   EXPECT_EQ(URLFrm(1)->m_iW, 800);
   EXPECT_FALSE(URLFrm(1)->FrameShowing());
   // The page area is read as one unit.
-  TPageArea a = form->PageArea();
-  EXPECT_EQ(a.X, 5);
-  EXPECT_EQ(a.Y, 6);
+  pagehost::TPageAreaValues a = form->Area();
+  EXPECT_EQ(a.m_iX, 5);
+  EXPECT_EQ(a.m_iY, 6);
 }
 
 TEST_F(PageHostTest, SetFocusFocusesAPageThatHasADocument) {

@@ -137,9 +137,7 @@ class PopupRuleTest : public URLFrmTest, public ::testing::WithParamInterface<TP
 
 TEST_P(PopupRuleTest, NewWindowRequest) {
   const TPopupCase& c = GetParam();
-  TConfig config;
-  config.IsKillAD = c.isKillAD;
-  form->SetLoginArea(form->PageArea(), config);
+  SetLogin(800, 600, c.isKillAD);
   int32_t tab = c.hot ? 1 : 2;
   TURLFrm& frm = *URLFrm(tab);
   frm.m_Complete = true;

@@ -54,14 +54,6 @@ void PopupMenu(const std::vector<TPopupItem>& items) {
   if (event) gdk_event_free(event);
 }
 
-// ---- clipboard ------------------------------------------------------------------------------
-
-void SetClipboardText(const std::string& text) {
-  GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
-  gtk_clipboard_set_text(clipboard, text.c_str(), int(text.size()));
-  gtk_clipboard_store(clipboard);
-}
-
 // ---- save dialog ----------------------------------------------------------------------------
 
 namespace {
@@ -112,22 +104,6 @@ void ChooseSaveFile(const std::string& title, const std::string& suggestedName, 
                    state);
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   gtk_widget_show(dialog);
-}
-
-// ---- starting a viewer ------------------------------------------------------------------------
-
-bool SpawnDetached(const std::vector<std::string>& argv) {
-  if (argv.empty() || argv[0].empty()) return false;
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  GError* error = nullptr;
-  // No G_SPAWN_SEARCH_PATH: argv[0] is already a full path. Without DO_NOT_REAP_CHILD the
-  // toolkit reaps the child, so none is left a zombie.
-  gboolean ok = g_spawn_async(nullptr, args.data(), nullptr, GSpawnFlags(0), nullptr, nullptr, nullptr,
-                              &error);
-  if (error) g_error_free(error);
-  return ok;
 }
 
 // ---- colour sheet ---------------------------------------------------------------------------

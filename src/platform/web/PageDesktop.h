@@ -1,5 +1,5 @@
-// Desktop services of the page host's frames: their popup menus, the clipboard, the file
-// chooser of "save as", starting a viewer, and a plain sheet of one colour for a plug.
+// Desktop services of the page host's frames: their popup menus, the file chooser of "save as"
+// and a plain sheet of one colour for a plug.
 #pragma once
 
 #include <cstdint>
@@ -21,16 +21,10 @@ struct TPopupItem {
 // Pops a menu up at the pointer (for the event being handled, else where the pointer is).
 void PopupMenu(const std::vector<TPopupItem>& items);
 
-void SetClipboardText(const std::string& text);
-
 // A save dialog; done runs once with the chosen path or with an empty text. With pictures,
 // the dialog offers the picture kinds as filters.
 void ChooseSaveFile(const std::string& title, const std::string& suggestedName, bool pictures,
                     std::function<void(const std::string& path)> done);
-
-// Starts a program with argv (argv[0] a full path), no shell between, not waited for; the
-// child is reaped by the toolkit. False when it could not be started.
-bool SpawnDetached(const std::vector<std::string>& argv);
 
 // A sheet of one colour that fills its place in a plug; a left click fires OnClick.
 class TColourSheet {
