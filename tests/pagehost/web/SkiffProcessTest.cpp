@@ -1,0 +1,189 @@
+// The Skiff program against a stand-in for the shell: it logs in with the session from its
+// environment, renders a page of a local server into this process's tab sheet, reports title
+// and completion over the link, and ends once the shell closes the connection.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "core/uMemIni.h"
+#include "platform/os/Spawn.h"
+#include "platform/vcl/EmbedSocket.h"
+#include "platform/vcl/Forms.h"
+#include "shell/link/uIPCFrame.h"
+#include "shell/link/uSkiffIPC.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The shell's listener and its one connection, read without blocking between loop turns.
+class TFakeShell {
+ public:
+  TFakeShell() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listener_, 1);
+    socklen_t len = sizeof a;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+  }
+  ~TFakeShell() {
+    CloseLink();
+    ::close(listener_);
+  }
+  int Port() const { return port_; }
+  bool Connected() const { return conn_ >= 0; }
+
+  // One step: accept, or read what has arrived into frames.
+  void Poll() {
+    if (conn_ < 0) {
+      pollfd p{listener_, POLLIN, 0};
+      if (::poll(&p, 1, 0) == 1) conn_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      return;
+    }
+    pollfd p{conn_, POLLIN, 0};
+    while (::poll(&p, 1, 0) == 1) {
+      char buf[4096];
+      ssize_t n = ::recv(conn_, buf, sizeof buf, 0);
+      if (n <= 0) {
+        peerClosed_ = true;
+        return;
+      }
+      reader_.Feed(buf, size_t(n), [this](const TOutPacketed& h, std::string_view payload) {
+        frames_.push_back({h, std::string(payload)});
+      });
+    }
+  }
+  void Send(const TIPCPacket& packet) {
+    std::string bytes = packet.Frame();
+    ::send(conn_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  }
+  void CloseLink() {
+    if (conn_ >= 0) ::close(conn_);
+    conn_ = -1;
+  }
+  // The first frame with that number not yet taken; false when none has come.
+  bool Take(uint16_t mainMsg, TIPCPacket& out) {
+    for (auto it = frames_.begin(); it != frames_.end(); ++it)
+      if (it->Header.MainMsg == mainMsg) {
+        out = *it;
+        frames_.erase(it);
+        return true;
+      }
+    return false;
+  }
+  std::vector<TIPCPacket> frames_;
+
+ private:
+  int listener_ = -1, conn_ = -1, port_ = 0;
+  bool peerClosed_ = false;
+  TIPCFrameReader reader_;
+};
+
+bool WaitFor(vcl::TApplication& app, TFakeShell& shell, const std::function<bool()>& cond, double seconds = 30) {
+  auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  while (!cond()) {
+    if (Clock::now() > end) return cond();
+    app.ProcessMessages();
+    shell.Poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(SkiffProcessTest, LogsInRendersAPageReportsItAndEndsWithTheLink) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  httplib::Server server;
+  int httpPort = server.bind_to_any_port("127.0.0.1");
+  server.Get("/hello.html", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<html><head><title>Hello from Skiff</title></head><body>hi</body></html>", "text/html");
+  });
+  std::thread serverThread([&] { server.listen_after_bind(); });
+  std::string url = "http://127.0.0.1:" + std::to_string(httpPort) + "/hello.html";
+
+  vcl::TApplication app(vcl::TBackendKind::Gtk);
+  vcl::TForm window;
+  window.SetBounds(40, 40, 700, 500);
+  vcl::TEmbedSocket& sheet = window.Make<vcl::TEmbedSocket>();
+  sheet.SetBounds(0, 0, 700, 500);
+  window.Show();
+  uint32_t brHandle = sheet.BrHandle();
+  ASSERT_NE(brHandle, 0u);
+
+  TFakeShell shell;
+  const std::string session = "{0A1B2C3D-SESSION}";
+  int32_t pid = os::Spawn(SKIFF_PROGRAM, {SKIFF_PROGRAM, std::to_string(shell.Port())}, "",
+                          {{"SKIFF_SESSION", session}});
+  ASSERT_GT(pid, 0);
+
+  // The login carries the session of the environment.
+  TIPCPacket login;
+  ASSERT_TRUE(WaitFor(app, shell, [&] { return shell.Take(IPC_Login, login); })) << "no login";
+  TMemStreamIniFile ini;
+  ini.LoadFromBuffer(login.Payload.data(), int32_t(login.Payload.size()));
+  EXPECT_EQ(IPCRead::Login(ini).Session, session);
+  shell.Send(IPCBuild::LoginReply(login.Header, 0, 0, 700, 500, 0, false, false));
+  shell.Send(IPCBuild::OpenURL(3, url, int32_t(brHandle)));
+
+  EXPECT_TRUE(WaitFor(app, shell, [&] { return sheet.HasPlug(); })) << "no plug in the tab sheet";
+  TIPCPacket title, done;
+  bool gotTitle = false, gotDone = false;
+  EXPECT_TRUE(WaitFor(app, shell, [&] {
+    gotTitle = gotTitle || shell.Take(IPC_URLTitle, title);
+    gotDone = gotDone || shell.Take(IPC_DownloadComplete, done);
+    return gotTitle && gotDone;
+  })) << "title " << gotTitle << ", complete " << gotDone;
+  if (gotTitle) {
+    ini.LoadFromBuffer(title.Payload.data(), int32_t(title.Payload.size()));
+    TIPCURLTitle t = IPCRead::URLTitle(ini);
+    EXPECT_EQ(t.TabID, 3);
+    EXPECT_EQ(t.TitleTxt, "Hello from Skiff");
+    EXPECT_EQ(t.URL, url);
+  }
+  if (gotDone) {
+    EXPECT_EQ(done.Header.TabID, 3);
+  }
+
+  // The shell goes away: the page host ends by itself within a few seconds.
+  shell.CloseLink();
+  int code = -1;
+  bool ended = false;
+  auto end = Clock::now() + std::chrono::seconds(15);
+  while (!ended && Clock::now() < end) {
+    app.ProcessMessages();
+    ended = os::WaitForChild(pid, 20, &code);
+  }
+  EXPECT_TRUE(ended) << "Skiff is still running";
+  if (!ended) ::kill(pid, SIGKILL);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(WaitFor(app, shell, [&] { return !sheet.HasPlug(); }, 10));
+  server.stop();
+  serverThread.join();
+}
+
+TEST(SkiffProcessTest, WithoutASessionItEndsAtOnceAndConnectsNowhere) {
+  TFakeShell shell;
+  int32_t pid = os::Spawn(SKIFF_PROGRAM, {SKIFF_PROGRAM, std::to_string(shell.Port())}, "", {{"SKIFF_SESSION", " "}});
+  ASSERT_GT(pid, 0);
+  int code = -1;
+  EXPECT_TRUE(os::WaitForChild(pid, 10000, &code));
+  EXPECT_EQ(code, 1);
+  shell.Poll();
+  EXPECT_FALSE(shell.Connected());
+}
