@@ -187,3 +187,20 @@ TEST(SkiffProcessTest, WithoutASessionItEndsAtOnceAndConnectsNowhere) {
   shell.Poll();
   EXPECT_FALSE(shell.Connected());
 }
+
+TEST(SkiffProcessTest, APortWhereNothingListensEndsItThroughTheCloseTimer) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  int port = 0;
+  {
+    TFakeShell gone;  // a port that was free a moment ago, closed again
+    port = gone.Port();
+  }
+  int32_t pid = os::Spawn(SKIFF_PROGRAM, {SKIFF_PROGRAM, std::to_string(port)}, "", {{"SKIFF_SESSION", "{S}"}});
+  ASSERT_GT(pid, 0);
+  int code = -1;
+  // A refused connect (or the 10-second connect time-out) and one tick of the close timer.
+  bool ended = os::WaitForChild(pid, 20000, &code);
+  if (!ended) ::kill(pid, SIGKILL);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(code, 0);
+}
