@@ -12,9 +12,6 @@
 
 namespace {
 
-// Key code of F with Ctrl: the find bar's toggle.
-constexpr int kVirtualKeyF = 70;
-
 bool CoinFromClock() {
   static std::minstd_rand engine(static_cast<unsigned>(rtl::GetTickCount64()));
   return (engine() & 1) != 0;
@@ -135,7 +132,7 @@ void TURLFrm::Msgref() {
 }
 
 void TURLFrm::MsgReloadSkin() {
-  // The frame's own pictures are the find bar's, which re-skins itself when it is shown.
+  // Of the frame only the find bar carries skin pictures; its menus are the desktop's own.
 }
 
 void TURLFrm::MsgShowSource() { ViewSource(); }
@@ -219,10 +216,8 @@ void TURLFrm::OnClick(const web::TMouseClick& click) {
   if (IPageHostLink* link = m_Host.UsableLink(); link && IsHot()) link->IPC_MostTop();
 }
 
-bool TURLFrm::OnKeyDown(const web::TKeyEvent& key) {
-  // Ctrl+F belongs to the find bar, which is not built yet: the page keeps the key.
-  (void)kVirtualKeyF;
-  (void)key;
+bool TURLFrm::OnKeyDown(const web::TKeyEvent&) {
+  // Ctrl+F will toggle the find bar; until the bar exists every key stays with the page.
   return false;
 }
 
