@@ -8,6 +8,22 @@
 //  - a second left press on the same control within 500 ms and 4 pixels is a double-click:
 //    down, up (Click), DblClick, down (ssDouble), up, with no second Click;
 //  - presses fall through disabled controls to what lies under them; enter and leave do not.
+//
+// A form is a class with its controls as members, parented in its constructor:
+//
+//   class TAboutFrm : public vcl::TForm {
+//    public:
+//     TAboutFrm() {
+//       SetBounds(0, 0, 300, 200);  // the form's size first: anchors count from it
+//       OkBut.SetBounds(200, 160, 75, 25);
+//       OkBut.SetParent(this);
+//       OkBut.OnClick = [this](vcl::TObject*) { SetModalResult(vcl::mrOk); };
+//       SetMessageHandler(vcl::WM_USER + 1, [this](vcl::TMessage& m) { OnWorkDone(m); });
+//     }
+//     TLumoButton OkBut;
+//   };
+//
+// Destroy forms before the application (or let it own them with CreateForm).
 #pragma once
 
 #include <atomic>

@@ -2,6 +2,7 @@
 // (it paints the control and its windowless children from a back buffer; native children sit
 // above it at absolute positions), raw GDK input fed to the form's dispatcher, posts through
 // the GLib main context and timers on GLib timeouts.
+#include "platform/gdiplus/GPText.h"
 #include "platform/vcl/Backend.h"
 #include "platform/vcl/EmbedSocket.h"
 #include "platform/vcl/Forms.h"
@@ -573,6 +574,7 @@ class TGtkNativePeer : public TWidgetPeer, TNativeChild {
 class TGtkBackend : public TBackend {
  public:
   TGtkBackend() {
+    gp::InitFonts();  // before the toolkit starts, so its own widgets see the aliases too
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr)) {
       std::fprintf(stderr, "vcl: cannot open the X display (is DISPLAY set?)\n");
