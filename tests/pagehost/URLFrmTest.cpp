@@ -272,6 +272,12 @@ TEST_F(URLFrmTest, ViewSourceWritesThePageIntoAPrivateFileAndStartsTheViewer) {
   EXPECT_NE(factory.desktop.started[1][1], argv[1]);
   std::remove(argv[1].c_str());
   std::remove(factory.desktop.started[1][1].c_str());
+  // A folder removed meanwhile (a temporary-file cleaner) is made afresh.
+  std::filesystem::remove(dir);
+  Command(WM_BR_SHOWSOURCE, 1);
+  ASSERT_EQ(factory.desktop.started.size(), 3u);
+  EXPECT_EQ(ReadAll(factory.desktop.started[2][1]), Hot().mainBytes);
+  std::filesystem::remove_all(factory.desktop.started[2][1].substr(0, factory.desktop.started[2][1].rfind('/')));
 }
 
 TEST_F(URLFrmTest, ViewSourceFallsBackToAnEditorAndWithoutViewerDoesNothing) {
@@ -286,7 +292,7 @@ TEST_F(URLFrmTest, ViewSourceFallsBackToAnEditorAndWithoutViewerDoesNothing) {
   Command(WM_BR_SHOWSOURCE, 1);
   ASSERT_EQ(factory.desktop.started.size(), 1u);
   EXPECT_EQ(factory.desktop.started[0][0], "/opt/bin/mousepad");
-  std::remove(factory.desktop.started[0][1].c_str());
+  std::filesystem::remove_all(factory.desktop.started[0][1].substr(0, factory.desktop.started[0][1].rfind('/')));
 }
 
 TEST_F(URLFrmTest, SavePictureWritesThePicturesBytesWhereTheUserChose) {

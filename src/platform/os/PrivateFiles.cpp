@@ -14,7 +14,11 @@ std::string PrivateTempFolder() {
   static std::mutex lock;
   static std::string folder;
   std::lock_guard<std::mutex> guard(lock);
-  if (!folder.empty()) return folder;
+  // Temporary-file cleaners may remove an idle folder: make a new one when it has gone.
+  struct stat st{};
+  if (!folder.empty() && ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid())
+    return folder;
+  folder.clear();
   const char* tmp = std::getenv("TMPDIR");
   std::string base = (tmp && *tmp) ? tmp : "/tmp";
   std::string templ = base + "/skiff-XXXXXX";

@@ -8,8 +8,8 @@
 
 namespace os {
 
-// The process's private folder under $TMPDIR (or /tmp), made on first use with a random name
-// and mode 0700; empty when it cannot be made.
+// The process's private folder under $TMPDIR (or /tmp), made on first use (and again when it
+// has been removed) with a random name and mode 0700; empty when it cannot be made.
 std::string PrivateTempFolder();
 
 // Writes a new file (it must not exist yet) with mode 0600. False when any step fails; no
