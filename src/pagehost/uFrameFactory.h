@@ -89,8 +89,9 @@ class IPageDesktop {
   // window thread after the menu has closed.
   virtual void Popup(const std::vector<TMenuItem>& items, int rootX, int rootY) = 0;
   virtual void SetClipboardText(const std::string& text) = 0;
-  // Asks where to save; done runs with the chosen path, or with an empty text when cancelled.
-  virtual void ChooseSaveFile(const std::string& title, const std::string& suggestedName,
+  // Asks where to save (a picture: with the picture kinds as filters); done runs with the
+  // chosen path, or with an empty text when cancelled.
+  virtual void ChooseSaveFile(const std::string& title, const std::string& suggestedName, bool picture,
                               std::function<void(const std::string& path)> done) = 0;
   // Starts a program with argv (argv[0] a full path), no shell between; false when it failed.
   virtual bool StartProgram(const std::vector<std::string>& argv) = 0;

@@ -326,7 +326,7 @@ void TURLFrm::SavePicture() {
   if (url.empty()) return;
   std::weak_ptr<int> life = LifeToken();
   IPageDesktop& desktop = m_Host.Factory().Desktop();
-  desktop.ChooseSaveFile("图片另存为", GetPictureName(url), [this, life, url](const std::string& path) {
+  desktop.ChooseSaveFile("图片另存为", GetPictureName(url), true, [this, life, url](const std::string& path) {
     if (path.empty() || life.expired()) return;
     m_Page->GetResourceData(url, [path](bool ok, const std::string& bytes) {
       // Nothing is written for a picture that could not be had.
@@ -339,7 +339,7 @@ void TURLFrm::SavePage() {
   std::weak_ptr<int> life = LifeToken();
   std::string name = GetPictureName(m_Page->Address());
   if (name == "picture") name = "page";
-  m_Host.Factory().Desktop().ChooseSaveFile("另存为", name + ".mhtml", [this, life](const std::string& path) {
+  m_Host.Factory().Desktop().ChooseSaveFile("另存为", name + ".mhtml", false, [this, life](const std::string& path) {
     if (path.empty() || life.expired()) return;
     m_Page->SaveToFile(path, [](bool) {});
   });

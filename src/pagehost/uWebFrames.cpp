@@ -93,10 +93,9 @@ class TWebDesktop : public IPageDesktop {
     web::PopupMenu(menu);
   }
   void SetClipboardText(const std::string& text) override { vcl::Clipboard().SetAsText(text); }
-  void ChooseSaveFile(const std::string& title, const std::string& suggestedName,
+  void ChooseSaveFile(const std::string& title, const std::string& suggestedName, bool picture,
                       std::function<void(const std::string&)> done) override {
-    bool pictures = suggestedName.find(".mhtml") == std::string::npos;
-    web::ChooseSaveFile(title, suggestedName, pictures, std::move(done));
+    web::ChooseSaveFile(title, suggestedName, picture, std::move(done));
   }
   bool StartProgram(const std::vector<std::string>& argv) override {
     // No shell between: the file name is one argument, whatever it holds.

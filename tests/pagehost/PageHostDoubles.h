@@ -144,6 +144,7 @@ class TFakeDesktop : public IPageDesktop {
   std::vector<TPopup> popups;
   std::vector<std::string> clipboard;
   std::vector<std::string> chooserTitles, chooserNames;
+  std::vector<bool> choseForPicture;
   std::string chooserAnswer;  // what the user picks; empty = cancel
   std::vector<std::vector<std::string>> started;
   std::map<std::string, std::string> programs;  // name -> path found on PATH
@@ -152,8 +153,9 @@ class TFakeDesktop : public IPageDesktop {
     popups.push_back({items, rootX, rootY});
   }
   void SetClipboardText(const std::string& text) override { clipboard.push_back(text); }
-  void ChooseSaveFile(const std::string& title, const std::string& suggestedName,
+  void ChooseSaveFile(const std::string& title, const std::string& suggestedName, bool picture,
                       std::function<void(const std::string&)> done) override {
+    choseForPicture.push_back(picture);
     chooserTitles.push_back(title);
     chooserNames.push_back(suggestedName);
     done(chooserAnswer);

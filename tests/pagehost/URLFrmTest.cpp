@@ -305,6 +305,7 @@ TEST_F(URLFrmTest, SavePictureWritesThePicturesBytesWhereTheUserChose) {
   factory.desktop.chooserAnswer = target;
   factory.desktop.Item("图片另存为")->OnClick();
   EXPECT_THAT(factory.desktop.chooserNames, ElementsAre("cat.png"));
+  EXPECT_THAT(factory.desktop.choseForPicture, ElementsAre(true));
   EXPECT_THAT(LogOf("page1 GetResourceData"), ElementsAre("page1 GetResourceData http://a.example/img/cat.png?size=2"));
   EXPECT_EQ(ReadAll(target), Hot().resourceBytes);
 
