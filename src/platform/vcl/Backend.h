@@ -10,11 +10,16 @@
 #include "platform/vcl/Types.h"
 
 namespace vcl {
+class TFont;
+}
+
+namespace vcl {
 
 class TWinControl;
 class TForm;
 class TEdit;
 class TEmbedSocket;
+class TNativeControl;
 enum class TCursorKind;
 
 // The native side of one TWinControl. Bounds are relative to the parent's client area, for a
@@ -30,6 +35,7 @@ class TWidgetPeer {
   virtual void SetEnabled(bool) {}
   virtual void GrabFocus() {}
   virtual void RaiseToTop() {}
+  virtual void* NativeWidget() { return nullptr; }  // the toolkit's widget, for other layers
 };
 
 class TFormPeer : public TWidgetPeer {
@@ -40,6 +46,7 @@ class TFormPeer : public TWidgetPeer {
   virtual void SetMinSize(int width, int height) = 0;
   virtual void Minimize() = 0;
   virtual void Present() = 0;  // to the front, with the focus
+  virtual void SetModal(bool) {}  // the window system keeps input from the other windows
 };
 
 class TEditPeer : public TWidgetPeer {
@@ -63,6 +70,7 @@ class TBackend {
   virtual std::unique_ptr<TWidgetPeer> CreateHostPeer(TWinControl& ctl, TWidgetPeer& parent) = 0;
   virtual std::unique_ptr<TEditPeer> CreateEditPeer(TEdit& edit, TWidgetPeer& parent) = 0;
   virtual std::unique_ptr<TSocketPeer> CreateSocketPeer(TEmbedSocket& socket, TWidgetPeer& parent) = 0;
+  virtual std::unique_ptr<TWidgetPeer> CreateNativePeer(TNativeControl& ctl, TWidgetPeer& parent) = 0;
 
   // Milliseconds of the backend's clock (injected in headless).
   virtual std::uint64_t Now() = 0;
@@ -76,6 +84,13 @@ class TBackend {
   // One turn of the native loop; with mayBlock it waits for something to do.
   virtual void Iterate(bool mayBlock) = 0;
   virtual void Wake() = 0;  // any thread: makes a blocked Iterate return
+
+  // The hint window: one at a time, at a screen point.
+  virtual void ShowHint(const std::string& text, TPoint screen, const TFont& font) = 0;
+  virtual void HideHint() = 0;
+
+  virtual void SetClipboardText(const std::string& text) = 0;
+  virtual std::string ClipboardText() = 0;
 
   virtual TRect WorkArea() = 0;
   virtual TPoint CursorPos() = 0;

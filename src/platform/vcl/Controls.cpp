@@ -66,8 +66,11 @@ void TControl::SetParentFont(bool v) {
 // ---- TControl: geometry ----------------------------------------------------------------------
 
 void TControl::SetBounds(int left, int top, int width, int height) {
-  width = std::max(0, width);
-  height = std::max(0, height);
+  const TSizeConstraints& k = constraints_;
+  if (k.MaxWidth > 0) width = std::min(width, k.MaxWidth);
+  if (k.MaxHeight > 0) height = std::min(height, k.MaxHeight);
+  width = std::max({0, width, k.MinWidth});
+  height = std::max({0, height, k.MinHeight});
   TRect r = Bounds(left, top, width, height);
   if (r == bounds_) return;
   bool resized = r.Width() != bounds_.Width() || r.Height() != bounds_.Height();
@@ -109,6 +112,12 @@ void TControl::SetAlign(TAlign a) {
   if (align_ == a) return;
   align_ = a;
   if (parent_) parent_->AlignControls();
+}
+
+void TControl::SetConstraints(const TSizeConstraints& c) {
+  constraints_ = c;
+  SetBounds(Left(), Top(), Width(), Height());
+  if (TForm* f = ParentForm()) f->UpdateMinSize();
 }
 
 void TControl::SetAnchors(TAnchors a) {

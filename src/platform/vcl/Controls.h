@@ -98,6 +98,13 @@ struct TControlStyle {
   void Exclude(TControlStyleFlag f) { Bits &= std::uint8_t(~(1u << f)); }
 };
 
+// Limits of a control's size; 0 = no limit. A form also keeps the limits of its client-aligned
+// children (a backdrop panel that must not shrink below its picture).
+struct TSizeConstraints {
+  int MinWidth = 0, MinHeight = 0, MaxWidth = 0, MaxHeight = 0;
+  friend bool operator==(const TSizeConstraints&, const TSizeConstraints&) = default;
+};
+
 namespace detail {
 struct TFormInput;
 }
@@ -142,6 +149,8 @@ class TControl : public TObject {
   void SetAlign(TAlign a);
   TAnchors Anchors() const { return anchors_; }
   void SetAnchors(TAnchors a);
+  const TSizeConstraints& Constraints() const { return constraints_; }
+  void SetConstraints(const TSizeConstraints& c);
 
   // state
   bool Visible() const { return visible_; }
@@ -226,6 +235,7 @@ class TControl : public TObject {
   TAlign align_ = alNone;
   TAnchors anchors_;
   TRect anchorMargins_;  // distances to the parent's edges, kept for right/bottom anchors
+  TSizeConstraints constraints_;
   bool visible_ = true;
   bool enabled_ = true;
   std::string caption_;

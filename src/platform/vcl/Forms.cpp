@@ -64,6 +64,7 @@ void TFormInput::UpdateHover(TPoint p) {
       cap->MouseEnter();
     } else if (!inside && h == cap) {
       hovered.Set(nullptr);
+      if (Application) Application->CancelHint();
       cap->MouseLeave();
     }
     return;
@@ -72,6 +73,7 @@ void TFormInput::UpdateHover(TPoint p) {
   TControl* before = hovered.Get();
   if (now == before) return;
   hovered.Set(now);
+  if (Application) Application->HoverChanged(now);
   if (before) before->MouseLeave();
   if (now && hovered.Get() == now) {
     now->MouseEnter();
@@ -101,6 +103,7 @@ void TFormInput::MouseMove(const TPointerEvent& e) {
 
 void TFormInput::MouseDown(TMouseButton button, const TPointerEvent& e) {
   lastPos = e.Pos;
+  if (Application) Application->CancelHint();
   if (Blocked()) return;
   UpdateHover(e.Pos);
   TControl* target = captured.Get();
@@ -183,6 +186,7 @@ void TFormInput::MouseLeaveWindow() {
   if (captured.Get() || dragging) return;  // moves keep coming while the capture lasts
   TControl* before = hovered.Get();
   hovered.Set(nullptr);
+  if (Application) Application->CancelHint();
   if (before) before->MouseLeave();
 }
 
@@ -258,7 +262,8 @@ std::unique_ptr<TWidgetPeer> TForm::CreatePeer(TBackend& backend, TWidgetPeer* p
   auto p = backend.CreateFormPeer(*this);
   p->SetTitle(Caption());
   p->SetKeepAbove(keepAbove_);
-  p->SetMinSize(minWidth_, minHeight_);
+  peerMin_ = MinSize();
+  p->SetMinSize(peerMin_.cx, peerMin_.cy);
   if (TForm* o = OwnerForm()) {
     o->HandleNeeded();
     p->SetTransientFor(o->FormPeer());
@@ -302,6 +307,7 @@ int TForm::ShowModal() {
   Application->modalStack_.push_back(this);
   auto life = LifeToken();
   Show();
+  if (FormPeer()) FormPeer()->SetModal(true);
   for (;;) {
     while (modalResult_ == mrNone && Visible() && !Application->Terminated()) Application->HandleMessage();
     if (life.expired()) return mrCancel;
@@ -323,6 +329,7 @@ int TForm::ShowModal() {
   auto& m = Application->modalStack_;
   m.erase(std::remove(m.begin(), m.end(), this), m.end());
   modal_ = false;
+  if (FormPeer()) FormPeer()->SetModal(false);
   Hide();
   return modalResult_;
 }
@@ -398,10 +405,28 @@ void TForm::SetWindowState(TWindowState s) {
 void TForm::BeginMoveDrag() { input_->BeginMoveDrag(); }
 
 void TForm::SetMinSize(int width, int height) {
-  minWidth_ = width;
-  minHeight_ = height;
-  if (FormPeer()) FormPeer()->SetMinSize(width, height);
-  if (Width() < width || Height() < height) SetBounds(Left(), Top(), Width(), Height());
+  TSizeConstraints c = Constraints();
+  c.MinWidth = width;
+  c.MinHeight = height;
+  SetConstraints(c);
+}
+
+TSize TForm::MinSize() const {
+  TSize m{Constraints().MinWidth, Constraints().MinHeight};
+  for (TControl* c : ControlList()) {
+    if (c->Align() != alClient || !c->Visible()) continue;
+    const TSizeConstraints& k = c->Constraints();
+    if (k.MinWidth) m.cx = std::max(m.cx, k.MinWidth + Width() - c->Width());
+    if (k.MinHeight) m.cy = std::max(m.cy, k.MinHeight + Height() - c->Height());
+  }
+  return m;
+}
+
+void TForm::UpdateMinSize() {
+  TSize m = MinSize();
+  if (m != peerMin_ && FormPeer()) FormPeer()->SetMinSize(m.cx, m.cy);
+  peerMin_ = m;
+  if (Width() < m.cx || Height() < m.cy) SetBounds(Left(), Top(), Width(), Height());
 }
 
 void TForm::SetBounds(int left, int top, int width, int height) {
@@ -412,8 +437,9 @@ void TForm::SetBounds(int left, int top, int width, int height) {
       width = Width();
       height = Height();
     }
-    width = std::max(width, minWidth_);
-    height = std::max(height, minHeight_);
+    TSize m = MinSize();
+    width = std::max(width, m.cx);
+    height = std::max(height, m.cy);
   }
   TWinControl::SetBounds(left, top, width, height);
 }
@@ -488,11 +514,45 @@ void TApplication::Init() {
     return handled;
   };
   detail::OpenQueue(hooks);
+  hintTimer_ = std::make_unique<TTimer>();
+  hintTimer_->SetEnabled(false);
+  hintTimer_->OnTimer = [this](TObject*) {
+    TControl* c = hintControl_.Get();
+    if (hintShowing_ || !c || !c->MouseInControl()) {
+      CancelHint();
+      return;
+    }
+    std::string text = c->Hint().substr(0, c->Hint().find('|'));  // "short|long": the short part
+    TPoint at = backend_->CursorPos();
+    backend_->ShowHint(text, {at.X, at.Y + 20}, c->Font());
+    hintShowing_ = true;
+    hintTimer_->SetEnabled(false);
+    hintTimer_->SetInterval(unsigned(std::max(1, HintHidePause)));
+    hintTimer_->SetEnabled(true);
+  };
+}
+
+void TApplication::HoverChanged(TControl* now) {
+  CancelHint();
+  if (!now || !now->ShowHint() || now->Hint().empty() || now->Hint()[0] == '|') return;
+  hintControl_.Set(now);
+  hintTimer_->SetInterval(unsigned(std::max(1, HintPause)));
+  hintTimer_->SetEnabled(true);
+}
+
+void TApplication::CancelHint() {
+  if (!hintTimer_) return;
+  hintTimer_->SetEnabled(false);
+  hintControl_.Set(nullptr);
+  if (hintShowing_) backend_->HideHint();
+  hintShowing_ = false;
 }
 
 TApplication::~TApplication() {
   detail::CloseQueue();  // posted blocks are freed, waiting senders get 0
   ownedForms_.clear();
+  CancelHint();
+  hintTimer_.reset();
   detail::UnregisterTarget(handle_);
   Application = nullptr;
 }
@@ -643,6 +703,8 @@ void TApplication::FireTimers() {
   }
   TimersChanged();
 }
+
+TPoint CursorPos() { return Application ? Application->Backend().CursorPos() : TPoint{}; }
 
 TRect WorkArea() {
   return Application ? Application->Backend().WorkArea() : TRect{0, 0, 1024, 768};

@@ -8,8 +8,25 @@
 //  - a second left press on the same control within 500 ms and 4 pixels is a double-click:
 //    down, up (Click), DblClick, down (ssDouble), up, with no second Click;
 //  - presses fall through disabled controls to what lies under them; enter and leave do not.
+//
+// A form is a class with its controls as members, parented in its constructor:
+//
+//   class TAboutFrm : public vcl::TForm {
+//    public:
+//     TAboutFrm() {
+//       SetBounds(0, 0, 300, 200);  // the form's size first: anchors count from it
+//       OkBut.SetBounds(200, 160, 75, 25);
+//       OkBut.SetParent(this);
+//       OkBut.OnClick = [this](vcl::TObject*) { SetModalResult(vcl::mrOk); };
+//       SetMessageHandler(vcl::WM_USER + 1, [this](vcl::TMessage& m) { OnWorkDone(m); });
+//     }
+//     TLumoButton OkBut;
+//   };
+//
+// Destroy forms before the application (or let it own them with CreateForm).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -124,9 +141,10 @@ class TForm : public TWinControl {
   // From a mouse handler while the left button is held: the window follows the pointer until
   // the button is released.
   void BeginMoveDrag();
+  // The form's own minimum (its Constraints); MinSize also counts client-aligned children.
   void SetMinSize(int width, int height);
-  int MinWidth() const { return minWidth_; }
-  int MinHeight() const { return minHeight_; }
+  TSize MinSize() const;
+  void UpdateMinSize();
   void SetBounds(int left, int top, int width, int height) override;
   bool Active() const { return active_; }
   TWinControl* ActiveControl() const;
@@ -161,7 +179,7 @@ class TForm : public TWinControl {
   std::weak_ptr<int> ownerLife_;
   TWindowState windowState_ = wsNormal;
   TRect restored_;
-  int minWidth_ = 0, minHeight_ = 0;
+  TSize peerMin_;
   bool active_ = false;
   detail::TControlRef activeControl_;
   bool appOwned_ = false;
@@ -193,7 +211,7 @@ class TApplication : public TObject, private TMessageTarget {
   // loop
   void Run();  // shows the main form (unless ShowMainForm is false) and loops until Terminate
   void Terminate();
-  bool Terminated() const { return terminated_; }
+  bool Terminated() const { return terminated_; }  // any thread may ask
   void ProcessMessages();  // handles what is pending, without waiting
   void HandleMessage();    // one turn, waiting for something to do
 
@@ -237,6 +255,10 @@ class TApplication : public TObject, private TMessageTarget {
   void UnregisterTimer(TTimer* t);
   void TimersChanged();
   void FormActivation(TForm* form, bool active);
+  // The hint of the control under the pointer shows after HintPause and hides after
+  // HintHidePause, on leaving or on a press.
+  void HoverChanged(TControl* now);
+  void CancelHint();
 
  private:
   friend class TForm;
@@ -246,7 +268,7 @@ class TApplication : public TObject, private TMessageTarget {
 
   std::unique_ptr<TBackend> backend_;
   HWND handle_ = 0;
-  bool terminated_ = false;
+  std::atomic<bool> terminated_{false};
   std::vector<TForm*> forms_;
   std::vector<std::unique_ptr<TForm>> ownedForms_;
   detail::TControlRef mainForm_;
@@ -258,6 +280,9 @@ class TApplication : public TObject, private TMessageTarget {
   std::vector<TTimer*> timers_;
   bool active_ = false;
   bool deactivateCheck_ = false;
+  std::unique_ptr<TTimer> hintTimer_;
+  detail::TControlRef hintControl_;
+  bool hintShowing_ = false;
 };
 
 // The one application of the process (null when none runs).
@@ -265,5 +290,7 @@ extern TApplication* Application;
 
 // The screen's work area (the screen less task bars and panels).
 TRect WorkArea();
+// Where the pointer is on the screen.
+TPoint CursorPos();
 
 }  // namespace vcl

@@ -1,5 +1,7 @@
 #include "platform/vcl/Graphics.h"
 
+#include "platform/gdiplus/GPText.h"
+
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
@@ -106,6 +108,8 @@ cairo_t* ScratchContext() {
 }
 
 PangoLayout* MakeLayout(cairo_t* cr, const TFont& font, std::string_view text) {
+  // Measure and draw in the same face gdiplus uses: the aliases must be loaded first.
+  gp::InitFonts();
   PangoLayout* layout = pango_cairo_create_layout(cr);
   pango_cairo_context_set_resolution(pango_layout_get_context(layout), ScreenPixelsPerInch);
   PangoFontDescription* desc = pango_font_description_new();

@@ -2,9 +2,11 @@
 // (it paints the control and its windowless children from a back buffer; native children sit
 // above it at absolute positions), raw GDK input fed to the form's dispatcher, posts through
 // the GLib main context and timers on GLib timeouts.
+#include "platform/gdiplus/GPText.h"
 #include "platform/vcl/Backend.h"
 #include "platform/vcl/EmbedSocket.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/NativeControl.h"
 #include "platform/vcl/StdCtrls.h"
 
 #include <gtk/gtk.h>
@@ -259,6 +261,7 @@ class TGtkFormPeer : public TFormPeer {
     g_signal_connect(window_, "key-release-event", G_CALLBACK(OnKey), this);
   }
   ~TGtkFormPeer() override {
+    if (settleSource_) g_source_remove(settleSource_);
     g_signal_handlers_disconnect_by_data(window_, this);
     surface_.Disconnect();
     gtk_widget_destroy(window_);
@@ -302,6 +305,7 @@ class TGtkFormPeer : public TFormPeer {
     gtk_window_present(GTK_WINDOW(window_));
   }
   void RaiseToTop() override { Present(); }
+  void SetModal(bool m) override { gtk_window_set_modal(GTK_WINDOW(window_), m); }
 
  private:
   static gboolean OnDelete(GtkWidget*, GdkEvent*, TGtkFormPeer* p) {
@@ -311,14 +315,32 @@ class TGtkFormPeer : public TFormPeer {
 
   static gboolean OnConfigure(GtkWidget*, GdkEventConfigure* e, TGtkFormPeer* p) {
     TRect r = Bounds(e->x, e->y, e->width, e->height);
-    // Answers to our own requests arrive late: only the answer to the newest one counts, until
-    // it came; after that, what the window system says is the truth.
+    // Answers to our own requests arrive late: while one is pending, only its own answer counts.
+    // Anything else waits until the window settles; then what the window system says is the
+    // truth (a window manager may have placed the window elsewhere).
     if (p->pending_) {
-      if (r != p->requested_) return FALSE;
+      if (r != p->requested_) {
+        if (p->settleSource_) g_source_remove(p->settleSource_);
+        p->settleSource_ = g_timeout_add(250, OnSettled, p);
+        return FALSE;
+      }
       p->pending_ = false;
     }
     p->form_.NativeBoundsChanged(r);
     return FALSE;
+  }
+
+  static gboolean OnSettled(gpointer data) {
+    auto* p = static_cast<TGtkFormPeer*>(data);
+    p->settleSource_ = 0;
+    p->pending_ = false;
+    GdkWindow* w = gtk_widget_get_window(p->window_);
+    if (!w || !gtk_widget_get_visible(p->window_)) return G_SOURCE_REMOVE;
+    int x = 0, y = 0, width = 0, height = 0;
+    gdk_window_get_origin(w, &x, &y);
+    gtk_window_get_size(GTK_WINDOW(p->window_), &width, &height);
+    p->form_.NativeBoundsChanged(Bounds(x, y, width, height));
+    return G_SOURCE_REMOVE;
   }
 
   static gboolean OnFocus(GtkWidget*, GdkEventFocus* e, TGtkFormPeer* p) {
@@ -345,6 +367,7 @@ class TGtkFormPeer : public TFormPeer {
   GtkWidget* window_;
   TRect requested_;
   bool pending_ = false;
+  guint settleSource_ = 0;
 };
 
 class TGtkHostPeer : public TWidgetPeer {
@@ -534,11 +557,24 @@ class TGtkSocketPeer : public TSocketPeer, TNativeChild {
   TEmbedSocket& socket_;
 };
 
+// A widget another layer made; placed like every native child.
+class TGtkNativePeer : public TWidgetPeer, TNativeChild {
+ public:
+  TGtkNativePeer(GtkWidget* w, TWidgetPeer& parent) : TNativeChild(w, parent) {}
+  void SetBounds(const TRect& r) override { PlaceChild(parent_, widget_, r); }
+  void SetVisible(bool v) override { gtk_widget_set_visible(widget_, v); }
+  void Invalidate(const TRect&) override { gtk_widget_queue_draw(widget_); }
+  void SetEnabled(bool e) override { gtk_widget_set_sensitive(widget_, e); }
+  void GrabFocus() override { gtk_widget_grab_focus(widget_); }
+  void* NativeWidget() override { return widget_; }
+};
+
 // ---- the backend -----------------------------------------------------------------------------
 
 class TGtkBackend : public TBackend {
  public:
   TGtkBackend() {
+    gp::InitFonts();  // before the toolkit starts, so its own widgets see the aliases too
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr)) {
       std::fprintf(stderr, "vcl: cannot open the X display (is DISPLAY set?)\n");
@@ -548,6 +584,8 @@ class TGtkBackend : public TBackend {
   ~TGtkBackend() override {
     for (guint id : {dispatchSource_.exchange(0), timerSource_, flushSource_})
       if (GSource* s = id ? g_main_context_find_source_by_id(nullptr, id) : nullptr) g_source_destroy(s);
+    if (hint_) gtk_widget_destroy(hint_);
+    if (hintCss_) g_object_unref(hintCss_);
   }
 
   const char* Name() const override { return "gtk"; }
@@ -561,6 +599,14 @@ class TGtkBackend : public TBackend {
   }
   std::unique_ptr<TSocketPeer> CreateSocketPeer(TEmbedSocket& socket, TWidgetPeer& parent) override {
     return std::make_unique<TGtkSocketPeer>(socket, parent);
+  }
+
+  std::unique_ptr<TWidgetPeer> CreateNativePeer(TNativeControl& ctl, TWidgetPeer& parent) override {
+    void* made = ctl.OnCreateWidget ? ctl.OnCreateWidget() : nullptr;
+    GtkWidget* w = made && GTK_IS_WIDGET(made) ? GTK_WIDGET(made) : gtk_drawing_area_new();
+    auto p = std::make_unique<TGtkNativePeer>(w, parent);
+    gtk_widget_show(w);
+    return p;
   }
 
   std::uint64_t Now() override { return std::uint64_t(g_get_monotonic_time() / 1000); }
@@ -582,8 +628,52 @@ class TGtkBackend : public TBackend {
     // Before GTK's own redraw of this frame.
     if (!flushSource_) flushSource_ = g_idle_add_full(G_PRIORITY_HIGH_IDLE + 10, OnFlush, this, nullptr);
   }
-  void Iterate(bool mayBlock) override { g_main_context_iteration(nullptr, mayBlock); }
+  void Iterate(bool mayBlock) override {
+    if (mayBlock) {
+      g_main_context_iteration(nullptr, TRUE);
+      return;
+    }
+    // Everything pending now, as the class library's ProcessMessages; bounded, so a source that
+    // keeps re-adding itself cannot hold the caller.
+    for (int i = 0; i < 1000 && g_main_context_pending(nullptr); ++i) g_main_context_iteration(nullptr, FALSE);
+  }
   void Wake() override { g_main_context_wakeup(nullptr); }
+
+  void ShowHint(const std::string& text, TPoint screen, const TFont& font) override {
+    if (!hint_) {
+      hint_ = gtk_window_new(GTK_WINDOW_POPUP);
+      gtk_window_set_type_hint(GTK_WINDOW(hint_), GDK_WINDOW_TYPE_HINT_TOOLTIP);
+      hintLabel_ = gtk_label_new("");
+      gtk_container_add(GTK_CONTAINER(hint_), hintLabel_);
+      hintCss_ = gtk_css_provider_new();
+      for (GtkWidget* w : {hint_, hintLabel_})
+        gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(hintCss_),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    std::string css = "window { background: " + CssColor(clInfoBk) + "; border: 1px solid #767676; }"
+                      " label { padding: 1px 3px; color: " + CssColor(clInfoText) + "; font-family: \"" +
+                      font.Name() + "\"; font-size: " + std::to_string(font.PixelSize()) + "px; }";
+    gtk_css_provider_load_from_data(hintCss_, css.c_str(), -1, nullptr);
+    gtk_label_set_text(GTK_LABEL(hintLabel_), text.c_str());
+    gtk_window_resize(GTK_WINDOW(hint_), 1, 1);  // shrink to the new text
+    gtk_window_move(GTK_WINDOW(hint_), screen.X, screen.Y);
+    gtk_widget_show_all(hint_);
+  }
+  void HideHint() override {
+    if (hint_) gtk_widget_hide(hint_);
+  }
+
+  void SetClipboardText(const std::string& t) override {
+    GtkClipboard* c = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    gtk_clipboard_set_text(c, t.c_str(), int(t.size()));
+    gtk_clipboard_store(c);  // stays after the program ends, where a clipboard manager runs
+  }
+  std::string ClipboardText() override {
+    gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+  }
 
   TRect WorkArea() override {
     GdkDisplay* d = gdk_display_get_default();
@@ -632,6 +722,9 @@ class TGtkBackend : public TBackend {
   std::atomic<guint> dispatchSource_{0};
   guint timerSource_ = 0;
   guint flushSource_ = 0;
+  GtkWidget* hint_ = nullptr;
+  GtkWidget* hintLabel_ = nullptr;
+  GtkCssProvider* hintCss_ = nullptr;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/vcl/Backend.h"
 #include "platform/vcl/EmbedSocket.h"
+#include "platform/vcl/NativeControl.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace vcl {
@@ -97,6 +98,9 @@ class THeadlessBackend : public TBackend {
   std::unique_ptr<TSocketPeer> CreateSocketPeer(TEmbedSocket&, TWidgetPeer&) override {
     return std::make_unique<TSocketRecordPeer>(nextSocketId_++);
   }
+  std::unique_ptr<TWidgetPeer> CreateNativePeer(TNativeControl&, TWidgetPeer&) override {
+    return std::make_unique<THostPeer>();
+  }
 
   std::uint64_t Now() override { return now_; }
   void RequestDispatch() override {
@@ -157,6 +161,15 @@ class THeadlessBackend : public TBackend {
     Turn(mayBlock, std::chrono::milliseconds(100));
   }
 
+  void ShowHint(const std::string& text, TPoint screen, const TFont&) override {
+    hint_ = text;
+    hintAt_ = screen;
+  }
+  void HideHint() override { hint_.clear(); }
+
+  void SetClipboardText(const std::string& t) override { clipboard_ = t; }
+  std::string ClipboardText() override { return clipboard_; }
+
   TRect WorkArea() override { return workArea_; }
   TPoint CursorPos() override { return cursor_; }
   bool LeftButtonDown() override { return leftDown_; }
@@ -173,6 +186,9 @@ class THeadlessBackend : public TBackend {
   TPoint cursor_;
   bool leftDown_ = false;
   std::uint32_t nextSocketId_ = 0x3A00001;
+  std::string hint_;
+  TPoint hintAt_;
+  std::string clipboard_;
 };
 
 THeadlessBackend& Backend() {
@@ -361,6 +377,9 @@ TRect LastInvalidRect(TWinControl& ctl) {
   auto* p = PeerOf(ctl);
   return p ? p->LastInvalid : TRect{};
 }
+
+std::string HintShown() { return Backend().hint_; }
+TPoint HintPosition() { return Backend().hintAt_; }
 
 void SetWorkArea(const TRect& r) { Backend().workArea_ = r; }
 void SetCursorPos(TPoint p) { Backend().cursor_ = p; }

@@ -76,6 +76,10 @@ TWindowRecord WindowOf(TForm& form);
 int InvalidateCount(TWinControl& ctl);
 TRect LastInvalidRect(TWinControl& ctl);
 
+// The text of the hint window on show, empty when none is; and where it was put.
+std::string HintShown();
+TPoint HintPosition();
+
 void SetWorkArea(const TRect& r);
 void SetCursorPos(TPoint p);
 

@@ -237,6 +237,11 @@ void TEdit::Paint() {
     c.Brush().Style = bsClear;
   }
   c.TextOut(x, y, after);
+  if (border_) {
+    c.Brush().Style = bsSolid;
+    c.Brush().Color = clBtnShadow;
+    c.FrameRect(ClientRect());
+  }
 }
 
 }  // namespace vcl

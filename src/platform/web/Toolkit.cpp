@@ -1,5 +1,8 @@
 #include "platform/web/Toolkit.h"
 
+// Before the X headers, whose macros (None, ...) would break the gdiplus names.
+#include "platform/gdiplus/GPText.h"
+
 #include <gtk/gtk.h>
 #include <gdk/gdkx.h>
 #include <glib/gstdio.h>
@@ -19,6 +22,7 @@ std::string g_CacheFolder;
 bool InitToolkit(int& argc, char**& argv) {
   if (ToolkitReady()) return true;
   // XEmbed exists only on X11: a Wayland display would make every plug a stray window.
+  gp::InitFonts();
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(&argc, &argv)) return false;
   return ToolkitReady();

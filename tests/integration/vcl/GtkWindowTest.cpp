@@ -8,8 +8,12 @@
 #include <thread>
 
 #include "controls/LumoButton.h"
+#include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/EmbedSocket.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/NativeControl.h"
+#include "platform/vcl/StdCtrls.h"
 
 namespace {
 
@@ -86,6 +90,15 @@ TEST_F(GtkWindowTest, RealClicksWorkerPostsAndTheSocketId) {
 
     // The socket has its X window id before the form is ever shown.
     EXPECT_NE(socket.BrHandle(), 0u);
+    // Another layer's widget is asked for when the native side is made.
+    TNativeControl native;
+    int made = 0;
+    native.OnCreateWidget = [&]() -> void* {
+      ++made;
+      return nullptr;  // an empty stand-in then
+    };
+    native.SetBounds(220, 100, 80, 80);
+    native.SetParent(&form);
 
     form.Show();
     ASSERT_TRUE(PumpUntil(app, [&] { return form.Active() || form.Peer(); }));
@@ -94,6 +107,8 @@ TEST_F(GtkWindowTest, RealClicksWorkerPostsAndTheSocketId) {
     std::thread worker([&] { EXPECT_TRUE(PostMessage(form.Handle(), MsgFromWorker, 42, 0)); });
     worker.join();
     ASSERT_TRUE(PumpUntil(app, [&] { return posted.load(); }));
+    EXPECT_EQ(made, 1);
+    EXPECT_NE(native.Widget(), nullptr);
     EXPECT_EQ(handlerThread, std::this_thread::get_id());
 
     TPoint centre = button.ClientToScreen({60, 20});
@@ -115,6 +130,76 @@ TEST_F(GtkWindowTest, RealClicksWorkerPostsAndTheSocketId) {
     EXPECT_EQ(dblClicks, 1);
     EXPECT_TRUE(button.MouseInControl());
   }
+}
+
+TEST_F(GtkWindowTest, TimersRunOnGLibTimeoutsAndEndAModalLoop) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  TApplication app(TBackendKind::Gtk);
+  TForm main, dialog;
+  main.SetBounds(50, 50, 200, 150);
+  main.Show();
+  dialog.SetOwnerForm(&main);
+  dialog.SetBounds(80, 80, 120, 80);
+  TTimer ticker, closer;
+  int ticks = 0;
+  ticker.SetInterval(50);
+  ticker.OnTimer = [&](TObject*) { ++ticks; };
+  closer.SetInterval(400);
+  closer.OnTimer = [&](TObject*) {
+    closer.SetEnabled(false);
+    dialog.SetModalResult(mrOk);
+  };
+  EXPECT_EQ(dialog.ShowModal(), mrOk);  // the nested loop runs the timers
+  EXPECT_GE(ticks, 1);  // the 50 ms ticker fell due before the 400 ms closer
+  EXPECT_FALSE(dialog.Visible());
+}
+
+TEST_F(GtkWindowTest, TheNativeEditTakesTypingAndReportsKeysAndChanges) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  TApplication app(TBackendKind::Gtk);
+  TForm form;
+  form.SetBounds(150, 120, 300, 100);
+  TEdit edit;
+  edit.SetBounds(20, 30, 200, 24);
+  edit.SetParent(&form);
+  edit.SetMaxLength(5);
+  std::vector<std::string> changes, keys;
+  edit.OnChange = [&](TObject*) { changes.push_back(edit.Text()); };
+  edit.OnKeyDown = [&](TObject*, std::uint16_t& key, TShiftState) {
+    if (key == VK_DOWN) {
+      keys.push_back("down swallowed");
+      key = 0;
+    }
+  };
+  edit.OnKeyUp = [&](TObject*, std::uint16_t& key, TShiftState) {
+    if (key == VK_RETURN) keys.push_back("enter up");
+  };
+  form.Show();
+  PumpFor(app, 300);
+  TPoint at = edit.ClientToScreen({50, 12});
+  {
+    Xdotool x("mousemove " + std::to_string(at.X) + " " + std::to_string(at.Y) + " click 1");
+    ASSERT_TRUE(PumpUntil(app, [&] { return x.Done() && edit.Focused(); }));
+  }
+  {
+    Xdotool x("type --delay 30 abcdefg");
+    ASSERT_TRUE(PumpUntil(app, [&] { return x.Done() && edit.Text() == "abcde"; })) << edit.Text();
+  }
+  {
+    Xdotool x("key Down Return");
+    ASSERT_TRUE(PumpUntil(app, [&] { return x.Done() && keys.size() == 2; }));
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"down swallowed", "enter up"}));
+  EXPECT_EQ(changes, (std::vector<std::string>{"a", "ab", "abc", "abcd", "abcde"}));
+  edit.SelectAll();
+  PumpFor(app, 50);
+  EXPECT_EQ(edit.SelText(), "abcde");
+  edit.SetText("新");
+  PumpFor(app, 50);
+  EXPECT_EQ(edit.Text(), "新");
+  EXPECT_EQ(changes.back(), "新");
+  Clipboard().SetAsText("http://例子.cn/");
+  EXPECT_EQ(Clipboard().AsText(), "http://例子.cn/");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Top-level windows: title, show and hide, modal loops, close, window states, limits, layout.
 #include "VclTestSupport.h"
 
+#include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/EmbedSocket.h"
+#include "platform/vcl/NativeControl.h"
 
 namespace vcltest {
 namespace {
@@ -197,6 +199,27 @@ TEST_F(FormTest, SocketHasAnIdOnlyInsideAForm) {
   EXPECT_EQ(removed, 1);
 }
 
+TEST_F(FormTest, ANativeControlHasItsNativeSideButNoWidgetHeadless) {
+  TForm f;
+  TNativeControl n;
+  int asked = 0;
+  n.OnCreateWidget = [&]() -> void* {
+    ++asked;
+    return nullptr;
+  };
+  n.SetParent(&f);
+  f.Show();
+  EXPECT_NE(n.Peer(), nullptr);
+  EXPECT_EQ(n.Widget(), nullptr);
+  EXPECT_EQ(asked, 0);
+}
+
+TEST_F(FormTest, ClipboardKeepsText) {
+  EXPECT_FALSE(Clipboard().HasText());
+  Clipboard().SetAsText("http://例子.cn/");
+  EXPECT_EQ(Clipboard().AsText(), "http://例子.cn/");
+}
+
 TEST_F(FormTest, ControlsAddedAtRunTimeGetTheirNativeSideBeforeThePaint) {
   TForm f;
   f.Show();
@@ -208,6 +231,64 @@ TEST_F(FormTest, ControlsAddedAtRunTimeGetTheirNativeSideBeforeThePaint) {
   panel.SetParent(nullptr);
   EXPECT_EQ(panel.Peer(), nullptr);
   panel.SetParent(&f);
+}
+
+TEST_F(FormTest, HintShowsAfterThePauseAndHidesOnTimeoutLeaveOrPress) {
+  TForm f;
+  f.SetBounds(100, 100, 200, 100);
+  TGraphicControl tip, mute;
+  tip.SetBounds(10, 10, 20, 20);
+  tip.SetHint("最小化|Minimises the window");
+  tip.SetShowHint(true);
+  tip.SetParent(&f);
+  mute.SetBounds(50, 10, 20, 20);
+  mute.SetHint("never shown");
+  mute.SetParent(&f);
+  f.Show();
+  app.HintPause = 500;
+  app.HintHidePause = 2500;
+  hl::MouseMove(f, 15, 15);
+  hl::AdvanceTime(499);
+  EXPECT_EQ(hl::HintShown(), "");
+  hl::AdvanceTime(1);
+  EXPECT_EQ(hl::HintShown(), "最小化");
+  EXPECT_EQ(hl::HintPosition(), (TPoint{115, 135}));  // under the pointer
+  hl::AdvanceTime(2500);
+  EXPECT_EQ(hl::HintShown(), "");
+  hl::AdvanceTime(10000);
+  EXPECT_EQ(hl::HintShown(), "") << "a hint shows once per visit";
+  hl::MouseMove(f, 55, 15);  // to the control that does not show hints
+  hl::AdvanceTime(1000);
+  EXPECT_EQ(hl::HintShown(), "");
+  hl::MouseMove(f, 15, 15);
+  hl::AdvanceTime(500);
+  EXPECT_EQ(hl::HintShown(), "最小化");
+  hl::MouseMove(f, 40, 40);
+  EXPECT_EQ(hl::HintShown(), "");
+  hl::MouseMove(f, 15, 15);
+  hl::AdvanceTime(500);
+  hl::MouseDown(f, mbLeft, 15, 15);
+  EXPECT_EQ(hl::HintShown(), "");
+  hl::MouseUp(f, mbLeft, 15, 15);
+}
+
+TEST_F(FormTest, ConstraintsLimitControlsAndAClientPanelKeepsTheFormFromShrinking) {
+  TForm f;
+  f.SetBounds(0, 0, 400, 300);
+  TWinControl backdrop;
+  backdrop.SetAlign(alClient);
+  backdrop.SetParent(&f);
+  backdrop.SetConstraints({300, 200, 0, 0});
+  f.Show();
+  EXPECT_EQ(hl::WindowOf(f).MinWidth, 300);
+  EXPECT_EQ(hl::WindowOf(f).MinHeight, 200);
+  f.SetBounds(0, 0, 100, 100);
+  EXPECT_EQ(f.BoundsRect(), Rect(0, 0, 300, 200));
+  EXPECT_EQ(backdrop.BoundsRect(), Rect(0, 0, 300, 200));
+  TGraphicControl g;
+  g.SetConstraints({0, 0, 50, 10});
+  g.SetBounds(0, 0, 80, 80);
+  EXPECT_EQ(g.BoundsRect(), Rect(0, 0, 50, 10));
 }
 
 }  // namespace
