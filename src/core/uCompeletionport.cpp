@@ -107,27 +107,37 @@ int32_t TSocketClient::QueueSend(const char* pData, int32_t iDataLen) {
 }
 
 int TSocketClient::PostSend(uint32_t len) {
-  if (len == 0 && m_SendFirst) {
-    TMemNode* node = m_SendFirst;
-    m_SendFirst = node->Next;
-    if (!m_SendFirst) m_SendLast = nullptr;
-    len = static_cast<uint32_t>(node->Len);
-    std::memcpy(m_SendIOData.Buffer, node->Buf.get(), len);
-    delete node;
+  // A piece that goes out at once needs no completion: carry on with the rest and the next
+  // pieces here, until the queue is empty or a send has to wait for the socket.
+  for (;;) {
+    if (len == 0 && m_SendFirst) {
+      TMemNode* node = m_SendFirst;
+      m_SendFirst = node->Next;
+      if (!m_SendFirst) m_SendLast = nullptr;
+      len = static_cast<uint32_t>(node->Len);
+      std::memcpy(m_SendIOData.Buffer, node->Buf.get(), len);
+      delete node;
+    }
+    bSending = len > 0;
+    if (!bSending) return 0;
+    m_SendIOData.SocketOper = OPER_SEND;
+    m_SendIOData.DataBuf.len = len;
+    m_SendIOData.DataBuf.buf = m_SendIOData.Buffer;
+    m_SendIOData.Overlapped = {};
+    ++m_reference_cnt;  // the send in flight holds the object
+    uint32_t sentNow = 0;
+    int rc = net::StartSend(Socket, m_SendIOData.Buffer, len, &m_SendIOData.Overlapped, &sentNow);
+    if (rc != 0 || sentNow > 0) --m_reference_cnt;  // the caller still holds its own reference
+    if (rc != 0) {
+      bSending = false;
+      return rc;
+    }
+    if (sentNow == 0) return 0;  // its completion will come
+    m_ActiveTick = rtl::GetTickCount();
+    uint32_t rest = sentNow < len ? len - sentNow : 0;
+    if (rest > 0) std::memmove(m_SendIOData.Buffer, m_SendIOData.Buffer + sentNow, rest);
+    len = rest;
   }
-  bSending = len > 0;
-  if (!bSending) return 0;
-  m_SendIOData.SocketOper = OPER_SEND;
-  m_SendIOData.DataBuf.len = len;
-  m_SendIOData.DataBuf.buf = m_SendIOData.Buffer;
-  m_SendIOData.Overlapped = {};
-  ++m_reference_cnt;  // the send in flight holds the object
-  int rc = net::StartSend(Socket, m_SendIOData.Buffer, len, &m_SendIOData.Overlapped);
-  if (rc != 0) {
-    bSending = false;
-    --m_reference_cnt;  // the caller still holds its own reference
-  }
-  return rc;
 }
 
 void TSocketClient::SendCompleted(uint32_t bytes) {

@@ -444,17 +444,24 @@ void TEventSocketServer::WorkPass() {
     m_WakeEvent->Reset();
     return;
   }
-  TEventSocketClient* c = sockets[r];
+  // Serve every connection that is signalled now, not only the first, so that a busy
+  // connection early in the list cannot starve the ones after it.
+  for (size_t i = r; i < raw.size(); ++i)
+    if (i == r || raw[i]->IsSet()) ServeEvents(sockets[i], handles[i], events[i]);
+}
+
+void TEventSocketServer::ServeEvents(TEventSocketClient* c, int32_t handle,
+                                     const std::shared_ptr<net::TNetEvent>& event) {
   net::TNetworkEvents ne;
   {
     // Still the same live connection? Its events are read under the lock that closing takes,
     // so the descriptor is still its own.
     rtl::TLockGuard lock(ClientCS);
     void* item = nullptr;
-    if (!m_ClientHash.Find(handles[r], item) || item != c || c->m_Event != events[r]) return;
-    int rc = net::WSAEnumNetworkEvents(c->Socket, events[r].get(), ne);
+    if (!m_ClientHash.Find(handle, item) || item != c || c->m_Event != event) return;
+    int rc = net::WSAEnumNetworkEvents(c->Socket, event.get(), ne);
     if (rc != 0) {
-      ReportError(rc, c->SocketHandle);
+      ReportError(rc, handle);
       return;
     }
   }
@@ -466,7 +473,7 @@ void TEventSocketServer::WorkPass() {
       try {
         c->OnRecive();
       } catch (...) {
-        ReportError(ERROR_HANDLER_EXCEPTION, handles[r]);
+        ReportError(ERROR_HANDLER_EXCEPTION, handle);
       }
     } else {
       char scratch[kScratchSize];

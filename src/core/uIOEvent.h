@@ -133,6 +133,7 @@ class TEventSocketServer {
 
   void WorkExecute();
   void WorkPass();
+  void ServeEvents(TEventSocketClient* c, int32_t handle, const std::shared_ptr<net::TNetEvent>& event);
   void CheckTimeOut();
   void ReportError(int32_t error, int32_t handle);
   void ReturnToPool(TEventSocketClient* c);

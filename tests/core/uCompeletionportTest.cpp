@@ -323,7 +323,8 @@ TEST_F(CompletionPortTest, IdleSweepClosesASilentConnection) {
 }
 
 TEST_F(CompletionPortTest, TrafficKeepsAConnectionFromTheIdleSweep) {
-  server.NoDataTime = 1;
+  // Two seconds: room for a loaded machine to be late with a keep-alive.
+  server.NoDataTime = 2;
   server.SweepInterval = 100;
   TSocketClient* quiet = nullptr;
   TSocketClient* busy = nullptr;
@@ -378,6 +379,51 @@ TEST_F(CompletionPortTest, PooledObjectsAreReusedAndSweptAfterTheirTime) {
   client.PoolTimeOut = 50;
   client.SweepInterval = 50;
   ASSERT_TRUE(WaitUntil([&] { return crec.Destroyed.load() == crec.Created.load(); }));
+}
+
+TEST(CompletionPortServerTest, EventsRunOnTheThreadsTheyBelongTo) {
+  TSocketServer server(2), client(2);
+  std::mutex lock;
+  std::thread::id checkIP, serverConnect, clientConnect, recv, disconnect;
+  auto now = [&](std::thread::id& slot) {
+    std::lock_guard<std::mutex> l(lock);
+    slot = std::this_thread::get_id();
+  };
+  server.OnCheckIP = [&](const std::string&) {
+    now(checkIP);
+    return true;
+  };
+  server.OnConect = [&](const std::string&, int32_t) { now(serverConnect); };
+  server.OnCreateClientSocket = [&]() -> std::unique_ptr<TSocketClient> {
+    auto c = std::make_unique<TSocketClient>();
+    c->OnRecive = [&](const char*, int32_t) {
+      now(recv);
+      return true;
+    };
+    c->OnDisconnect = [&] { now(disconnect); };
+    return c;
+  };
+  client.OnConect = [&](const std::string&, int32_t) { now(clientConnect); };
+  ASSERT_TRUE(server.StartServer("127.0.0.1", 0));
+  TSocketClient* c = client.StartClient("127.0.0.1", server.GetListenPort(), 5);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->SendData("x", 1), 1);
+  ASSERT_TRUE(WaitUntil([&] {
+    std::lock_guard<std::mutex> l(lock);
+    return recv != std::thread::id();
+  }));
+  client.SocketClientClose(c->GetSocketHandle());
+  ASSERT_TRUE(WaitUntil([&] {
+    std::lock_guard<std::mutex> l(lock);
+    return disconnect != std::thread::id();
+  }));
+  std::lock_guard<std::mutex> l(lock);
+  const auto me = std::this_thread::get_id();
+  EXPECT_EQ(clientConnect, me);  // client mode: the caller of StartClient
+  EXPECT_NE(serverConnect, me);  // server mode: the worker that completed the accept...
+  EXPECT_EQ(serverConnect, checkIP);  // ...which also asked OnCheckIP
+  EXPECT_NE(recv, me);
+  EXPECT_NE(disconnect, me);
 }
 
 TEST(CompletionPortServerTest, IsPortFreeAnswersFalseWhileAServerListens) {

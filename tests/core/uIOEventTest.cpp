@@ -86,14 +86,16 @@ class EventSelectTest : public ::testing::Test {
       }
       auto c = std::make_unique<TEventSocketClient>();
       TEventSocketClient* raw = c.get();
-      // Pull-style: the handler reads what is there.
+      // Pull-style: the handler reads what is there (or only a sip, for sipHandle).
       c->OnRecive = [this, raw] {
         char buf[1000];
-        int32_t len = sizeof buf;
+        const bool sip = raw->GetSocketHandle() == sipHandle;
+        int32_t len = sip ? 16 : sizeof buf;
         while (raw->SyncRecv(buf, len)) {
           std::lock_guard<std::mutex> l(ev.Lock);
           ev.Data[raw->GetSocketHandle()].append(buf, static_cast<size_t>(len));
           ev.Order.push_back("recv");
+          if (sip) break;
           len = sizeof buf;
         }
         return true;
@@ -127,6 +129,7 @@ class EventSelectTest : public ::testing::Test {
 
   TPeer peer;
   TEvents ev;
+  std::atomic<int32_t> sipHandle{-1};
   TEventSocketServer client;
   int port = 0;
 };
@@ -204,6 +207,25 @@ TEST_F(EventSelectTest, DataSentWithTheCloseArrivesBeforeTheDisconnect) {
   ASSERT_FALSE(ev.Order.empty());
   EXPECT_EQ(ev.Order.back(), "disconnect");
   EXPECT_EQ(ev.Order.front(), "recv");
+}
+
+TEST_F(EventSelectTest, ABusyConnectionDoesNotStarveTheNextOne) {
+  TEventSocketClient* busy = nullptr;
+  TEventSocketClient* quiet = nullptr;
+  int32_t pBusy = Connect(&busy);
+  int32_t pQuiet = Connect(&quiet);
+  ASSERT_NE(pBusy, -1);
+  ASSERT_NE(pQuiet, -1);
+  // The first connection reads a few bytes per event, so it stays signalled while its
+  // megabyte lasts; the second must be served meanwhile, not after.
+  sipHandle = busy->GetSocketHandle();
+  std::string block(1 << 20, 'b');
+  ASSERT_EQ(peer.server.SendData(block.data(), static_cast<int32_t>(block.size()), pBusy),
+            static_cast<int32_t>(block.size()));
+  ASSERT_TRUE(WaitUntil([&] { return !ev.DataOf(sipHandle).empty(); }));
+  ASSERT_EQ(peer.server.SendData("turn", 4, pQuiet), 4);
+  ASSERT_TRUE(WaitUntil([&] { return ev.DataOf(quiet->GetSocketHandle()) == "turn"; }, 30000));
+  EXPECT_LT(ev.DataOf(sipHandle).size(), block.size());
 }
 
 TEST_F(EventSelectTest, TheSixtyThirdConnectionAnswersNull) {

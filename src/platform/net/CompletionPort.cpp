@@ -42,7 +42,10 @@ void Dispatch(TPortCore& core, const epoll_event* evs, int n, std::vector<TCompl
   }
 }
 
-int StartOp(TSocket s, detail::TOpKind kind, const detail::TPendingOp& op) {
+// bytesNow: when given, a successful operation that finishes at once queues no completion and
+// its byte count lands there instead (it stays 0 otherwise).
+int StartOp(TSocket s, detail::TOpKind kind, const detail::TPendingOp& op, uint32_t* bytesNow = nullptr) {
+  if (bytesNow) *bytesNow = 0;
   auto st = detail::FindState(s);
   if (!st) return WSAENOTSOCK;
   std::vector<TCompletion> done;
@@ -55,6 +58,10 @@ int StartOp(TSocket s, detail::TOpKind kind, const detail::TPendingOp& op) {
     if (kind != detail::TOpKind::Accept && st->Listening) return WSAENOTCONN;
     if (!detail::StartOpLocked(*st, kind, op, done)) return WSAEALREADY;
     port = st->Port;
+  }
+  if (bytesNow && done.size() == 1 && done[0].Error == 0 && done[0].BytesTransferred > 0) {
+    *bytesNow = done[0].BytesTransferred;
+    return 0;
   }
   port->EnqueueStarted(done);
   return 0;
@@ -177,12 +184,12 @@ int StartRecv(TSocket s, void* buf, uint32_t len, TOverlapped* overlapped) {
   return StartOp(s, detail::TOpKind::Recv, op);
 }
 
-int StartSend(TSocket s, const void* buf, uint32_t len, TOverlapped* overlapped) {
+int StartSend(TSocket s, const void* buf, uint32_t len, TOverlapped* overlapped, uint32_t* bytesNow) {
   detail::TPendingOp op;
   op.Overlapped = overlapped;
   op.Buf = const_cast<char*>(static_cast<const char*>(buf));
   op.Len = len;
-  return StartOp(s, detail::TOpKind::Send, op);
+  return StartOp(s, detail::TOpKind::Send, op, bytesNow);
 }
 
 int StartAccept(TSocket listenSocket, TSocket* acceptSocket, TOverlapped* overlapped) {

@@ -74,7 +74,10 @@ class TCompletionPort {
 int StartRecv(TSocket s, void* buf, uint32_t len, TOverlapped* overlapped);
 
 // Starts an overlapped send of len bytes; it may complete with fewer bytes than asked.
-int StartSend(TSocket s, const void* buf, uint32_t len, TOverlapped* overlapped);
+// With bytesNow, a send that goes out at once queues no completion: *bytesNow holds its byte
+// count (0 when a completion is to come), and the caller carries on as if it had completed.
+int StartSend(TSocket s, const void* buf, uint32_t len, TOverlapped* overlapped,
+              uint32_t* bytesNow = nullptr);
 
 // Starts an overlapped accept on a listening socket associated with a port. When it completes
 // successfully, *acceptSocket holds the new connection (non-blocking, not yet associated).
