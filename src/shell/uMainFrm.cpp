@@ -7,6 +7,7 @@
 
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
+#include "platform/rtl/Trace.h"
 #include "shell/uShellMessage.h"
 #include "skin/uSkinControl.h"
 
@@ -177,6 +178,7 @@ void TMainFrm::StartBr(int) {
   // command line.
   if (!m_Link) return;
   m_Link->Self_CreateProc(path, kSkiffProgram, g_Session, m_Link->ListenPort());
+  rtl::Trace("page-host-start", 0);
   m_LoginTimer->SetEnabled(false);
   m_LoginTimer->SetEnabled(true);
 }
@@ -215,6 +217,7 @@ void TMainFrm::FormDestroy() {
 void TMainFrm::MsgLogin(vcl::TMessage&) {
   m_LoginTimer->SetEnabled(false);
   if (m_Fatal) return;
+  rtl::Trace("login", 0, m_bReLogin ? "again" : "first");
   if (!m_bReLogin) {
     m_bReLogin = true;
     if (!rtl::Trim(g_StartURL).empty())

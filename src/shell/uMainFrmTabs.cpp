@@ -6,6 +6,7 @@
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
 #include "platform/rtl/TextFields.h"
+#include "platform/rtl/Trace.h"
 #include "shell/uMainFrm.h"
 #include "skin/uSkinControl.h"
 
@@ -41,6 +42,7 @@ void TMainFrm::DelTab(PTabRecord pTab) {
     rtl::TLockGuard lock(m_TabListCS);
     m_TabList.Remove(pTab);
   }
+  rtl::Trace("tab-closed", pTab->TabID);
   // The button and the sheet are destroyed outside the lock: no window work while holding it.
   delete pTab;
 }
@@ -67,6 +69,7 @@ void TMainFrm::ClearTab() {
     m_TabList.Clear();
   }
   for (PTabRecord rec : doomed) {
+    rtl::Trace("tab-closed", rec->TabID);
     URLPageControl->SheetGone(rec->Sheet.get());
     delete rec;
   }
@@ -140,6 +143,7 @@ PTabRecord TMainFrm::NewTab(const std::string& sURL, TBrType iTabStyle, bool bSh
   SetTabPostion();
   // 11.
   SendTabCommand(p, sURL);
+  rtl::Trace("tab-created", p->TabID, sURL);
   // 12.
   SetCaptionPos();
   return p;
@@ -432,6 +436,7 @@ void TMainFrm::MsgTitle(int iTabID) {
   rec->Tab->SetTabText(text);
   rec->Tab->SetShowHint(true);
   rec->Tab->SetHint(text);
+  rtl::Trace("title", iTabID, text);
   if (pos == m_HotTabPos) {
     SetCaptionText(caption);
     SetCaptionPos();
@@ -479,6 +484,7 @@ void TMainFrm::MsgDownloadComplete(int iTabID) {
   if (!rec) return;
   SettabIco(rec, true);
   if (pos == m_HotTabPos) StatusBarLabel->SetCaption("完成");
+  rtl::Trace("download-complete", iTabID);
 }
 
 void TMainFrm::SettabIco(PTabRecord pTab, bool bComplete) {

@@ -1,12 +1,15 @@
 // Qelm and Skiff from the program folder under the test's X display: the window appears once
 // the page host has logged in, the page of the command line loads in the first tab (its title
 // reaches the window caption) and renders inside the tab's sheet, a link opening a new window
-// opens a second tab, the tab buttons switch pages, and closing the window ends both programs.
+// opens a second tab, the tab buttons switch pages, closing a tab by its close box sends its
+// page away in the same page host, closing the last tab restarts the page host whose login
+// leaves one start-page tab in the same window, and closing the window ends both programs.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <signal.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -33,6 +36,8 @@ struct TRgb {
 constexpr TRgb kBlue{0x30, 0x60, 0xC0};
 constexpr TRgb kGreen{0x20, 0xA0, 0x40};
 constexpr char kGreenTitle[] = "Green second page";
+constexpr char kShellCaption[] = "-Vantri浏览器1.0";
+constexpr char kStartTabText[] = "起始页";
 
 std::string Shell(const std::string& command) {
   std::string out;
@@ -116,6 +121,13 @@ std::vector<int> ChildrenNamed(int pid, const std::string& comm) {
   return out;
 }
 
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> out;
+  std::ifstream f(path);
+  for (std::string line; std::getline(f, line);) out.push_back(line);
+  return out;
+}
+
 bool Gone(int pid) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
@@ -145,6 +157,10 @@ class BrowseEndToEnd : public ::testing::Test {
                       "text/html; charset=utf-8");
     });
     port = server.bind_to_any_port("127.0.0.1");
+    char folder[] = "/tmp/browse-e2e-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    traceFolder = folder;
+    traceFile = traceFolder + "/events.txt";
     serverThread = std::thread([this] { server.listen_after_bind(); });
   }
   void TearDown() override {
@@ -154,6 +170,28 @@ class BrowseEndToEnd : public ::testing::Test {
     }
     server.stop();
     if (serverThread.joinable()) serverThread.join();
+    if (!traceFile.empty()) std::remove(traceFile.c_str());
+    if (!traceFolder.empty()) ::rmdir(traceFolder.c_str());
+  }
+
+  // The shell's event trace: lines "<tick> <event> <TabID> [text]" of one event name.
+  std::vector<std::string> TraceEvents(const std::string& event) const {
+    std::vector<std::string> out;
+    for (const std::string& line : ReadLines(traceFile)) {
+      std::istringstream in(line);
+      std::string tick, name;
+      in >> tick >> name;
+      if (name == event) out.push_back(line.substr(tick.size() + 1));
+    }
+    return out;
+  }
+
+  // The page hosts of the shell that are still running.
+  std::vector<int> LiveHosts() const {
+    std::vector<int> out;
+    for (int pid : ChildrenNamed(qelm, "Skiff"))
+      if (!Gone(pid)) out.push_back(pid);
+    return out;
   }
 
   std::string dist;
@@ -161,6 +199,7 @@ class BrowseEndToEnd : public ::testing::Test {
   std::thread serverThread;
   int port = 0;
   int32_t qelm = 0;
+  std::string traceFolder, traceFile;
 };
 
 struct TGeometry {
@@ -197,10 +236,10 @@ std::string FindWindow(const std::string& caption, int timeoutMs) {
 
 // One run of the programs, step by step (one test, so no two shells share the display or the
 // page host's data folder).
-TEST_F(BrowseEndToEnd, PagesOpenLoadAndRenderInTabsAndClosingEndsBothPrograms) {
+TEST_F(BrowseEndToEnd, PagesOpenLoadRenderAndCloseInTabsAndClosingTheWindowEndsBothPrograms) {
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/opener.html";
   const std::string program = rtl::PathJoin(dist, "Qelm");
-  qelm = os::Spawn(program, {program, url}, dist);
+  qelm = os::Spawn(program, {program, url}, dist, {{"QELM_TRACE", traceFile}});
   ASSERT_GT(qelm, 0);
   // The window shows once the page host has logged in; the page's title reaches its caption
   // once the page has loaded, and its colour fills the tab's sheet (798 x 442 = 352 716 pixels).
@@ -239,10 +278,44 @@ TEST_F(BrowseEndToEnd, PagesOpenLoadAndRenderInTabsAndClosingEndsBothPrograms) {
   EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) > 200000; }, 20000));
   EXPECT_LT(CountPagePixels(kGreen), 1000);
 
+  // The first tab's close box (16 pixels, 5 from the right end of its 200-pixel button) closes
+  // the tab on show: its page leaves the page area and the tab that moves into its place, the
+  // green one, shows; the page host stays the same process.
+  const std::string closeBox = std::to_string(g.X + 6 + 200 - 13) + " " + std::to_string(g.Y + 46);
+  Shell("xdotool mousemove " + closeBox + " click 1");
+  EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) < 1000; }, 20000)) << "the closed tab's page stayed";
+  EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kGreen) > 200000; }, 20000)) << "the remaining tab's page";
+  EXPECT_EQ(FindWindow(std::string(kGreenTitle) + kShellCaption, 15000), window);
+  EXPECT_EQ(LiveHosts(), hosts) << "closing one of two tabs must keep the page host";
+  EXPECT_EQ(TraceEvents("tab-closed"), std::vector<std::string>{"tab-closed 1"});
+
+  // Closing the last tab (now first in the strip) ends the page host and starts a new one; its
+  // login replaces the tab by one start-page tab in the same window, numbered on from the others.
+  Shell("xdotool mousemove " + closeBox + " click 1");
+  EXPECT_TRUE(PollUntil([&] { return Gone(hosts[0]); }, 20000)) << "the old page host did not end";
+  std::vector<int> newHosts;
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        newHosts = LiveHosts();
+        return newHosts.size() == 1 && newHosts[0] != hosts[0];
+      },
+      30000))
+      << "no new page host";
+  EXPECT_TRUE(PollUntil([&] { return TraceEvents("login").size() == 2; }, 30000)) << "the new page host never logged in";
+  EXPECT_EQ(FindWindow(std::string(kStartTabText) + kShellCaption, 15000), window)
+      << "the start tab's caption belongs in the same window";
+  EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kGreen) < 1000; }, 20000)) << "the last page stayed";
+  const std::vector<std::string> created = TraceEvents("tab-created");
+  ASSERT_EQ(created.size(), 3u);
+  EXPECT_EQ(created[2], "tab-created 3");  // a start page has no address
+  EXPECT_EQ(TraceEvents("tab-closed"), (std::vector<std::string>{"tab-closed 1", "tab-closed 2"}));
+  EXPECT_EQ(Shell("xdotool search --name 'Vantri浏览器1\\.0$' 2>/dev/null | wc -l"), "1\n")
+      << "one main window";
+
   // The close button (the caption bar's right end) ends the shell; the page host follows.
   Shell("xdotool mousemove " + std::to_string(g.X + g.W - 20) + " " + std::to_string(g.Y + 15) + " click 1");
   int exitCode = -1;
   EXPECT_TRUE(os::WaitForChild(qelm, 15000, &exitCode));
   EXPECT_EQ(exitCode, 0);
-  EXPECT_TRUE(PollUntil([&] { return Gone(hosts[0]); }, 15000)) << "the page host outlived the shell";
+  EXPECT_TRUE(PollUntil([&] { return Gone(newHosts[0]); }, 15000)) << "the page host outlived the shell";
 }
