@@ -1,0 +1,328 @@
+#!/usr/bin/env python3
+"""Times the real programs (Qelm with Skiff and WebKit's processes) under the X display in $DISPLAY.
+
+Run through bench/programs/run.sh, which provides a virtual display. Pages come from a local HTTP
+server on 127.0.0.1; the shell's events are read from its trace (QELM_TRACE), whose ticks are the
+monotonic clock in milliseconds, the clock time.monotonic() reads here.
+"""
+import argparse
+import http.server
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SHELL_CAPTION = "Vantri浏览器1.0"
+
+PAGE = """<!DOCTYPE html><html><head><meta charset="utf-8"><title>Bench page</title></head>
+<body style="margin:0;background:#3060c0;font:14px sans-serif">
+<h1>Bench page</h1>{rows}</body></html>"""
+
+# Every tab it opens is the same page again, so one spot of the window keeps opening tabs.
+OPENER = """<!DOCTYPE html><html><head><meta charset="utf-8"><title>Bench opener</title></head>
+<body style="margin:0;background:#20a040">
+<a href="/opener.html?from={n}" target="_blank" style="display:block;width:100%;height:100vh"></a>
+</body></html>"""
+
+
+# ---- fixture server --------------------------------------------------------------------------------
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def end_headers(self):
+        # Every run loads the page from the server, not from the engine's cache.
+        self.send_header("Cache-Control", "no-store")
+        super().end_headers()
+
+    def log_message(self, *args):
+        pass
+
+
+def start_server(folder):
+    handler = lambda *a, **k: Handler(*a, directory=folder, **k)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def write_fixtures(folder):
+    rows = "".join("<p>Paragraph %d of a page of ordinary text, with a <a href='#p%d'>link</a>.</p>" % (i, i)
+                   for i in range(200))
+    with open(os.path.join(folder, "page.html"), "w") as f:
+        f.write(PAGE.format(rows=rows))
+    with open(os.path.join(folder, "opener.html"), "w") as f:
+        f.write(OPENER.format(n=0))
+
+
+# ---- the shell's trace ---------------------------------------------------------------------------
+
+def read_trace(path):
+    """[(tick, event, tab_id, text)] of the trace so far."""
+    events = []
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                parts = line.rstrip("\n").split(" ", 3)
+                if len(parts) < 3:
+                    continue
+                events.append((int(parts[0]), parts[1], int(parts[2]), parts[3] if len(parts) > 3 else ""))
+    except FileNotFoundError:
+        pass
+    return events
+
+
+def wait_event(path, pred, timeout):
+    end = time.monotonic() + timeout
+    while True:
+        for e in read_trace(path):
+            if pred(e):
+                return e
+        if time.monotonic() > end:
+            return None
+        time.sleep(0.02)
+
+
+# ---- processes ---------------------------------------------------------------------------------------
+
+def proc_table():
+    """{pid: (ppid, name, rss_kib)} of every process."""
+    table = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/status" % entry) as f:
+                fields = dict(line.split(":", 1) for line in f if ":" in line)
+        except OSError:
+            continue
+        rss = fields.get("VmRSS", "0 kB").split()[0]
+        table[int(entry)] = (int(fields["PPid"]), fields["Name"].strip(), int(rss))
+    return table
+
+
+def tree(root):
+    """Pids of root and all its descendants, with the process table."""
+    table = proc_table()
+    pids, todo = [], [root]
+    while todo:
+        p = todo.pop()
+        if p in table:
+            pids.append(p)
+            todo.extend(c for c, (pp, _, _) in table.items() if pp == p)
+    return pids, table
+
+
+def pss_kib(pid):
+    """Proportional set size: shared pages split among their users, so sums do not count
+    the engine's libraries once per process."""
+    try:
+        with open("/proc/%d/smaps_rollup" % pid) as f:
+            for line in f:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def memory(root):
+    """{name: (processes, RSS MiB, PSS MiB)} over the process tree of root, and the totals."""
+    pids, table = tree(root)
+    by_name = {}
+    for p in pids:
+        _, name, rss = table[p]
+        key = {"WebKitWebProces": "WebKitWebProcess", "WebKitNetworkP": "WebKitNetworkProcess",
+               "WebKitNetworkPr": "WebKitNetworkProcess"}.get(name, name)
+        count, r, s = by_name.get(key, (0, 0, 0))
+        by_name[key] = (count + 1, r + rss, s + pss_kib(p))
+    named = {k: (c, r / 1024.0, s / 1024.0) for k, (c, r, s) in by_name.items()}
+    return named, sum(v[1] for v in named.values()), sum(v[2] for v in named.values())
+
+
+class Shell:
+    """One run of Qelm from the program folder, traced into a file of its own."""
+
+    def __init__(self, dist, url, trace):
+        self.trace = trace
+        env = dict(os.environ, QELM_TRACE=trace)
+        self.started = time.monotonic() * 1000.0
+        self.proc = subprocess.Popen([os.path.join(dist, "Qelm"), url], cwd=dist, env=env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def descendants(self):
+        pids, _ = tree(self.proc.pid)
+        return [p for p in pids if p != self.proc.pid]
+
+    def close(self):
+        children = self.descendants()
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(15)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        # The page host ends when its connection closes; wait for it, then end any straggler of ours.
+        end = time.monotonic() + 10
+        while time.monotonic() < end and any(os.path.exists("/proc/%d" % p) for p in children):
+            time.sleep(0.1)
+        for p in children:
+            try:
+                os.kill(p, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True).stdout
+
+
+def window_of(caption, timeout=20):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        ids = xdotool("search", "--name", caption).split()
+        if ids:
+            return ids[0]
+        time.sleep(0.1)
+    return None
+
+
+def geometry(window):
+    g = {}
+    for line in xdotool("getwindowgeometry", "--shell", window).splitlines():
+        k, _, v = line.partition("=")
+        g[k] = int(v) if v.isdigit() else v
+    return g
+
+
+# ---- measurements ------------------------------------------------------------------------------------
+
+def start_up_runs(dist, base, work, runs):
+    """Milliseconds from starting Qelm with a page's address to that tab's download-complete."""
+    url = base + "/page.html"
+    login, loaded, titled = [], [], []
+    for i in range(runs):
+        trace = os.path.join(work, "start-%d.txt" % i)
+        shell = Shell(dist, url, trace)
+        try:
+            tab = wait_event(trace, lambda e: e[1] == "tab-created" and e[3] == url, 60)
+            done = tab and wait_event(trace, lambda e: e[1] == "download-complete" and e[2] == tab[2], 60)
+            if not done:
+                print("  run %d: the page did not load" % (i + 1), file=sys.stderr)
+                continue
+            lg = wait_event(trace, lambda e: e[1] == "login", 1)
+            ti = wait_event(trace, lambda e: e[1] == "title" and e[2] == tab[2], 5)
+            login.append(lg[0] - shell.started)
+            loaded.append(done[0] - shell.started)
+            if ti:
+                titled.append(ti[0] - shell.started)
+        finally:
+            shell.close()
+    return login, titled, loaded
+
+
+def tab_runs(dist, base, work, extra_tabs):
+    """Opens extra_tabs tabs by clicks on a target=_blank link; times each and the memory at 1 and
+    at 1 + extra_tabs tabs."""
+    url = base + "/opener.html"
+    trace = os.path.join(work, "tabs.txt")
+    shell = Shell(dist, url, trace)
+    result = {"click_to_title": [], "created_to_title": [], "click_to_loaded": []}
+    try:
+        first = wait_event(trace, lambda e: e[1] == "tab-created", 60)
+        if not first or not wait_event(trace, lambda e: e[1] == "download-complete" and e[2] == first[2], 60):
+            raise RuntimeError("the first page did not load")
+        window = window_of("Bench opener-" + SHELL_CAPTION)
+        if not window:
+            raise RuntimeError("no window")
+        time.sleep(3)  # let the processes settle before the first reading
+        result["mem1"] = memory(shell.proc.pid)
+        g = geometry(window)
+        spot = (str(g["X"] + g["WIDTH"] // 2), str(g["Y"] + g["HEIGHT"] // 2))
+        newest = first[2]
+        for _ in range(extra_tabs):
+            created = None
+            for attempt in range(3):  # a click on a page not yet painted may miss the link
+                clicked = time.monotonic() * 1000.0
+                xdotool("mousemove", *spot, "click", "1")
+                created = wait_event(trace, lambda e: e[1] == "tab-created" and e[2] > newest, 10)
+                if created:
+                    break
+            if not created:
+                raise RuntimeError("a click opened no tab")
+            newest = created[2]
+            title = wait_event(trace, lambda e: e[1] == "title" and e[2] == newest, 30)
+            done = wait_event(trace, lambda e: e[1] == "download-complete" and e[2] == newest, 30)
+            if title:
+                result["click_to_title"].append(title[0] - clicked)
+                result["created_to_title"].append(title[0] - created[0])
+            if done:
+                result["click_to_loaded"].append(done[0] - clicked)
+            time.sleep(0.3)  # the new page paints before the next click lands on it
+        time.sleep(3)
+        result["mem_n"] = memory(shell.proc.pid)
+        result["tabs"] = 1 + extra_tabs
+    finally:
+        shell.close()
+    return result
+
+
+def summary(values):
+    if not values:
+        return "no samples"
+    return "median %7.1f ms  (min %.1f, max %.1f, n=%d)" % (statistics.median(values), min(values), max(values),
+                                                            len(values))
+
+
+def print_memory(label, mem):
+    by_name, rss, pss = mem
+    print("  %s: RSS %.1f MiB, PSS %.1f MiB" % (label, rss, pss))
+    rows = [(n, by_name.pop(n, (0, 0.0, 0.0))) for n in ("Qelm", "Skiff", "WebKitWebProcess", "WebKitNetworkProcess")]
+    for name, (count, r, s) in rows + sorted(by_name.items()):
+        print("    %-22s %2d process(es)  RSS %8.1f MiB  PSS %8.1f MiB" % (name, count, r, s))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--dist", default=os.path.join(os.path.dirname(__file__), "..", "..", "build", "dist"))
+    parser.add_argument("--runs", type=int, default=7, help="start-up runs (median of them)")
+    parser.add_argument("--tabs", type=int, default=10, help="tabs for the second memory reading")
+    args = parser.parse_args()
+    dist = os.path.abspath(args.dist)
+    if not os.path.exists(os.path.join(dist, "Qelm")) or not os.path.exists(os.path.join(dist, "Skiff")):
+        sys.exit("Qelm and Skiff are not built in %s (./scripts/build.sh)" % dist)
+    if not os.environ.get("DISPLAY"):
+        sys.exit("needs an X display; run bench/programs/run.sh")
+    if not shutil.which("xdotool"):
+        sys.exit("needs xdotool")
+    work = tempfile.mkdtemp(prefix="qelm-bench-")
+    pages = os.path.join(work, "pages")
+    os.mkdir(pages)
+    write_fixtures(pages)
+    server = start_server(pages)
+    base = "http://127.0.0.1:%d" % server.server_address[1]
+    try:
+        print("Qelm start-up with %s/page.html, %d runs:" % (base, args.runs))
+        login, titled, loaded = start_up_runs(dist, base, work, args.runs)
+        print("  start to page host login     " + summary(login))
+        print("  start to the tab's title     " + summary(titled))
+        print("  start to IPC_DownloadComplete " + summary(loaded))
+        print("Opening tabs by target=_blank clicks (%d tabs):" % (args.tabs - 1))
+        r = tab_runs(dist, base, work, args.tabs - 1)
+        print("  click to the new tab's title     " + summary(r["click_to_title"]))
+        print("  tab created to its title         " + summary(r["created_to_title"]))
+        print("  click to the new tab's download-complete " + summary(r["click_to_loaded"]))
+        print("Resident memory (VmRSS summed over the process tree):")
+        print_memory("1 tab", r["mem1"])
+        print_memory("%d tabs" % r["tabs"], r["mem_n"])
+    finally:
+        server.shutdown()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
