@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "FakeSkiffLink.h"
 #include "platform/rtl/System.h"
 #include "platform/rtl/TextFields.h"
+#include "platform/rtl/Trace.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Headless.h"
 #include "shell/uMainFrm.h"
@@ -328,6 +330,33 @@ TEST_F(MainFrmTest, ClosingTheOnlyTabRestartsThePageHostAndTabIDsCountOn) {
   EXPECT_EQ(TabIDs(), std::vector<int>{3});
   EXPECT_EQ(Commands(), (std::vector<std::string>{"ShowHide 3 0", "Start 3 sheet"}));
   EXPECT_FALSE(f.Visible());  // not shown a second time
+}
+
+TEST_F(MainFrmTest, TraceRecordsTheEventsOutsideObserversTimeTheShellBy) {
+  const std::string trace = rtl::PathJoin(folder.Path(), "events.txt");
+  rtl::SetTraceFile(trace);
+  TMainFrm& f = Start({"http://a.test/"});
+  Login();
+  {
+    rtl::TLockGuard lock(f.TabListCS());
+    TTabLinkState* t = f.FindTab(1);
+    t->TabText = "A page";
+    t->Caption = std::string("A page-") + SHELL_CAPTION;
+  }
+  Notify(IPC_URLTitle, 1);
+  Notify(IPC_DownloadComplete, 1);
+  NewUrlFromPageHost("http://b.test/");
+  CloseTab(2);
+  CloseTab(1);  // the last tab: a new page host, whose login replaces the tab
+  Login();
+  rtl::SetTraceFile("");
+  std::vector<std::string> events;
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);) events.push_back(line.substr(line.find(' ') + 1));
+  EXPECT_EQ(events, (std::vector<std::string>{"page-host-start 0", "login 0 first", "tab-created 1 http://a.test/",
+                                              "title 1 A page", "download-complete 1", "tab-created 2 http://b.test/",
+                                              "tab-closed 2", "page-host-start 0", "login 0 again", "tab-closed 1",
+                                              "tab-created 3"}));
 }
 
 // ---- page-host events ----
