@@ -1,6 +1,7 @@
 #include "skin/uSkinControl.h"
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "platform/rtl/Strings.h"
@@ -220,6 +221,35 @@ bool ReadWholeFile(const std::string& path, std::string& data) {
   return ok;
 }
 
+// The parser silently drops text outside the root element and accepts further top-level
+// elements and repeated attributes; XML calls all of these not well-formed. Parsed as a
+// fragment, such text stays in the tree, so it can be seen here.
+bool HasRepeatedAttribute(const pugi::xml_node& node) {
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+    for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute())
+      if (std::strcmp(a.name(), b.name()) == 0) return true;
+  return false;
+}
+
+bool IsWellFormedTree(const pugi::xml_document& doc) {
+  int elements = 0;
+  for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) return false;
+    if (n.type() == pugi::node_element) ++elements;
+  }
+  if (elements != 1) return false;
+  // The walker visits the root's descendants, not the root itself.
+  struct TAttributeCheck : pugi::xml_tree_walker {
+    bool repeated = false;
+    bool for_each(pugi::xml_node& node) override {
+      repeated = HasRepeatedAttribute(node);
+      return !repeated;
+    }
+  } check;
+  pugi::xml_node root = doc.document_element();
+  return !HasRepeatedAttribute(root) && root.traverse(check) && !check.repeated;
+}
+
 // Parses the file's bytes into doc; false when it is not well-formed. A file that declares
 // GBK is converted to UTF-8 first, so the document always holds UTF-8.
 bool ParseSkinFile(std::string data, pugi::xml_document& doc) {
@@ -233,8 +263,8 @@ bool ParseSkinFile(std::string data, pugi::xml_document& doc) {
     return false;  // neither declared otherwise nor UTF-16/32 (those hold NUL bytes)
   }
   const pugi::xml_parse_result result =
-      doc.load_buffer(data.data(), data.size(), pugi::parse_default, encoding);
-  return result && doc.document_element();
+      doc.load_buffer(data.data(), data.size(), pugi::parse_default | pugi::parse_fragment, encoding);
+  return result && IsWellFormedTree(doc);
 }
 
 }  // namespace

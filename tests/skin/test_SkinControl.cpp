@@ -216,6 +216,30 @@ TEST_F(SkinLoad, BrokenOrMissingFilesChangeNothing) {
   EXPECT_EQ(skin_.m_initwindow.windowX, 1000);
 }
 
+// The parser is more lenient than XML; what XML calls not well-formed must still load nothing.
+TEST_F(SkinLoad, FilesThatAreNotWellFormedChangeNothing) {
+  Load(kFullSkin);
+  for (const char* text : {
+           "this is not xml <s><header height='1'/></s>",
+           "<s><header height='1'/></s> trailing words",
+           "<s><header height='1'/></s><s/>",
+           "<![CDATA[x]]><s><header height='1'/></s>",
+           "<s size='1,2'><header height='1' height='2'/></s>",
+       }) {
+    ASSERT_TRUE(WriteTextFile(skinFolder_ + "/Skin.xml", text));
+    skin_.LoadSkinXml();
+    EXPECT_EQ(skin_.m_Header.height, 30) << text;
+    EXPECT_EQ(skin_.m_initwindow.windowX, 1000) << text;
+    EXPECT_FALSE(skin_.m_SkinXml->document_element()) << text;
+  }
+  // Comments, processing instructions and a document type around the root are well-formed.
+  ASSERT_TRUE(WriteTextFile(skinFolder_ + "/Skin.xml",
+                            "<?xml version='1.0'?>\n<!DOCTYPE s>\n<!-- c -->\n"
+                            "<s><header height='2'/></s>\n<?pi x?>\n"));
+  skin_.LoadSkinXml();
+  EXPECT_EQ(skin_.m_Header.height, 2);
+}
+
 TEST_F(SkinLoad, ARootWithoutChildrenOnlySetsTheWindowSize) {
   Load(kFullSkin);
   Load({{"", "size", "640 480"}});
