@@ -20,18 +20,6 @@ std::string_view TrimView(std::string_view s) {
   return s.substr(b, e - b);
 }
 
-bool SameTextAsciiView(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::string DecodeUtf16(std::string_view bytes, bool bigEndian) {
   std::u16string units;
   units.reserve(bytes.size() / 2);
@@ -165,7 +153,7 @@ void TMemStreamIniFile::Parse(std::string_view text) {
   // written there, but it answers with the keys of the first appearance.
   for (size_t i = 1; i < m_Sections.size(); ++i) {
     for (size_t j = 0; j < i; ++j) {
-      if (SameTextAsciiView(m_Sections[j]->Sections, m_Sections[i]->Sections)) {
+      if (rtl::SameTextAscii(m_Sections[j]->Sections, m_Sections[i]->Sections)) {
         m_Sections[i]->SectionsList = m_Sections[j]->SectionsList;
         m_Sections[i]->BuildIndex();
         break;

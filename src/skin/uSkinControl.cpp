@@ -1,9 +1,9 @@
 #include "skin/uSkinControl.h"
 
-#include <cstdio>
 #include <cstring>
 #include <exception>
 
+#include "platform/rtl/SafeFile.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
 #include "skin/uSkinReaders.h"
@@ -209,18 +209,6 @@ bool IsValidUtf8(std::string_view s) {
   return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& data) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  char buffer[16384];
-  size_t n;
-  data.clear();
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.append(buffer, n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
-
 // The parser silently drops text outside the root element and accepts further top-level
 // elements and repeated attributes; XML calls all of these not well-formed. Parsed as a
 // fragment, such text stays in the tree, so it can be seen here.
@@ -329,7 +317,7 @@ void TSkinControl::LoadSkinXml() {
   const std::string path = rtl::FindFileIgnoringCase(folder, "Skin.xml");
   if (!rtl::FileExists(path)) return;
   std::string data;
-  if (!ReadWholeFile(path, data)) return;
+  if (!rtl::ReadFileContents(path, data)) return;
   // One guarded unit: the first error ends the load; what was written so far stays.
   try {
     if (!ParseSkinFile(std::move(data), *m_SkinXml)) {
