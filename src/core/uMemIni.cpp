@@ -46,6 +46,21 @@ std::string_view CutAtNul(std::string_view bytes, bool& ascii) {
 
 }  // namespace
 
+TSectionsRecord::TSectionsRecord(const TSectionsRecord& other)
+    : Sections(other.Sections), SectionsList(other.SectionsList) {
+  BuildIndex();
+}
+
+TSectionsRecord& TSectionsRecord::operator=(const TSectionsRecord& other) {
+  if (this != &other) {
+    SectionsHash.clear();  // never left pointing at records a failed copy replaced
+    Sections = other.Sections;
+    SectionsList = other.SectionsList;
+    BuildIndex();
+  }
+  return *this;
+}
+
 const TContentRecord* TSectionsRecord::Find(std::string_view key) const {
   if (!SectionsHash.empty()) {
     auto it = SectionsHash.find(key);
@@ -154,8 +169,10 @@ void TMemStreamIniFile::Parse(std::string_view text) {
   for (size_t i = 1; i < m_Sections.size(); ++i) {
     for (size_t j = 0; j < i; ++j) {
       if (rtl::SameTextAscii(m_Sections[j]->Sections, m_Sections[i]->Sections)) {
-        m_Sections[i]->SectionsList = m_Sections[j]->SectionsList;
-        m_Sections[i]->BuildIndex();
+        TSectionsRecord& again = *m_Sections[i];
+        again.SectionsHash.clear();  // its records are replaced: a failed copy must not leave it dangling
+        again.SectionsList = m_Sections[j]->SectionsList;
+        again.BuildIndex();
         break;
       }
     }

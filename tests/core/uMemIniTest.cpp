@@ -193,6 +193,26 @@ TEST(MemIniTest, LargeSectionAnswersLikeASmallOne) {
   EXPECT_EQ(ini.MemIniReadString("big", "key150", "d"), "v150");
 }
 
+// A copy of a section record answers from its own key records, also once the reader that
+// made the original has moved on to the next message.
+TEST(MemIniTest, ACopiedSectionRecordAnswersFromItsOwnKeys) {
+  std::string text = "[Big]\r\n";
+  for (int i = 0; i < 20; ++i) text += "Key" + std::to_string(i) + "=v" + std::to_string(i) + "\r\n";
+  TMemStreamIniFile ini;
+  ini.LoadFromBuffer(text);
+  TSectionsRecord copy = *ini.pSectionsList().at(0);
+  TSectionsRecord assigned;
+  assigned = copy;
+  ini.LoadFromBuffer("[Other]\r\nKey3=changed\r\n");
+  for (const TSectionsRecord* rec : {&copy, &assigned}) {
+    const TContentRecord* found = rec->Find("key3");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found, &rec->SectionsList[3]);
+    EXPECT_EQ(found->ContentInfo, "v3");
+    EXPECT_EQ(TMemStreamIniFile::FindConent("KEY19", "d", *rec), "v19");
+  }
+}
+
 TEST(MemIniTest, UnmappableGbkBecomesQuestionMark) {
   TMemStreamIniFile ini;
   ini.LoadFromBuffer("[S]\r\nk=a\xFF" "b\r\n");
