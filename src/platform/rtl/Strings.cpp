@@ -180,32 +180,35 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
   return out;
 }
 
-std::string CutToUtf16Units(std::string_view utf8, size_t maxUnits) {
-  size_t units = 0;
+namespace {
+
+// The longest prefix, cut on a character boundary, whose characters cost at most `budget` in
+// all; cost(codePoint, bytes) gives one character's share.
+template <typename Cost>
+std::string CutToBudget(std::string_view utf8, size_t budget, Cost cost) {
+  size_t spent = 0;
   size_t i = 0;
   while (i < utf8.size()) {
     char32_t cp;
-    size_t len = DecodeUtf8(utf8, i, cp);
-    size_t u = cp >= 0x10000 ? 2 : 1;
-    if (units + u > maxUnits) break;
-    units += u;
+    const size_t len = DecodeUtf8(utf8, i, cp);
+    const size_t c = cost(cp, utf8.substr(i, len));
+    if (spent + c > budget) break;
+    spent += c;
     i += len;
   }
   return std::string(utf8.substr(0, i));
 }
 
+}  // namespace
+
+std::string CutToUtf16Units(std::string_view utf8, size_t maxUnits) {
+  return CutToBudget(utf8, maxUnits, [](char32_t cp, std::string_view) -> size_t { return cp >= 0x10000 ? 2 : 1; });
+}
+
 std::string CutToGbkBytes(std::string_view utf8, size_t maxBytes) {
-  size_t bytes = 0;
-  size_t i = 0;
-  while (i < utf8.size()) {
-    char32_t cp;
-    size_t len = DecodeUtf8(utf8, i, cp);
-    size_t b = cp < 0x80 ? 1 : Utf8ToGbk(utf8.substr(i, len)).size();
-    if (bytes + b > maxBytes) break;
-    bytes += b;
-    i += len;
-  }
-  return std::string(utf8.substr(0, i));
+  return CutToBudget(utf8, maxBytes, [](char32_t cp, std::string_view ch) -> size_t {
+    return cp < 0x80 ? 1 : Utf8ToGbk(ch).size();
+  });
 }
 
 std::string TrimLeft(std::string_view s) {
