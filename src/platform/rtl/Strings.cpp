@@ -202,7 +202,8 @@ std::string CutToBudget(std::string_view utf8, size_t budget, Cost cost) {
 }  // namespace
 
 std::string CutToUtf16Units(std::string_view utf8, size_t maxUnits) {
-  return CutToBudget(utf8, maxUnits, [](char32_t cp, std::string_view) -> size_t { return cp >= 0x10000 ? 2 : 1; });
+  return CutToBudget(utf8, maxUnits,
+                     [](char32_t cp, std::string_view) -> size_t { return cp >= 0x10000 ? 2 : 1; });
 }
 
 std::string CutToGbkBytes(std::string_view utf8, size_t maxBytes) {
