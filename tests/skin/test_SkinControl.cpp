@@ -225,6 +225,10 @@ TEST_F(SkinLoad, FilesThatAreNotWellFormedChangeNothing) {
            "<s><header height='1'/></s><s/>",
            "<![CDATA[x]]><s><header height='1'/></s>",
            "<s size='1,2'><header height='1' height='2'/></s>",
+           "<s><header height='1' caption='A&B'/></s>",
+           "<s><header height='1' caption='a<b'/></s>",
+           "<s><header height='1'/>&nbsp;</s>",
+           "<s><header height='1'/>fish & chips</s>",
        }) {
     ASSERT_TRUE(WriteTextFile(skinFolder_ + "/Skin.xml", text));
     skin_.LoadSkinXml();
@@ -238,6 +242,13 @@ TEST_F(SkinLoad, FilesThatAreNotWellFormedChangeNothing) {
                             "<s><header height='2'/></s>\n<?pi x?>\n"));
   skin_.LoadSkinXml();
   EXPECT_EQ(skin_.m_Header.height, 2);
+  // So are the predefined entities, character references and markup inside a CDATA section.
+  ASSERT_TRUE(WriteTextFile(skinFolder_ + "/Skin.xml",
+                            "<s><header height='3'><![CDATA[a & b < c]]></header>"
+                            "<tab name='&lt;&amp;&gt;&quot;&apos;&#65;&#x42;'/></s>"));
+  skin_.LoadSkinXml();
+  EXPECT_EQ(skin_.m_Header.height, 3);
+  EXPECT_EQ(skin_.m_Tabbar.name, "<&>\"'AB");
 }
 
 TEST_F(SkinLoad, ARootWithoutChildrenOnlySetsTheWindowSize) {
