@@ -264,11 +264,19 @@ const TSectionCase kCases[] = {
        EXPECT_EQ(s.m_Distinctive.favoritesbtn.statussize, (TPoint{22, 22}));
        EXPECT_EQ(s.m_Distinctive.adstatuspos, (TPoint{32, 32}));
      }},
-    {"caption placement", {{"distinctive/titlecaption", "relyleftshow", "right"}},
-     {{"distinctive/titlecaption", "pos", "1,2,3"}, {"distinctive/titlecaption", "relyleftshow", "lefttop"},
-      {"distinctive/titlecaption", "relyrightshow", "right"}},
+    // Starting from "left", so that a text other than "left" or "right" shows it is left alone
+    // (a two-way reading would turn it into tsRight).
+    {"caption placement",
+     {{"distinctive/titlecaption", "relyleftshow", "left"}, {"distinctive/titlecaption", "relyrightshow", "left"}},
+     {{"distinctive/titlecaption", "pos", "1,2,3"}, {"distinctive/titlecaption", "relyleftshow", "lefttop"}},
      [](const TSkinControl& s) {
        EXPECT_EQ(s.m_Distinctive.titlecaption.pos, (TRect{10, 30, -20, 29}));
+       EXPECT_EQ(s.m_Distinctive.titlecaption.relyleftshow, tsLeft);
+       EXPECT_EQ(s.m_Distinctive.titlecaption.relyrightshow, tsLeft);  // attribute missing
+     }},
+    {"caption placement reads right and left", {{"distinctive/titlecaption", "relyleftshow", "left"}},
+     {{"distinctive/titlecaption", "relyleftshow", "right"}, {"distinctive/titlecaption", "relyrightshow", "right"}},
+     [](const TSkinControl& s) {
        EXPECT_EQ(s.m_Distinctive.titlecaption.relyleftshow, tsRight);
        EXPECT_EQ(s.m_Distinctive.titlecaption.relyrightshow, tsRight);
        EXPECT_EQ(s.m_Distinctive.favbkpanel.statuscorner, (TRect{}));
