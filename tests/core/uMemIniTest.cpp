@@ -50,6 +50,7 @@ const ReadCase kReadCases[] = {
      "http://a/b?x=1&y=2"},
     {"EmptyValueIsFound", "[S]\r\nk=\r\n", "S", "k", "d", ""},
     {"LinesBeforeFirstSectionIgnored", "k=early\r\n[S]\r\nj=1\r\n", "S", "k", "d", "d"},
+    {"LinesBeforeFirstSectionBelongToNoSection", "k=early\r\n[S]\r\nj=1\r\n", "", "k", "d", "d"},
     {"CommentLineDefinesNothing", "[S]\r\n;k=v\r\n", "S", ";k", "d", "d"},
     {"LineWithoutEqualsDefinesNothing", "[S]\r\nk\r\n", "S", "k", "d", "d"},
     {"EmptyKeyNameSkipped", "[S]\r\n = v\r\n", "S", "", "d", "d"},

@@ -307,6 +307,37 @@ TEST_F(SkinLoad, ThePageHostSkipsTheMenuBarTheSkinChooserAndTheOnlineIndicator) 
   EXPECT_EQ(TSkinControl::Loaders(lsShell).size(), 14u);
 }
 
+// In the page host too, "address" and "distinctive" come after "normal": an error there leaves
+// the find bar's pictures unread.
+TEST_F(SkinLoad, AFailingNormalListLeavesThePageHostsFindBarUnread) {
+  TSkinControl host(lsPageHost);
+  ASSERT_TRUE(WriteSkinXml(skinFolder_, {
+                                            {"tab", "name", "tabs"},
+                                            {"normal/sysbtn", "statuscount", "2"},
+                                            {"normal/sysbtn", "statuslist", "5,6"},
+                                            {"address/item#addressclose", "statusimage", "x.png"},
+                                            {"distinctive/findback", "statusimage", "find.png"},
+                                        }));
+  host.LoadSkinXml();
+  EXPECT_EQ(host.m_Tabbar.name, "tabs");
+  EXPECT_EQ(host.m_Address.colsebtn.statusimage, "");
+  EXPECT_EQ(host.m_Distinctive.findbackname, "");
+}
+
+// With no Skin.xml the load stops at once: the parsed file of the last load stays too, for the
+// popup menus that read it.
+TEST_F(SkinLoad, AMissingFileKeepsTheLastParsedFile) {
+  Load(kFullSkin);
+  folder_.SkinFolder("Empty");  // a skin folder without Skin.xml
+  for (const char* name : {"NoSuchSkin", "Empty"}) {
+    skin_.SetSkinPath(name);
+    skin_.LoadSkinXml();
+    EXPECT_STREQ(skin_.m_SkinXml->document_element().child("normal").child("menu").attribute("color").value(),
+                 "$00FF00")
+        << name;
+  }
+}
+
 TEST(SkinObject, StartsEmpty) {
   TSkinControl s;
   EXPECT_EQ(s.m_initwindow.windowX, 0);
