@@ -289,6 +289,26 @@ TEST(GDIPlusUseTest, LongCaptionShowsWholeLinesEndingInAnEllipsis) {
   TInk ink = InkOf(*b, kWhite);
   ASSERT_TRUE(ink.Any());
   EXPECT_LT(ink.Bottom, int(line) + 1);
+  // The shown line ends with the ellipsis: it differs from the same whole-lines layout drawn
+  // without trimming, and equals the one drawn with character-ellipsis trimming.
+  auto drawn = [&](gp::TStringTrimming trimming) {
+    IGPBitmap p = Filled(60, 40, kWhite);
+    gp::TGPStringFormat format(gp::StringFormatFlagsLineLimit);
+    format.SetTrimming(trimming);
+    gp::TGPGraphics g(*p);
+    g.DrawString("alpha beta gamma delta epsilon", gp::TGPFont("宋体", 9), gp::TGPRectF(0, 0, 60, float(int(line * 1.5f))),
+                 format, kBlack);
+    return p;
+  };
+  IGPBitmap plain = drawn(gp::TStringTrimming::None), trimmed = drawn(gp::TStringTrimming::EllipsisCharacter);
+  auto same = [](const TGPBitmap& x, const TGPBitmap& y) {
+    for (int py = 0; py < x.GetHeight(); ++py)
+      for (int px = 0; px < x.GetWidth(); ++px)
+        if (x.GetPixel(px, py) != y.GetPixel(px, py)) return false;
+    return true;
+  };
+  EXPECT_FALSE(same(*b, *plain)) << "no ellipsis at the end of the shown line";
+  EXPECT_TRUE(same(*b, *trimmed));
 }
 
 TEST(GDIPlusUseTest, CaptionOnACanvasAndAntiAliasing) {

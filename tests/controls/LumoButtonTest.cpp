@@ -496,11 +496,20 @@ TEST_F(LumoButtonTest, SelectedButtonEnteredWithoutAMoveStaysSelected) {
 TEST_F(LumoButtonTest, DisabledButtonIgnoresPressesButFollowsEnterAndLeave) {
   ApplyFourCells();
   btn.SetEnabled(false);
+  int enters = 0, leaves = 0;
+  btn.OnMouseEnter = [&](vcl::TObject*) { ++enters; };
+  btn.OnMouseLeave = [&](vcl::TObject*) { ++leaves; };
+  hl::MouseMove(form, 25, 25);
+  EXPECT_EQ(enters, 1);  // entered although disabled
+  EXPECT_TRUE(btn.MouseOverButton());
+  EXPECT_EQ(btn.State(), bsExclusive);
+  EXPECT_EQ(Centre(), kYellow);  // still the disabled picture
   hl::Click(form, 25, 25);
   EXPECT_EQ(clicks, 0);
   EXPECT_NE(btn.State(), bsDown);
   EXPECT_EQ(Centre(), kYellow);
   hl::MouseMove(form, 80, 70);
+  EXPECT_EQ(leaves, 1);
   EXPECT_FALSE(btn.MouseOverButton());
   EXPECT_EQ(btn.State(), bsUp);
 }

@@ -17,6 +17,10 @@ std::string GbkToUtf8(std::string_view gbk);
 size_t Utf16Length(std::string_view utf8);
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
+// UTF-8 to code points and back; a malformed byte becomes U+FFFD, and so does a value that is not a
+// character (a surrogate, beyond U+10FFFF) on the way back.
+std::u32string Utf8ToUtf32(std::string_view utf8);
+std::string Utf32ToUtf8(std::u32string_view utf32);
 // The longest prefix of the text that holds at most maxUnits UTF-16 units, cut on a character boundary.
 std::string CutToUtf16Units(std::string_view utf8, size_t maxUnits);
 // The longest prefix whose GBK form holds at most maxBytes bytes, cut on a character boundary.

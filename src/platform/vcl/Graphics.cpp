@@ -1,5 +1,6 @@
 #include "platform/vcl/Graphics.h"
 
+#include "platform/gdiplus/CairoInterop.h"
 #include "platform/gdiplus/GPText.h"
 
 #include <cairo.h>
@@ -131,20 +132,9 @@ PangoLayout* MakeLayout(cairo_t* cr, const TFont& font, std::string_view text) {
   return layout;
 }
 
-uint32_t Unpremultiply(uint32_t p) {
-  uint32_t a = p >> 24;
-  if (a == 0) return 0;
-  if (a == 255) return p;
-  uint32_t r = ((p >> 16) & 0xFF) * 255 / a, g = ((p >> 8) & 0xFF) * 255 / a, b = (p & 0xFF) * 255 / a;
-  return (a << 24) | (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) | std::min(b, 255u);
-}
-
-uint32_t Premultiply(uint32_t p) {
-  uint32_t a = p >> 24;
-  if (a == 255) return p;
-  auto m = [a](uint32_t c) { return (c * a + 127) / 255; };
-  return (a << 24) | (m((p >> 16) & 0xFF) << 16) | (m((p >> 8) & 0xFF) << 8) | m(p & 0xFF);
-}
+// The straight/premultiplied conversions are the drawing layer's, so both layers read a pixel alike.
+using gp::Premultiply;
+using gp::Unpremultiply;
 }  // namespace
 
 TCanvas::TCanvas() {

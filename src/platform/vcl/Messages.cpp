@@ -75,14 +75,12 @@ class TQueue {
   }
 
   bool Post(TQueued item) {
-    TQueueHooks hooks;
-    {
-      std::lock_guard<std::mutex> g(lock_);
-      if (!open_ || targets_.count(item.Wnd) == 0) return false;  // item (and block) freed here
-      queue_.push_back(std::move(item));
-      hooks = hooks_;
-    }
-    if (hooks.RequestDispatch) hooks.RequestDispatch(hooks.Ctx);
+    std::lock_guard<std::mutex> g(lock_);
+    if (!open_ || targets_.count(item.Wnd) == 0) return false;  // item (and block) freed here
+    queue_.push_back(std::move(item));
+    // Woken under the lock: Close waits for it, so the application (the hooks' context) and its
+    // backend cannot end while a posting thread is still inside them.
+    if (hooks_.RequestDispatch) hooks_.RequestDispatch(hooks_.Ctx);
     return true;
   }
 

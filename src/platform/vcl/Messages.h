@@ -111,7 +111,8 @@ HWND RegisterTarget(TMessageTarget* target);
 void UnregisterTarget(HWND wnd);
 // The application opens the queue on its window thread, and closes it at its end.
 struct TQueueHooks {
-  void (*RequestDispatch)(void* ctx) = nullptr;  // any thread: run DispatchPosted soon
+  // Any thread: run DispatchPosted soon. Called under the queue's lock: it must not post or send.
+  void (*RequestDispatch)(void* ctx) = nullptr;
   void* Ctx = nullptr;
   // Sees every posted message before it is dispatched; true = handled, not dispatched.
   bool (*PreDispatch)(void* ctx, HWND wnd, TMessage& msg) = nullptr;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/rtl/Strings.h"
 #include "platform/vcl/Controls.h"
 
 namespace vcl {
@@ -68,7 +69,7 @@ class TEdit : public TWinControl {
 };
 
 // UTF-8 <-> UTF-32, invalid bytes become U+FFFD.
-std::u32string Utf8ToUtf32(std::string_view s);
-std::string Utf32ToUtf8(std::u32string_view s);
+using rtl::Utf32ToUtf8;
+using rtl::Utf8ToUtf32;
 
 }  // namespace vcl

@@ -28,6 +28,17 @@ TEST(Utf16Test, CountsUnitsAndCutsOnCharacterBoundaries) {
   EXPECT_EQ(rtl::CutToGbkBytes("宋体", 3), "宋");
 }
 
+TEST(Utf32Test, CodePointsBothWaysWithMalformedBytesReplaced) {
+  EXPECT_EQ(rtl::Utf8ToUtf32("a宋\xF0\x9F\x98\x80"), (std::u32string{U'a', U'宋', U'\U0001F600'}));
+  EXPECT_EQ(rtl::Utf32ToUtf8(U"a宋\U0001F600"), "a宋\xF0\x9F\x98\x80");
+  // A stray continuation byte, a cut sequence and a lead byte no sequence starts with: one
+  // replacement character per byte, the text around them kept.
+  EXPECT_EQ(rtl::Utf8ToUtf32("x\x80y\xE5\xAE"), (std::u32string{U'x', 0xFFFD, U'y', 0xFFFD, 0xFFFD}));
+  EXPECT_EQ(rtl::Utf8ToUtf32("\xF8z"), (std::u32string{0xFFFD, U'z'}));
+  // Values that are not characters do not become bytes that are not UTF-8.
+  EXPECT_EQ(rtl::Utf32ToUtf8(std::u32string{0x110000, 0xD800, U'k'}), "\xEF\xBF\xBD\xEF\xBF\xBDk");
+}
+
 struct IntCase {
   const char* text;
   bool ok;

@@ -144,6 +144,17 @@ TEST(CanvasPictures, DrawBlendsByAlphaAndCopyRectCopies) {
   EXPECT_EQ(copy.PixelARGB(1, 0), 0xFFFFFFFFu);
 }
 
+TEST(CanvasPictures, TranslucentPixelsReadBackAsTheDrawingLayerReadsThem) {
+  // Kept premultiplied, a translucent pixel comes back rounded to nearest, as the GDI+ layer
+  // reads the same stored pixel; truncating would darken each of these by one step.
+  const std::uint32_t cases[] = {0x80646464, 0xC84D4D4D, 0x80FF6420, 0xFF123456, 0x00000000};
+  TBitmap bmp(int(std::size(cases)), 1);
+  for (int i = 0; i < int(std::size(cases)); ++i) bmp.SetPixelARGB(i, 0, cases[i]);
+  for (int i = 0; i < int(std::size(cases)); ++i) EXPECT_EQ(bmp.PixelARGB(i, 0), cases[i]) << std::hex << cases[i];
+  // The canvas reads the colour the same way.
+  EXPECT_EQ(bmp.Canvas().Pixel(0, 0), RGB(0x64, 0x64, 0x64));
+}
+
 TEST(Colours, SystemColoursResolveFromTheFixedTable) {
   EXPECT_EQ(ColorToRGB(clBtnFace), RGB(240, 240, 240));
   EXPECT_EQ(ColorToRGB(clWindow), RGB(255, 255, 255));

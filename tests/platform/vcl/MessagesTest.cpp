@@ -211,4 +211,60 @@ TEST(MessagesEnd, TheApplicationsEndFreesQueuedBlocksAndRefusesLaterPosts) {
   w.reset();
 }
 
+
+// A backend whose wake-up from a posting thread takes a while, to hold a post between queueing
+// its message and waking the loop: the application must not end under that wake-up.
+std::atomic<bool> gSlowBackendGone{false}, gWakeStarted{false}, gGoneDuringWake{false};
+
+class TSlowWakeBackend : public TBackend {
+ public:
+  ~TSlowWakeBackend() override { gSlowBackendGone = true; }
+  const char* Name() const override { return "slow wake"; }
+  std::unique_ptr<TFormPeer> CreateFormPeer(TForm&) override { return nullptr; }
+  std::unique_ptr<TWidgetPeer> CreateHostPeer(TWinControl&, TWidgetPeer&) override { return nullptr; }
+  std::unique_ptr<TEditPeer> CreateEditPeer(TEdit&, TWidgetPeer&) override { return nullptr; }
+  std::unique_ptr<TSocketPeer> CreateSocketPeer(TEmbedSocket&, TWidgetPeer&) override { return nullptr; }
+  std::unique_ptr<TWidgetPeer> CreateNativePeer(TNativeControl&, TWidgetPeer&) override { return nullptr; }
+  std::uint64_t Now() override { return 0; }
+  void RequestDispatch() override {
+    gWakeStarted = true;
+    // Only globals from here on: if the application ends meanwhile, this object is gone.
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < end) {
+      if (gSlowBackendGone) {
+        gGoneDuringWake = true;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  void ScheduleTimers(std::uint64_t) override {}
+  void RequestFlush() override {}
+  void Iterate(bool) override {}
+  void Wake() override {}
+  void ShowHint(const std::string&, TPoint, const TFont&) override {}
+  void HideHint() override {}
+  void SetClipboardText(const std::string&) override {}
+  std::string ClipboardText() override { return {}; }
+  TRect WorkArea() override { return {0, 0, 800, 600}; }
+  TPoint CursorPos() override { return {}; }
+  bool LeftButtonDown() override { return false; }
+};
+
+TEST(MessagesEnd, TheApplicationDoesNotEndUnderAWorkerWakingItsLoop) {
+  gSlowBackendGone = gWakeStarted = gGoneDuringWake = false;
+  auto app = std::make_unique<TApplication>(std::make_unique<TSlowWakeBackend>());
+  auto w = std::make_unique<TWinControl>();
+  const HWND h = w->Handle();
+  std::thread worker([h] { PostMessage(h, MsgWork); });
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!gWakeStarted && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(gWakeStarted);
+  app.reset();  // the window thread ends the application while the worker is still waking it
+  worker.join();
+  EXPECT_FALSE(gGoneDuringWake) << "the backend was destroyed while a post was waking it";
+  w.reset();
+}
+
 }  // namespace vcltest

@@ -1,0 +1,110 @@
+// What the page host's frames are built from: the plug of a tab, the page control, the start
+// page's sheet and the desktop services of the frames' menus. The programs get them over the
+// web layer (uWebFrames); tests hand in recording doubles, so the host form, the registry and
+// the frames run headless with no web engine.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/web/WebBrowser.h"
+
+// The events of a page control, as the frame wires them (see web::TWebBrowser for each).
+struct TPageEvents {
+  std::function<void(const std::string& title)> OnTitleChanged;
+  std::function<void(const std::string& url)> OnAddressChanged;
+  std::function<void(const std::string& text)> OnStatusTextChanged;
+  std::function<void(bool canGoBack, bool canGoForward)> OnBackForwardChanged;
+  std::function<void(const std::string& url)> OnLoadStarted;
+  std::function<void(const std::string& url)> OnLoadCommitted;
+  std::function<void(const std::string& url)> OnLoadFinished;
+  std::function<void(const web::TNewWindowRequest& request)> OnNewWindow;
+  std::function<void(const web::TMouseClick& click)> OnClick;
+  std::function<bool(const web::TKeyEvent& key)> OnKeyDown;
+  std::function<bool(const web::THitTest& hit)> OnContextMenu;
+  std::function<void(web::TTermination reason)> OnWebProcessTerminated;
+};
+
+// One page control.
+class IPageView {
+ public:
+  virtual ~IPageView() = default;
+  virtual web::NativeWidget Widget() = 0;
+
+  virtual void Navigate(const std::string& url) = 0;
+  virtual void Stop() = 0;
+  virtual void Refresh() = 0;
+  virtual void GoBack() = 0;
+  virtual void GoForward() = 0;
+
+  virtual bool IsBusy() const = 0;
+  virtual bool HasDocument() const = 0;
+  virtual std::string Address() const = 0;
+  virtual void Focus() = 0;
+
+  using TDataCallback = web::TWebBrowser::TDataCallback;
+  virtual void GetMainResourceData(TDataCallback done) = 0;
+  virtual void GetResourceData(const std::string& url, TDataCallback done) = 0;
+  virtual void SaveToFile(const std::string& path, std::function<void(bool ok)> done) = 0;
+  virtual void Print() = 0;
+
+  TPageEvents Events;
+};
+
+// The start page's sheet: what a start-page tab shows.
+class IStartSheet {
+ public:
+  virtual ~IStartSheet() = default;
+  virtual web::NativeWidget Widget() = 0;
+  std::function<void()> OnClick;  // a click on the empty background
+};
+
+// One plug per tab inside the shell's tab-sheet socket, holding that tab's frames. It does not
+// own them; a frame removes itself before it goes.
+class IPagePlug {
+ public:
+  virtual ~IPagePlug() = default;
+  virtual uint32_t Socket() const = 0;
+  virtual void Add(web::NativeWidget child) = 0;  // hidden, filling the plug
+  virtual void Remove(web::NativeWidget child) = 0;
+  virtual void SetVisible(web::NativeWidget child, bool visible) = 0;
+  virtual bool IsVisible(web::NativeWidget child) const = 0;
+};
+
+// One item of a frame's popup menu.
+struct TMenuItem {
+  std::string Caption;         // "-" is a separator
+  bool Enabled = true;
+  std::function<void()> OnClick;  // empty: an item without a command (shown disabled)
+};
+
+// What the frames' menu commands need of the desktop.
+class IPageDesktop {
+ public:
+  virtual ~IPageDesktop() = default;
+  // Shows the menu at the pointer (screen position rootX, rootY); an item's command runs on the
+  // window thread after the menu has closed.
+  virtual void Popup(const std::vector<TMenuItem>& items, int rootX, int rootY) = 0;
+  virtual void SetClipboardText(const std::string& text) = 0;
+  // Asks where to save (a picture: with the picture kinds as filters); done runs with the
+  // chosen path, or with an empty text when cancelled.
+  virtual void ChooseSaveFile(const std::string& title, const std::string& suggestedName, bool picture,
+                              std::function<void(const std::string& path)> done) = 0;
+  // Starts a program with argv (argv[0] a full path), no shell between; false when it failed.
+  virtual bool StartProgram(const std::vector<std::string>& argv) = 0;
+  // The PATH entry that holds an executable of that name; empty when none.
+  virtual std::string FindProgram(const std::string& name) = 0;
+};
+
+class IFrameFactory {
+ public:
+  virtual ~IFrameFactory() = default;
+  // A plug in the socket `brHandle`; null for 0 or a window that does not exist.
+  virtual std::unique_ptr<IPagePlug> CreatePlug(uint32_t brHandle) = 0;
+  virtual std::unique_ptr<IPageView> CreatePage() = 0;
+  virtual std::unique_ptr<IStartSheet> CreateStartSheet() = 0;
+  virtual IPageDesktop& Desktop() = 0;
+};

@@ -1,0 +1,454 @@
+#include "pagehost/uMainFrm.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "pagehost/uStartFrm.h"
+#include "pagehost/uURLFrm.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Strings.h"
+#include "platform/rtl/System.h"
+#include "skin/uSkinControl.h"
+
+namespace {
+
+void DisposeStart(void* item) { delete static_cast<PStartRecord>(item); }
+void DisposeBr(void* item) { delete static_cast<PBrRecord>(item); }
+
+bool SameURL(const std::string& a, const std::string& b) {
+  return rtl::UpperAscii(rtl::Trim(a)) == rtl::UpperAscii(rtl::Trim(b));
+}
+
+}  // namespace
+
+// ---- creation and end ---------------------------------------------------------------------------
+
+TMainFrm::TMainFrm(TPageHostEnv env) : m_Env(std::move(env)) {
+  SetName("MainFrm");
+  SetBounds(0, 0, 332, 166);
+  m_CloseTimer = std::make_unique<vcl::TTimer>();
+  m_CloseTimer->SetEnabled(false);
+  m_CloseTimer->SetInterval(1000);
+  m_CloseTimer->OnTimer = [this](vcl::TObject*) { CloseTimerTimer(); };
+  InstallHandlers();
+}
+
+TMainFrm::~TMainFrm() {
+  // FormDestroy: the link first (it stops the link thread), then the registry with every frame,
+  // then the start-page entries.
+  m_CloseTimer.reset();
+  m_Link.reset();
+  m_BrHash.reset();
+  m_BrList.reset();
+  m_StartList.reset();
+}
+
+bool TMainFrm::FormCreate() {
+  if (vcl::Application) vcl::Application->ShowMainForm = false;
+  m_sSessionName = m_Env.Session;
+  m_MainPort = m_Env.Port;
+  if (rtl::Trim(m_sSessionName).empty() || m_MainPort <= 0 || m_MainPort > 65535) return false;
+  LoadConfig();
+  m_PageArea.StoreLogin(TIPCLoginReply{});
+  m_StartList = std::make_unique<TDoubleList>(DisposeStart);
+  m_StartList->SetName("StartList");
+  LoadStart();
+  m_BrList = std::make_unique<TDoubleList>(DisposeBr);
+  m_BrList->SetName("BrList");
+  m_BrHash = std::make_unique<TIntHashLine>(1024);
+  if (m_Env.LoadSkin) {
+    g_SkinControl = std::make_unique<TSkinControl>(lsPageHost);
+    g_SkinControl->SetSkinPath(m_SkinPath);
+    if (!m_Env.ProgramFolder.empty()) g_SkinControl->SetSkinFolder(SkinFolder());
+    g_SkinControl->LoadSkinXml();
+  }
+  if (m_Env.StartLink) m_Link = m_Env.StartLink(*this, m_sSessionName, m_MainPort);
+  m_CloseTimer->SetEnabled(true);
+  return true;
+}
+
+std::string TMainFrm::ProgramFolder() const {
+  return m_Env.ProgramFolder.empty() ? rtl::ProgramFolder() : m_Env.ProgramFolder;
+}
+
+std::string TMainFrm::SkinFolder() const {
+  return rtl::PathJoin(rtl::PathJoin(ProgramFolder(), "Skin"), m_SkinPath);
+}
+
+void TMainFrm::LoadConfig() {
+  rtl::TIniFile ini(rtl::PathJoin(ProgramFolder(), "User.ini"));
+  m_FontName = ini.ReadString("FONT", "NAME", "宋体");
+  m_FontSize = ini.ReadInteger("FONT", "SIZE", 9);
+  m_SkinPath = ini.ReadString("SKIN", "PATH", "Default");
+  // A skin name never leaves the folder of skins.
+  if (m_SkinPath.empty() || m_SkinPath.find_first_of("/\\") != std::string::npos || m_SkinPath == "." ||
+      m_SkinPath == "..")
+    m_SkinPath = "Default";
+}
+
+void TMainFrm::LoadStart() {
+  std::string file = rtl::FindFileIgnoringCase(rtl::PathJoin(ProgramFolder(), "Start"), "Start.ini");
+  if (file.empty() || !rtl::FileExists(file)) return;
+  rtl::TIniFile ini(file);
+  rtl::TStringList sections;
+  ini.ReadSections(sections);
+  for (int i = 0; i < sections.Count(); ++i) {
+    const std::string& section = sections[i];
+    auto record = std::make_unique<TStartRecord>();
+    record->iID = ini.ReadInteger(section, "ID", 0);
+    record->PicName = rtl::CutToGbkBytes(ini.ReadString(section, "Name", ""), 200);
+    record->Title = rtl::CutToGbkBytes(ini.ReadString(section, "Caption", ""), 200);
+    record->URL = CutURLField(ini.ReadString(section, "URL", ""));
+    AddStart(record.release());
+  }
+}
+
+void TMainFrm::AddStart(PStartRecord record) { m_StartList->Add(record); }
+
+PStartRecord TMainFrm::FindStart(int32_t iID) {
+  if (!m_StartList) return nullptr;
+  for (int32_t i = 0; i < m_StartList->Count(); ++i) {
+    auto* record = static_cast<PStartRecord>(m_StartList->GetItem(i));
+    if (record->iID == iID) return record;
+  }
+  return nullptr;
+}
+
+// ---- page area ------------------------------------------------------------------------------
+
+TConfig TMainFrm::Config() const {
+  pagehost::TPageAreaValues v = m_PageArea.Read();
+  TConfig c;
+  c.NewPage = v.NewPage == 1 ? npNew : npCurr;
+  c.IsSound = v.IsSound;
+  c.IsKillAD = v.IsKillAD;
+  c.Percentage = uint16_t(v.Percentage);
+  return c;
+}
+
+void TMainFrm::PostMessage(uint32_t Msg, uintptr_t wParam, intptr_t lParam) {
+  vcl::PostMessage(Handle(), Msg, wParam, lParam);
+}
+
+void TMainFrm::PostOpenURLBlock(uint32_t Msg, std::unique_ptr<TOpenURLBlock> block) {
+  vcl::PostMessage(Handle(), Msg, 0, vcl::TBlock(std::move(block)));
+}
+
+void TMainFrm::PostStartBlock(uint32_t Msg, std::unique_ptr<TStartBlock> block) {
+  vcl::PostMessage(Handle(), Msg, 0, vcl::TBlock(std::move(block)));
+}
+
+void TMainFrm::PostShowHideBlock(uint32_t Msg, std::unique_ptr<TShowHideBlock> block) {
+  vcl::PostMessage(Handle(), Msg, 0, vcl::TBlock(std::move(block)));
+}
+
+IPageHostLink* TMainFrm::UsableLink() const { return m_Link && m_Link->Usable() ? m_Link.get() : nullptr; }
+
+// ---- registry -----------------------------------------------------------------------------------
+
+void TMainFrm::AddBr(PBrRecord record) {
+  m_BrList->Add(record);
+  m_BrHash->Insert(record->TabID, record);
+}
+
+void TMainFrm::DelBr(PBrRecord record) {
+  m_BrHash->Delete(record->TabID);
+  m_BrList->Remove(record);  // the dispose callback frees the frames and the record
+}
+
+PBrRecord TMainFrm::FindBr(int32_t iTabID) {
+  if (!m_BrHash) return nullptr;
+  void* item = nullptr;
+  return m_BrHash->Find(iTabID, item) ? static_cast<PBrRecord>(item) : nullptr;
+}
+
+std::vector<PBrRecord> TMainFrm::Records() {
+  std::vector<PBrRecord> out;
+  if (!m_BrList) return out;
+  for (int32_t i = 0; i < m_BrList->Count(); ++i) out.push_back(static_cast<PBrRecord>(m_BrList->GetItem(i)));
+  return out;
+}
+
+TURLFrm& TMainFrm::CreateURLFrm(TBrRecord& record) {
+  record.URLFrm = std::make_unique<TURLFrm>(*this, *record.Plug, Factory().CreatePage());
+  return *record.URLFrm;
+}
+
+TStartFrm& TMainFrm::CreateStartFrm(TBrRecord& record) {
+  record.StartFrm = std::make_unique<TStartFrm>(*this, *record.Plug, Factory().CreateStartSheet());
+  return *record.StartFrm;
+}
+
+void TMainFrm::DestroyURLFrm(TBrRecord& record) {
+  if (!record.URLFrm) return;
+  record.URLFrm->StopIfBusy();
+  record.URLFrm.reset();
+}
+
+PBrRecord TMainFrm::NewBr(int32_t iTabID, int32_t iBrFrmHandle, TBrType iStyle, const std::string& sURL) {
+  try {
+    // The tab's plug first: a tab sheet that does not exist gets no record at all.
+    std::unique_ptr<IPagePlug> plug = Factory().CreatePlug(uint32_t(iBrFrmHandle));
+    if (!plug) {
+      std::fprintf(stderr, "Skiff: no tab sheet %u for tab %d; the tab is not made\n",
+                   unsigned(uint32_t(iBrFrmHandle)), int(iTabID));
+      return nullptr;
+    }
+    auto owned = std::make_unique<TBrRecord>();
+    PBrRecord record = owned.get();
+    record->TabID = iTabID;
+    record->Style = iStyle;
+    record->bHot = true;
+    record->BrFrmHandle = iBrFrmHandle;
+    record->URL = CutURLField(sURL);
+    record->Plug = std::move(plug);
+    m_BrHandle = iBrFrmHandle;
+    m_HotTabID = iTabID;
+    AddBr(owned.release());
+    if (iStyle == tttURL) {
+      TURLFrm& frm = CreateURLFrm(*record);
+      frm.m_ParentHandle = iBrFrmHandle;
+      frm.m_TabID = iTabID;
+      frm.m_URL = record->URL;
+      vcl::SendMessage(frm.Handle(), WM_FRM_BLOCKMOVE);
+      vcl::SendMessage(frm.Handle(), WM_FRM_SHOW);
+      // Not navigated yet: the caller does that.
+    } else if (iStyle == tttStart) {
+      TStartFrm& frm = CreateStartFrm(*record);
+      frm.m_ParentHandle = iBrFrmHandle;
+      frm.m_TabID = iTabID;
+      vcl::SendMessage(frm.Handle(), WM_FRM_BLOCKMOVE);
+      frm.ShowFrame();
+    }
+    return record;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Skiff: making tab %d failed: %s\n", int(iTabID), e.what());
+    return nullptr;
+  }
+}
+
+void TMainFrm::SwitchBr(int32_t iTabID, TBrType iStyle, const std::string& sURL) {
+  PBrRecord record = FindBr(iTabID);
+  if (!record) return;
+  m_HotTabID = iTabID;
+  record->Style = iStyle;
+  if (iStyle == tttStart) {
+    m_BrHandle = record->BrFrmHandle;
+    TStartFrm& start = record->StartFrm ? *record->StartFrm : CreateStartFrm(*record);
+    start.m_ParentHandle = m_BrHandle;
+    start.m_TabID = iTabID;
+    vcl::SendMessage(start.Handle(), WM_FRM_BLOCKMOVE);
+    start.ShowFrame();
+    // The start page is kept for later; the URL frame goes.
+    DestroyURLFrm(*record);
+    return;
+  }
+  if (iStyle != tttURL) return;
+  if (record->URLFrm) {
+    TURLFrm& frm = *record->URLFrm;
+    if (SameURL(record->URL, sURL)) {
+      vcl::PostMessage(frm.Handle(), WM_BR_REF);
+      vcl::PostMessage(frm.Handle(), WM_BR_MOVE);
+    } else {
+      frm.m_URL = sURL;
+      record->URL = CutURLField(sURL);
+      if (!rtl::Trim(sURL).empty()) {
+        vcl::SendMessage(frm.Handle(), WM_FRM_BLOCKMOVE);
+        vcl::PostMessage(frm.Handle(), WM_FRM_SHOW);
+        vcl::SendMessage(frm.Handle(), WM_BR_OPENURL);
+      }
+    }
+    if (record->StartFrm) record->StartFrm->HideFrame();
+    return;
+  }
+  m_BrHandle = record->BrFrmHandle;
+  TURLFrm& frm = CreateURLFrm(*record);
+  record->URL = CutURLField(sURL);
+  frm.m_ParentHandle = m_BrHandle;
+  frm.m_TabID = iTabID;
+  frm.m_URL = sURL;
+  vcl::SendMessage(frm.Handle(), WM_FRM_BLOCKMOVE);
+  vcl::SendMessage(frm.Handle(), WM_BR_OPENURL);
+  if (record->StartFrm) record->StartFrm->HideFrame();
+  vcl::SendMessage(frm.Handle(), WM_FRM_SHOW);
+}
+
+// ---- close timer ------------------------------------------------------------------------------
+
+void TMainFrm::CloseTimerTimer() {
+  if (!m_Link || !m_Link->Freed()) return;
+  m_CloseTimer->SetEnabled(false);
+  Close();  // the main form: the application ends
+}
+
+// ---- command handlers -----------------------------------------------------------------------------
+
+void TMainFrm::Guard(const char* what, const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Skiff: %s failed: %s\n", what, e.what());
+  } catch (...) {
+    std::fprintf(stderr, "Skiff: %s failed\n", what);
+  }
+}
+
+void TMainFrm::InstallHandlers() {
+  auto tab = [](vcl::TMessage& m) { return int32_t(m.WParam); };
+  SetMessageHandler(WM_BR_LOGIN, [this](vcl::TMessage&) { MsgBrLogin(); });
+  SetMessageHandler(WM_BR_OPENURL, [this](vcl::TMessage& m) {
+    auto block = m.TakeBlock<TOpenURLBlock>();
+    Guard("open-URL", [&] { MsgBrOpenURL(std::move(block)); });
+  });
+  SetMessageHandler(WM_BR_START, [this](vcl::TMessage& m) {
+    auto block = m.TakeBlock<TStartBlock>();
+    Guard("start", [&] { MsgBrStart(std::move(block)); });
+  });
+  SetMessageHandler(WM_BR_MOVE, [this, tab](vcl::TMessage& m) { Guard("move", [&] { MsgBrMove(tab(m)); }); });
+  SetMessageHandler(WM_BR_CLOSEBR, [this, tab](vcl::TMessage& m) { Guard("close-tab", [&] { MsgBrCloseBr(tab(m)); }); });
+  SetMessageHandler(WM_BR_SETFOCUS, [this, tab](vcl::TMessage& m) { Guard("focus", [&] { MsgBrSetFouce(tab(m)); }); });
+  auto showHide = [this](vcl::TMessage& m) {
+    auto block = m.TakeBlock<TShowHideBlock>();
+    Guard("show-hide", [&] { MsgBrShowHide(std::move(block)); });
+  };
+  SetMessageHandler(WM_BR_SHOWHIDE, showHide);
+  SetMessageHandler(WM_BR_SHOW2HIDE, showHide);
+  SetMessageHandler(WM_BR_FORWARD, [this, tab](vcl::TMessage& m) { Guard("forward", [&] { MsgBrForward(tab(m)); }); });
+  SetMessageHandler(WM_BR_BACK, [this, tab](vcl::TMessage& m) { Guard("back", [&] { MsgBrBack(tab(m)); }); });
+  SetMessageHandler(WM_BR_PAUSE, [this, tab](vcl::TMessage& m) { Guard("pause", [&] { MsgBrPause(tab(m)); }); });
+  SetMessageHandler(WM_BR_REF, [this, tab](vcl::TMessage& m) { Guard("refresh", [&] { MsgBrRef(tab(m)); }); });
+  SetMessageHandler(WM_BR_STOP, [this, tab](vcl::TMessage& m) { Guard("stop", [&] { MsgBrStop(tab(m)); }); });
+  SetMessageHandler(WM_BR_SAVEWEB, [this](vcl::TMessage&) { Guard("save page", [&] { MsgBrSaveWeb(); }); });
+  SetMessageHandler(WM_BR_RELOADSKIN, [this](vcl::TMessage&) { Guard("reload skin", [&] { MsgBrReloadSkin(); }); });
+  SetMessageHandler(WM_BR_SHOWSOURCE, [this, tab](vcl::TMessage& m) { Guard("view source", [&] { MsgBrShowSource(tab(m)); }); });
+  SetMessageHandler(WM_BR_FIND, [this, tab](vcl::TMessage& m) { Guard("find", [&] { MsgBrFind(tab(m)); }); });
+}
+
+void TMainFrm::MsgBrLogin() {
+  // The link thread has already stored the page area and the settings.
+}
+
+void TMainFrm::MsgBrOpenURL(std::unique_ptr<TOpenURLBlock> block) {
+  if (!block) return;
+  int32_t tabID = block->TabID;
+  std::string url = ReadURLField(block->URL, pagehost::IPC_TEXT_FIELD_UNITS);
+  int32_t brHandle = block->BrHandle;
+  block.reset();
+  if (FindBr(tabID)) {
+    SwitchBr(tabID, tttURL, url);
+    return;
+  }
+  if (PBrRecord record = NewBr(tabID, brHandle, tttURL, url); record && record->URLFrm) {
+    record->URLFrm->m_URL = url;
+    record->URLFrm->m_TabID = tabID;
+    vcl::PostMessage(record->URLFrm->Handle(), WM_BR_OPENURL);
+  }
+}
+
+void TMainFrm::MsgBrStart(std::unique_ptr<TStartBlock> block) {
+  if (!block) return;
+  int32_t tabID = block->TabID;
+  int32_t brHandle = block->BrHandle;
+  block.reset();
+  if (FindBr(tabID))
+    SwitchBr(tabID, tttStart, "");
+  else
+    NewBr(tabID, brHandle, tttStart, "");
+}
+
+void TMainFrm::MsgBrMove(int32_t TabID) {
+  PBrRecord record = FindBr(TabID);
+  if (!record) return;
+  if (record->Style == tttURL && record->URLFrm)
+    vcl::PostMessage(record->URLFrm->Handle(), WM_BR_MOVE);
+  else if (record->Style == tttStart && record->StartFrm)
+    vcl::PostMessage(record->StartFrm->Handle(), WM_BR_MOVE);
+}
+
+void TMainFrm::MsgBrCloseBr(int32_t TabID) {
+  if (PBrRecord record = FindBr(TabID)) DelBr(record);
+}
+
+void TMainFrm::MsgBrSetFouce(int32_t TabID) {
+  PBrRecord record = FindBr(TabID);
+  if (record && record->Style == tttURL && record->URLFrm) record->URLFrm->FocusPage();
+}
+
+void TMainFrm::MsgBrShowHide(std::unique_ptr<TShowHideBlock> block) {
+  if (!block) return;
+  int32_t showTabID = block->ShowTabID;
+  block.reset();
+  PBrRecord shown = FindBr(showTabID);
+  if (!shown) return;
+  m_HotTabID = showTabID;
+  if (shown->Style == tttURL && shown->URLFrm) {
+    if (!shown->URLFrm->FrameShowing()) vcl::PostMessage(shown->URLFrm->Handle(), WM_FRM_SHOW);
+  } else if (shown->Style == tttStart && shown->StartFrm) {
+    if (!shown->StartFrm->FrameShowing()) vcl::PostMessage(shown->StartFrm->Handle(), WM_FRM_SHOW);
+  }
+  for (PBrRecord record : Records()) {
+    if (record == shown) continue;
+    if (record->URLFrm && record->URLFrm->FrameShowing()) vcl::PostMessage(record->URLFrm->Handle(), WM_FRM_HIDE);
+    if (record->StartFrm && record->StartFrm->FrameShowing())
+      vcl::PostMessage(record->StartFrm->Handle(), WM_FRM_HIDE);
+  }
+}
+
+void TMainFrm::MsgBrForward(int32_t TabID) {
+  PBrRecord record = FindBr(TabID);
+  if (!record || !record->URLFrm || !record->bForward) return;
+  record->URLFrm->StopIfBusy();
+  record->URLFrm->m_Complete = false;
+  record->URLFrm->MainBrowser().GoForward();
+}
+
+void TMainFrm::MsgBrBack(int32_t TabID) {
+  PBrRecord record = FindBr(TabID);
+  if (!record || !record->URLFrm || !record->bBack) return;
+  record->URLFrm->StopIfBusy();
+  record->URLFrm->m_Complete = false;
+  record->URLFrm->MainBrowser().GoBack();
+}
+
+void TMainFrm::MsgBrPause(int32_t TabID) {
+  PBrRecord record = FindBr(TabID);
+  if (!record || !record->URLFrm) return;
+  record->URLFrm->StopIfBusy();
+  record->URLFrm->m_Complete = false;
+  record->URLFrm->MainBrowser().Stop();
+}
+
+void TMainFrm::MsgBrRef(int32_t TabID) {
+  PBrRecord record = FindBr(TabID);
+  if (!record || !record->URLFrm) return;
+  record->URLFrm->StopIfBusy();
+  record->URLFrm->m_Complete = false;
+  record->URLFrm->MainBrowser().Refresh();
+}
+
+void TMainFrm::MsgBrStop(int32_t TabID) { MsgBrPause(TabID); }
+
+void TMainFrm::MsgBrSaveWeb() {
+  // The command names no tab: it is the shell's current tab, the hot one.
+  PBrRecord record = FindBr(m_HotTabID);
+  if (record && record->Style == tttURL && record->URLFrm)
+    vcl::PostMessage(record->URLFrm->Handle(), WM_BR_SAVEWEB);
+}
+
+void TMainFrm::MsgBrReloadSkin() {
+  LoadConfig();
+  for (PBrRecord record : Records())
+    if (record->Style == tttURL && record->URLFrm) vcl::SendMessage(record->URLFrm->Handle(), WM_BR_RELOADSKIN);
+}
+
+void TMainFrm::MsgBrShowSource(int32_t TabID) {
+  PBrRecord record = FindBr(TabID);
+  if (record && record->Style == tttURL && record->URLFrm)
+    vcl::PostMessage(record->URLFrm->Handle(), WM_BR_SHOWSOURCE);
+}
+
+void TMainFrm::MsgBrFind(int32_t TabID) {
+  PBrRecord record = FindBr(TabID);
+  if (record && record->Style == tttURL && record->URLFrm) vcl::PostMessage(record->URLFrm->Handle(), WM_BR_FIND);
+}

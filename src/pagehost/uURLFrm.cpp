@@ -1,0 +1,379 @@
+#include "pagehost/uURLFrm.h"
+
+#include <atomic>
+#include <cstdio>
+#include <random>
+
+#include "pagehost/uMainFrm.h"
+#include "platform/os/PrivateFiles.h"
+#include "platform/rtl/SafeFile.h"
+#include "platform/rtl/Strings.h"
+#include "platform/rtl/System.h"
+
+namespace {
+
+bool CoinFromClock() {
+  static std::minstd_rand engine(static_cast<unsigned>(rtl::GetTickCount64()));
+  return (engine() & 1) != 0;
+}
+
+}  // namespace
+
+// ---- creation ---------------------------------------------------------------------------------
+
+TURLFrm::TURLFrm(TMainFrm& host, IPagePlug& plug, std::unique_ptr<IPageView> page)
+    : m_Host(host), m_Plug(plug), m_Page(std::move(page)) {
+  SetName("URLFrm");
+  StatusCoin = CoinFromClock;
+  iBookCount = 0;
+  m_Plug.Add(m_Page->Widget());
+  m_Plug.SetVisible(m_Page->Widget(), false);
+  InstallHandlers();
+  ConnectPageEvents();
+}
+
+TURLFrm::~TURLFrm() {
+  // The page's events must not reach a frame that is going.
+  m_Page->Events = TPageEvents{};
+  m_Plug.Remove(m_Page->Widget());
+}
+
+void TURLFrm::InstallHandlers() {
+  SetMessageHandler(WM_FRM_SHOW, [this](vcl::TMessage&) { MsgShowFrm(); });
+  SetMessageHandler(WM_FRM_HIDE, [this](vcl::TMessage&) { MsgHideFrm(); });
+  SetMessageHandler(WM_FRM_BLOCKMOVE, [this](vcl::TMessage&) { MsgBlockMove(); });
+  SetMessageHandler(WM_BR_OPENURL, [this](vcl::TMessage&) { MsgOpenURL(); });
+  SetMessageHandler(WM_BR_MOVE, [this](vcl::TMessage&) { MsgMove(); });
+  SetMessageHandler(WM_BR_REF, [this](vcl::TMessage&) { Msgref(); });
+  SetMessageHandler(WM_BR_RELOADSKIN, [this](vcl::TMessage&) { MsgReloadSkin(); });
+  SetMessageHandler(WM_BR_SHOWSOURCE, [this](vcl::TMessage&) { MsgShowSource(); });
+  SetMessageHandler(WM_BR_FIND, [this](vcl::TMessage&) { MsgFind(); });
+  SetMessageHandler(WM_BR_SAVEWEB, [this](vcl::TMessage&) { MsgSaveWEB(); });
+}
+
+void TURLFrm::ConnectPageEvents() {
+  TPageEvents& e = m_Page->Events;
+  e.OnTitleChanged = [this](const std::string& title) { OnTitleChanged(title); };
+  e.OnStatusTextChanged = [this](const std::string& text) { OnStatusTextChanged(text); };
+  e.OnBackForwardChanged = [this](bool back, bool forward) { OnBackForwardChanged(back, forward); };
+  e.OnLoadStarted = [this](const std::string&) { OnLoadStarted(); };
+  e.OnLoadCommitted = [this](const std::string&) { OnAddressMaybeChanged(); };
+  e.OnAddressChanged = [this](const std::string&) { OnAddressMaybeChanged(); };
+  e.OnLoadFinished = [this](const std::string&) { OnLoadFinished(); };
+  e.OnNewWindow = [this](const web::TNewWindowRequest& r) { OnNewWindow(r); };
+  e.OnClick = [this](const web::TMouseClick& c) { OnClick(c); };
+  e.OnKeyDown = [this](const web::TKeyEvent& k) { return OnKeyDown(k); };
+  e.OnContextMenu = [this](const web::THitTest& h) { return OnContextMenu(h); };
+  // A page whose web process died shows nothing until the next navigation: the tab is no
+  // longer loading.
+  e.OnWebProcessTerminated = [this](web::TTermination) { OnLoadFinished(); };
+}
+
+// ---- helpers ------------------------------------------------------------------------------------
+
+bool TURLFrm::FrameShowing() const { return m_Plug.IsVisible(m_Page->Widget()); }
+
+bool TURLFrm::IsHot() const { return m_Host.m_HotTabID == m_TabID; }
+
+void TURLFrm::StopIfBusy() {
+  if (m_Page->IsBusy()) m_Page->Stop();
+}
+
+void TURLFrm::FocusPage() {
+  if (m_Page->HasDocument()) m_Page->Focus();
+}
+
+void TURLFrm::PlaceVisible() {
+  pagehost::TPageAreaValues area = m_Host.Area();
+  // The plug takes the socket's size; the frame only fills it and remembers the page area.
+  m_Plug.SetVisible(m_Page->Widget(), true);
+  m_iW = area.m_iW;
+  m_iH = area.m_iH;
+}
+
+// ---- messages from the host form ---------------------------------------------------------------
+
+void TURLFrm::MsgShowFrm() {
+  PlaceVisible();
+  FocusPage();
+}
+
+void TURLFrm::MsgHideFrm() { m_Plug.SetVisible(m_Page->Widget(), false); }
+
+void TURLFrm::MsgBlockMove() {
+  pagehost::TPageAreaValues area = m_Host.Area();
+  if (area.m_iW == m_iW && area.m_iH == m_iH) return;
+  PlaceVisible();
+  FocusPage();
+}
+
+void TURLFrm::MsgOpenURL() {
+  iBookCount = 0;
+  StopIfBusy();
+  if (rtl::Trim(m_URL).empty()) return;
+  m_Complete = false;
+  PlaceVisible();
+  m_Page->Navigate(m_URL);
+  FocusPage();
+}
+
+void TURLFrm::MsgMove() {
+  if (!FrameShowing()) return;
+  PlaceVisible();
+  FocusPage();
+}
+
+void TURLFrm::Msgref() {
+  iBookCount = 0;
+  StopIfBusy();
+  m_Complete = false;
+  m_Page->Refresh();
+  FocusPage();
+}
+
+void TURLFrm::MsgReloadSkin() {
+  // Of the frame only the find bar carries skin pictures; its menus are the desktop's own.
+}
+
+void TURLFrm::MsgShowSource() { ViewSource(); }
+
+void TURLFrm::MsgFind() {
+  // The find bar comes with its own controls; until then the command has no effect.
+}
+
+void TURLFrm::MsgSaveWEB() { SavePage(); }
+
+// ---- page events ----------------------------------------------------------------------------
+
+void TURLFrm::OnTitleChanged(const std::string& title) {
+  if (IPageHostLink* link = m_Host.UsableLink()) link->IPC_URLTitle(m_TabID, title, m_Page->Address());
+}
+
+void TURLFrm::OnStatusTextChanged(const std::string& text) {
+  if (rtl::Trim(text).empty() || text == m_StatusText) return;
+  m_StatusText = text;
+  IPageHostLink* link = m_Host.UsableLink();
+  if (!link || !IsHot()) return;
+  // While a page loads, about half of its status texts are dropped; a dropped one is not sent
+  // later.
+  if (!m_Complete && !(StatusCoin && StatusCoin())) return;
+  link->IPC_URLStatusBar(m_TabID, text);
+}
+
+void TURLFrm::OnBackForwardChanged(bool canGoBack, bool canGoForward) {
+  m_ForwardEnabled = canGoForward;
+  m_BackEnabled = canGoBack;
+  IPageHostLink* link = m_Host.UsableLink();
+  if (!link) return;
+  link->IPC_ToolBarForward(m_TabID, canGoForward);
+  link->IPC_ToolBarBack(m_TabID, canGoBack);
+  if (PBrRecord record = m_Host.FindBr(m_TabID)) {
+    record->bForward = canGoForward;
+    record->bBack = canGoBack;
+  }
+}
+
+void TURLFrm::OnLoadStarted() {
+  if (IPageHostLink* link = m_Host.UsableLink(); link && IsHot()) link->IPC_StartURL(m_TabID);
+}
+
+void TURLFrm::OnAddressMaybeChanged() {
+  IPageHostLink* link = m_Host.UsableLink();
+  if (!link || !IsHot()) return;
+  std::string address = m_Page->Address();
+  if (address.empty() || address == m_Address) return;
+  m_Address = address;
+  link->IPC_URLAddress(m_TabID, address);
+}
+
+void TURLFrm::OnLoadFinished() {
+  // The top-level document is done: sent for every tab, so a background tab stops its
+  // loading animation too.
+  m_Complete = true;
+  if (IPageHostLink* link = m_Host.UsableLink()) link->IPC_DownloadComplete(m_TabID);
+}
+
+void TURLFrm::OnNewWindow(const web::TNewWindowRequest& request) {
+  // The engine's own window is always refused; at most a new shell tab opens.
+  IPageHostLink* link = m_Host.UsableLink();
+  if (!link || !IsHot()) return;
+  // window.open() without an address would only make an empty tab.
+  if (rtl::Trim(request.URL).empty()) return;
+  if (!m_Host.Config().IsKillAD) {
+    link->IPC_NewURL(request.URL);
+    return;
+  }
+  // Blocking: only what the user clicked opens, the link the status bar showed or a request
+  // that came from a click or a key; the rest is counted as a blocked pop-up.
+  if (request.URL == m_StatusText || request.UserGesture)
+    link->IPC_NewURL(request.URL);
+  else
+    link->IPC_KillAD(m_TabID, request.URL);
+}
+
+void TURLFrm::OnClick(const web::TMouseClick& click) {
+  if (click.Button != 1) return;
+  if (IPageHostLink* link = m_Host.UsableLink(); link && IsHot()) link->IPC_MostTop();
+}
+
+bool TURLFrm::OnKeyDown(const web::TKeyEvent&) {
+  // Ctrl+F will toggle the find bar; until the bar exists every key stays with the page.
+  return false;
+}
+
+bool TURLFrm::OnContextMenu(const web::THitTest& hit) {
+  std::vector<TMenuItem> items;
+  if (hit.IsEditable || hit.IsSelection || hit.IsMedia) return false;  // the engine's own menu
+  if (hit.IsImage) {
+    if (rtl::Trim(hit.ImageURL).empty()) return false;
+    m_ImageURL = rtl::Trim(hit.ImageURL);
+    items = ImageMenu();
+  } else if (hit.IsLink) {
+    if (rtl::Trim(hit.LinkURL).empty()) return false;
+    m_AnchorURL = rtl::Trim(hit.LinkURL);
+    items = AnchorMenu();
+  } else {
+    items = DefaultMenu();
+  }
+  m_Host.Factory().Desktop().Popup(items, hit.RootX, hit.RootY);
+  return true;
+}
+
+// ---- menus ----------------------------------------------------------------------------------
+
+std::function<void()> TURLFrm::Command(void (TURLFrm::*method)()) {
+  std::weak_ptr<int> life = LifeToken();
+  return [this, life, method] {
+    if (!life.expired()) (this->*method)();
+  };
+}
+
+std::vector<TMenuItem> TURLFrm::DefaultMenu() {
+  std::weak_ptr<int> life = LifeToken();
+  auto guarded = [life](std::function<void()> f) {
+    return [life, f] {
+      if (!life.expired()) f();
+    };
+  };
+  return {
+      {"返回", m_BackEnabled, guarded([this] { StopIfBusy(), m_Page->GoBack(); })},
+      {"前进", m_ForwardEnabled, guarded([this] { StopIfBusy(), m_Page->GoForward(); })},
+      {"刷新", true, guarded([this] { StopIfBusy(), m_Page->Refresh(); })},
+      {"-", true, {}},
+      {"另存为", true, Command(&TURLFrm::SavePage)},
+      {"打印", true, guarded([this] { m_Page->Print(); })},
+      {"查看源代码", true, Command(&TURLFrm::ViewSource)},
+  };
+}
+
+std::vector<TMenuItem> TURLFrm::ImageMenu() {
+  std::weak_ptr<int> life = LifeToken();
+  auto guarded = [life](std::function<void()> f) {
+    return [life, f] {
+      if (!life.expired()) f();
+    };
+  };
+  return {
+      {"图片另存为", true, Command(&TURLFrm::SavePicture)},
+      {"复制图片地址", true, guarded([this] { m_Host.Factory().Desktop().SetClipboardText(m_ImageURL); })},
+      {"复制图片", false, {}},
+      {"在新标签页中打开图片", true, guarded([this] {
+         if (IPageHostLink* link = m_Host.UsableLink(); link && IsHot()) link->IPC_NewURL(m_ImageURL);
+       })},
+  };
+}
+
+std::vector<TMenuItem> TURLFrm::AnchorMenu() {
+  std::weak_ptr<int> life = LifeToken();
+  auto guarded = [life](std::function<void()> f) {
+    return [life, f] {
+      if (!life.expired()) f();
+    };
+  };
+  return {
+      {"在新标签页中打开链接", true, guarded([this] {
+         if (IPageHostLink* link = m_Host.UsableLink(); link && IsHot()) link->IPC_NewURL(m_AnchorURL);
+       })},
+      {"链接另存为", false, {}},
+      {"复制链接地址", true, guarded([this] { m_Host.Factory().Desktop().SetClipboardText(m_AnchorURL); })},
+  };
+}
+
+// ---- view source, save picture, save page -------------------------------------------------------
+
+void TURLFrm::ViewSource() {
+  IPageDesktop& desktop = m_Host.Factory().Desktop();
+  // Without a viewer nothing happens, not even the fetch.
+  if (SourceViewerArgv(desktop, "-").empty()) return;
+  int32_t tab = m_TabID;
+  m_Page->GetMainResourceData([tab, &desktop](bool ok, const std::string& bytes) {
+    if (!ok) return;
+    static std::atomic<int> serial{0};
+    std::string folder = os::PrivateTempFolder();
+    if (folder.empty()) return;
+    // ".txt", so the desktop opens a text viewer and not a browser.
+    char name[64];
+    std::snprintf(name, sizeof name, "source-%d-%d.txt", int(tab), ++serial);
+    std::string file = rtl::PathJoin(folder, name);
+    if (!os::WritePrivateFile(file, bytes)) return;
+    std::vector<std::string> argv = SourceViewerArgv(desktop, file);
+    if (!argv.empty()) desktop.StartProgram(argv);
+  });
+}
+
+void TURLFrm::SavePicture() {
+  std::string url = m_ImageURL;
+  if (url.empty()) return;
+  std::weak_ptr<int> life = LifeToken();
+  IPageDesktop& desktop = m_Host.Factory().Desktop();
+  desktop.ChooseSaveFile("图片另存为", GetPictureName(url), true, [this, life, url](const std::string& path) {
+    if (path.empty() || life.expired()) return;
+    m_Page->GetResourceData(url, [path](bool ok, const std::string& bytes) {
+      // Nothing is written for a picture that could not be had.
+      if (ok && !bytes.empty()) rtl::ReplaceFileContents(path, bytes);
+    });
+  });
+}
+
+void TURLFrm::SavePage() {
+  std::weak_ptr<int> life = LifeToken();
+  std::string name = GetPictureName(m_Page->Address());
+  if (name == "picture") name = "page";
+  m_Host.Factory().Desktop().ChooseSaveFile("另存为", name + ".mhtml", false, [this, life](const std::string& path) {
+    if (path.empty() || life.expired()) return;
+    m_Page->SaveToFile(path, [](bool) {});
+  });
+}
+
+// ---- free helpers -------------------------------------------------------------------------------
+
+std::string GetPictureName(const std::string& url) {
+  std::string s = url;
+  size_t cut = s.find_first_of("?#");
+  if (cut != std::string::npos) s.erase(cut);
+  size_t slash = s.find_last_of('/');
+  if (slash != std::string::npos) s.erase(0, slash + 1);
+  std::string out;
+  for (unsigned char c : s) {
+    if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':' || c == '*' || c == '"' || c == '<' ||
+        c == '>' || c == '|')
+      out += '_';
+    else
+      out += char(c);
+  }
+  out = rtl::Trim(out);
+  while (!out.empty() && out.front() == '.') out.erase(0, 1);  // no hidden or "." / ".." names
+  if (out.empty()) return "picture";
+  return out;
+}
+
+std::vector<std::string> SourceViewerArgv(IPageDesktop& desktop, const std::string& file) {
+  static const char* const kViewers[] = {"xdg-open", "gedit",  "gnome-text-editor", "mousepad", "pluma",
+                                         "xed",      "kate",   "kwrite",            "featherpad", "leafpad",
+                                         "geany",    "xedit"};
+  for (const char* name : kViewers) {
+    std::string path = desktop.FindProgram(name);
+    if (!path.empty()) return {path, file};
+  }
+  return {};
+}

@@ -1,0 +1,124 @@
+#include "pagehost/uWebFrames.h"
+
+#include "platform/os/PrivateFiles.h"
+#include "platform/os/Spawn.h"
+#include "platform/vcl/Clipbrd.h"
+#include "platform/web/PageDesktop.h"
+#include "platform/web/PagePlug.h"
+#include "platform/web/WebBrowser.h"
+
+namespace {
+
+// The start page's background, white as the page is designed.
+constexpr uint32_t kStartPageColour = 0xFFFFFF;
+
+class TWebPageView : public IPageView {
+ public:
+  TWebPageView() {
+    // Every event of the control is handed on to whatever the frame wired.
+    m_Browser.OnTitleChanged = [this](const std::string& t) { if (Events.OnTitleChanged) Events.OnTitleChanged(t); };
+    m_Browser.OnAddressChanged = [this](const std::string& u) { if (Events.OnAddressChanged) Events.OnAddressChanged(u); };
+    m_Browser.OnStatusTextChanged = [this](const std::string& t) {
+      if (Events.OnStatusTextChanged) Events.OnStatusTextChanged(t);
+    };
+    m_Browser.OnBackForwardChanged = [this](bool b, bool f) {
+      if (Events.OnBackForwardChanged) Events.OnBackForwardChanged(b, f);
+    };
+    m_Browser.OnLoadStarted = [this](const std::string& u) { if (Events.OnLoadStarted) Events.OnLoadStarted(u); };
+    m_Browser.OnLoadCommitted = [this](const std::string& u) { if (Events.OnLoadCommitted) Events.OnLoadCommitted(u); };
+    m_Browser.OnLoadFinished = [this](const std::string& u) { if (Events.OnLoadFinished) Events.OnLoadFinished(u); };
+    m_Browser.OnNewWindow = [this](const web::TNewWindowRequest& r) { if (Events.OnNewWindow) Events.OnNewWindow(r); };
+    m_Browser.OnClick = [this](const web::TMouseClick& c) { if (Events.OnClick) Events.OnClick(c); };
+    m_Browser.OnKeyDown = [this](const web::TKeyEvent& k) { return Events.OnKeyDown && Events.OnKeyDown(k); };
+    m_Browser.OnContextMenu = [this](const web::THitTest& h) { return Events.OnContextMenu && Events.OnContextMenu(h); };
+    m_Browser.OnWebProcessTerminated = [this](web::TTermination r) {
+      if (Events.OnWebProcessTerminated) Events.OnWebProcessTerminated(r);
+    };
+  }
+
+  web::NativeWidget Widget() override { return m_Browser.Widget(); }
+  void Navigate(const std::string& url) override { m_Browser.Navigate(url); }
+  void Stop() override { m_Browser.Stop(); }
+  void Refresh() override { m_Browser.Refresh(); }
+  void GoBack() override { m_Browser.GoBack(); }
+  void GoForward() override { m_Browser.GoForward(); }
+  bool IsBusy() const override { return m_Browser.IsBusy(); }
+  bool HasDocument() const override { return m_Browser.HasDocument(); }
+  std::string Address() const override { return m_Browser.Address(); }
+  void Focus() override { m_Browser.Focus(); }
+  void GetMainResourceData(TDataCallback done) override { m_Browser.GetMainResourceData(std::move(done)); }
+  void GetResourceData(const std::string& url, TDataCallback done) override {
+    m_Browser.GetResourceData(url, std::move(done));
+  }
+  void SaveToFile(const std::string& path, std::function<void(bool)> done) override {
+    m_Browser.SaveToFile(path, std::move(done));
+  }
+  void Print() override { m_Browser.Print(); }
+
+ private:
+  web::TWebBrowser m_Browser;
+};
+
+class TWebPagePlug : public IPagePlug {
+ public:
+  explicit TWebPagePlug(std::unique_ptr<web::TPagePlug> plug) : m_Plug(std::move(plug)) {}
+  uint32_t Socket() const override { return m_Plug->Socket(); }
+  void Add(web::NativeWidget child) override { m_Plug->Add(child); }
+  void Remove(web::NativeWidget child) override { m_Plug->Remove(child); }
+  void SetVisible(web::NativeWidget child, bool visible) override { m_Plug->SetVisible(child, visible); }
+  bool IsVisible(web::NativeWidget child) const override { return m_Plug->IsVisible(child); }
+
+ private:
+  std::unique_ptr<web::TPagePlug> m_Plug;
+};
+
+class TWebStartSheet : public IStartSheet {
+ public:
+  TWebStartSheet() : m_Sheet(kStartPageColour) {
+    m_Sheet.OnClick = [this] {
+      if (OnClick) OnClick();
+    };
+  }
+  web::NativeWidget Widget() override { return m_Sheet.Widget(); }
+
+ private:
+  web::TColourSheet m_Sheet;
+};
+
+class TWebDesktop : public IPageDesktop {
+ public:
+  void Popup(const std::vector<TMenuItem>& items, int, int) override {
+    std::vector<web::TPopupItem> menu;
+    for (const TMenuItem& item : items) menu.push_back({item.Caption, item.Enabled, item.OnClick});
+    web::PopupMenu(menu);
+  }
+  void SetClipboardText(const std::string& text) override { vcl::Clipboard().SetAsText(text); }
+  void ChooseSaveFile(const std::string& title, const std::string& suggestedName, bool picture,
+                      std::function<void(const std::string&)> done) override {
+    web::ChooseSaveFile(title, suggestedName, picture, std::move(done));
+  }
+  bool StartProgram(const std::vector<std::string>& argv) override {
+    // No shell between: the file name is one argument, whatever it holds.
+    return !argv.empty() && os::Spawn(argv[0], argv, "") > 0;
+  }
+  std::string FindProgram(const std::string& name) override { return os::FindOnPath(name); }
+};
+
+class TWebFrameFactory : public IFrameFactory {
+ public:
+  std::unique_ptr<IPagePlug> CreatePlug(uint32_t brHandle) override {
+    std::unique_ptr<web::TPagePlug> plug = web::TPagePlug::Create(brHandle);
+    if (!plug) return nullptr;
+    return std::make_unique<TWebPagePlug>(std::move(plug));
+  }
+  std::unique_ptr<IPageView> CreatePage() override { return std::make_unique<TWebPageView>(); }
+  std::unique_ptr<IStartSheet> CreateStartSheet() override { return std::make_unique<TWebStartSheet>(); }
+  IPageDesktop& Desktop() override { return m_Desktop; }
+
+ private:
+  TWebDesktop m_Desktop;
+};
+
+}  // namespace
+
+std::unique_ptr<IFrameFactory> CreateWebFrameFactory() { return std::make_unique<TWebFrameFactory>(); }

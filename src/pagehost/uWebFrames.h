@@ -1,0 +1,9 @@
+// The frame factory of the program: plugs, pages and the start page's sheet over the web
+// layer, and the desktop services of the frames' menus.
+#pragma once
+
+#include <memory>
+
+#include "pagehost/uFrameFactory.h"
+
+std::unique_ptr<IFrameFactory> CreateWebFrameFactory();

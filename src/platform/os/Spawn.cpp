@@ -1,0 +1,137 @@
+#include "platform/os/Spawn.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+
+extern char** environ;
+
+namespace os {
+
+namespace {
+
+struct TChildTable {
+  std::mutex Lock;
+  std::condition_variable Ended;
+  std::map<int32_t, int> ExitCodes;  // children that ended
+  std::map<int32_t, bool> Running;   // children whose waiter still waits
+};
+
+TChildTable& Children() {
+  // Never destroyed: waiter threads may still run while the process ends.
+  static TChildTable* table = new TChildTable;
+  return *table;
+}
+
+void ReapChild(int32_t pid) {
+  int status = 0;
+  int code = -1;
+  for (;;) {
+    pid_t r = ::waitpid(pid, &status, 0);
+    if (r == pid) {
+      code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+      break;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    break;  // ECHILD: someone else reaped it (or SIGCHLD is ignored)
+  }
+  TChildTable& t = Children();
+  {
+    std::lock_guard<std::mutex> lock(t.Lock);
+    t.Running.erase(pid);
+    t.ExitCodes[pid] = code;
+  }
+  t.Ended.notify_all();
+}
+
+// The caller's environment with extra entries replacing those of the same name.
+std::vector<std::string> BuildEnvironment(const std::vector<TEnvEntry>& extraEnv) {
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e) {
+    const char* eq = std::strchr(*e, '=');
+    const size_t nameLen = eq ? static_cast<size_t>(eq - *e) : std::strlen(*e);
+    bool replaced = false;
+    for (const auto& [name, value] : extraEnv)
+      if (name.size() == nameLen && std::strncmp(*e, name.data(), nameLen) == 0) replaced = true;
+    if (!replaced) env.emplace_back(*e);
+  }
+  for (const auto& [name, value] : extraEnv) env.push_back(name + "=" + value);
+  return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> p;
+  p.reserve(texts.size() + 1);
+  for (auto& t : texts) p.push_back(t.data());
+  p.push_back(nullptr);
+  return p;
+}
+
+}  // namespace
+
+int32_t Spawn(const std::string& program, const std::vector<std::string>& argv,
+              const std::string& workingFolder, const std::vector<TEnvEntry>& extraEnv) {
+  if (program.empty()) return -ENOENT;
+  // Fail here rather than in the child, where only an exit code 127 would tell.
+  if (::access(program.c_str(), X_OK) != 0) return -errno;
+  if (!workingFolder.empty() && ::access(workingFolder.c_str(), X_OK) != 0) return -errno;
+
+  std::vector<std::string> args = argv.empty() ? std::vector<std::string>{program} : argv;
+  std::vector<std::string> env = BuildEnvironment(extraEnv);
+  std::vector<char*> argp = Pointers(args);
+  std::vector<char*> envp = Pointers(env);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  // The child starts with default signal handling and an empty mask, whatever ours are.
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argp.data(), envp.data());
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -rc;
+
+  {
+    TChildTable& t = Children();
+    std::lock_guard<std::mutex> lock(t.Lock);
+    t.Running[pid] = true;
+    t.ExitCodes.erase(pid);
+  }
+  std::thread(ReapChild, static_cast<int32_t>(pid)).detach();
+  return pid;
+}
+
+bool WaitForChild(int32_t pid, uint32_t timeoutMs, int* exitCode) {
+  TChildTable& t = Children();
+  std::unique_lock<std::mutex> lock(t.Lock);
+  auto ended = [&] { return t.ExitCodes.count(pid) > 0; };
+  if (!t.Running.count(pid) && !ended()) return false;
+  if (!t.Ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), ended)) return false;
+  if (exitCode) *exitCode = t.ExitCodes[pid];
+  return true;
+}
+
+bool ChildRunning(int32_t pid) {
+  TChildTable& t = Children();
+  std::lock_guard<std::mutex> lock(t.Lock);
+  return t.Running.count(pid) > 0;
+}
+
+}  // namespace os

@@ -1,0 +1,31 @@
+// Starting a program of ours: argv (no shell between, so no text is ever parsed as a command),
+// a working folder and a few extra environment entries. Children are reaped by a waiter
+// thread, so none is left a zombie; callers that care may wait for an exit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace os {
+
+// One environment entry: name and value ("SKIFF_SESSION", "{...}").
+using TEnvEntry = std::pair<std::string, std::string>;
+
+// Starts program (a path) with argv (argv[0] included; empty: the program path alone) in
+// workingFolder (empty: the caller's), with the caller's environment plus extraEnv (an entry
+// replaces one of the same name). Returns the child's process id, or -errno when it could not
+// be started (a missing or non-executable program, a missing folder).
+int32_t Spawn(const std::string& program, const std::vector<std::string>& argv,
+              const std::string& workingFolder, const std::vector<TEnvEntry>& extraEnv = {});
+
+// Waits up to timeoutMs for a child started by Spawn to end; true with its exit code (128 +
+// signal number for a child killed by a signal) once it has. A child that was never started
+// by Spawn answers false.
+bool WaitForChild(int32_t pid, uint32_t timeoutMs, int* exitCode = nullptr);
+
+// True while a child started by Spawn has not yet ended.
+bool ChildRunning(int32_t pid);
+
+}  // namespace os

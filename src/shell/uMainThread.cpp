@@ -1,0 +1,401 @@
+#include "shell/uMainThread.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "core/uIocpGlobal.h"
+#include "platform/os/Spawn.h"
+#include "platform/rtl/Strings.h"
+#include "platform/rtl/System.h"
+#include "platform/rtl/TextFields.h"
+#include "shell/uSkiffIPC.h"
+#include "shell/uSubSkiffNet.h"
+
+TMainThread* g_MainThread = nullptr;
+
+namespace {
+
+// The environment entry that carries the session to the page host: a command line is readable
+// by every local user, a process's environment only by its owner.
+constexpr char kSessionEnv[] = "SKIFF_SESSION";
+
+// Disconnects reach the pump as a record no peer can forge: the frame reader refuses any Sign
+// but SIGN_IPC on the socket.
+bool IsLinkClosedRecord(const TMsgBuffer& rec) {
+  return rec.pOutpacket.Sign == SIGN_SELF && rec.pOutpacket.MainMsg == IPC_LinkLost;
+}
+
+bool Elapsed(uint32_t since, uint32_t now, uint32_t ms) {
+  // A tick count below the stamp has wrapped: the interval counts as passed.
+  return now < since || now - since >= ms;
+}
+
+}  // namespace
+
+// ---- life -----------------------------------------------------------------------------------
+
+TMainThread::TMainThread(IShellWindow& window, int32_t iListenPort)
+    : m_Window(window), m_Frm(std::make_unique<TFrmBatch>()) {
+  if (iListenPort == kPickPort) {
+    m_PickPort = true;
+    m_MainPort = GetListenPort();
+  } else {
+    m_MainPort = iListenPort;
+    m_ListenAnyPort = iListenPort == 0;
+  }
+  FrmLastTime = rtl::GetTickCount();
+  IPCControl = std::make_unique<TIPCControl>(*this);
+  TSubSkiffEvents events;
+  events.OnFrame = [this](const TOutPacketed& header, std::string_view payload, int32_t handle) {
+    AddQueue(nSubProc, header, payload.data(), static_cast<int32_t>(payload.size()), handle);
+  };
+  events.OnLinkOpened = [this](int32_t handle) { AddQueue(nSubProc, IPCBuild::Connect(), handle); };
+  events.OnLinkClosed = [this](int32_t handle) {
+    AddQueue(nSubProc, MakeOutPacketed(IPC_LinkLost, 0, SIGN_SELF), nullptr, 0, handle);
+  };
+  m_SubSkiff = std::make_unique<TSubSkiffServer>(std::move(events), 32768);
+  m_Server = m_SubSkiff.get();
+  m_Thread = std::thread([this] { Execute(); });
+}
+
+TMainThread::~TMainThread() {
+  {
+    std::lock_guard<std::mutex> lock(QueueCS);
+    m_Terminated = true;
+  }
+  m_QueueWake.notify_all();
+  if (m_Thread.joinable()) m_Thread.join();
+  // The listener goes first (its workers end with it, and may still echo a keep-alive through
+  // m_Server meanwhile); then the queue and the batch.
+  m_SubSkiff.reset();
+}
+
+// ---- producers ------------------------------------------------------------------------------
+
+void TMainThread::AddQueue(TSvrType nSvrType, const TOutPacketed& pOutPacket, const void* pData,
+                           int32_t iDatalen, int32_t iSocketHandle) {
+  if (pOutPacket.MainMsg == IPC_Hit) {
+    // Answered here, on the receiving worker, so that a pump blocked in $2BD8 cannot let the
+    // link time out. It goes back to the connection it came from, logged in or not.
+    const TIPCPacket echo = IPCBuild::HitEcho(pOutPacket);
+    SendTo(iSocketHandle, echo.Header, nullptr, 0);
+    return;
+  }
+  TMsgBuffer rec;
+  rec.SvrType = nSvrType;
+  rec.pOutpacket = pOutPacket;
+  rec.SocketHandle = iSocketHandle;
+  if (pData && iDatalen > 0) {
+    rec.Buffer.assign(static_cast<const char*>(pData), static_cast<size_t>(iDatalen));
+    rec.BufferLen = iDatalen;
+  }
+  {
+    std::lock_guard<std::mutex> lock(QueueCS);
+    m_Queue.push_back(std::move(rec));
+  }
+  m_QueueWake.notify_one();
+}
+
+void TMainThread::AddQueue(TSvrType nSvrType, const TIPCPacket& packet, int32_t iSocketHandle) {
+  AddQueue(nSvrType, packet.Header, packet.Payload.data(),
+           static_cast<int32_t>(packet.Payload.size()), iSocketHandle);
+}
+
+void TMainThread::AddFrmQueue(const TOutPacketed& pOutPacket) {
+  std::lock_guard<std::mutex> lock(FrmQueueCS);
+  if (m_Frm->empty()) m_FrmFirstTime = rtl::GetTickCount();
+  m_Frm->push_back(TFrmBuffer{pOutPacket});
+}
+
+// ---- sending --------------------------------------------------------------------------------
+
+void TMainThread::SendTo(int32_t iSocketHandle, const TOutPacketed& header, const void* pData,
+                         int32_t iDatalen) {
+  if (iSocketHandle == 0) return;
+  const std::string frame = EncodeIPCFrame(
+      header, std::string_view(static_cast<const char*>(pData),
+                               pData && iDatalen > 0 ? static_cast<size_t>(iDatalen) : 0));
+  m_Server->SendData(frame.data(), static_cast<int32_t>(frame.size()), iSocketHandle);
+}
+
+void TMainThread::SendMsgToSubSkiff(const TOutPacketed& pOutPacket, const void* pData,
+                                    int32_t iDatalen) {
+  SendTo(m_BrHandle, pOutPacket, pData, iDatalen);
+}
+
+// ---- helpers --------------------------------------------------------------------------------
+
+int32_t TMainThread::GetListenPort(int32_t iFirst) {
+  for (int32_t port = iFirst < 1 ? 1 : iFirst; port <= 65534; ++port)
+    if (IsPortFree(port)) return port;
+  return 0;
+}
+
+std::string TMainThread::GetStatusTxt(std::string_view sTxt) {
+  if (rtl::Utf16Length(sTxt) <= 50) return std::string(sTxt);
+  return rtl::CutToUtf16Units(sTxt, 50) + "...";
+}
+
+std::string TMainThread::NewSession() { return rtl::CreateGuidString(); }
+
+void TMainThread::SetSession(std::string sSession) {
+  std::lock_guard<std::mutex> lock(m_SessionLock);
+  m_Session = std::move(sSession);
+}
+
+std::string TMainThread::GetSession() const {
+  std::lock_guard<std::mutex> lock(m_SessionLock);
+  return m_Session;
+}
+
+bool TMainThread::IsListening() const { return m_Server->GetListenPort() > 0; }
+
+// ---- the pump -------------------------------------------------------------------------------
+
+void TMainThread::Execute() {
+  std::unique_lock<std::mutex> lock(QueueCS);
+  while (!m_Terminated) {
+    // The 50 ms cycle paces the timed work; a new record wakes the pump at once.
+    m_QueueWake.wait_for(lock, std::chrono::milliseconds(kCycleMs),
+                         [this] { return m_Terminated || !m_Queue.empty(); });
+    if (m_Terminated) break;
+    lock.unlock();
+    Reponse();
+    PollCheckFrm();
+    lock.lock();
+  }
+}
+
+void TMainThread::Reponse() {
+  std::vector<TMsgBuffer> records;
+  {
+    std::lock_guard<std::mutex> lock(QueueCS);
+    records.swap(m_Queue);
+  }
+  for (TMsgBuffer& rec : records) Dispatch(rec);
+}
+
+void TMainThread::Dispatch(TMsgBuffer& rec) {
+  if (rec.SvrType == nSubProc) {
+    DispatchFromPageHost(rec);
+    return;
+  }
+  if (rec.SvrType != nUser) return;
+  if (rec.pOutpacket.Sign == SIGN_SELF && rec.pOutpacket.MainMsg == SELF_CreateProc) {
+    Self_CreateProc(rec);
+  } else if (rec.pOutpacket.Sign == SIGN_SELF && rec.pOutpacket.MainMsg == SELF_StartNet) {
+    Self_StartNet();
+  } else if (rec.pOutpacket.Sign == SIGN_IPC) {
+    SendMsgToSubSkiff(rec.pOutpacket, rec.Buffer.data(), rec.BufferLen);
+  }
+  // A packet meant for our own threads never goes on the socket: the page host would cut the
+  // link on its Sign.
+}
+
+void TMainThread::DispatchFromPageHost(TMsgBuffer& rec) {
+  const int32_t h = rec.SocketHandle;
+  if (IsLinkClosedRecord(rec)) {
+    LinkClosed(h);
+    return;
+  }
+  const uint16_t msg = rec.pOutpacket.MainMsg;
+  if (msg == IPC_Connect) return;  // not the page host until it has logged in
+  if (msg == ::IPC_Login) {
+    IPC_Login(rec);
+    return;
+  }
+  // Nothing from a connection that has not logged in is dispatched.
+  if (!m_LoggedIn.count(h)) return;
+  DispatchTabEvent(rec);
+  AddFrmQueue(rec.pOutpacket);
+}
+
+void TMainThread::LinkClosed(int32_t iSocketHandle) {
+  m_LoggedIn.erase(iSocketHandle);
+  if (m_BrHandle == iSocketHandle) m_BrHandle = 0;
+}
+
+void TMainThread::IPC_Login(const TMsgBuffer& rec) {
+  const int32_t h = rec.SocketHandle;
+  pMemStream.Clear();
+  pMemStream.LoadFromBuffer(rec.Buffer);
+  const TIPCLoginRequest req = IPCRead::Login(pMemStream);
+  const std::string session = GetSession();
+  if (session.empty() || req.Session != session) {
+    // Refused: the 20-byte answer, then the connection is closed and never the page host.
+    const TIPCPacket refused = IPCBuild::LoginRefused(rec.pOutpacket);
+    SendTo(h, refused.Header, nullptr, 0);
+    LinkClosed(h);
+    m_Server->SocketClientClose(h);
+    std::fprintf(stderr, "Qelm: page-host login with a wrong session refused\n");
+    return;
+  }
+  m_LoggedIn.insert(h);
+  m_BrHandle = h;
+  m_Window.PostMessage(WM_IPC_LOGIN, static_cast<uintptr_t>(req.TabID), 0);
+
+  TIPCRect area;
+  TShellLoginConfig config;
+  {
+    rtl::TLockGuard lock(m_Window.TabListCS());
+    area = m_Window.GetBrPostion();
+    m_Window.SetIsKillAD(false);
+    config = m_Window.GetLoginConfig();
+  }
+  const TIPCPacket reply = IPCBuild::LoginReply(rec.pOutpacket, area.X, area.Y, area.W, area.H,
+                                                config.NewPage, config.IsSound, config.IsKillAD);
+  SendTo(h, reply.Header, reply.Payload.data(), static_cast<int32_t>(reply.Payload.size()));
+  AddFrmQueue(rec.pOutpacket);
+}
+
+void TMainThread::DispatchTabEvent(const TMsgBuffer& rec) {
+  const uint16_t msg = rec.pOutpacket.MainMsg;
+  // Records that carry no payload leave the reader empty; every key then reads 0 or "".
+  pMemStream.Clear();
+  pMemStream.LoadFromBuffer(rec.Buffer);
+
+  switch (msg) {
+    case IPC_NewURL: {
+      const TIPCTabURL ev = IPCRead::NewURL(pMemStream);
+      auto block = std::make_unique<TURLBlock>();
+      block->TabID = ev.TabID;
+      rtl::FillUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS, ev.URL);
+      m_Window.SendURLBlock(WM_IPC_NEWURL, std::move(block));
+      return;
+    }
+    case IPC_StartNewURL: {
+      const TIPCTabURL ev = IPCRead::StartNewURL(pMemStream);
+      auto block = std::make_unique<TURLBlock>();
+      block->TabID = ev.TabID;
+      rtl::FillUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS, ev.URL);
+      m_Window.PostURLBlock(WM_IPC_STARTNEWURL, std::move(block), rec.BufferLen);
+      return;
+    }
+    case IPC_MostTop:
+      m_Window.PostMessage(WM_IPC_ACTIVEFRM, 0, 0);
+      return;
+    case IPC_KillAD: {
+      const TIPCKillAD ev = IPCRead::KillAD(pMemStream);
+      auto block = std::make_unique<TADBlock>();
+      block->TabID = ev.TabID;
+      block->Count = ev.Count;
+      rtl::FillUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS, ev.ADURL);
+      m_Window.PostADBlock(WM_IPC_KILLAD, std::move(block));
+      return;
+    }
+    default:
+      break;
+  }
+
+  // The rest update a tab record, under the tab-list lock from look-up to the last write.
+  rtl::TLockGuard lock(m_Window.TabListCS());
+  switch (msg) {
+    case IPC_URLTitle: {
+      const TIPCURLTitle ev = IPCRead::URLTitle(pMemStream);
+      TTabLinkState* tab = m_Window.FindTab(ev.TabID);
+      if (!tab || rtl::Trim(ev.TitleTxt).empty()) return;
+      if (!rtl::Trim(ev.URL).empty()) tab->URL = ev.URL;
+      tab->TabText = ev.TitleTxt;
+      tab->TabHint = ev.TitleTxt;
+      tab->Caption = ev.TitleTxt + "-" + SHELL_CAPTION;
+      return;
+    }
+    case IPC_URLStatusBar: {
+      const TIPCStatusBar ev = IPCRead::URLStatusBar(pMemStream);
+      TTabLinkState* tab = m_Window.FindTab(ev.TabID);
+      if (tab && !rtl::Trim(ev.StatusBarTxt).empty())
+        tab->TabBarText = GetStatusTxt(ev.StatusBarTxt);
+      return;
+    }
+    case IPC_ProgressPos: {
+      const TIPCProgressPos ev = IPCRead::ProgressPos(pMemStream);
+      if (TTabLinkState* tab = m_Window.FindTab(ev.TabID)) {
+        tab->ProgressMax = ev.Max;
+        tab->ProgressPos = ev.Pos;
+        tab->ProgressComplete = ev.Visible == 0;
+      }
+      return;
+    }
+    case IPC_URLAddress: {
+      const TIPCAddress ev = IPCRead::URLAddress(pMemStream);
+      if (TTabLinkState* tab = m_Window.FindTab(ev.TabID)) tab->URL = ev.URLAddress;
+      return;
+    }
+    case IPC_ToolBarBack: {
+      const TIPCTabFlag ev = IPCRead::ToolBarBack(pMemStream);
+      if (TTabLinkState* tab = m_Window.FindTab(ev.TabID)) tab->bBack = ev.Value;
+      return;
+    }
+    case IPC_ToolBarForward: {
+      const TIPCTabFlag ev = IPCRead::ToolBarForward(pMemStream);
+      if (TTabLinkState* tab = m_Window.FindTab(ev.TabID)) tab->bForward = ev.Value;
+      return;
+    }
+    case IPC_DownloadComplete:
+      if (TTabLinkState* tab = m_Window.FindTab(rec.pOutpacket.TabID))
+        tab->ProgressComplete = true;
+      return;
+    default:
+      return;  // only the notification
+  }
+}
+
+void TMainThread::PollCheckFrm() {
+  const uint32_t now = rtl::GetTickCount();
+  std::unique_ptr<TFrmBatch> batch;
+  {
+    std::lock_guard<std::mutex> lock(FrmQueueCS);
+    if (m_Frm->empty()) return;
+    // At most one batch per interval, and none before its first record has gathered the rest
+    // of its burst.
+    if (!Elapsed(FrmLastTime, now, kFrmIntervalMs) || !Elapsed(m_FrmFirstTime, now, kFrmGatherMs))
+      return;
+    batch = std::move(m_Frm);
+    m_Frm = std::make_unique<TFrmBatch>();
+    FrmLastTime = now;
+  }
+  m_Window.PostFrmBatch(WM_IPC_FRM, std::move(batch));
+}
+
+// ---- starting the page host -----------------------------------------------------------------
+
+void TMainThread::Self_CreateProc(const TMsgBuffer& rec) {
+  TIPCCreateProc cp;
+  if (!IPCRead::CreateProc(rec.Buffer, pMemStream, cp)) {
+    std::fprintf(stderr, "Qelm: start of the page host refused: bad parameters\n");
+    return;
+  }
+  // The page host logs in with the session it is started with.
+  SetSession(cp.Session);
+  std::string program = rtl::FindFileIgnoringCase(cp.Path, cp.ExeName);
+  if (program.empty()) program = rtl::PathJoin(cp.Path, cp.ExeName);
+  // The port the listener really has: it may have moved on since the packet was built.
+  const int32_t port = IsListening() ? GetMainPort() : cp.Port;
+  const int32_t pid = os::Spawn(program, {program, std::to_string(port)}, cp.Path,
+                                {{kSessionEnv, cp.Session}});
+  m_LastProcess = pid;
+  if (pid < 0)
+    std::fprintf(stderr, "Qelm: cannot start the page host %s: %s\n", program.c_str(),
+                 std::strerror(-pid));
+}
+
+void TMainThread::Self_StartNet() {
+  if (IsListening()) return;
+  const int32_t port = m_MainPort;
+  // No free port was found: there is no listener and the page host ends itself.
+  if (port == 0 && !m_ListenAnyPort) return;
+  // This machine only: the page host is always local.
+  if (m_Server->StartServer("127.0.0.1", port)) {
+    m_MainPort = m_Server->GetListenPort();
+    return;
+  }
+  // The port chosen at construction was taken meanwhile: the next free one.
+  if (!m_PickPort || port >= 65534) return;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const int32_t next = GetListenPort(m_MainPort + 1);
+    if (next == 0) return;
+    m_MainPort = next;
+    if (m_Server->StartServer("127.0.0.1", next)) return;
+  }
+}

@@ -1,0 +1,245 @@
+// The shell's end of the page-host link: the message pump TMainThread. Every command the window
+// thread sends to the page host and every event that arrives from it passes through the pump's
+// one queue; the pump turns events into tab-record updates and window messages for the main
+// window, starts the page host and owns the listener.
+//
+// The pump wakes as soon as its queue gains a record and otherwise every 50 ms, which is the
+// cadence of its timed work (the batched notifications).
+//
+// A connection is the page host only once it has logged in with the current session; before
+// that nothing it sends is dispatched (its keep-alives are still echoed), and a wrong session is
+// answered with Result 5000 and the connection closed.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "core/uMemIni.h"
+#include "platform/rtl/SyncObjs.h"
+#include "shell/link/uIPCDefine.h"
+#include "shell/link/uSkiffIPC.h"
+
+class TSubSkiffServer;
+class TIPCControl;
+
+// ---- Queue records and the blocks handed to the main window ---------------------------------
+
+enum TSvrType : uint8_t {
+  nUser,      // queued by the window thread
+  nSubProc,   // received from the page host
+  nDownload,  // a third origin that nothing uses
+};
+
+// One record of the pump queue: the queue owns it and its payload copy.
+struct TMsgBuffer {
+  TSvrType SvrType = nUser;
+  TOutPacketed pOutpacket;
+  int32_t SocketHandle = 0;  // the connection it came from; 0 for the window thread's records
+  std::string Buffer;        // private copy of the payload
+  int32_t BufferLen = 0;
+};
+
+// One batched notification: a copy of the header of a message from the page host.
+struct TFrmBuffer {
+  TOutPacketed pOutpacket;
+};
+// The batch posted as $2B74, in arrival order; the main window owns it once posted.
+using TFrmBatch = std::vector<TFrmBuffer>;
+
+// Fixed UTF-16 text fields hold 4095 characters and a terminating zero.
+inline constexpr size_t IPC_TEXT_FIELD_UNITS = 4096;
+
+// The block of $2BD8 and $2BE3: a tab and an address.
+struct TURLBlock {
+  int32_t TabID = 0;
+  char16_t URL[IPC_TEXT_FIELD_UNITS] = {};
+};
+static_assert(sizeof(TURLBlock) == 8196);
+
+// The block of $2C0A: a tab, a count and a blocked address.
+struct TADBlock {
+  int32_t TabID = 0;
+  int32_t Count = 0;
+  char16_t URL[IPC_TEXT_FIELD_UNITS] = {};
+};
+static_assert(sizeof(TADBlock) == 8200);
+
+// Window messages the pump sends to the main window.
+inline constexpr uint32_t WM_IPC_LOGIN = WM_IPC_BASE + IPC_Login;             // $2B12 MsgLogin
+inline constexpr uint32_t WM_IPC_FRM = WM_IPC_BASE + 100;                     // $2B74 MsgFrm
+inline constexpr uint32_t WM_IPC_NEWURL = WM_IPC_BASE + IPC_NewURL;           // $2BD8 MsgNewUrl
+inline constexpr uint32_t WM_IPC_STARTNEWURL = WM_IPC_BASE + IPC_StartNewURL; // $2BE3
+inline constexpr uint32_t WM_IPC_ACTIVEFRM = WM_IPC_BASE + IPC_MostTop;       // $2BE4
+inline constexpr uint32_t WM_IPC_KILLAD = WM_IPC_BASE + IPC_KillAD;           // $2C0A MsgKillAD
+
+// What follows a page's title in the window caption.
+inline constexpr char SHELL_CAPTION[] = "Vantri浏览器1.0";
+
+// ---- What the pump needs of the main window --------------------------------------------------
+
+// The fields of a tab record that the pump writes when page-host events arrive. The main
+// window's tab record holds them (it may simply derive from this); the pump writes them only
+// while it holds the tab-list lock.
+struct TTabLinkState {
+  std::string URL;
+  std::string TabText;
+  std::string TabHint;
+  std::string Caption;
+  std::string TabBarText;  // status text
+  int32_t ProgressMax = 0;
+  int32_t ProgressPos = 0;
+  bool ProgressComplete = false;
+  bool bBack = false;
+  bool bForward = false;
+};
+
+// The settings the Login reply carries.
+struct TShellLoginConfig {
+  int32_t NewPage = 0;
+  bool IsSound = false;
+  bool IsKillAD = false;
+};
+
+// The main window as the pump sees it. Every call comes from the pump thread. Blocks handed
+// over belong to the window from then on (a message to a window that is gone frees its block).
+// The pump never calls a Post or Send method while it holds TabListCS.
+class IShellWindow {
+ public:
+  virtual ~IShellWindow() = default;
+
+  // A posted message without a block ($2B12, $2BE4).
+  virtual void PostMessage(uint32_t Msg, uintptr_t wParam, intptr_t lParam) = 0;
+  // $2BE3: the block and the payload's length in bytes as lParam.
+  virtual void PostURLBlock(uint32_t Msg, std::unique_ptr<TURLBlock> block, intptr_t lParam) = 0;
+  // $2C0A.
+  virtual void PostADBlock(uint32_t Msg, std::unique_ptr<TADBlock> block) = 0;
+  // $2B74: one batch of notifications.
+  virtual void PostFrmBatch(uint32_t Msg, std::unique_ptr<TFrmBatch> batch) = 0;
+  // $2BD8 is sent: the pump waits until the window has opened the new tab.
+  virtual intptr_t SendURLBlock(uint32_t Msg, std::unique_ptr<TURLBlock> block) = 0;
+
+  // The tab-list lock, and the tab record of a TabID (null when there is none), looked up
+  // while the pump holds the lock. The record stays valid while the lock is held.
+  virtual rtl::TCriticalSection& TabListCS() = 0;
+  virtual TTabLinkState* FindTab(int32_t TabID) = 0;
+
+  // Read for the Login reply, with TabListCS held: the page-area rectangle, and the settings
+  // after the pump has switched ad blocking off.
+  virtual TIPCRect GetBrPostion() = 0;
+  virtual void SetIsKillAD(bool IsKillAD) = 0;
+  virtual TShellLoginConfig GetLoginConfig() = 0;
+};
+
+// ---- The pump -------------------------------------------------------------------------------
+
+class TMainThread {
+ public:
+  // iListenPort: kPickPort for the first free port from 20000 (GetListenPort; should it be
+  // taken by the time the listener opens, the next free one); 0 for one the system picks
+  // (tests, benchmarks); any other value is used as it is.
+  static constexpr int32_t kPickPort = -1;
+  static constexpr int32_t kFirstListenPort = 20000;
+  // Notifications reach the main window at most this often...
+  static constexpr uint32_t kFrmIntervalMs = 500;
+  // ...and a batch gathers for at least this long after its first record, so a burst of
+  // events arrives in one batch.
+  static constexpr uint32_t kFrmGatherMs = 100;
+  static constexpr uint32_t kCycleMs = 50;
+
+  // Starts the pump at once. The window must outlive the pump.
+  explicit TMainThread(IShellWindow& window, int32_t iListenPort = kPickPort);
+  ~TMainThread();
+  TMainThread(const TMainThread&) = delete;
+  TMainThread& operator=(const TMainThread&) = delete;
+
+  // Thread-safe producer entry. A keep-alive (MainMsg 2000) is echoed at once to the
+  // connection it came from, on the calling thread, and not queued.
+  void AddQueue(TSvrType nSvrType, const TOutPacketed& pOutPacket, const void* pData,
+                int32_t iDatalen, int32_t iSocketHandle);
+  void AddQueue(TSvrType nSvrType, const TIPCPacket& packet, int32_t iSocketHandle = 0);
+
+  // The sending routine: header (DataSize = iDatalen) and payload to the page host's
+  // connection; dropped while there is none.
+  void SendMsgToSubSkiff(const TOutPacketed& pOutPacket, const void* pData, int32_t iDatalen);
+
+  // First port from iFirst to 65534 on which a listener can be opened; 0 when none is free.
+  static int32_t GetListenPort(int32_t iFirst = kFirstListenPort);
+  // A status text of more than 50 characters: its first 50 and "...".
+  static std::string GetStatusTxt(std::string_view sTxt);
+  // A new session text in the GUID form, from the system's random source.
+  static std::string NewSession();
+
+  void AddFrmQueue(const TOutPacketed& pOutPacket);
+
+  // The session a page host must log in with. A page host started by the pump (MainMsg 500)
+  // sets it from its parameters; until one is set every login is refused.
+  void SetSession(std::string sSession);
+  std::string GetSession() const;
+
+  // The listening port: chosen at construction, the real one once listening.
+  int32_t GetMainPort() const { return m_MainPort; }
+  bool IsListening() const;
+  // The page host's connection; 0 until one has logged in.
+  int32_t GetBrHandle() const { return m_BrHandle; }
+  // Process id of the last page host started, or 0 (-errno when starting failed).
+  int32_t GetLastProcess() const { return m_LastProcess; }
+
+  // The command builder, for the window thread.
+  std::unique_ptr<TIPCControl> IPCControl;
+
+ private:
+  void Execute();
+  void Reponse();
+  void PollCheckFrm();
+  void Dispatch(TMsgBuffer& rec);
+  void DispatchFromPageHost(TMsgBuffer& rec);
+  void DispatchTabEvent(const TMsgBuffer& rec);
+  void IPC_Login(const TMsgBuffer& rec);
+  void Self_CreateProc(const TMsgBuffer& rec);
+  void Self_StartNet();
+  void SendTo(int32_t iSocketHandle, const TOutPacketed& header, const void* pData,
+              int32_t iDatalen);
+  void LinkClosed(int32_t iSocketHandle);
+
+  IShellWindow& m_Window;
+
+  // The pump queue; the pump waits on m_QueueWake for it to gain a record.
+  std::mutex QueueCS;
+  std::condition_variable m_QueueWake;
+  std::vector<TMsgBuffer> m_Queue;
+  bool m_Terminated = false;
+
+  std::mutex FrmQueueCS;
+  std::unique_ptr<TFrmBatch> m_Frm;
+  uint32_t FrmLastTime = 0;   // tick of the last batch posted
+  uint32_t m_FrmFirstTime = 0;  // tick the current batch gained its first record
+
+  mutable std::mutex m_SessionLock;
+  std::string m_Session;
+
+  std::atomic<int32_t> m_MainPort{0};
+  bool m_ListenAnyPort = false;
+  bool m_PickPort = false;
+  std::atomic<int32_t> m_BrHandle{0};
+  std::atomic<int32_t> m_LastProcess{0};
+  std::set<int32_t> m_LoggedIn;  // connections that logged in and are still open (pump only)
+
+  TMemStreamIniFile pMemStream;
+
+  std::thread m_Thread;
+  // The listener, destroyed first; its workers may still call AddQueue while it shuts down.
+  std::unique_ptr<TSubSkiffServer> m_SubSkiff;
+  // The same object, for the workers' keep-alive echoes: never changes while they run.
+  TSubSkiffServer* m_Server = nullptr;
+};
+
+// The pump of the running shell (set by the main window that creates it).
+extern TMainThread* g_MainThread;

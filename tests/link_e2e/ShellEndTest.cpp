@@ -1,0 +1,514 @@
+// The shell's end of the link against raw loopback peers that play the page host.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <filesystem>
+#include <sstream>
+
+#include "core/uMemIni.h"
+#include "link_e2e/LinkFakes.h"
+#include "platform/os/Spawn.h"
+#include "platform/rtl/Strings.h"
+#include "shell/uSkiffIPC.h"
+#include "shell/uSubSkiffNet.h"
+
+using namespace linktest;
+
+namespace {
+
+constexpr char kSession[] = "{0B5F2D9A-41C7-4E3B-9A0D-6C2E8F1B7D34}";
+
+class ShellEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pump = std::make_unique<TMainThread>(win, 0);
+    pump->SetSession(kSession);
+    pump->IPCControl->Self_StartNet();
+    ASSERT_TRUE(WaitUntil([&] { return pump->GetMainPort() != 0; }));
+  }
+  void TearDown() override {
+    win.OpenSendGate();
+    pump.reset();
+  }
+
+  std::unique_ptr<RawConnection> Connect() {
+    auto c = RawConnection::Connect(pump->GetMainPort());
+    EXPECT_TRUE(c && c->Valid());
+    return c;
+  }
+
+  // A page host that has logged in with the right session.
+  std::unique_ptr<RawConnection> LoggedIn(const std::string& session = kSession) {
+    auto c = Connect();
+    c->Send(IPCBuild::Login(session));
+    auto reply = c->ReadFrameOf(IPC_Login);
+    EXPECT_TRUE(reply.has_value());
+    if (reply) {
+      EXPECT_EQ(reply->Header.Result, IPC_RESULT_OK);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return pump->GetBrHandle() != 0; }));
+    return c;
+  }
+
+  FakeShellWindow win;
+  std::unique_ptr<TMainThread> pump;
+};
+
+TMemStreamIniFile Ini(const std::string& payload) {
+  TMemStreamIniFile ini;
+  ini.LoadFromBuffer(payload);
+  return ini;
+}
+
+}  // namespace
+
+TEST_F(ShellEnd, RightSessionIsAnsweredWithPageAreaAndSettingsAndShowsTheWindow) {
+  auto c = Connect();
+  c->Send(IPCBuild::Login(kSession));
+  auto reply = c->ReadFrameOf(IPC_Login);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->Header.Result, IPC_RESULT_OK);
+  EXPECT_EQ(reply->Header.DataSize, static_cast<int32_t>(reply->Payload.size()));
+  TMemStreamIniFile ini = Ini(reply->Payload);
+  TIPCLoginReply r = IPCRead::LoginReply(ini);
+  EXPECT_EQ(r.X, 10);
+  EXPECT_EQ(r.Y, 20);
+  EXPECT_EQ(r.W, 800);
+  EXPECT_EQ(r.H, 600);
+  EXPECT_EQ(r.NewPage, 1);
+  EXPECT_TRUE(r.IsSound);
+  // The window's setting was on; the pump switches it off before the reply.
+  EXPECT_FALSE(r.IsKillAD);
+  EXPECT_EQ(ini.MemIniReadString("Config", "IsKillAD", "?"), "0");
+  ASSERT_TRUE(WaitUntil([&] { return win.CountOf(WM_IPC_LOGIN) == 1; }));
+  EXPECT_EQ(win.PostsOf(WM_IPC_LOGIN)[0].WParam, 0u);
+  EXPECT_NE(pump->GetBrHandle(), 0);
+}
+
+TEST_F(ShellEnd, WrongSessionGetsTwentyBytesWithResult5000AndIsClosed) {
+  // Letter case counts.
+  const std::string wrongs[] = {"{0b5f2d9a-41c7-4e3b-9a0d-6c2e8f1b7d34}", "", "guess"};
+  for (const std::string& wrong : wrongs) {
+    SCOPED_TRACE(wrong);
+    auto c = Connect();
+    c->Send(IPCBuild::Login(wrong));
+    auto reply = c->ReadFrame();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->Header.MainMsg, IPC_Login);
+    EXPECT_EQ(reply->Header.Result, IPC_RESULT_BAD_SESSION);
+    EXPECT_EQ(reply->Header.DataSize, 0);
+    EXPECT_EQ(reply->Frame().size(), 20u);
+    EXPECT_TRUE(c->WaitClosed());
+  }
+  EXPECT_EQ(win.CountOf(WM_IPC_LOGIN), 0u);
+  EXPECT_EQ(pump->GetBrHandle(), 0);
+}
+
+TEST_F(ShellEnd, WithoutASessionEveryLoginIsRefused) {
+  pump->SetSession("");
+  auto c = Connect();
+  c->Send(IPCBuild::Login(""));
+  auto reply = c->ReadFrame();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->Header.Result, IPC_RESULT_BAD_SESSION);
+  EXPECT_TRUE(c->WaitClosed());
+}
+
+TEST_F(ShellEnd, ConnectionThatNeverLogsInCannotOpenATabNorTakeTheLink) {
+  win.AddTab(5, {});
+  auto host = LoggedIn();
+  const int32_t hostHandle = pump->GetBrHandle();
+
+  auto intruder = Connect();
+  intruder->Send(IPCBuild::NewURL("http://intruder.example/"));
+  intruder->Send(IPCBuild::URLTitle(5, "Owned", "http://intruder.example/"));
+  intruder->Send(IPCBuild::MostTop());
+  // Its keep-alive is still echoed, to itself.
+  intruder->Send(IPCBuild::Hit());
+  auto echo = intruder->ReadFrame();
+  ASSERT_TRUE(echo);
+  EXPECT_EQ(echo->Header.MainMsg, IPC_Hit);
+
+  // A command goes to the logged-in page host, not to the newest connection.
+  pump->IPCControl->IPC_Back(7);
+  auto back = host->ReadFrameOf(IPC_Back);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->Header.TabID, 7);
+  // The host's own event is dispatched; by then the intruder's earlier ones have been seen.
+  host->Send(IPCBuild::URLTitle(5, "Real", "http://real.example/"));
+  ASSERT_TRUE(WaitUntil([&] { return win.Tab(5).TabText == "Real"; }));
+
+  EXPECT_EQ(win.CountOf(WM_IPC_NEWURL), 0u);
+  EXPECT_EQ(win.CountOf(WM_IPC_ACTIVEFRM), 0u);
+  EXPECT_EQ(pump->GetBrHandle(), hostHandle);
+  for (const TOutPacketed& n : win.Notifications()) EXPECT_NE(n.MainMsg, IPC_NewURL);
+  EXPECT_EQ(intruder->ReadFrame(200), std::nullopt);  // nothing else was sent to it
+
+  // A wrong login from it is refused and closes it; the link stays where it was.
+  intruder->Send(IPCBuild::Login("guess"));
+  auto refused = intruder->ReadFrameOf(IPC_Login);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->Header.Result, IPC_RESULT_BAD_SESSION);
+  EXPECT_TRUE(intruder->WaitClosed());
+  EXPECT_EQ(pump->GetBrHandle(), hostHandle);
+  pump->IPCControl->IPC_Forward(8);
+  auto fwd = host->ReadFrameOf(IPC_Forward);
+  ASSERT_TRUE(fwd);
+  EXPECT_EQ(fwd->Header.TabID, 8);
+}
+
+TEST_F(ShellEnd, KeepAliveIsAnsweredWhileThePumpIsBlockedInNewUrl) {
+  auto host = LoggedIn();
+  win.CloseSendGate();
+  host->Send(IPCBuild::NewURL("http://a.example/"));
+  ASSERT_TRUE(WaitUntil([&] { return win.InSend(); }));
+  host->Send(IPCBuild::Hit());
+  auto echo = host->ReadFrameOf(IPC_Hit);
+  ASSERT_TRUE(echo);
+  EXPECT_EQ(echo->Frame(), IPCBuild::Hit().Frame());
+  EXPECT_TRUE(win.InSend());  // still blocked
+  win.OpenSendGate();
+  ASSERT_TRUE(WaitUntil([&] { return win.CountOf(WM_IPC_NEWURL) == 1; }));
+  auto sent = win.PostsOf(WM_IPC_NEWURL)[0];
+  EXPECT_TRUE(sent.Sent);
+  EXPECT_EQ(sent.URLBlock->TabID, 0);
+  EXPECT_EQ(rtl::ReadUtf16Field(sent.URLBlock->URL, IPC_TEXT_FIELD_UNITS), "http://a.example/");
+}
+
+TEST_F(ShellEnd, FiftyTitleEventsInOneBurstMakeOneBatchOfFifty) {
+  win.AddTab(3, {});
+  auto host = LoggedIn();
+  // The login's own notification leaves first.
+  ASSERT_TRUE(WaitUntil([&] { return win.Notifications().size() == 1; }));
+  std::string burst;
+  for (int i = 0; i < 50; ++i)
+    burst += IPCBuild::URLTitle(3, "Title " + std::to_string(i), "http://t.example/").Frame();
+  ASSERT_TRUE(host->SendBytes(burst));
+  ASSERT_TRUE(WaitUntil([&] { return win.Notifications().size() == 51; }));
+  auto batches = win.PostsOf(WM_IPC_FRM);
+  ASSERT_EQ(batches.size(), 2u);
+  ASSERT_EQ(batches[1].Batch->size(), 50u);
+  for (const TFrmBuffer& f : *batches[1].Batch) {
+    EXPECT_EQ(f.pOutpacket.MainMsg, IPC_URLTitle);
+    EXPECT_EQ(f.pOutpacket.TabID, 3);
+  }
+  EXPECT_EQ(win.Tab(3).TabText, "Title 49");
+}
+
+TEST_F(ShellEnd, TabEventsUpdateTheRecord) {
+  TTabLinkState start;
+  start.URL = "http://old.example/";
+  start.TabText = "Old";
+  start.TabHint = "Old";
+  start.Caption = "Old-x";
+  win.AddTab(4, start);
+  auto host = LoggedIn();
+
+  struct Case {
+    const char* name;
+    TIPCPacket event;
+    std::function<void(const TTabLinkState&)> check;
+  };
+  const std::string s60 = LongText(60, 's');
+  const std::string s50 = LongText(50, 't');
+  const Case cases[] = {
+      {"blank title changes nothing", IPCBuild::URLTitle(4, "  ", "http://new.example/"),
+       [](const TTabLinkState& t) {
+         EXPECT_EQ(t.TabText, "Old");
+         EXPECT_EQ(t.URL, "http://old.example/");
+       }},
+      {"blank URL keeps the address", IPCBuild::URLTitle(4, "Page", " "),
+       [](const TTabLinkState& t) {
+         EXPECT_EQ(t.TabText, "Page");
+         EXPECT_EQ(t.TabHint, "Page");
+         EXPECT_EQ(t.Caption, std::string("Page-") + SHELL_CAPTION);
+         EXPECT_EQ(t.URL, "http://old.example/");
+       }},
+      {"title with URL", IPCBuild::URLTitle(4, "页面", "http://new.example/"),
+       [](const TTabLinkState& t) {
+         EXPECT_EQ(t.TabText, "页面");
+         EXPECT_EQ(t.URL, "http://new.example/");
+       }},
+      {"title with a line break is cut there", IPCBuild::URLTitle(4, "Line\r\nURL=http://evil/", ""),
+       [](const TTabLinkState& t) {
+         EXPECT_EQ(t.TabText, "Line");
+         EXPECT_EQ(t.URL, "http://new.example/");
+       }},
+      {"status of 60 characters", IPCBuild::URLStatusBar(4, s60),
+       [&](const TTabLinkState& t) { EXPECT_EQ(t.TabBarText, LongText(50, 's') + "..."); }},
+      {"status of 50 characters", IPCBuild::URLStatusBar(4, s50),
+       [&](const TTabLinkState& t) { EXPECT_EQ(t.TabBarText, s50); }},
+      {"blank status keeps the old", IPCBuild::URLStatusBar(4, "   "),
+       [&](const TTabLinkState& t) { EXPECT_EQ(t.TabBarText, s50); }},
+      {"address", IPCBuild::URLAddress(4, "http://addr.example/"),
+       [](const TTabLinkState& t) { EXPECT_EQ(t.URL, "http://addr.example/"); }},
+      {"back on", IPCBuild::ToolBarBack(4, true),
+       [](const TTabLinkState& t) { EXPECT_TRUE(t.bBack); }},
+      {"forward on", IPCBuild::ToolBarForward(4, true),
+       [](const TTabLinkState& t) { EXPECT_TRUE(t.bForward); }},
+      {"progress visible", IPCBuild::ProgressPos(4, 30, 100, true, "http://p/"),
+       [](const TTabLinkState& t) {
+         EXPECT_EQ(t.ProgressPos, 30);
+         EXPECT_EQ(t.ProgressMax, 100);
+         EXPECT_FALSE(t.ProgressComplete);
+       }},
+      {"download complete", IPCBuild::DownloadComplete(4),
+       [](const TTabLinkState& t) { EXPECT_TRUE(t.ProgressComplete); }},
+      {"back off", IPCBuild::ToolBarBack(4, false),
+       [](const TTabLinkState& t) { EXPECT_FALSE(t.bBack); }},
+      {"events for an unknown tab change nothing", IPCBuild::URLTitle(99, "Nope", "http://n/"),
+       [](const TTabLinkState& t) { EXPECT_EQ(t.TabText, "Line"); }},
+  };
+  size_t expected = win.Notifications().size();
+  ASSERT_TRUE(WaitUntil([&] { return win.Notifications().size() >= 1; }));
+  expected = 1;  // the login
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host->Send(c.event);
+    ++expected;
+    // Each event is in a notification once it has been dispatched.
+    ASSERT_TRUE(WaitUntil([&] { return win.Notifications().size() == expected; }));
+    c.check(win.Tab(4));
+    EXPECT_EQ(win.Notifications().back().MainMsg, c.event.Header.MainMsg);
+  }
+}
+
+TEST_F(ShellEnd, UrlOf5000CharactersArrivesAs4095) {
+  auto host = LoggedIn();
+  // A peer that does not cut its text: the receiver cuts it.
+  const std::string url = "http://x/" + LongText(5000 - 9);
+  const std::string payload = "[NewURL]\r\nURL=" + url + "\r\n";
+  TOutPacketed h = MakeOutPacketed(IPC_NewURL);
+  host->SendBytes(EncodeIPCFrame(h, payload));
+  // And the page host's own builder already cuts.
+  host->Send(IPCBuild::StartNewURL(6, url));
+  ASSERT_TRUE(WaitUntil([&] {
+    return win.CountOf(WM_IPC_NEWURL) == 1 && win.CountOf(WM_IPC_STARTNEWURL) == 1;
+  }));
+  const std::string got = rtl::ReadUtf16Field(win.PostsOf(WM_IPC_NEWURL)[0].URLBlock->URL, 4096);
+  EXPECT_EQ(got, url.substr(0, 4095));
+  auto start = win.PostsOf(WM_IPC_STARTNEWURL)[0];
+  EXPECT_EQ(start.URLBlock->TabID, 6);
+  EXPECT_EQ(rtl::ReadUtf16Field(start.URLBlock->URL, 4096), url.substr(0, 4095));
+  EXPECT_GT(start.LParam, 4095);  // the payload's length
+}
+
+TEST_F(ShellEnd, KillAdAndMostTopReachTheWindow) {
+  auto host = LoggedIn();
+  host->Send(IPCBuild::KillAD(9, "http://ad.example/"));
+  host->Send(IPCBuild::MostTop());
+  ASSERT_TRUE(WaitUntil([&] {
+    return win.CountOf(WM_IPC_KILLAD) == 1 && win.CountOf(WM_IPC_ACTIVEFRM) == 1;
+  }));
+  auto ad = win.PostsOf(WM_IPC_KILLAD)[0];
+  EXPECT_EQ(ad.ADBlock->TabID, 9);
+  EXPECT_EQ(ad.ADBlock->Count, 1);
+  EXPECT_EQ(rtl::ReadUtf16Field(ad.ADBlock->URL, 4096), "http://ad.example/");
+}
+
+TEST_F(ShellEnd, PeerBreakingTheFramingIsCutOff) {
+  auto host = LoggedIn();
+  TOutPacketed bad = MakeOutPacketed(IPC_URLTitle, 1, SIGN_SELF);
+  host->SendBytes(EncodeIPCFrame(bad));
+  EXPECT_TRUE(host->WaitClosed());
+  // Its link is gone: commands have nowhere to go.
+  EXPECT_TRUE(WaitUntil([&] { return pump->GetBrHandle() == 0; }));
+}
+
+TEST_F(ShellEnd, CommandsWithoutPageHostAreDropped) {
+  pump->IPCControl->IPC_Back(1);
+  pump->IPCControl->IPC_Close(1);
+  auto host = LoggedIn();
+  pump->IPCControl->IPC_Stop(2);
+  auto f = host->ReadFrame();
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->Header.MainMsg, IPC_Stop);  // nothing queued before it was kept
+}
+
+TEST_F(ShellEnd, ListenerIsOnLoopbackOnly) {
+  // Every other local address of this machine is refused at connect.
+  ASSERT_TRUE(pump->IsListening());
+  EXPECT_TRUE(TSubSkiffServer::CheckIP("127.0.0.1"));
+  EXPECT_TRUE(TSubSkiffServer::CheckIP(" 0.0.0.0 "));
+  EXPECT_FALSE(TSubSkiffServer::CheckIP("192.168.1.5"));
+  EXPECT_FALSE(TSubSkiffServer::CheckIP("127.0.0.2"));
+  // Bound to 127.0.0.1: another loopback address finds no listener.
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(pump->GetMainPort()));
+  a.sin_addr.s_addr = htonl(0x7F000002);  // 127.0.0.2
+  EXPECT_NE(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ::close(fd);
+}
+
+// ---- helpers of the pump --------------------------------------------------------------------
+
+TEST(ShellPump, StatusTextIsCutAfterFiftyCharacters) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {LongText(60), LongText(50) + "..."},
+      {LongText(50), LongText(50)},
+      {LongText(51), LongText(50) + "..."},
+      {"", ""},
+      // Counted in characters, not bytes.
+      {std::string(20, 'x') + "状态栏文字状态栏文字状态栏文字状态栏文字状态栏文字状态栏文字",
+       std::string(20, 'x') + "状态栏文字状态栏文字状态栏文字状态栏文字状态栏文字状态栏文字"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TMainThread::GetStatusTxt(c.in), c.out) << c.in;
+  EXPECT_EQ(TMainThread::GetStatusTxt(std::string(49, 'x') + "状态"),
+            std::string(49, 'x') + "状...");
+}
+
+TEST(ShellPump, ListenPortSkipsPortsTaken) {
+  // Three taken ports are skipped. Ports of other tests may come and go, so the run is
+  // repeated when a port of the range changed hands meanwhile.
+  bool checked = false;
+  for (int attempt = 0; attempt < 20 && !checked; ++attempt) {
+    const int32_t base = TMainThread::GetListenPort(TMainThread::kFirstListenPort + attempt * 10);
+    ASSERT_GT(base, 0);
+    std::vector<int> fds;
+    bool taken = true;
+    for (int i = 0; i < 3 && taken; ++i) {
+      int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(static_cast<uint16_t>(base + i));
+      a.sin_addr.s_addr = htonl(INADDR_ANY);
+      taken = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 1) == 0;
+      fds.push_back(fd);
+    }
+    if (taken) {
+      const int32_t got = TMainThread::GetListenPort(base);
+      if (got == base + 3) {
+        checked = true;
+      } else {
+        EXPECT_GT(got, base + 3) << "a taken port was offered";
+      }
+    }
+    for (int fd : fds) ::close(fd);
+  }
+  EXPECT_TRUE(checked);
+}
+
+TEST(ShellPump, DefaultPortIsFromTwentyThousand) {
+  FakeShellWindow win;
+  TMainThread pump(win);
+  EXPECT_GE(pump.GetMainPort(), TMainThread::kFirstListenPort);
+  EXPECT_FALSE(pump.IsListening());  // only once asked to
+}
+
+TEST(ShellPump, SessionIsARandomGuid) {
+  const std::string a = TMainThread::NewSession();
+  const std::string b = TMainThread::NewSession();
+  EXPECT_EQ(a.size(), 38u);
+  EXPECT_EQ(a.front(), '{');
+  EXPECT_EQ(a.back(), '}');
+  EXPECT_NE(a, b);
+}
+
+// ---- starting the page host -----------------------------------------------------------------
+
+namespace {
+
+// A program folder with a stand-in page host that writes what it was started with.
+struct FakeProgramFolder {
+  FakeProgramFolder() {
+    char tmpl[] = "/tmp/qelm-link-XXXXXX";
+    folder = ::mkdtemp(tmpl);
+    const std::string script = folder + "/Skiff";
+    std::ofstream(script) << "#!/bin/sh\n"
+                             "{ echo \"session=$SKIFF_SESSION\"; echo \"argc=$#\"; "
+                             "echo \"arg1=$1\"; echo \"cwd=$(pwd)\"; } > started.txt.tmp\n"
+                             "mv started.txt.tmp started.txt\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  }
+  ~FakeProgramFolder() { std::filesystem::remove_all(folder); }
+  std::string Report() {
+    std::ifstream in(folder + "/started.txt");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string folder;
+};
+
+}  // namespace
+
+TEST_F(ShellEnd, CreateProcStartsThePageHostWithSessionInItsEnvironment) {
+  FakeProgramFolder prog;
+  const std::string session = TMainThread::NewSession();
+  pump->IPCControl->Self_CreateProc(prog.folder + "/", "Skiff", session, 20345);
+  ASSERT_TRUE(WaitUntil([&] { return !prog.Report().empty(); }));
+  const std::string report = prog.Report();
+  EXPECT_NE(report.find("session=" + session + "\n"), std::string::npos) << report;
+  // Only the port is on its command line.
+  EXPECT_NE(report.find("argc=1\n"), std::string::npos) << report;
+  // The port the listener really has (the packet's may be stale).
+  EXPECT_NE(report.find("arg1=" + std::to_string(pump->GetMainPort()) + "\n"), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("cwd=" + prog.folder + "\n"), std::string::npos) << report;
+  // The session it was given is the one the pump now checks.
+  EXPECT_EQ(pump->GetSession(), session);
+  // The child is reaped: no zombie is left behind.
+  const int32_t pid = pump->GetLastProcess();
+  ASSERT_GT(pid, 0);
+  int code = -1;
+  ASSERT_TRUE(os::WaitForChild(pid, 10000, &code));
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid)));
+}
+
+TEST_F(ShellEnd, CreateProcOfAMissingProgramFailsQuietly) {
+  FakeProgramFolder prog;
+  pump->IPCControl->Self_CreateProc(prog.folder + "/", "NoSuchProgram", "{S}", 1);
+  ASSERT_TRUE(WaitUntil([&] { return pump->GetLastProcess() != 0; }));
+  EXPECT_LT(pump->GetLastProcess(), 0);
+  // The pump goes on.
+  auto host = LoggedIn("{S}");
+  EXPECT_NE(pump->GetBrHandle(), 0);
+}
+
+TEST(ShellPumpStart, PortTakenBeforeListeningMovesOnAndThePageHostIsToldTheRealOne) {
+  FakeShellWindow win;
+  TMainThread pump(win);  // picks the first free port from 20000
+  const int32_t chosen = pump.GetMainPort();
+  ASSERT_GT(chosen, 0);
+  // Someone takes it before the listener opens (or another process already has).
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(chosen));
+  a.sin_addr.s_addr = htonl(INADDR_ANY);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::listen(fd, 1);
+  pump.IPCControl->Self_StartNet();
+  ASSERT_TRUE(WaitUntil([&] { return pump.IsListening(); }));
+  EXPECT_GT(pump.GetMainPort(), chosen);
+
+  FakeProgramFolder prog;
+  pump.IPCControl->Self_CreateProc(prog.folder + "/", "Skiff", "{S}", chosen);
+  ASSERT_TRUE(WaitUntil([&] { return !prog.Report().empty(); }));
+  EXPECT_NE(prog.Report().find("arg1=" + std::to_string(pump.GetMainPort()) + "\n"),
+            std::string::npos)
+      << prog.Report();
+  ::close(fd);
+}
+
+TEST_F(ShellEnd, KeepAliveInTwoChunksIsAnsweredOnceAfterTheSecond) {
+  auto host = LoggedIn();
+  const std::string hit = IPCBuild::Hit().Frame();
+  ASSERT_EQ(hit.size(), 20u);
+  host->SendBytes(hit.substr(0, 7));
+  EXPECT_EQ(host->ReadFrame(300), std::nullopt);  // nothing for a part of a frame
+  host->SendBytes(hit.substr(7));
+  auto echo = host->ReadFrame();
+  ASSERT_TRUE(echo);
+  EXPECT_EQ(echo->Frame(), hit);
+  EXPECT_EQ(host->ReadFrame(300), std::nullopt);  // once
+}

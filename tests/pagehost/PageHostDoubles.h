@@ -1,0 +1,198 @@
+// Recording doubles of the page host's seams: a link that records every event it is asked to
+// send, a frame factory whose plugs, pages and sheets record what they were asked, and a
+// desktop that records menus, clipboard texts, file choices and started programs.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pagehost/uFrameFactory.h"
+#include "pagehost/uPageHostLink.h"
+
+// One shared log, in call order: "page1 Navigate http://a/", "plug77 Show page1", ...
+using TCallLog = std::vector<std::string>;
+
+class TRecordingLink : public IPageHostLink {
+ public:
+  bool usable = true;
+  bool freed = false;
+  std::vector<std::string> events;
+
+  bool Usable() const override { return usable; }
+  bool Freed() const override { return freed; }
+  void IPC_NewURL(const std::string& URL) override { events.push_back("NewURL " + URL); }
+  void IPC_URLTitle(int32_t TabID, const std::string& Title, const std::string& URL) override {
+    events.push_back("Title " + std::to_string(TabID) + " " + Title + " " + URL);
+  }
+  void IPC_URLStatusBar(int32_t TabID, const std::string& StatusBar) override {
+    events.push_back("Status " + std::to_string(TabID) + " " + StatusBar);
+  }
+  void IPC_StartURL(int32_t TabID) override { events.push_back("StartURL " + std::to_string(TabID)); }
+  void IPC_URLAddress(int32_t TabID, const std::string& Address) override {
+    events.push_back("Address " + std::to_string(TabID) + " " + Address);
+  }
+  void IPC_ToolBarBack(int32_t TabID, bool Back) override {
+    events.push_back("Back " + std::to_string(TabID) + " " + std::to_string(int(Back)));
+  }
+  void IPC_ToolBarForward(int32_t TabID, bool Forward) override {
+    events.push_back("Forward " + std::to_string(TabID) + " " + std::to_string(int(Forward)));
+  }
+  void IPC_StartNewURL(int32_t TabID, const std::string& URL) override {
+    events.push_back("StartNewURL " + std::to_string(TabID) + " " + URL);
+  }
+  void IPC_MostTop() override { events.push_back("MostTop"); }
+  void IPC_DownloadComplete(int32_t TabID) override {
+    events.push_back("DownloadComplete " + std::to_string(TabID));
+  }
+  void IPC_KillAD(int32_t TabID, const std::string& ADURL) override {
+    events.push_back("KillAD " + std::to_string(TabID) + " " + ADURL);
+  }
+};
+
+class TFakePage : public IPageView {
+ public:
+  TFakePage(TCallLog& log, std::string name) : log_(log), name_(std::move(name)) {}
+  ~TFakePage() override { log_.push_back(name_ + " Destroyed"); }
+
+  web::NativeWidget Widget() override { return this; }
+  void Navigate(const std::string& url) override {
+    log_.push_back(name_ + " Navigate " + url);
+    busy = true;
+    address = url;
+  }
+  void Stop() override {
+    log_.push_back(name_ + " Stop");
+    busy = false;
+  }
+  void Refresh() override { log_.push_back(name_ + " Refresh"); }
+  void GoBack() override { log_.push_back(name_ + " GoBack"); }
+  void GoForward() override { log_.push_back(name_ + " GoForward"); }
+  bool IsBusy() const override { return busy; }
+  bool HasDocument() const override { return hasDocument; }
+  std::string Address() const override { return address; }
+  void Focus() override { ++focusCount; }
+  void GetMainResourceData(TDataCallback done) override {
+    log_.push_back(name_ + " GetMainResourceData");
+    done(dataOk, mainBytes);
+  }
+  void GetResourceData(const std::string& url, TDataCallback done) override {
+    log_.push_back(name_ + " GetResourceData " + url);
+    done(dataOk, resourceBytes);
+  }
+  void SaveToFile(const std::string& path, std::function<void(bool)> done) override {
+    log_.push_back(name_ + " SaveToFile " + path);
+    done(true);
+  }
+  void Print() override { log_.push_back(name_ + " Print"); }
+
+  const std::string& Name() const { return name_; }
+
+  bool busy = false;
+  bool hasDocument = true;
+  std::string address;
+  int focusCount = 0;
+  bool dataOk = true;
+  std::string mainBytes;
+  std::string resourceBytes;
+
+ private:
+  TCallLog& log_;
+  std::string name_;
+};
+
+class TFakeStartSheet : public IStartSheet {
+ public:
+  TFakeStartSheet(TCallLog& log, std::string name) : log_(log), name_(std::move(name)) {}
+  ~TFakeStartSheet() override { log_.push_back(name_ + " Destroyed"); }
+  web::NativeWidget Widget() override { return this; }
+  const std::string& Name() const { return name_; }
+
+ private:
+  TCallLog& log_;
+  std::string name_;
+};
+
+// Children are named by the page or sheet they are (the factory keeps the names).
+class TFakeFrameFactory;
+
+class TFakePlug : public IPagePlug {
+ public:
+  TFakePlug(TFakeFrameFactory& factory, uint32_t socket);
+  ~TFakePlug() override;
+  uint32_t Socket() const override { return socket_; }
+  void Add(web::NativeWidget child) override;
+  void Remove(web::NativeWidget child) override;
+  void SetVisible(web::NativeWidget child, bool visible) override;
+  bool IsVisible(web::NativeWidget child) const override;
+  bool Contains(web::NativeWidget child) const { return children_.count(child) != 0; }
+  size_t ChildCount() const { return children_.size(); }
+
+ private:
+  TFakeFrameFactory& factory_;
+  uint32_t socket_;
+  std::map<web::NativeWidget, bool> children_;  // child -> visible
+};
+
+class TFakeDesktop : public IPageDesktop {
+ public:
+  struct TPopup {
+    std::vector<TMenuItem> items;
+    int x = 0, y = 0;
+  };
+  std::vector<TPopup> popups;
+  std::vector<std::string> clipboard;
+  std::vector<std::string> chooserTitles, chooserNames;
+  std::vector<bool> choseForPicture;
+  std::string chooserAnswer;  // what the user picks; empty = cancel
+  std::vector<std::vector<std::string>> started;
+  std::map<std::string, std::string> programs;  // name -> path found on PATH
+
+  void Popup(const std::vector<TMenuItem>& items, int rootX, int rootY) override {
+    popups.push_back({items, rootX, rootY});
+  }
+  void SetClipboardText(const std::string& text) override { clipboard.push_back(text); }
+  void ChooseSaveFile(const std::string& title, const std::string& suggestedName, bool picture,
+                      std::function<void(const std::string&)> done) override {
+    choseForPicture.push_back(picture);
+    chooserTitles.push_back(title);
+    chooserNames.push_back(suggestedName);
+    done(chooserAnswer);
+  }
+  bool StartProgram(const std::vector<std::string>& argv) override {
+    started.push_back(argv);
+    return true;
+  }
+  std::string FindProgram(const std::string& name) override {
+    auto it = programs.find(name);
+    return it == programs.end() ? std::string() : it->second;
+  }
+  // The item of the last popup with that caption; null when none.
+  const TMenuItem* Item(const std::string& caption) const;
+};
+
+class TFakeFrameFactory : public IFrameFactory {
+ public:
+  TCallLog log;
+  TFakeDesktop desktop;
+  std::vector<TFakePage*> livePages;
+  std::vector<TFakeStartSheet*> liveSheets;
+  std::map<uint32_t, TFakePlug*> livePlugs;
+  bool refuseAll = false;
+  bool throwOnPage = false;  // CreatePage fails as a broken engine would
+
+  std::unique_ptr<IPagePlug> CreatePlug(uint32_t brHandle) override;
+  std::unique_ptr<IPageView> CreatePage() override;
+  std::unique_ptr<IStartSheet> CreateStartSheet() override;
+  IPageDesktop& Desktop() override { return desktop; }
+
+  // The name a child was made with ("page1", "start1").
+  std::string NameOf(web::NativeWidget child) const;
+  // Entries of the log that begin with prefix.
+  std::vector<std::string> LogOf(const std::string& prefix) const;
+
+ private:
+  int pages_ = 0, sheets_ = 0;
+  std::map<web::NativeWidget, std::string> names_;
+};

@@ -1,0 +1,335 @@
+// The URL page frame: what each page event sends to the shell, the pop-up rules, the context
+// menus and their commands, view source and save picture.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "pagehost/PageHostFixture.h"
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+class URLFrmTest : public PageHostTest {
+ protected:
+  void SetUp() override {
+    PageHostTest::SetUp();
+    OpenURL(1, "http://a.example/");
+    OpenURL(2, "http://b.example/");
+    ShowHide(1);  // tab 1 is hot, tab 2 in the background
+    link->events.clear();
+    factory.log.clear();
+  }
+  TFakePage& Hot() { return *Page(1); }
+  TFakePage& Background() { return *Page(2); }
+};
+
+TEST_F(URLFrmTest, TitlesAndDocumentCompletionAreSentForEveryTab) {
+  Hot().address = "http://a.example/";
+  Background().address = "http://b.example/";
+  Hot().Events.OnTitleChanged("Page A");
+  Background().Events.OnTitleChanged("Page B");
+  Background().Events.OnLoadFinished("http://b.example/");
+  EXPECT_THAT(link->events, ElementsAre("Title 1 Page A http://a.example/", "Title 2 Page B http://b.example/",
+                                        "DownloadComplete 2"));
+  EXPECT_TRUE(URLFrm(2)->m_Complete);
+}
+
+TEST_F(URLFrmTest, LoadStartAndAddressAreSentForTheHotTabOnlyAndTheAddressOnceEach) {
+  Background().Events.OnLoadStarted("http://b.example/");
+  Background().address = "http://b.example/next";
+  Background().Events.OnLoadCommitted("http://b.example/next");
+  EXPECT_THAT(link->events, IsEmpty());
+
+  Hot().Events.OnLoadStarted("http://a.example/");
+  Hot().address = "http://a.example/landing";
+  Hot().Events.OnAddressChanged("http://a.example/landing");
+  Hot().Events.OnLoadCommitted("http://a.example/landing");
+  EXPECT_THAT(link->events, ElementsAre("StartURL 1", "Address 1 http://a.example/landing"));
+  EXPECT_EQ(URLFrm(1)->m_Address, "http://a.example/landing");
+}
+
+TEST_F(URLFrmTest, StatusTextsAreThinnedWhileLoadingAndSentWhenComplete) {
+  TURLFrm& frm = *URLFrm(1);
+  bool coin = false;
+  frm.StatusCoin = [&] { return coin; };
+  frm.m_Complete = false;
+  Hot().Events.OnStatusTextChanged("http://one/");   // loading, coin says no: dropped
+  coin = true;
+  Hot().Events.OnStatusTextChanged("http://two/");   // loading, coin says yes: sent
+  Hot().Events.OnStatusTextChanged("http://two/");   // the same again: nothing
+  Hot().Events.OnStatusTextChanged("   ");           // blank: nothing, not remembered
+  coin = false;
+  frm.m_Complete = true;
+  Hot().Events.OnStatusTextChanged("http://three/");  // complete: always sent
+  Background().Events.OnStatusTextChanged("http://bg/");  // not hot: remembered only
+  EXPECT_THAT(link->events, ElementsAre("Status 1 http://two/", "Status 1 http://three/"));
+  EXPECT_EQ(frm.m_StatusText, "http://three/");
+  EXPECT_EQ(URLFrm(2)->m_StatusText, "http://bg/");
+}
+
+TEST_F(URLFrmTest, BackForwardStateGoesToTheShellTheMenuAndTheRecord) {
+  Background().Events.OnBackForwardChanged(true, true);
+  EXPECT_THAT(link->events, ElementsAre("Forward 2 1", "Back 2 1"));
+  EXPECT_TRUE(form->FindBr(2)->bBack);
+  EXPECT_TRUE(URLFrm(2)->m_BackEnabled);
+
+  // Without a usable link the menu follows, the record and the shell do not.
+  link->usable = false;
+  link->events.clear();
+  Background().Events.OnBackForwardChanged(false, false);
+  EXPECT_THAT(link->events, IsEmpty());
+  EXPECT_FALSE(URLFrm(2)->m_BackEnabled);
+  EXPECT_TRUE(form->FindBr(2)->bBack);
+}
+
+TEST_F(URLFrmTest, NothingIsSentWhenTheLinkIsNotUsable) {
+  link->usable = false;
+  Hot().Events.OnTitleChanged("x");
+  Hot().Events.OnLoadStarted("u");
+  Hot().address = "http://a.example/other";
+  Hot().Events.OnLoadCommitted("u");
+  Hot().Events.OnLoadFinished("u");
+  Hot().Events.OnNewWindow({"http://popup/", true});
+  Hot().Events.OnClick({});
+  EXPECT_THAT(link->events, IsEmpty());
+  EXPECT_TRUE(URLFrm(1)->m_Complete);
+  EXPECT_EQ(URLFrm(1)->m_Address, "");
+}
+
+TEST_F(URLFrmTest, AClickInTheHotPageBringsTheShellToTheFront) {
+  web::TMouseClick left;
+  Hot().Events.OnClick(left);
+  Background().Events.OnClick(left);
+  web::TMouseClick right;
+  right.Button = 3;
+  Hot().Events.OnClick(right);
+  EXPECT_THAT(link->events, ElementsAre("MostTop"));
+}
+
+// ---- pop-up rules --------------------------------------------------------------------------
+
+struct TPopupCase {
+  const char* name;
+  bool isKillAD;
+  bool hot;
+  bool userGesture;
+  bool urlIsStatusText;  // the request's address is what the status bar showed
+  const char* url;
+  const char* expected;  // event sent, or "" for none
+};
+
+class PopupRuleTest : public URLFrmTest, public ::testing::WithParamInterface<TPopupCase> {};
+
+TEST_P(PopupRuleTest, NewWindowRequest) {
+  const TPopupCase& c = GetParam();
+  SetLogin(800, 600, c.isKillAD);
+  int32_t tab = c.hot ? 1 : 2;
+  TURLFrm& frm = *URLFrm(tab);
+  frm.m_Complete = true;
+  frm.m_StatusText = c.urlIsStatusText ? c.url : "http://elsewhere/";
+  web::TNewWindowRequest request{c.url, c.userGesture};
+  Page(tab)->Events.OnNewWindow(request);
+  if (*c.expected)
+    EXPECT_THAT(link->events, ElementsAre(c.expected));
+  else
+    EXPECT_THAT(link->events, IsEmpty());
+  // The engine never opens a window of its own, whatever was sent.
+  EXPECT_TRUE(factory.LogOf("page3").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, PopupRuleTest,
+    ::testing::Values(
+        TPopupCase{"ClickedLinkInHotTab", false, true, true, true, "http://x.example/", "NewURL http://x.example/"},
+        TPopupCase{"ScriptInHotTab", false, true, false, false, "http://ad.example/", "NewURL http://ad.example/"},
+        TPopupCase{"ClickedLinkInBackgroundTab", false, false, true, true, "http://x.example/", ""},
+        TPopupCase{"ScriptInBackgroundTab", false, false, false, false, "http://ad.example/", ""},
+        TPopupCase{"EmptyAddress", false, true, true, false, "", ""},
+        TPopupCase{"BlockingStatusTextMatch", true, true, false, true, "http://x.example/", "NewURL http://x.example/"},
+        TPopupCase{"BlockingUserGesture", true, true, true, false, "http://y.example/", "NewURL http://y.example/"},
+        TPopupCase{"BlockingScript", true, true, false, false, "http://ad.example/", "KillAD 1 http://ad.example/"},
+        TPopupCase{"BlockingBackgroundScript", true, false, false, false, "http://ad.example/", ""}),
+    [](const ::testing::TestParamInfo<TPopupCase>& info) { return std::string(info.param.name); });
+
+// ---- context menus ----------------------------------------------------------------------------
+
+TEST_F(URLFrmTest, ContextMenusByWhatIsUnderThePointer) {
+  IPageDesktop& d = factory.desktop;
+  (void)d;
+  web::THitTest plain;
+  plain.RootX = 300;
+  plain.RootY = 200;
+  URLFrm(1)->m_BackEnabled = true;
+  EXPECT_TRUE(Hot().Events.OnContextMenu(plain));
+  ASSERT_EQ(factory.desktop.popups.size(), 1u);
+  EXPECT_EQ(factory.desktop.popups[0].x, 300);
+  std::vector<std::string> captions;
+  for (const TMenuItem& i : factory.desktop.popups[0].items) captions.push_back(i.Caption);
+  EXPECT_THAT(captions, ElementsAre("返回", "前进", "刷新", "-", "另存为", "打印", "查看源代码"));
+  EXPECT_TRUE(factory.desktop.Item("返回")->Enabled);
+  EXPECT_FALSE(factory.desktop.Item("前进")->Enabled);
+
+  web::THitTest image;
+  image.IsImage = true;
+  image.IsLink = true;  // a picture inside a link is a picture
+  image.ImageURL = "  http://a.example/p/cat.png  ";
+  EXPECT_TRUE(Hot().Events.OnContextMenu(image));
+  EXPECT_EQ(URLFrm(1)->m_ImageURL, "http://a.example/p/cat.png");
+  EXPECT_NE(factory.desktop.Item("图片另存为"), nullptr);
+  EXPECT_FALSE(factory.desktop.Item("复制图片")->Enabled);
+
+  web::THitTest anchor;
+  anchor.IsLink = true;
+  anchor.LinkURL = "http://a.example/next ";
+  EXPECT_TRUE(Hot().Events.OnContextMenu(anchor));
+  EXPECT_EQ(URLFrm(1)->m_AnchorURL, "http://a.example/next");
+  EXPECT_NE(factory.desktop.Item("在新标签页中打开链接"), nullptr);
+
+  // Inside an edit field or a selection the engine's own menu appears.
+  web::THitTest edit;
+  edit.IsEditable = true;
+  EXPECT_FALSE(Hot().Events.OnContextMenu(edit));
+  web::THitTest selection;
+  selection.IsSelection = true;
+  EXPECT_FALSE(Hot().Events.OnContextMenu(selection));
+  EXPECT_EQ(factory.desktop.popups.size(), 3u);
+}
+
+TEST_F(URLFrmTest, MenuCommandsCopyOpenAndNavigate) {
+  web::THitTest anchor;
+  anchor.IsLink = true;
+  anchor.LinkURL = "http://a.example/next";
+  Hot().Events.OnContextMenu(anchor);
+  factory.desktop.Item("复制链接地址")->OnClick();
+  factory.desktop.Item("在新标签页中打开链接")->OnClick();
+  EXPECT_THAT(factory.desktop.clipboard, ElementsAre("http://a.example/next"));
+  EXPECT_THAT(link->events, ElementsAre("NewURL http://a.example/next"));
+
+  web::THitTest image;
+  image.IsImage = true;
+  image.ImageURL = "http://a.example/cat.png";
+  Background().Events.OnContextMenu(image);
+  factory.desktop.Item("复制图片地址")->OnClick();
+  factory.desktop.Item("在新标签页中打开图片")->OnClick();  // not hot: nothing opens
+  EXPECT_EQ(factory.desktop.clipboard.back(), "http://a.example/cat.png");
+  EXPECT_EQ(link->events.size(), 1u);
+
+  Hot().Events.OnContextMenu(web::THitTest{});
+  factory.log.clear();
+  Hot().busy = true;
+  factory.desktop.Item("刷新")->OnClick();
+  EXPECT_THAT(factory.log, ElementsAre("page1 Stop", "page1 Refresh"));
+}
+
+TEST_F(URLFrmTest, AMenuCommandOfAClosedTabDoesNothing) {
+  Hot().Events.OnContextMenu(web::THitTest{});
+  std::function<void()> refresh = factory.desktop.Item("刷新")->OnClick;
+  std::function<void()> source = factory.desktop.Item("查看源代码")->OnClick;
+  Command(WM_BR_CLOSEBR, 1);
+  factory.log.clear();
+  refresh();
+  source();
+  EXPECT_THAT(factory.log, IsEmpty());
+}
+
+// ---- view source and save picture -------------------------------------------------------------
+
+TEST_F(URLFrmTest, ViewSourceWritesThePageIntoAPrivateFileAndStartsTheViewer) {
+  factory.desktop.programs["gedit"] = "/usr/bin/gedit";
+  factory.desktop.programs["xdg-open"] = "/usr/bin/xdg-open";
+  Hot().mainBytes = std::string("<html>\xD6\xD0\0</html>", 16);
+  Command(WM_BR_SHOWSOURCE, 1);
+  ASSERT_EQ(factory.desktop.started.size(), 1u);
+  const std::vector<std::string> argv = factory.desktop.started[0];
+  ASSERT_EQ(argv.size(), 2u);
+  EXPECT_EQ(argv[0], "/usr/bin/xdg-open");  // preferred over an editor
+  EXPECT_EQ(ReadAll(argv[1]), Hot().mainBytes);
+  struct stat st {};
+  ASSERT_EQ(stat(argv[1].c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::string dir = argv[1].substr(0, argv[1].rfind('/'));
+  ASSERT_EQ(stat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  // Twice: a second file, the first one untouched.
+  Command(WM_BR_SHOWSOURCE, 1);
+  ASSERT_EQ(factory.desktop.started.size(), 2u);
+  EXPECT_NE(factory.desktop.started[1][1], argv[1]);
+  std::remove(argv[1].c_str());
+  std::remove(factory.desktop.started[1][1].c_str());
+  // A folder removed meanwhile (a temporary-file cleaner) is made afresh.
+  std::filesystem::remove(dir);
+  Command(WM_BR_SHOWSOURCE, 1);
+  ASSERT_EQ(factory.desktop.started.size(), 3u);
+  EXPECT_EQ(ReadAll(factory.desktop.started[2][1]), Hot().mainBytes);
+  std::filesystem::remove_all(factory.desktop.started[2][1].substr(0, factory.desktop.started[2][1].rfind('/')));
+}
+
+TEST_F(URLFrmTest, ViewSourceFallsBackToAnEditorAndWithoutViewerDoesNothing) {
+  Command(WM_BR_SHOWSOURCE, 1);
+  EXPECT_TRUE(factory.desktop.started.empty());
+  EXPECT_TRUE(LogOf("page1 GetMainResourceData").empty());
+  factory.desktop.programs["mousepad"] = "/opt/bin/mousepad";
+  Hot().dataOk = false;  // a page whose bytes cannot be had: nothing starts
+  Command(WM_BR_SHOWSOURCE, 1);
+  EXPECT_TRUE(factory.desktop.started.empty());
+  Hot().dataOk = true;
+  Command(WM_BR_SHOWSOURCE, 1);
+  ASSERT_EQ(factory.desktop.started.size(), 1u);
+  EXPECT_EQ(factory.desktop.started[0][0], "/opt/bin/mousepad");
+  std::filesystem::remove_all(factory.desktop.started[0][1].substr(0, factory.desktop.started[0][1].rfind('/')));
+}
+
+TEST_F(URLFrmTest, SavePictureWritesThePicturesBytesWhereTheUserChose) {
+  web::THitTest image;
+  image.IsImage = true;
+  image.ImageURL = "http://a.example/img/cat.png?size=2";
+  Hot().Events.OnContextMenu(image);
+  Hot().resourceBytes = std::string("\x89PNG\r\n\x1a\n....", 12);
+  std::string target = folder + "/chosen.png";
+  factory.desktop.chooserAnswer = target;
+  factory.desktop.Item("图片另存为")->OnClick();
+  EXPECT_THAT(factory.desktop.chooserNames, ElementsAre("cat.png"));
+  EXPECT_THAT(factory.desktop.choseForPicture, ElementsAre(true));
+  EXPECT_THAT(LogOf("page1 GetResourceData"), ElementsAre("page1 GetResourceData http://a.example/img/cat.png?size=2"));
+  EXPECT_EQ(ReadAll(target), Hot().resourceBytes);
+
+  // Cancelled: nothing fetched, nothing written.
+  factory.desktop.chooserAnswer.clear();
+  factory.desktop.Item("图片另存为")->OnClick();
+  EXPECT_EQ(LogOf("page1 GetResourceData").size(), 1u);
+}
+
+TEST(GetPictureNameTest, TheLastPartOfTheAddressAsAPlainFileName) {
+  struct {
+    const char* url;
+    const char* name;
+  } cases[] = {
+      {"http://a.example/img/cat.png", "cat.png"},
+      {"http://a.example/img/cat.png?x=1#top", "cat.png"},
+      {"http://a.example/", "picture"},
+      {"http://a.example/..", "picture"},
+      {"http://a.example/a\\..\\..\\evil.png", "a_.._.._evil.png"},
+      {"http://a.example/.hidden.png", "hidden.png"},
+      {"http://a.example/x%2F..png", "x%2F..png"},
+      {"data:image/png;base64,AAAA", "png;base64,AAAA"},
+      {"cat:1.png", "cat_1.png"},
+      {"", "picture"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GetPictureName(c.url), c.name) << c.url;
+}

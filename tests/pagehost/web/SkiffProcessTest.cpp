@@ -1,0 +1,134 @@
+// The Skiff program against a stand-in for the shell: it logs in with the session from its
+// environment, renders a page of a local server into this process's tab sheet, reports title
+// and completion over the link, and ends once the shell closes the connection.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "core/uMemIni.h"
+#include "platform/os/Spawn.h"
+#include "platform/vcl/EmbedSocket.h"
+#include "platform/vcl/Forms.h"
+#include "pagehost/FakeShell.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool WaitFor(vcl::TApplication& app, TFakeShell& shell, const std::function<bool()>& cond, double seconds = 30) {
+  auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  while (!cond()) {
+    if (Clock::now() > end) return cond();
+    app.ProcessMessages();
+    shell.Poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(SkiffProcessTest, LogsInRendersAPageReportsItAndEndsWithTheLink) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  httplib::Server server;
+  int httpPort = server.bind_to_any_port("127.0.0.1");
+  server.Get("/hello.html", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<html><head><title>Hello from Skiff</title></head><body>hi</body></html>", "text/html");
+  });
+  std::thread serverThread([&] { server.listen_after_bind(); });
+  std::string url = "http://127.0.0.1:" + std::to_string(httpPort) + "/hello.html";
+
+  vcl::TApplication app(vcl::TBackendKind::Gtk);
+  vcl::TForm window;
+  window.SetBounds(40, 40, 700, 500);
+  vcl::TEmbedSocket& sheet = window.Make<vcl::TEmbedSocket>();
+  sheet.SetBounds(0, 0, 700, 500);
+  window.Show();
+  uint32_t brHandle = sheet.BrHandle();
+  ASSERT_NE(brHandle, 0u);
+
+  TFakeShell shell;
+  const std::string session = "{0A1B2C3D-SESSION}";
+  int32_t pid = os::Spawn(SKIFF_PROGRAM, {SKIFF_PROGRAM, std::to_string(shell.Port())}, "",
+                          {{"SKIFF_SESSION", session}});
+  ASSERT_GT(pid, 0);
+
+  // The login carries the session of the environment.
+  TIPCPacket login;
+  ASSERT_TRUE(WaitFor(app, shell, [&] { return shell.Take(IPC_Login, login); })) << "no login";
+  TMemStreamIniFile ini;
+  ini.LoadFromBuffer(login.Payload.data(), int32_t(login.Payload.size()));
+  EXPECT_EQ(IPCRead::Login(ini).Session, session);
+  shell.Send(IPCBuild::LoginReply(login.Header, 0, 0, 700, 500, 0, false, false));
+  shell.Send(IPCBuild::OpenURL(3, url, int32_t(brHandle)));
+
+  EXPECT_TRUE(WaitFor(app, shell, [&] { return sheet.HasPlug(); })) << "no plug in the tab sheet";
+  TIPCPacket title, done;
+  bool gotTitle = false, gotDone = false;
+  EXPECT_TRUE(WaitFor(app, shell, [&] {
+    gotTitle = gotTitle || shell.Take(IPC_URLTitle, title);
+    gotDone = gotDone || shell.Take(IPC_DownloadComplete, done);
+    return gotTitle && gotDone;
+  })) << "title " << gotTitle << ", complete " << gotDone;
+  if (gotTitle) {
+    ini.LoadFromBuffer(title.Payload.data(), int32_t(title.Payload.size()));
+    TIPCURLTitle t = IPCRead::URLTitle(ini);
+    EXPECT_EQ(t.TabID, 3);
+    EXPECT_EQ(t.TitleTxt, "Hello from Skiff");
+    EXPECT_EQ(t.URL, url);
+  }
+  if (gotDone) {
+    EXPECT_EQ(done.Header.TabID, 3);
+  }
+
+  // The shell goes away: the page host ends by itself within a few seconds.
+  shell.CloseLink();
+  int code = -1;
+  bool ended = false;
+  auto end = Clock::now() + std::chrono::seconds(15);
+  while (!ended && Clock::now() < end) {
+    app.ProcessMessages();
+    ended = os::WaitForChild(pid, 20, &code);
+  }
+  EXPECT_TRUE(ended) << "Skiff is still running";
+  if (!ended) ::kill(pid, SIGKILL);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(WaitFor(app, shell, [&] { return !sheet.HasPlug(); }, 10));
+  server.stop();
+  serverThread.join();
+}
+
+TEST(SkiffProcessTest, WithoutASessionItEndsAtOnceAndConnectsNowhere) {
+  TFakeShell shell;
+  int32_t pid = os::Spawn(SKIFF_PROGRAM, {SKIFF_PROGRAM, std::to_string(shell.Port())}, "", {{"SKIFF_SESSION", " "}});
+  ASSERT_GT(pid, 0);
+  int code = -1;
+  EXPECT_TRUE(os::WaitForChild(pid, 10000, &code));
+  EXPECT_EQ(code, 1);
+  shell.Poll();
+  EXPECT_FALSE(shell.Connected());
+}
+
+TEST(SkiffProcessTest, APortWhereNothingListensEndsItThroughTheCloseTimer) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  int port = 0;
+  {
+    TFakeShell gone;  // a port that was free a moment ago, closed again
+    port = gone.Port();
+  }
+  int32_t pid = os::Spawn(SKIFF_PROGRAM, {SKIFF_PROGRAM, std::to_string(port)}, "", {{"SKIFF_SESSION", "{S}"}});
+  ASSERT_GT(pid, 0);
+  int code = -1;
+  // A refused connect (or the 10-second connect time-out) and one tick of the close timer.
+  bool ended = os::WaitForChild(pid, 20000, &code);
+  if (!ended) ::kill(pid, SIGKILL);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(code, 0);
+}

@@ -1,0 +1,134 @@
+// The URL page frame on the web engine: a page of a local server loads inside a plug embedded
+// in a socket of a shell-like window, and its title, address and completion reach the link.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "pagehost/PageHostDoubles.h"
+#include "pagehost/uMainFrm.h"
+#include "pagehost/uURLFrm.h"
+#include "pagehost/uWebFrames.h"
+#include "platform/vcl/EmbedSocket.h"
+#include "platform/vcl/Forms.h"
+
+namespace {
+
+// Runs the loop until cond() holds or the time-out passes.
+bool WaitFor(vcl::TApplication& app, const std::function<bool()>& cond, double seconds = 20.0) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > end) return cond();
+    app.ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+bool Has(const std::vector<std::string>& events, const std::string& e) {
+  return std::find(events.begin(), events.end(), e) != events.end();
+}
+
+class TLocalServer {
+ public:
+  TLocalServer() {
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~TLocalServer() {
+    server_.stop();
+    thread_.join();
+  }
+  void Add(const std::string& path, const std::string& body) {
+    server_.Get(path, [body](const httplib::Request&, httplib::Response& res) {
+      res.set_content(body, "text/html; charset=utf-8");
+    });
+  }
+  std::string URL(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+};
+
+}  // namespace
+
+TEST(WebFrameTest, ALocalPageLoadsInThePlugAndItsEventsReachTheLink) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TLocalServer server;
+  server.Add("/page.html", "<html><head><title>Hello 页面</title></head><body><p>one page</p></body></html>");
+  server.Add("/second.html", "<html><head><title>Second</title></head><body>two</body></html>");
+
+  vcl::TApplication app(vcl::TBackendKind::Gtk);
+  // The shell's side: a window with one tab sheet.
+  vcl::TForm shell;
+  shell.SetBounds(50, 50, 640, 480);
+  vcl::TEmbedSocket& sheet = shell.Make<vcl::TEmbedSocket>();
+  sheet.SetBounds(0, 0, 640, 480);
+  shell.Show();
+  uint32_t brHandle = sheet.BrHandle();
+  ASSERT_NE(brHandle, 0u);
+
+  std::unique_ptr<IFrameFactory> factory = CreateWebFrameFactory();
+  TRecordingLink* link = nullptr;
+  std::string folder = std::filesystem::temp_directory_path() / "pagehost-web-test";
+  std::filesystem::create_directories(folder);
+  TPageHostEnv env;
+  env.Session = "{S}";
+  env.Port = 4000;
+  env.ProgramFolder = folder;
+  env.Factory = factory.get();
+  env.LoadSkin = false;
+  env.StartLink = [&](TMainFrm&, const std::string&, int32_t) {
+    auto l = std::make_unique<TRecordingLink>();
+    link = l.get();
+    return l;
+  };
+  TMainFrm& form = app.CreateForm<TMainFrm>(std::move(env));
+  ASSERT_TRUE(form.FormCreate());
+  TIPCLoginReply login;
+  login.W = 640;
+  login.H = 480;
+  form.PageArea().StoreLogin(login);
+
+  auto open = [&](int32_t tab, const std::string& url, uint32_t br) {
+    auto block = std::make_unique<TOpenURLBlock>();
+    block->TabID = tab;
+    FillURLField(block->URL, pagehost::IPC_TEXT_FIELD_UNITS, url);
+    block->BrHandle = int32_t(br);
+    form.PostOpenURLBlock(WM_BR_OPENURL, std::move(block));
+  };
+  open(1, server.URL("/page.html"), brHandle);
+
+  // The plug went into the sheet, the page loaded, and the shell heard of it.
+  EXPECT_TRUE(WaitFor(app, [&] { return sheet.HasPlug(); })) << "no plug in the tab sheet";
+  std::string title = "Title 1 Hello 页面 " + server.URL("/page.html");
+  EXPECT_TRUE(WaitFor(app, [&] { return Has(link->events, title) && Has(link->events, "DownloadComplete 1"); }))
+      << ::testing::PrintToString(link->events);
+  EXPECT_TRUE(Has(link->events, "StartURL 1"));
+  EXPECT_TRUE(Has(link->events, "Address 1 " + server.URL("/page.html")));
+  ASSERT_NE(form.FindBr(1), nullptr);
+  EXPECT_TRUE(form.FindBr(1)->URLFrm->m_Complete);
+
+  // The same tab on another address: a second navigation in the same page, back now possible.
+  link->events.clear();
+  open(1, server.URL("/second.html"), 0);
+  EXPECT_TRUE(WaitFor(app, [&] { return Has(link->events, "Title 1 Second " + server.URL("/second.html")); }))
+      << ::testing::PrintToString(link->events);
+  EXPECT_TRUE(WaitFor(app, [&] { return Has(link->events, "Back 1 1"); })) << ::testing::PrintToString(link->events);
+  EXPECT_TRUE(form.FindBr(1)->bBack);
+
+  // Closing the tab takes the plug out of the sheet; the sheet stays.
+  form.PostMessage(WM_BR_CLOSEBR, 1, 0);
+  EXPECT_TRUE(WaitFor(app, [&] { return !sheet.HasPlug(); })) << "the plug stayed in the sheet";
+  EXPECT_EQ(form.FindBr(1), nullptr);
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}

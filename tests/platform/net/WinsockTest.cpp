@@ -1,0 +1,72 @@
+#include "platform/net/Winsock.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace net;
+
+TEST(WinsockTest, IsPortFreeAnswersFalseForAListeningPortAndTrueAfterwards) {
+  int error = 0;
+  TSocket s = CreateOverlappedSocket("0.0.0.0", 0, TSocketType::Stream, &error);
+  ASSERT_NE(s, INVALID_SOCKET);
+  ASSERT_EQ(ListenSocket(s), 0);
+  int port = GetLocalPort(s);
+  EXPECT_FALSE(IsPortFree(port));
+  CloseSocket(s);
+  EXPECT_TRUE(IsPortFree(port));
+  EXPECT_FALSE(IsPortFree(-1));
+  EXPECT_FALSE(IsPortFree(70000));
+}
+
+TEST(WinsockTest, RefusedConnectFailsAtOnceWithTheRefusal) {
+  int error = 0;
+  TSocket s = CreateOverlappedSocket("127.0.0.1", 0, TSocketType::Stream, &error);
+  int port = GetLocalPort(s);
+  CloseSocket(s);  // nothing listens there now
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(CreateConnectSocket("127.0.0.1", port, 60, &error), INVALID_SOCKET);
+  EXPECT_EQ(error, WSAECONNREFUSED);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+TEST(WinsockTest, AddressesMustBeDottedIPv4) {
+  int error = 0;
+  EXPECT_EQ(CreateConnectSocket("localhost", 80, 1, &error), INVALID_SOCKET);
+  EXPECT_EQ(error, WSAEINVAL);
+  EXPECT_EQ(CreateOverlappedSocket("1.2.3", 0, TSocketType::Stream, &error), INVALID_SOCKET);
+  EXPECT_EQ(error, WSAEINVAL);
+  EXPECT_TRUE(IsDottedAddress("0.0.0.0"));
+  EXPECT_TRUE(IsDottedAddress("127.0.0.1"));
+  EXPECT_FALSE(IsDottedAddress("::1"));
+  TSocket s = CreateOverlappedSocket("127.0.0.1", 0, TSocketType::Stream, &error);
+  EXPECT_EQ(GetLocalAddress(s), "127.0.0.1");
+  CloseSocket(s);
+}
+
+TEST(WinsockTest, ConnectedPairCarriesBytesWithoutBlocking) {
+  int error = 0;
+  TSocket listen = CreateOverlappedSocket("127.0.0.1", 0, TSocketType::Stream, &error);
+  ASSERT_EQ(ListenSocket(listen), 0);
+  TSocket client = CreateConnectSocket("127.0.0.1", GetLocalPort(listen), 5, &error);
+  ASSERT_NE(client, INVALID_SOCKET);
+  TSocket server = INVALID_SOCKET;
+  for (int i = 0; i < 1000 && server == INVALID_SOCKET; ++i) server = AcceptPending(listen, &error);
+  ASSERT_NE(server, INVALID_SOCKET);
+  char buf[8];
+  EXPECT_EQ(Recv(server, buf, sizeof buf, &error), -1);
+  EXPECT_EQ(error, WSAEWOULDBLOCK);
+  EXPECT_EQ(Send(client, "ok", 2, &error), 2);
+  int n = -1;
+  for (int i = 0; i < 100000 && n < 0; ++i) n = Recv(server, buf, sizeof buf, &error);
+  EXPECT_EQ(n, 2);
+  CloseSocket(client);
+  CloseSocket(server);
+  CloseSocket(listen);
+}
+
+TEST(WinsockTest, ProcessorCountIsPositive) { EXPECT_GE(GetProcessorCount(), 1); }
+
+}  // namespace

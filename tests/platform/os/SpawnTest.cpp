@@ -1,0 +1,77 @@
+#include "platform/os/Spawn.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+struct TempFolder {
+  TempFolder() {
+    char tmpl[] = "/tmp/qelm-spawn-XXXXXX";
+    path = ::mkdtemp(tmpl);
+  }
+  ~TempFolder() { std::filesystem::remove_all(path); }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(path + "/" + name);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string path;
+};
+
+}  // namespace
+
+TEST(Spawn, ArgumentsReachTheChildUnparsedInItsWorkingFolder) {
+  TempFolder dir;
+  // Text a shell would expand or split arrives exactly as given.
+  const std::string tricky = "a b; $(touch pwned) 'q' \"d\" *";
+  const int32_t pid = os::Spawn("/bin/sh",
+                                {"sh", "-c", "printf '%s\\n' \"$1\" \"$PWD\" \"$QELM_X\" > out.txt",
+                                 "sh", tricky},
+                                dir.path, {{"QELM_X", "value=1"}});
+  ASSERT_GT(pid, 0);
+  int code = -1;
+  ASSERT_TRUE(os::WaitForChild(pid, 10000, &code));
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(dir.Read("out.txt"), tricky + "\n" + dir.path + "\nvalue=1\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.path + "/pwned"));
+}
+
+TEST(Spawn, ExtraEntryReplacesOneOfTheSameName) {
+  TempFolder dir;
+  ::setenv("QELM_SPAWN_TEST", "old", 1);
+  const int32_t pid = os::Spawn("/bin/sh", {"sh", "-c", "env > env.txt"}, dir.path,
+                                {{"QELM_SPAWN_TEST", "new"}});
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(os::WaitForChild(pid, 10000));
+  const std::string env = dir.Read("env.txt");
+  EXPECT_NE(env.find("QELM_SPAWN_TEST=new\n"), std::string::npos);
+  EXPECT_EQ(env.find("QELM_SPAWN_TEST=old"), std::string::npos);
+  ::unsetenv("QELM_SPAWN_TEST");
+}
+
+TEST(Spawn, ChildrenAreReapedAndExitCodesKept) {
+  TempFolder dir;
+  const int32_t pid = os::Spawn("/bin/sh", {"sh", "-c", "exit 3"}, dir.path);
+  ASSERT_GT(pid, 0);
+  int code = -1;
+  ASSERT_TRUE(os::WaitForChild(pid, 10000, &code));
+  EXPECT_EQ(code, 3);
+  EXPECT_FALSE(os::ChildRunning(pid));
+  // Reaped: no zombie entry is left.
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid)));
+}
+
+TEST(Spawn, MissingProgramOrFolderIsAnError) {
+  TempFolder dir;
+  EXPECT_LT(os::Spawn(dir.path + "/nothing", {}, dir.path), 0);
+  EXPECT_LT(os::Spawn("/bin/sh", {"sh", "-c", "true"}, dir.path + "/missing"), 0);
+  EXPECT_LT(os::Spawn("", {}, ""), 0);
+  EXPECT_FALSE(os::WaitForChild(999999, 10));
+}
