@@ -79,6 +79,7 @@ const ReadCase kReadCases[] = {
     // Without a mark the bytes are GBK: CB CE is one character.
     {"GbkValueDecoded", "[S]\r\nk=\xCB\xCE\xCC\xE5\r\n", "S", "k", "d",
      "\xE5\xAE\x8B\xE4\xBD\x93"},
+    {"BrokenGbkLeadByteKeepsTheLineEnd", "[S]\rk=\xCB\rj=2\r", "S", "j", "d", "2"},
     {"GbkSectionAndKeyDecoded", "[\xCB\xCE]\r\n\xCC\xE5=1\r\n", "\xE5\xAE\x8B",
      "\xE4\xBD\x93", "d", "1"},
 };

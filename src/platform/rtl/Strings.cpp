@@ -109,10 +109,13 @@ size_t SkipUtf8(const char* in, size_t left) {
   return DecodeUtf8(std::string_view(in, left), 0, cp);
 }
 
+// A lead byte takes the next byte with it only when that byte can end a GBK character, so a
+// line end, a blank or an "=" after a broken lead byte is never swallowed.
 size_t SkipGbk(const char* in, size_t left) {
   const auto c = static_cast<unsigned char>(in[0]);
-  if (c >= 0x81 && c <= 0xFE && left >= 2) return 2;
-  return 1;
+  if (c < 0x81 || c > 0xFE || left < 2) return 1;
+  const auto t = static_cast<unsigned char>(in[1]);
+  return (t >= 0x40 && t <= 0xFE && t != 0x7F) ? 2 : 1;
 }
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
