@@ -1,0 +1,30 @@
+#include "controls/FaviconFile.h"
+
+#include "platform/rtl/Strings.h"
+#include "platform/rtl/System.h"
+
+std::string FaviconHost(std::string_view sURL) {
+  std::string text = rtl::LowerAscii(rtl::Trim(sURL));
+  std::string_view host = text;
+  if (size_t scheme = host.find("://"); scheme != std::string_view::npos) host.remove_prefix(scheme + 3);
+  if (size_t slash = host.find('/'); slash != std::string_view::npos) host = host.substr(0, slash);
+  if (host.empty()) return std::string(sURL);
+  return std::string(host);
+}
+
+std::string FaviconFileName(std::string_view sURL) {
+  std::string host;
+  for (unsigned char c : FaviconHost(sURL)) {
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                      c == '-' || c == '_' || c == ':' || c >= 0x80;
+    if (keep) host += char(c);
+  }
+  if (host.empty()) return {};
+  return host + "_favicon.png";
+}
+
+std::string FaviconPath(std::string_view folder, std::string_view sURL) {
+  std::string name = FaviconFileName(sURL);
+  if (name.empty()) return {};
+  return rtl::PathJoin(folder, name);
+}

@@ -1,0 +1,305 @@
+// TMainFrm: creation, settings, the page host's start and login, the link's window side, and
+// shutdown. The tabs are in uMainFrmTabs.cpp, skin and layout in uMainFrmLayout.cpp.
+#include "shell/uMainFrm.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "platform/rtl/Strings.h"
+#include "platform/rtl/System.h"
+#include "shell/uShellMessage.h"
+#include "skin/uSkinControl.h"
+
+TMainFrm* MainFrm = nullptr;
+
+namespace {
+
+// Private: the start-up found something the user must be told (wParam: which text).
+constexpr uint32_t WM_MSG_FATAL = vcl::WM_USER + 601;
+enum : uintptr_t { kFatalMissing = 0, kFatalNoLogin = 1 };
+
+}  // namespace
+
+TMainFrm::TMainFrm(TMainFrmOptions options)
+    : m_Options(std::move(options)) {
+  MainFrm = this;
+  m_ProgramFolder = m_Options.ProgramFolder.empty() ? rtl::ProgramFolder() : m_Options.ProgramFolder;
+  m_TabList.SetName("m_TabList");
+  SetName("MainFrm");
+  SetColor(vcl::clWhite);
+  SetCaption(SHELL_CAPTION);
+  CreateControls();
+
+  SetMessageHandler(WM_IPC_LOGIN, [this](vcl::TMessage& m) { MsgLogin(m); });
+  SetMessageHandler(WM_IPC_FRM, [this](vcl::TMessage& m) { MsgFrm(m); });
+  SetMessageHandler(WM_IPC_NEWURL, [this](vcl::TMessage& m) { MsgNewUrl(m); });
+  SetMessageHandler(WM_IPC_STARTNEWURL, [this](vcl::TMessage& m) { MsgStartNewURL(m); });
+  SetMessageHandler(WM_IPC_ACTIVEFRM, [this](vcl::TMessage& m) { MsgActiveFrm(m); });
+  SetMessageHandler(WM_IPC_KILLAD, [this](vcl::TMessage& m) { MsgKillAD(m); });
+  SetMessageHandler(WM_MSG_CLOSEBR, [this](vcl::TMessage& m) { MsgCloseBr(m); });
+  SetMessageHandler(WM_MSG_SKIFFCLOSE, [this](vcl::TMessage& m) { MsgSkiffClose(m); });
+  SetMessageHandler(WM_MSG_FORMMAXMIN, [this](vcl::TMessage& m) { MsgFormMaxMin(m); });
+  SetMessageHandler(WM_MSG_FATAL, [this](vcl::TMessage& m) {
+    Fatal(m.WParam == kFatalMissing ? kSkiffMissingText : kSkiffNoLoginText);
+  });
+
+  m_TurnTimer = std::make_unique<vcl::TTimer>();
+  m_TurnTimer->SetEnabled(false);
+  m_TurnTimer->SetInterval(1000);
+  m_TurnTimer->OnTimer = [this](vcl::TObject*) { TurnURLIco(); };
+  m_LoginTimer = std::make_unique<vcl::TTimer>();
+  m_LoginTimer->SetEnabled(false);
+  m_LoginTimer->SetInterval(kLoginTimeoutMs);
+  m_LoginTimer->OnTimer = [this](vcl::TObject*) { LoginTimeout(); };
+  OnClose = [this](vcl::TObject*, vcl::TCloseAction&) { FormDestroy(); };
+}
+
+TMainFrm::~TMainFrm() {
+  // The pump first: it calls into this window until its thread has ended.
+  m_Link.reset();
+  m_TurnTimer.reset();
+  m_LoginTimer.reset();
+  ClearTab();
+  if (MainFrm == this) MainFrm = nullptr;
+}
+
+// ---- start-up ------------------------------------------------------------------------------
+
+void TMainFrm::FormCreate() {
+  if (m_Created) return;
+  m_Created = true;
+  try {
+    // 1.
+    if (vcl::Application) {
+      vcl::Application->HintPause = 100;
+      vcl::Application->HintHidePause = 200000;
+    }
+    // 2.
+    m_bReLogin = false;
+    m_bClose = false;
+    // 3.
+    m_CurrVer = GetFileVersionString(rtl::PathJoin(m_ProgramFolder, "Qelm"));
+    m_KillADCount = 0;
+    // 4.
+    LoadConfig(m_ProgramFolder);
+    // 5.
+    g_SkinControl = std::make_unique<TSkinControl>();
+    g_SkinControl->SetSkinPath(g_SkinPath);
+    if (!m_Options.SkinFolder.empty())
+      g_SkinControl->SetSkinFolder(m_Options.SkinFolder);
+    else if (!m_Options.ProgramFolder.empty())
+      g_SkinControl->SetSkinFolder(rtl::PathJoin(rtl::PathJoin(m_ProgramFolder, "Skin"), g_SkinPath));
+    g_SkinControl->LoadSkinXml();
+    // 6. Kept as given; a blank argument counts as none only when the first tab opens.
+    g_StartURL = m_Options.Args.empty() ? std::string() : m_Options.Args[0];
+    // 7.
+    m_CurrShowFinishPnled = false;
+    if (vcl::Application) vcl::Application->ShowMainForm = false;
+    // 8.
+    CreateAddressWindow();
+    // 9.
+    CaptionLabel->Font().SetName(g_FontName);
+    CaptionLabel->Font().SetSize(g_FontSize);
+    StatusBarLabel->Font().SetName(g_FontName);
+    StatusBarLabel->Font().SetSize(g_FontSize);
+    // 10.
+    LoadURLList();
+    // 11.
+    m_CurrTabID = 0;
+    m_MaxTabWidth = kMaxTabWidth;
+    m_MinTabWidth = kMinTabWidth;
+    m_LeftTabPos = 0;
+    m_HotTabPos = 0;
+    // 12.
+    InitSkin();
+    SetElementPos(true);
+    GetMaxMinTabCount();
+    // 13.
+    InstallMessageHook();
+    bAddressState = false;
+    // 14.
+    m_Link = m_Options.LinkFactory ? m_Options.LinkFactory(*this) : MakePumpLink(*this);
+    // 15.
+    StartIPC();
+    StartBr(m_CurrTabID + 1);
+    // 16.
+    CreateDownloadWorker();
+    CreateFavoritesWorker();
+    // 17.
+    ShowSearchPlaceholder();
+    // 18.
+    LoadFavoritesMenus();
+    LoadCollectionBar();
+    // 19.
+    {
+      rtl::TLockGuard lock(m_TabListCS);
+      m_Config = TConfig{npNew, true, false, 0};
+    }
+    Canvas()->Font().SetName(g_FontName);
+    Canvas()->Font().SetSize(g_FontSize);
+    ActivateSkinnedMenus();
+    // 20.
+    m_TurnTimer->SetEnabled(true);
+    // 21.
+    StartConfigTimer();
+  } catch (const std::exception& e) {
+    // The steps after the failing one are skipped; the window lives on as far as it got.
+    std::fprintf(stderr, "Qelm: start-up stopped: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "Qelm: start-up stopped\n");
+  }
+}
+
+void TMainFrm::CreateAddressWindow() {}     // the address suggestion window: later work
+void TMainFrm::LoadURLList() {}             // the URL history: later work
+void TMainFrm::InstallMessageHook() {}      // the application-wide menu-key hook: later work
+void TMainFrm::CreateDownloadWorker() {}    // the download worker and favicon fetches: later work
+void TMainFrm::CreateFavoritesWorker() {}   // the online favourites worker: later work
+void TMainFrm::ShowSearchPlaceholder() {}   // the search box's placeholder: later work
+void TMainFrm::LoadFavoritesMenus() {}      // Favorites.xml and its menus: later work
+void TMainFrm::LoadCollectionBar() {}       // Collection.xml and the recommended-sites bar: later work
+void TMainFrm::ActivateSkinnedMenus() {}    // the skinned popup menus: later work
+void TMainFrm::StartConfigTimer() {}        // the one-shot remote configuration timer: later work
+void TMainFrm::SaveURL(const std::string&, const std::string&) {}  // history record: later work
+
+void TMainFrm::StartBr(int) {
+  // 1. Without the page host's program nothing starts; the user is told and the shell ends.
+  const std::string path = m_ProgramFolder;
+  std::string program = rtl::FindFileIgnoringCase(path, kSkiffProgram);
+  if (program.empty() || !rtl::FileExists(program)) {
+    vcl::PostMessage(Handle(), WM_MSG_FATAL, kFatalMissing);
+    return;
+  }
+  // 2. The session comes from the system's random source.
+  g_Session = rtl::CreateGuidString();
+  if (g_Session.empty()) g_Session = kFallbackSession;
+  // 3.-5. The pump starts the process: the session in its environment, the port on its
+  // command line.
+  if (!m_Link) return;
+  m_Link->Self_CreateProc(path, kSkiffProgram, g_Session, m_Link->ListenPort());
+  m_LoginTimer->SetEnabled(false);
+  m_LoginTimer->SetEnabled(true);
+}
+
+void TMainFrm::StartIPC() {
+  if (m_Link) m_Link->Self_StartNet();
+}
+
+bool TMainFrm::LoginTimerRunning() const { return m_LoginTimer && m_LoginTimer->Enabled(); }
+
+void TMainFrm::LoginTimeout() {
+  m_LoginTimer->SetEnabled(false);
+  Fatal(kSkiffNoLoginText);
+}
+
+void TMainFrm::Fatal(const std::string& text) {
+  if (m_Fatal) return;
+  m_Fatal = true;
+  m_LoginTimer->SetEnabled(false);
+  m_TurnTimer->SetEnabled(false);
+  if (m_Options.OnFatal)
+    m_Options.OnFatal(text);
+  else
+    ShowShellMessage(SHELL_CAPTION, text);
+  Close();
+}
+
+void TMainFrm::FormDestroy() {
+  m_bClose = true;
+  // Nothing is sent to the page host: it sees its connection close and ends by itself.
+  if (vcl::Application) vcl::Application->Terminate();
+}
+
+// ---- login and window messages ---------------------------------------------------------------
+
+void TMainFrm::MsgLogin(vcl::TMessage&) {
+  m_LoginTimer->SetEnabled(false);
+  if (m_Fatal) return;
+  if (!m_bReLogin) {
+    m_bReLogin = true;
+    if (!rtl::Trim(g_StartURL).empty())
+      CreateTab(g_StartURL, true, tttURL);
+    else
+      CreateTab("", true, tttStart);
+    Show();
+  } else {
+    // A new page host after the last tab closed: its start tab replaces the old tab.
+    ClearTab();
+    CreateTab("", true, tttStart);
+  }
+}
+
+void TMainFrm::MsgActiveFrm(vcl::TMessage&) {
+  // Top-most and straight back, so the window comes to the front at its own place and size.
+  Show();
+  SetKeepAbove(true);
+  SetKeepAbove(false);
+}
+
+void TMainFrm::MsgKillAD(vcl::TMessage& Msg) {
+  std::unique_ptr<TADBlock> block = Msg.TakeBlock<TADBlock>();
+  if (!block) return;
+  m_KillADCount += uint32_t(block->Count);
+  // The ad-filter button shows the total once the status bar's buttons exist.
+}
+
+void TMainFrm::MsgSkiffClose(vcl::TMessage&) { Close(); }
+
+void TMainFrm::MsgFormMaxMin(vcl::TMessage&) {
+  if (maxbtn->Visible()) {
+    Maximize();
+    resbtn->SetBounds(maxbtn->Left(), maxbtn->Top(), resbtn->Width(), resbtn->Height());
+    resbtn->Show();
+    maxbtn->Hide();
+  } else if (resbtn->Visible()) {
+    Restore();
+    resbtn->SetBounds(maxbtn->Left(), maxbtn->Top(), resbtn->Width(), resbtn->Height());
+    resbtn->Hide();
+    maxbtn->Show();
+  }
+}
+
+// ---- IShellWindow: called on the pump's thread -----------------------------------------------
+
+void TMainFrm::PostMessage(uint32_t Msg, uintptr_t wParam, intptr_t lParam) {
+  vcl::PostMessage(Handle(), Msg, wParam, lParam);
+}
+
+void TMainFrm::PostURLBlock(uint32_t Msg, std::unique_ptr<TURLBlock> block, intptr_t) {
+  vcl::PostMessage(Handle(), Msg, 0, vcl::TBlock(std::move(block)));
+}
+
+void TMainFrm::PostADBlock(uint32_t Msg, std::unique_ptr<TADBlock> block) {
+  vcl::PostMessage(Handle(), Msg, 0, vcl::TBlock(std::move(block)));
+}
+
+void TMainFrm::PostFrmBatch(uint32_t Msg, std::unique_ptr<TFrmBatch> batch) {
+  vcl::PostMessage(Handle(), Msg, 0, vcl::TBlock(std::move(batch)));
+}
+
+intptr_t TMainFrm::SendURLBlock(uint32_t Msg, std::unique_ptr<TURLBlock> block) {
+  // The pump waits until the window has handled it, so the block can stay the pump's.
+  return vcl::SendMessage(Handle(), Msg, reinterpret_cast<vcl::WPARAM>(block.get()), 0);
+}
+
+TTabLinkState* TMainFrm::FindTab(int32_t TabID) {
+  int pos = 0;
+  return FindTab(TabID, pos);
+}
+
+TIPCRect TMainFrm::GetBrPostion() {
+  std::lock_guard<std::mutex> lock(m_AreaLock);
+  return TIPCRect{m_BrPostion.X, m_BrPostion.Y, m_BrPostion.W, m_BrPostion.H};
+}
+
+void TMainFrm::SetIsKillAD(bool IsKillAD) { m_Config.IsKillAD = IsKillAD; }
+
+TShellLoginConfig TMainFrm::GetLoginConfig() {
+  return TShellLoginConfig{int32_t(m_Config.NewPage), m_Config.IsSound, m_Config.IsKillAD};
+}
+
+void TMainFrm::StoreBrPostion() {
+  const TURLPos pos = ComputeBrPostion();
+  std::lock_guard<std::mutex> lock(m_AreaLock);
+  m_BrPostion = pos;
+}

@@ -1,0 +1,554 @@
+// TMainFrm: the tab list, creating, switching, closing and laying out tabs, the show commands,
+// the page host's tab events and the loading animation.
+#include <cstring>
+
+#include "controls/FaviconFile.h"
+#include "platform/rtl/Strings.h"
+#include "platform/rtl/System.h"
+#include "platform/rtl/TextFields.h"
+#include "shell/uMainFrm.h"
+#include "skin/uSkinControl.h"
+
+namespace {
+
+const char* DefaultTabText(TBrType type) {
+  switch (type) {
+    case tttURL:
+      return "空白页";
+    case tttStart:
+      return "起始页";
+    case tttConfig:
+      return "设置页";
+  }
+  return "";
+}
+
+std::string WithShellCaption(const std::string& text) { return text + "-" + SHELL_CAPTION; }
+
+}  // namespace
+
+// ---- the list ----------------------------------------------------------------------------------
+
+void TMainFrm::AddTab(PTabRecord pTab) {
+  rtl::TLockGuard lock(m_TabListCS);
+  m_TabList.Add(pTab);
+}
+
+void TMainFrm::DelTab(PTabRecord pTab) {
+  if (!pTab) return;
+  URLPageControl->SheetGone(pTab->Sheet.get());
+  {
+    rtl::TLockGuard lock(m_TabListCS);
+    m_TabList.Remove(pTab);
+  }
+  // The button and the sheet are destroyed outside the lock: no window work while holding it.
+  delete pTab;
+}
+
+PTabRecord TMainFrm::FindTab(int iTabID, int& iPos) {
+  rtl::TLockGuard lock(m_TabListCS);
+  const int n = m_TabList.Count();
+  for (int i = 0; i < n; ++i) {
+    auto* rec = static_cast<PTabRecord>(m_TabList.Items(i));
+    if (rec->TabID == iTabID) {
+      iPos = i;
+      return rec;
+    }
+  }
+  iPos = -1;
+  return nullptr;
+}
+
+void TMainFrm::ClearTab() {
+  std::vector<PTabRecord> doomed;
+  {
+    rtl::TLockGuard lock(m_TabListCS);
+    for (int i = 0; i < m_TabList.Count(); ++i) doomed.push_back(static_cast<PTabRecord>(m_TabList.Items(i)));
+    m_TabList.Clear();
+  }
+  for (PTabRecord rec : doomed) {
+    URLPageControl->SheetGone(rec->Sheet.get());
+    delete rec;
+  }
+  // An empty strip starts at its first tab again.
+  m_LeftTabPos = 0;
+  m_HotTabPos = 0;
+}
+
+// ---- creating ----------------------------------------------------------------------------------
+
+PTabRecord TMainFrm::CreateTab(const std::string& sURL, bool bShowFront, TBrType iTabStyle) {
+  // 1. A full strip refuses the tab.
+  if (m_TabList.Count() >= m_MaxTabCount) {
+    SetCaptionPos();
+    return nullptr;
+  }
+  return NewTab(sURL, iTabStyle, bShowFront, false);
+}
+
+PTabRecord TMainFrm::NewTab(const std::string& sURL, TBrType iTabStyle, bool bShowFront, bool bFromPageHost) {
+  // 2.
+  ++m_CurrTabID;
+  auto rec = std::make_unique<TTabRecord>();
+  rec->bClose = false;
+  rec->TabType = iTabStyle;
+  // 3. The button, on the backdrop.
+  rec->Tab = std::make_unique<TLumoSkinTabButton>();
+  TLumoSkinTabButton& btn = *rec->Tab;
+  btn.SetParent(SkinPanel);
+  btn.SetHeight(27);
+  btn.SetURL(sURL);
+  btn.OnClick = [this](vcl::TObject* sender) { ClickTab(sender); };
+  btn.SetTabID(m_CurrTabID);
+  btn.OnCloseTab = [this](vcl::TObject* sender, int id) { OnCloseTab(sender, id); };
+  btn.Font().SetName(g_FontName);
+  btn.Font().SetSize(g_FontSize);
+  // 4. The sheet the page host embeds the tab's page into.
+  rec->Sheet = URLPageControl->NewSheet();
+  rec->Sheet->Tag = m_CurrTabID;
+  rec->Sheet->OnResize = [this](vcl::TObject* sender) { URLPanelResize(sender); };
+  // The page host's plug goes with it; the sheet stays until the tab closes.
+  rec->Sheet->OnPlugRemoved = [](vcl::TObject*) {};
+  // 5.
+  rec->TabID = m_CurrTabID;
+  rec->ProcessShow = true;
+  rec->ProgressComplete = false;
+  rec->URL = sURL;
+  rec->bBack = rec->bForward = rec->bStop = false;
+  // 6.
+  btn.SetDrawURLIco(tisTurn);
+  rec->TabText = DefaultTabText(iTabStyle);
+  rec->TabHint = rec->TabText;
+  rec->TabBarText.clear();
+  rec->Caption = WithShellCaption(rec->TabText);
+  rec->ProgressPos = 0;
+  btn.SetTabText(rec->TabText);
+  // 7.
+  StatusBarLabel->SetCaption("");
+  SetCaptionText(SHELL_CAPTION);
+  // 8.
+  PTabRecord p = rec.release();
+  AddTab(p);
+  const int index = m_TabList.Count() - 1;
+  if (bShowFront || bFromPageHost) m_HotTabPos = index;
+  if (bFromPageHost) btn.BringToFront();
+  // 9.
+  InitTab(btn, iTabStyle);
+  SetMoveBtnPos();
+  // 10.
+  if (index >= m_LeftTabPos + m_MaxTabCount) ++m_LeftTabPos;
+  SetTabPostion();
+  // 11.
+  SendTabCommand(p, sURL);
+  // 12.
+  SetCaptionPos();
+  return p;
+}
+
+void TMainFrm::SendTabCommand(PTabRecord pTab, const std::string& sURL) {
+  if (!m_Link) return;
+  const int32_t handle = int32_t(pTab->Sheet->BrHandle());
+  switch (pTab->TabType) {
+    case tttURL:
+      m_Link->IPC_OpenURL(pTab->TabID, sURL, handle);
+      break;
+    case tttStart:
+      m_Link->IPC_Start(pTab->TabID, handle);
+      break;
+    case tttConfig:
+      break;
+  }
+}
+
+void TMainFrm::AddTabButClick(vcl::TObject*) { CreateTab("", true, tttStart); }
+
+// ---- strip layout --------------------------------------------------------------------------------
+
+TTabStripSkin TMainFrm::StripSkin() const {
+  TTabStripSkin s;
+  if (!g_SkinControl) return s;
+  const TTab& t = g_SkinControl->m_Tabbar;
+  s.LeftMargin = t.statuspos.X;
+  s.RightMargin = t.statuspos.Y;
+  s.AddGap = t.addtabbtn.statuspos.X;
+  s.AddTop = t.addtabbtn.statuspos.Y;
+  s.AddWidth = t.addtabbtn.statussize.X;
+  return s;
+}
+
+int TMainFrm::GetAllTabWidth() { return ::GetAllTabWidth(ClientWidth(), StripSkin()); }
+
+void TMainFrm::GetMaxMinTabCount() {
+  const TTabCapacity c = ::GetMaxMinTabCount(ClientWidth(), StripSkin(), m_MinTabWidth, m_MaxTabWidth);
+  m_TotalTabWidth = c.TotalTabWidth;
+  m_MaxTabCount = uint16_t(c.MaxTabCount);
+  m_MinTabCount = uint16_t(c.MinTabCount);
+}
+
+int TMainFrm::SetShowTabPos() {
+  GetMaxMinTabCount();
+  const int n = m_TabList.Count();
+  const TTabStripLayout layout =
+      LayoutTabStrip(ClientWidth(), StripSkin(), n, m_LeftTabPos, m_MinTabWidth, m_MaxTabWidth);
+  for (int i = 0; i < n; ++i) {
+    const TTabPlace& place = layout.Tabs[i];
+    if (!place.Visible) continue;
+    TLumoSkinTabButton& btn = *TabAt(i)->Tab;
+    btn.SetWidth(place.Width);
+    SetTabPos(place.Left, btn);
+    btn.SetVisible(true);
+  }
+  AddTabBut->SetBounds(layout.AddLeft, layout.AddTop, AddTabBut->Width(), AddTabBut->Height());
+  return layout.EndX;
+}
+
+void TMainFrm::SetTabPos(int iLeft, TLumoSkinTabButton& Tab) {
+  if (!g_SkinControl) return;
+  const TTabbar& bar = g_SkinControl->m_Tabbar.tabbar;
+  vcl::TControl* anchor = GetrelyControl(bar.relyname);
+  if (!anchor) return;
+  Tab.SetBounds(iLeft, anchor->Top() + bar.top, Tab.Width(), bar.height);
+}
+
+void TMainFrm::SetShowTabPanel() {
+  const int n = m_TabList.Count();
+  for (int i = 0; i < n; ++i) {
+    PTabRecord rec = TabAt(i);
+    TLumoSkinTabButton& btn = *rec->Tab;
+    if (i < m_LeftTabPos || i >= m_LeftTabPos + m_MaxTabCount) {
+      btn.SetVisible(false);
+      if (i != m_HotTabPos) continue;
+    }
+    if (i == m_HotTabPos) {
+      std::string caption, url, ico;
+      {
+        rtl::TLockGuard lock(m_TabListCS);
+        caption = rec->Caption;
+        url = rec->URL;
+      }
+      ico = rec->URLIco;
+      SetCaptionText(caption);
+      SetCaptionPos();
+      rec->CurrURLIco = ico;  // the address bar's icon, once it exists
+      SetAddressText(url);
+      SetTabState(btn);
+      URLPageControl->SetActivePage(rec->Sheet.get());
+    } else {
+      btn.SetDrawTabState(bsTabDown);
+      btn.SetVisible(true);
+    }
+  }
+}
+
+void TMainFrm::SetLeftRightMovebtnPos() {
+  const int n = m_TabList.Count();
+  leftmovebtn->SetEnabled(m_LeftTabPos >= 1);
+  rightmovebtn->SetEnabled(m_MaxTabCount + m_LeftTabPos < n);
+}
+
+void TMainFrm::SetTabPostion() {
+  if (m_TabList.Count() == 0) return;
+  SetShowTabPos();
+  SetShowTabPanel();
+  SetLeftRightMovebtnPos();
+}
+
+void TMainFrm::SetTabState(TLumoSkinTabButton& Tab) {
+  const int n = m_TabList.Count();
+  for (int i = 0; i < n; ++i) {
+    PTabRecord rec = TabAt(i);
+    if (rec->Tab->TabID() == Tab.TabID()) {
+      rec->Tab->SetDrawTabState(bsTabUp);
+      SetBackPanel(rec, true);
+    } else {
+      rec->Tab->SetDrawTabState(bsTabDown);
+    }
+  }
+}
+
+void TMainFrm::SetBackPanel(PTabRecord pTab, bool bVisable) {
+  if (!pTab) return;
+  URLPageControl->SetActivePage(pTab->Sheet.get());
+  if (bVisable && m_Link) m_Link->IPC_ShowHide(pTab->TabID, 0);
+}
+
+void TMainFrm::SetBackPanel(PTabRecord pShowTab, PTabRecord pHideTab) {
+  if (!pShowTab) return;
+  URLPageControl->SetActivePage(pShowTab->Sheet.get());
+  if (m_Link) m_Link->IPC_Show2Hide(pShowTab->TabID, pHideTab ? pHideTab->TabID : 0);
+}
+
+void TMainFrm::SetShowTabInfo() {
+  if (m_HotTabPos < 0 || m_HotTabPos >= m_TabList.Count()) return;
+  PTabRecord rec = TabAt(m_HotTabPos);
+  std::string caption, url;
+  {
+    rtl::TLockGuard lock(m_TabListCS);
+    caption = rec->Caption;
+    url = rec->URL;
+  }
+  SetCaptionText(caption);
+  SetCaptionPos();
+  rec->CurrURLIco = rec->URLIco;
+  SetAddressText(url);
+  rec->Tab->SetDrawTabState(bsTabUp);
+  URLPageControl->SetActivePage(rec->Sheet.get());
+}
+
+void TMainFrm::leftmovebtnClick(vcl::TObject*) {
+  if (m_LeftTabPos > 0) {
+    --m_LeftTabPos;
+    SetTabPostion();
+  } else {
+    leftmovebtn->SetEnabled(false);
+  }
+}
+
+void TMainFrm::rightmovebtnClick(vcl::TObject*) {
+  const int n = m_TabList.Count();
+  if (m_MaxTabCount + m_LeftTabPos == n) {
+    rightmovebtn->SetEnabled(false);
+  } else if (n - 1 >= m_MaxTabCount + m_LeftTabPos) {
+    ++m_LeftTabPos;
+    SetTabPostion();
+  }
+}
+
+// ---- switching and closing -------------------------------------------------------------------
+
+void TMainFrm::ClickTab(vcl::TObject* Sender) {
+  auto* btn = dynamic_cast<TLumoSkinTabButton*>(Sender);
+  int pos = -1;
+  PTabRecord rec = btn ? FindTab(btn->TabID(), pos) : nullptr;
+  if (rec) {
+    // 2.
+    std::string caption, url, status;
+    {
+      rtl::TLockGuard lock(m_TabListCS);
+      caption = rec->Caption;
+      url = rec->URL;
+      status = rec->TabBarText;
+    }
+    SetCaptionText(rtl::Trim(caption).empty() ? std::string(SHELL_CAPTION) : caption);
+    SetAddressText(url);
+    StatusBarLabel->SetCaption(status);
+    // 3.
+    m_HotTabPos = pos;
+    rec->Tab->SetDrawTabState(bsTabUp);
+    rec->ProcessShow = true;
+    // 4. The tab shown until now is the other one still up; none when this one was shown.
+    for (int i = 0; i < m_TabList.Count(); ++i) {
+      PTabRecord other = TabAt(i);
+      if (other == rec || other->Tab->DrawTabState() != bsTabUp) continue;
+      other->ProcessShow = false;
+      other->Tab->SetDrawTabState(bsTabDown);
+      SetBackPanel(rec, other);
+      break;
+    }
+  }
+  // 5.
+  SetCaptionPos();
+}
+
+void TMainFrm::OnCloseTab(vcl::TObject*, int TabID) {
+  // The button must outlive the mouse event that closed it: the close runs from the queue.
+  vcl::PostMessage(Handle(), WM_MSG_CLOSEBR, vcl::WPARAM(TabID));
+}
+
+void TMainFrm::CloseAllTab() {
+  for (int i = m_TabList.Count() - 1; i >= 0; --i)
+    vcl::PostMessage(Handle(), WM_MSG_CLOSEBR, vcl::WPARAM(TabAt(i)->TabID));
+}
+
+void TMainFrm::MsgCloseBr(vcl::TMessage& Msg) {
+  const int tabID = int(int32_t(Msg.WParam));
+  int pos = -1;
+  PTabRecord rec = FindTab(tabID, pos);
+  if (!rec) return;
+  rec->Tab->bClose = true;
+  if (m_TabList.Count() > 1) {
+    if (rec->bClose) return;
+    rec->bClose = true;
+    if (m_Link) m_Link->IPC_CloseBr(tabID);
+    DelTab(rec);
+    const int n = m_TabList.Count();
+    // The hot index stays, so the tab that moved into it becomes hot; past the end, the last.
+    if (m_HotTabPos > n - 1) m_HotTabPos = n - 1;
+    if (m_LeftTabPos > 0 && n - 1 < m_LeftTabPos + m_MaxTabCount) --m_LeftTabPos;
+    SetTabPostion();
+  } else {
+    // The last tab ends the page host; the tab stays until the new one logs in.
+    if (rec->bClose) return;
+    if (m_Link) m_Link->IPC_Close(tabID);
+    rec->bClose = true;
+    StartBr(m_CurrTabID + 1);
+  }
+}
+
+// ---- page-host events --------------------------------------------------------------------------
+
+void TMainFrm::MsgFrm(vcl::TMessage& Msg) {
+  std::unique_ptr<TFrmBatch> batch = Msg.TakeBlock<TFrmBatch>();
+  if (!batch) return;
+  for (const TFrmBuffer& node : *batch) {
+    const int tabID = node.pOutpacket.TabID;
+    switch (node.pOutpacket.MainMsg) {
+      case IPC_URLTitle:
+        MsgTitle(tabID);
+        break;
+      case IPC_URLStatusBar:
+        MsgStatusBar(tabID);
+        break;
+      case IPC_URLAddress:
+        MsgAddress(tabID);
+        break;
+      case IPC_ToolBarBack:
+        MsgToolBarBack(tabID);
+        break;
+      case IPC_ToolBarForward:
+        MsgToolBarForward(tabID);
+        break;
+      case IPC_DownloadComplete:
+        MsgDownloadComplete(tabID);
+        break;
+      default:
+        break;  // progress (206) and the rest show nothing
+    }
+  }
+}
+
+void TMainFrm::MsgTitle(int iTabID) {
+  int pos = -1;
+  PTabRecord rec = FindTab(iTabID, pos);
+  if (!rec) return;
+  std::string text, caption, url;
+  {
+    rtl::TLockGuard lock(m_TabListCS);
+    text = rec->TabText;
+    caption = rec->Caption;
+    url = rec->URL;
+  }
+  if (rec->Tab->bClose) return;
+  rec->Tab->SetTabText(text);
+  rec->Tab->SetShowHint(true);
+  rec->Tab->SetHint(text);
+  if (pos == m_HotTabPos) {
+    SetCaptionText(caption);
+    SetCaptionPos();
+    SaveURL(text, url);
+  }
+}
+
+void TMainFrm::MsgStatusBar(int iTabID) {
+  int pos = -1;
+  PTabRecord rec = FindTab(iTabID, pos);
+  if (!rec || pos != m_HotTabPos) return;
+  std::string status;
+  {
+    rtl::TLockGuard lock(m_TabListCS);
+    status = rec->TabBarText;
+  }
+  if (!rtl::Trim(status).empty()) StatusBarLabel->SetCaption(status);
+}
+
+void TMainFrm::MsgAddress(int iTabID) {
+  int pos = -1;
+  PTabRecord rec = FindTab(iTabID, pos);
+  if (!rec || pos != m_HotTabPos) return;
+  std::string url;
+  {
+    rtl::TLockGuard lock(m_TabListCS);
+    url = rec->URL;
+  }
+  SetAddressText(url);
+}
+
+void TMainFrm::MsgToolBarBack(int iTabID) {
+  int pos = -1;
+  if (FindTab(iTabID, pos) && pos == m_HotTabPos) SetShowTabInfo();
+}
+
+void TMainFrm::MsgToolBarForward(int iTabID) {
+  int pos = -1;
+  if (FindTab(iTabID, pos) && pos == m_HotTabPos) SetShowTabInfo();
+}
+
+void TMainFrm::MsgDownloadComplete(int iTabID) {
+  int pos = -1;
+  PTabRecord rec = FindTab(iTabID, pos);
+  if (!rec) return;
+  SettabIco(rec, true);
+  if (pos == m_HotTabPos) StatusBarLabel->SetCaption("完成");
+}
+
+void TMainFrm::SettabIco(PTabRecord pTab, bool bComplete) {
+  {
+    rtl::TLockGuard lock(m_TabListCS);
+    pTab->ProgressComplete = bComplete;
+  }
+  pTab->Tab->SetDrawURLIco(bComplete ? tisURLIco : tisTurn);
+}
+
+std::string TMainFrm::SaveURLIco(int, const std::string& sURL) {
+  if (rtl::Trim(sURL).empty()) return {};
+  const std::string path = FaviconPath(rtl::PathJoin(m_ProgramFolder, g_IcoCacheDir), sURL);
+  if (!path.empty() && rtl::FileExists(path)) return path;
+  return {};  // queueing its download is the download worker's, later work
+}
+
+void TMainFrm::MsgNewUrl(vcl::TMessage& Msg) {
+  // Sent: the block stays the pump's; copy the address out.
+  const auto* block = reinterpret_cast<const TURLBlock*>(Msg.WParam);
+  if (!block) return;
+  const std::string url = rtl::ReadUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS);
+  // Never refused, always hot.
+  NewTab(url, tttURL, true, true);
+  Msg.Result = 1;
+}
+
+void TMainFrm::MsgStartNewURL(vcl::TMessage& Msg) {
+  std::unique_ptr<TURLBlock> block = Msg.TakeBlock<TURLBlock>();
+  if (!block) return;
+  const int tabID = block->TabID;
+  const std::string url = rtl::ReadUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS);
+  block.reset();
+  int pos = -1;
+  PTabRecord rec = FindTab(tabID, pos);
+  if (!rec) return;
+  bool complete;
+  {
+    rtl::TLockGuard lock(m_TabListCS);
+    rec->URL = url;
+    rec->TabText.clear();
+    complete = rec->ProgressComplete;
+  }
+  rec->TabType = tttURL;
+  rec->URLIco = SaveURLIco(tabID, url);
+  rec->CurrURLIco = rec->URLIco;
+  rec->Tab->SetURL(url);
+  SettabIco(rec, complete);
+  SetAddressText(url);
+}
+
+void TMainFrm::URLPanelResize(vcl::TObject* Sender) {
+  auto* sheet = dynamic_cast<vcl::TEmbedSocket*>(Sender);
+  if (!sheet) return;
+  int pos = -1;
+  if (!FindTab(int(sheet->Tag), pos)) return;
+  m_URLWidth = sheet->Width();
+  m_URLHeight = sheet->Height();
+  if (m_Link) m_Link->IPC_Move(int32_t(sheet->Tag), 0, 0, m_URLWidth, m_URLHeight);
+}
+
+void TMainFrm::TurnURLIco() {
+  const int n = m_TabList.Count();
+  for (int i = 0; i < n; ++i) {
+    PTabRecord rec = TabAt(i);
+    bool complete;
+    {
+      rtl::TLockGuard lock(m_TabListCS);
+      complete = rec->ProgressComplete;
+    }
+    if (!complete) rec->Tab->TurnIcoIdx();
+  }
+}

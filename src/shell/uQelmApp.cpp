@@ -1,0 +1,20 @@
+#include "shell/uQelmApp.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/vcl/Forms.h"
+#include "shell/uMainFrm.h"
+
+int QelmMain(int argc, char** argv) {
+  vcl::TApplication app(vcl::TBackendKind::Gtk);
+  app.Title = SHELL_CAPTION;
+  TMainFrmOptions options;
+  for (int i = 1; i < argc; ++i) options.Args.emplace_back(argv[i]);
+  auto& frm = app.CreateForm<TMainFrm>(std::move(options));
+  frm.FormCreate();
+  // The window shows itself when the page host has logged in.
+  app.ShowMainForm = false;
+  app.Run();
+  return 0;
+}

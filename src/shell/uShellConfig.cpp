@@ -1,0 +1,65 @@
+#include "shell/uShellConfig.h"
+
+#include <vector>
+
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Strings.h"
+#include "platform/rtl/System.h"
+
+#ifndef QELM_VERSION
+#define QELM_VERSION ""
+#endif
+
+std::string g_FontName = kDefaultFontName;
+int g_FontSize = kDefaultFontSize;
+std::string g_SkinPath = kDefaultSkinPath;
+std::string g_IcoCacheDir = kDefaultIcoCacheDir;
+std::string g_HistoryFile = kDefaultHistoryFile;
+bool g_FavoritesOption = false;
+std::string g_CollectionURL = kDefaultCollectionURL;
+std::string g_HomeURL = kDefaultHomeURL;
+std::string g_FeedbackURL = kDefaultFeedbackURL;
+std::string g_LastVer = kDefaultLastVer;
+std::string g_DownloadURL = kDefaultDownloadURL;
+std::string g_StartURL;
+std::string g_Session;
+
+void LoadConfig(std::string_view folder) {
+  const std::string dir = folder.empty() ? rtl::ProgramFolder() : std::string(folder);
+  {
+    rtl::TIniFile ini(rtl::PathJoin(dir, "User.ini"));
+    g_FontName = ini.ReadString("FONT", "NAME", kDefaultFontName);
+    g_FontSize = ini.ReadInteger("FONT", "SIZE", kDefaultFontSize);
+    g_IcoCacheDir = ini.ReadString("OPTIONS", "ICOCACHE", kDefaultIcoCacheDir);
+    g_HistoryFile = ini.ReadString("OPTIONS", "URLCONFIG", kDefaultHistoryFile);
+    g_FavoritesOption = ini.ReadBool("OPTIONS", "FAVORITES", false);
+    g_SkinPath = ini.ReadString("SKIN", "PATH", kDefaultSkinPath);
+  }
+  {
+    rtl::TIniFile ini(rtl::PathJoin(dir, "Config.ini"));
+    g_CollectionURL = ini.ReadString("URL", "COLLECTION", kDefaultCollectionURL);
+    g_HomeURL = ini.ReadString("URL", "HOME", kDefaultHomeURL);
+    g_FeedbackURL = ini.ReadString("URL", "FEEBACK", kDefaultFeedbackURL);
+    g_LastVer = ini.ReadString("VER", "LastVer", kDefaultLastVer);
+    g_DownloadURL = ini.ReadString("VER", "DownloadURL", kDefaultDownloadURL);
+  }
+}
+
+std::string FourPartVersion(std::string_view version) {
+  const std::string v = rtl::Trim(version);
+  if (v.empty()) return {};
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (parts.size() < 4) {
+    const size_t dot = v.find('.', start);
+    const std::string part = v.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    // Each part as a 16-bit number in decimal, as a version block holds it.
+    parts.push_back(std::to_string(rtl::StrToIntDef(part, 0) & 0xFFFF));
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  while (parts.size() < 4) parts.push_back("0");
+  return parts[0] + "." + parts[1] + "." + parts[2] + "." + parts[3];
+}
+
+std::string GetFileVersionString(std::string_view) { return FourPartVersion(QELM_VERSION); }

@@ -1,0 +1,54 @@
+// The shell's process-wide settings, read from User.ini and Config.ini beside the program, the
+// page settings the Login reply carries, and the program's version text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Page settings sent to the page host in the Login reply.
+enum TNewPage : uint8_t { npCurr, npNew };
+struct TConfig {
+  TNewPage NewPage = npNew;
+  bool IsSound = true;
+  bool IsKillAD = false;
+  uint16_t Percentage = 0;  // never set by the shell
+};
+
+// Filled by LoadConfig; live until the process ends. Window thread only.
+extern std::string g_FontName;      // User.ini [FONT] NAME
+extern int g_FontSize;              // User.ini [FONT] SIZE
+extern std::string g_SkinPath;      // User.ini [SKIN] PATH
+extern std::string g_IcoCacheDir;   // User.ini [OPTIONS] ICOCACHE
+extern std::string g_HistoryFile;   // User.ini [OPTIONS] URLCONFIG
+extern bool g_FavoritesOption;      // User.ini [OPTIONS] FAVORITES: read, nothing depends on it
+extern std::string g_CollectionURL; // Config.ini [URL] COLLECTION
+extern std::string g_HomeURL;       // Config.ini [URL] HOME
+extern std::string g_FeedbackURL;   // Config.ini [URL] FEEBACK
+extern std::string g_LastVer;       // Config.ini [VER] LastVer
+extern std::string g_DownloadURL;   // Config.ini [VER] DownloadURL
+extern std::string g_StartURL;      // the first command-line argument, as given
+extern std::string g_Session;       // made by StartBr
+
+// Built-in values of the settings a missing file or key leaves unset.
+inline constexpr char kDefaultFontName[] = "宋体";
+inline constexpr int kDefaultFontSize = 9;
+inline constexpr char kDefaultSkinPath[] = "Default";
+inline constexpr char kDefaultIcoCacheDir[] = "IcoCache";
+inline constexpr char kDefaultHistoryFile[] = "Recent.ini";
+inline constexpr char kDefaultCollectionURL[] = "http://www.vantri.example/collection/Collection.xml";
+inline constexpr char kDefaultHomeURL[] = "http://www.vantri.example/";
+inline constexpr char kDefaultFeedbackURL[] = "http://bbs.vantri.example/feedback";
+inline constexpr char kDefaultLastVer[] = "1.0.0.0";
+inline constexpr char kDefaultDownloadURL[] = "http://www.vantri.example/download/VantriSetup.exe";
+
+// Reads User.ini, then Config.ini, from folder (the program's folder when empty). Section and
+// key names match ignoring letter case; a missing file or key gives the default.
+void LoadConfig(std::string_view folder = {});
+
+// The program's version as "a.b.c.d": the version fixed at build time, padded with zeros to
+// four parts. Empty when the build carried none. The file name is kept for the callers' form;
+// a program file of ours carries no version block of its own.
+std::string GetFileVersionString(std::string_view fileName);
+// The four-part form of a dotted version ("1.0" gives "1.0.0.0"); empty for an empty text.
+std::string FourPartVersion(std::string_view version);

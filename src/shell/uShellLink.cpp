@@ -1,0 +1,37 @@
+#include "shell/uShellLink.h"
+
+#include "shell/uMainThread.h"
+#include "shell/uSkiffIPC.h"
+
+TPumpLink::TPumpLink(IShellWindow& window) : m_Pump(std::make_unique<TMainThread>(window)) {
+  g_MainThread = m_Pump.get();
+}
+
+TPumpLink::~TPumpLink() {
+  if (g_MainThread == m_Pump.get()) g_MainThread = nullptr;
+}
+
+int32_t TPumpLink::ListenPort() { return m_Pump->GetMainPort(); }
+
+void TPumpLink::IPC_OpenURL(int32_t TabID, std::string_view sURL, int32_t BrHandle) {
+  m_Pump->IPCControl->IPC_OpenURL(TabID, sURL, BrHandle);
+}
+void TPumpLink::IPC_Start(int32_t TabID, int32_t BrHandle) { m_Pump->IPCControl->IPC_Start(TabID, BrHandle); }
+void TPumpLink::IPC_Move(int32_t TabID, int32_t X, int32_t Y, int32_t Width, int32_t Height) {
+  m_Pump->IPCControl->IPC_Move(TabID, X, Y, Width, Height);
+}
+void TPumpLink::IPC_Close(int32_t TabID) { m_Pump->IPCControl->IPC_Close(TabID); }
+void TPumpLink::IPC_CloseBr(int32_t TabID) { m_Pump->IPCControl->IPC_CloseBr(TabID); }
+void TPumpLink::IPC_ShowHide(int32_t ShowTabID, int32_t HideTabID) {
+  m_Pump->IPCControl->IPC_ShowHide(ShowTabID, HideTabID);
+}
+void TPumpLink::IPC_Show2Hide(int32_t ShowTabID, int32_t HideTabID) {
+  m_Pump->IPCControl->IPC_Show2Hide(ShowTabID, HideTabID);
+}
+void TPumpLink::Self_StartNet() { m_Pump->IPCControl->Self_StartNet(); }
+void TPumpLink::Self_CreateProc(std::string_view Path, std::string_view ExeName, std::string_view Session,
+                                int32_t Port) {
+  m_Pump->IPCControl->Self_CreateProc(Path, ExeName, Session, Port);
+}
+
+std::unique_ptr<ISkiffLink> MakePumpLink(IShellWindow& window) { return std::make_unique<TPumpLink>(window); }

@@ -1,0 +1,63 @@
+// What the main window asks of the page-host link: the listening port and the commands it
+// queues on the pump. One interface, so the window can be driven in tests by a recording double
+// while the program uses the pump (TPumpLink).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+class IShellWindow;
+class TMainThread;
+
+class ISkiffLink {
+ public:
+  virtual ~ISkiffLink() = default;
+
+  // The port the page host is told to connect to.
+  virtual int32_t ListenPort() = 0;
+
+  // Commands to the page host (through the pump, in the order they were queued).
+  virtual void IPC_OpenURL(int32_t TabID, std::string_view sURL, int32_t BrHandle) = 0;
+  virtual void IPC_Start(int32_t TabID, int32_t BrHandle) = 0;
+  virtual void IPC_Move(int32_t TabID, int32_t X, int32_t Y, int32_t Width, int32_t Height) = 0;
+  virtual void IPC_Close(int32_t TabID) = 0;
+  virtual void IPC_CloseBr(int32_t TabID) = 0;
+  virtual void IPC_ShowHide(int32_t ShowTabID, int32_t HideTabID) = 0;
+  virtual void IPC_Show2Hide(int32_t ShowTabID, int32_t HideTabID) = 0;
+
+  // The pump's own work: start listening; start a page host with this session.
+  virtual void Self_StartNet() = 0;
+  virtual void Self_CreateProc(std::string_view Path, std::string_view ExeName, std::string_view Session,
+                               int32_t Port) = 0;
+};
+
+// Makes the link once the window exists (the pump calls back into the window).
+using TSkiffLinkFactory = std::function<std::unique_ptr<ISkiffLink>(IShellWindow& window)>;
+
+// The program's link: the pump thread and its command builder. Sets g_MainThread while alive.
+class TPumpLink : public ISkiffLink {
+ public:
+  explicit TPumpLink(IShellWindow& window);
+  ~TPumpLink() override;
+
+  int32_t ListenPort() override;
+  void IPC_OpenURL(int32_t TabID, std::string_view sURL, int32_t BrHandle) override;
+  void IPC_Start(int32_t TabID, int32_t BrHandle) override;
+  void IPC_Move(int32_t TabID, int32_t X, int32_t Y, int32_t Width, int32_t Height) override;
+  void IPC_Close(int32_t TabID) override;
+  void IPC_CloseBr(int32_t TabID) override;
+  void IPC_ShowHide(int32_t ShowTabID, int32_t HideTabID) override;
+  void IPC_Show2Hide(int32_t ShowTabID, int32_t HideTabID) override;
+  void Self_StartNet() override;
+  void Self_CreateProc(std::string_view Path, std::string_view ExeName, std::string_view Session,
+                       int32_t Port) override;
+
+  TMainThread& Pump() { return *m_Pump; }
+
+ private:
+  std::unique_ptr<TMainThread> m_Pump;
+};
+
+std::unique_ptr<ISkiffLink> MakePumpLink(IShellWindow& window);

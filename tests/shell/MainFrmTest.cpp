@@ -1,0 +1,539 @@
+// The main window on the headless backend, with a recording link in place of the pump: start-up,
+// login, the tab strip, switching, closing, the page-host restart and the page-host events.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FakeSkiffLink.h"
+#include "platform/rtl/System.h"
+#include "platform/rtl/TextFields.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Headless.h"
+#include "shell/uMainFrm.h"
+#include "skin/uSkinControl.h"
+#include "support/TestSkin.h"
+
+namespace hl = vcl::headless;
+
+namespace {
+
+std::string ShippedSkin() { return std::string(QELM_SOURCE_DIR) + "/assets/Skin/Default"; }
+
+class MainFrmTest : public ::testing::Test {
+ protected:
+  MainFrmTest() { testsupport::WriteTextFile(rtl::PathJoin(folder.Path(), "Skiff"), "#!/bin/sh\n"); }
+  ~MainFrmTest() override {
+    frm.reset();
+    g_SkinControl.reset();
+  }
+
+  // Creates the window and runs its start-up; args are the command line after the program.
+  TMainFrm& Start(std::vector<std::string> args = {}) {
+    TMainFrmOptions o;
+    o.ProgramFolder = folder.Path();
+    o.SkinFolder = ShippedSkin();
+    o.Args = std::move(args);
+    o.LinkFactory = [this](IShellWindow&) {
+      auto link = std::make_unique<TFakeSkiffLink>(log);
+      fake = link.get();
+      return link;
+    };
+    o.OnFatal = [this](const std::string& text) { fatal.push_back(text); };
+    frm = std::make_unique<TMainFrm>(std::move(o));
+    frm->FormCreate();
+    hl::ProcessMessages();
+    return *frm;
+  }
+
+  void Login() {
+    vcl::PostMessage(frm->Handle(), WM_IPC_LOGIN, 0, 0);
+    hl::ProcessMessages();
+  }
+
+  // The commands since the last call, without the resizes.
+  std::vector<std::string> Commands() {
+    std::vector<std::string> out;
+    for (auto& l : log)
+      if (l.rfind("Move ", 0) != 0) out.push_back(l);
+    log.clear();
+    return out;
+  }
+
+  void SetWidthFor800() {
+    // The shipped skin's strip takes 90 pixels besides the tabs.
+    frm->SetBounds(frm->Left(), frm->Top(), 890, 600);
+    hl::ProcessMessages();
+  }
+
+  void CloseTab(int tabID) {
+    vcl::PostMessage(frm->Handle(), WM_MSG_CLOSEBR, vcl::WPARAM(tabID));
+    hl::ProcessMessages();
+  }
+
+  void NewUrlFromPageHost(const std::string& url) {
+    TURLBlock block;
+    rtl::FillUtf16Field(block.URL, IPC_TEXT_FIELD_UNITS, url);
+    vcl::SendMessage(frm->Handle(), WM_IPC_NEWURL, reinterpret_cast<vcl::WPARAM>(&block), 0);
+    hl::ProcessMessages();
+  }
+
+  void Notify(uint16_t mainMsg, int tabID) {
+    auto batch = std::make_unique<TFrmBatch>();
+    TFrmBuffer b;
+    b.pOutpacket = MakeOutPacketed(mainMsg, tabID);
+    batch->push_back(b);
+    frm->PostFrmBatch(WM_IPC_FRM, std::move(batch));
+    hl::ProcessMessages();
+  }
+
+  std::vector<int> TabIDs() {
+    std::vector<int> ids;
+    for (int i = 0; i < frm->TabCount(); ++i) ids.push_back(frm->TabAt(i)->TabID);
+    return ids;
+  }
+
+  int HotTabID() { return frm->TabAt(frm->m_HotTabPos)->TabID; }
+
+  vcl::TApplication app{vcl::TBackendKind::Headless};
+  testsupport::TTempProgramFolder folder;
+  std::vector<std::string> log;
+  std::vector<std::string> fatal;
+  TFakeSkiffLink* fake = nullptr;
+  std::unique_ptr<TMainFrm> frm;
+};
+
+}  // namespace
+
+// ---- start-up ----
+
+TEST_F(MainFrmTest, StartUpListensThenStartsThePageHostWithAFreshSessionAndStaysHidden) {
+  TMainFrm& f = Start();
+  EXPECT_EQ(Commands(), (std::vector<std::string>{"StartNet", "CreateProc Skiff 4242"}));
+  ASSERT_EQ(fake->Sessions.size(), 1u);
+  EXPECT_EQ(fake->Sessions[0].size(), 38u);  // registry form, braces included
+  EXPECT_EQ(fake->Sessions[0], g_Session);
+  EXPECT_EQ(fake->Paths[0], folder.Path());
+  EXPECT_FALSE(f.Visible());
+  EXPECT_FALSE(f.m_bReLogin);
+  EXPECT_EQ(f.m_CurrVer, "1.0.0.0");
+  EXPECT_EQ(f.TabCount(), 0);
+  EXPECT_TRUE(fatal.empty());
+  EXPECT_TRUE(f.LoginTimerRunning());
+}
+
+TEST_F(MainFrmTest, MissingPageHostQueuesNothingAndTellsTheUser) {
+  ::unlink(rtl::PathJoin(folder.Path(), "Skiff").c_str());
+  g_Session.clear();
+  Start();
+  EXPECT_EQ(Commands(), std::vector<std::string>{"StartNet"});
+  EXPECT_TRUE(g_Session.empty());
+  EXPECT_EQ(fatal, std::vector<std::string>{kSkiffMissingText});
+  EXPECT_TRUE(app.Terminated());
+}
+
+TEST_F(MainFrmTest, PageHostThatNeverLogsInEndsTheShellAfter15Seconds) {
+  Start();
+  hl::AdvanceTime(kLoginTimeoutMs - 1);
+  EXPECT_TRUE(fatal.empty());
+  hl::AdvanceTime(1);
+  EXPECT_EQ(fatal, std::vector<std::string>{kSkiffNoLoginText});
+  EXPECT_TRUE(app.Terminated());
+}
+
+TEST_F(MainFrmTest, FirstLoginOpensTheStartTabAndShowsTheWindow) {
+  TMainFrm& f = Start();
+  Commands();
+  Login();
+  EXPECT_TRUE(f.Visible());
+  EXPECT_TRUE(f.m_bReLogin);
+  EXPECT_FALSE(f.LoginTimerRunning());
+  ASSERT_EQ(f.TabCount(), 1);
+  PTabRecord t = f.TabAt(0);
+  EXPECT_EQ(t->TabID, 1);
+  EXPECT_EQ(t->TabType, tttStart);
+  EXPECT_EQ(t->TabText, "起始页");
+  EXPECT_EQ(t->Caption, std::string("起始页-") + SHELL_CAPTION);
+  EXPECT_EQ(t->Tab->DrawURLIco(), tisStartIco);
+  EXPECT_EQ(Commands(), (std::vector<std::string>{"ShowHide 1 0", "Start 1 sheet"}));
+  hl::AdvanceTime(kLoginTimeoutMs * 2);
+  EXPECT_TRUE(fatal.empty());
+}
+
+TEST_F(MainFrmTest, AddressOnTheCommandLineOpensTheFirstTab) {
+  struct {
+    std::vector<std::string> args;
+    std::string command;
+  } cases[] = {
+      {{"http://127.0.0.1:8080/page.html"}, "OpenURL 1 http://127.0.0.1:8080/page.html sheet"},
+      {{"   "}, "Start 1 sheet"},  // blanks only: no address, but kept as given
+  };
+  for (auto& c : cases) {
+    frm.reset();
+    log.clear();
+    Start(c.args);
+    EXPECT_EQ(g_StartURL, c.args[0]);
+    Commands();
+    Login();
+    EXPECT_EQ(Commands().back(), c.command);
+  }
+}
+
+// ---- the strip ----
+
+TEST_F(MainFrmTest, StripTableAt800PixelsAndTheEleventhTab) {
+  TMainFrm& f = Start();
+  SetWidthFor800();
+  Login();
+  EXPECT_EQ(f.m_MaxTabCount, 10);
+  EXPECT_EQ(f.m_MinTabCount, 4);
+  auto widths = [&] {
+    std::vector<int> w;
+    for (int i = 0; i < f.TabCount(); ++i)
+      if (f.TabAt(i)->Tab->Visible()) w.push_back(f.TabAt(i)->Tab->Width());
+    return w;
+  };
+  for (int n = 2; n <= 4; ++n) ASSERT_TRUE(f.CreateTab("", true, tttStart));
+  EXPECT_EQ(widths(), std::vector<int>(4, 200));
+  // The new-tab button follows the tabs.
+  EXPECT_EQ(f.AddTabBut->Left(), 6 + 800 + 4);
+  for (int n = 5; n <= 7; ++n) ASSERT_TRUE(f.CreateTab("", true, tttStart));
+  EXPECT_EQ(widths(), (std::vector<int>{114, 114, 114, 114, 114, 114, 116}));
+  EXPECT_EQ(f.AddTabBut->Left(), 890 - 56 - 24);
+  for (int n = 8; n <= 10; ++n) ASSERT_TRUE(f.CreateTab("", true, tttStart));
+  EXPECT_EQ(widths(), std::vector<int>(10, 80));
+  // Tabs sit on the strip's anchor: TabBackgroundPanel top 32 + 4, 28 high.
+  EXPECT_EQ(f.TabAt(0)->Tab->Top(), 36);
+  EXPECT_EQ(f.TabAt(0)->Tab->Height(), 28);
+  // The eleventh is refused by CreateTab...
+  Commands();
+  EXPECT_EQ(f.CreateTab("http://a.test/", true, tttURL), nullptr);
+  EXPECT_EQ(f.TabCount(), 10);
+  EXPECT_TRUE(Commands().empty());
+  // ...but a new-window request of the page host is always taken, hot, and scrolls the strip.
+  NewUrlFromPageHost("http://popup.test/");
+  ASSERT_EQ(f.TabCount(), 11);
+  EXPECT_EQ(f.m_LeftTabPos, 1);
+  EXPECT_EQ(HotTabID(), 11);
+  EXPECT_FALSE(f.TabAt(0)->Tab->Visible());
+  EXPECT_EQ(widths(), std::vector<int>(10, 80));
+  EXPECT_TRUE(f.leftmovebtn->Enabled());
+  EXPECT_FALSE(f.rightmovebtn->Enabled());
+  EXPECT_EQ(Commands(), (std::vector<std::string>{"ShowHide 11 0", "OpenURL 11 http://popup.test/ sheet"}));
+  // Scrolling back shows the first tab again.
+  f.leftmovebtnClick(nullptr);
+  EXPECT_EQ(f.m_LeftTabPos, 0);
+  EXPECT_TRUE(f.TabAt(0)->Tab->Visible());
+  EXPECT_FALSE(f.TabAt(10)->Tab->Visible());
+}
+
+TEST_F(MainFrmTest, HotIndexAfterClosingLeftOfOnAndRightOfTheHotTab) {
+  struct {
+    int close;  // TabID to close; tabs 1..5, hot tab 3 (index 2)
+    std::vector<int> left;
+    int hotTabID;
+  } cases[] = {
+      {2, {1, 3, 4, 5}, 4},  // left of it: the index stays, so the tab after the old hot one shows
+      {3, {1, 2, 4, 5}, 4},  // the hot one: the next moves into its place
+      {4, {1, 2, 3, 5}, 3},  // right of it: unchanged
+  };
+  for (auto& c : cases) {
+    frm.reset();
+    log.clear();
+    TMainFrm& f = Start();
+    Login();
+    for (int i = 2; i <= 5; ++i) f.CreateTab("", true, tttStart);
+    f.ClickTab(f.TabAt(2)->Tab.get());
+    ASSERT_EQ(HotTabID(), 3);
+    Commands();
+    CloseTab(c.close);
+    EXPECT_EQ(TabIDs(), c.left) << c.close;
+    EXPECT_EQ(HotTabID(), c.hotTabID) << c.close;
+    const std::vector<std::string> cmds = Commands();
+    ASSERT_FALSE(cmds.empty());
+    EXPECT_EQ(cmds.front(), "CloseBr " + std::to_string(c.close));
+    EXPECT_EQ(cmds.back(), "ShowHide " + std::to_string(c.hotTabID) + " 0");
+    EXPECT_EQ(f.URLPageControl->ActivePage(), f.TabAt(f.m_HotTabPos)->Sheet.get());
+  }
+}
+
+TEST_F(MainFrmTest, ClosingTheLastTabOfTheListShowsThePreviousOne) {
+  TMainFrm& f = Start();
+  Login();
+  f.CreateTab("", true, tttStart);
+  f.CreateTab("", true, tttStart);
+  ASSERT_EQ(HotTabID(), 3);
+  CloseTab(3);
+  EXPECT_EQ(TabIDs(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(HotTabID(), 2);
+  // A second request for a tab already closing, or for one that is gone, does nothing.
+  Commands();
+  CloseTab(3);
+  EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(MainFrmTest, CloseButtonOfATabClosesItFromTheQueue) {
+  TMainFrm& f = Start();
+  Login();
+  f.CreateTab("", true, tttStart);
+  hl::ProcessMessages();
+  TLumoSkinTabButton& btn = *f.TabAt(1)->Tab;
+  const vcl::TPoint at = btn.OriginIn(nullptr);
+  Commands();
+  hl::Click(f, at.X + btn.m_CloseRect.Left + 8, at.Y + btn.m_CloseRect.Top + 8);
+  EXPECT_EQ(TabIDs(), std::vector<int>{1});
+  EXPECT_EQ(Commands().front(), "CloseBr 2");
+}
+
+TEST_F(MainFrmTest, ClickingAnotherTabSwitchesAndClickingTheShownOneSendsNothing) {
+  TMainFrm& f = Start();
+  Login();
+  f.CreateTab("", true, tttStart);
+  ASSERT_EQ(HotTabID(), 2);
+  Commands();
+  TLumoSkinTabButton& first = *f.TabAt(0)->Tab;
+  const vcl::TPoint at = first.OriginIn(nullptr);
+  hl::Click(f, at.X + 30, at.Y + 10);
+  EXPECT_EQ(HotTabID(), 1);
+  EXPECT_EQ(Commands(), std::vector<std::string>{"Show2Hide 1 2"});
+  EXPECT_EQ(first.DrawTabState(), bsTabUp);
+  EXPECT_EQ(f.TabAt(1)->Tab->DrawTabState(), bsTabDown);
+  EXPECT_FALSE(f.TabAt(1)->ProcessShow);
+  EXPECT_EQ(f.URLPageControl->ActivePage(), f.TabAt(0)->Sheet.get());
+  EXPECT_FALSE(f.TabAt(1)->Sheet->Visible());
+  hl::Click(f, at.X + 30, at.Y + 10);
+  EXPECT_TRUE(Commands().empty());
+}
+
+// ---- page-host restart ----
+
+TEST_F(MainFrmTest, ClosingTheOnlyTabRestartsThePageHostAndTabIDsCountOn) {
+  TMainFrm& f = Start();
+  Login();
+  f.CreateTab("", true, tttStart);
+  CloseTab(2);
+  Commands();
+  CloseTab(1);
+  EXPECT_EQ(Commands(), (std::vector<std::string>{"Close 1", "CreateProc Skiff 4242"}));
+  ASSERT_EQ(fake->Sessions.size(), 2u);
+  EXPECT_NE(fake->Sessions[1], fake->Sessions[0]);  // a new session
+  EXPECT_EQ(TabIDs(), std::vector<int>{1});        // the tab stays until the new host logs in
+  CloseTab(1);
+  EXPECT_TRUE(Commands().empty());
+  // The new page host's login replaces it by a start tab with a higher number.
+  f.Hide();
+  Login();
+  EXPECT_EQ(TabIDs(), std::vector<int>{3});
+  EXPECT_EQ(Commands(), (std::vector<std::string>{"ShowHide 3 0", "Start 3 sheet"}));
+  EXPECT_FALSE(f.Visible());  // not shown a second time
+}
+
+// ---- page-host events ----
+
+TEST_F(MainFrmTest, TitleOfATabNotOnShowChangesItsButtonOnly) {
+  TMainFrm& f = Start();
+  Login();
+  f.CreateTab("", true, tttStart);
+  const std::string caption = f.CaptionText();
+  {
+    rtl::TLockGuard lock(f.TabListCS());
+    TTabLinkState* t = f.FindTab(1);
+    ASSERT_NE(t, nullptr);
+    t->TabText = "Background page";
+    t->Caption = std::string("Background page-") + SHELL_CAPTION;
+  }
+  Notify(IPC_URLTitle, 1);
+  EXPECT_EQ(f.TabAt(0)->Tab->TabText(), "Background page");
+  EXPECT_EQ(f.TabAt(0)->Tab->Hint(), "Background page");
+  EXPECT_TRUE(f.TabAt(0)->Tab->ShowHint());
+  EXPECT_EQ(f.CaptionText(), caption);
+  // The same for the hot tab also sets the caption.
+  {
+    rtl::TLockGuard lock(f.TabListCS());
+    TTabLinkState* t = f.FindTab(2);
+    t->TabText = "Front page";
+    t->Caption = std::string("Front page-") + SHELL_CAPTION;
+  }
+  Notify(IPC_URLTitle, 2);
+  EXPECT_EQ(f.CaptionText(), std::string("Front page-") + SHELL_CAPTION);
+  EXPECT_EQ(f.Caption(), f.CaptionText());
+  // Events for a tab that is gone are dropped.
+  Notify(IPC_URLTitle, 99);
+}
+
+TEST_F(MainFrmTest, StatusAddressAndCompletionReachTheWindowForTheHotTab) {
+  TMainFrm& f = Start({"http://a.test/"});
+  Login();
+  {
+    rtl::TLockGuard lock(f.TabListCS());
+    TTabLinkState* t = f.FindTab(1);
+    t->TabBarText = "Connecting...";
+    t->URL = "http://a.test/landing";
+  }
+  Notify(IPC_URLStatusBar, 1);
+  EXPECT_EQ(f.StatusText(), "Connecting...");
+  Notify(IPC_URLAddress, 1);
+  EXPECT_EQ(f.AddressText(), "http://a.test/landing");
+  EXPECT_EQ(f.TabAt(0)->Tab->DrawURLIco(), tisTurn);
+  Notify(IPC_DownloadComplete, 1);
+  EXPECT_EQ(f.StatusText(), "完成");
+  EXPECT_TRUE(f.TabAt(0)->ProgressComplete);
+  EXPECT_EQ(f.TabAt(0)->Tab->DrawURLIco(), tisURLIco);
+  // A blank status text leaves the shown one.
+  {
+    rtl::TLockGuard lock(f.TabListCS());
+    f.FindTab(1)->TabBarText = "   ";
+  }
+  Notify(IPC_URLStatusBar, 1);
+  EXPECT_EQ(f.StatusText(), "完成");
+}
+
+TEST_F(MainFrmTest, LoadingAnimationTurnsOnlyBusyTabsOnceASecond) {
+  TMainFrm& f = Start({"http://a.test/"});
+  Login();
+  NewUrlFromPageHost("http://b.test/");
+  ASSERT_EQ(f.TabCount(), 2);
+  ASSERT_EQ(f.TabAt(0)->Tab->m_ImgIdx.size(), 8u);  // the shipped 128 x 16 strip
+  Notify(IPC_DownloadComplete, 2);
+  const int before = f.TabAt(0)->Tab->m_CurrIcoIdx;
+  hl::AdvanceTime(1000);
+  EXPECT_EQ(f.TabAt(0)->Tab->m_CurrIcoIdx, (before + 1) % 8);
+  EXPECT_EQ(f.TabAt(1)->Tab->m_CurrIcoIdx, 0);
+}
+
+TEST_F(MainFrmTest, StartPageTileTurnsTheTabIntoAnAddressTab) {
+  TMainFrm& f = Start();
+  Login();
+  auto block = std::make_unique<TURLBlock>();
+  block->TabID = 1;
+  rtl::FillUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS, "http://tile.test/");
+  f.PostURLBlock(WM_IPC_STARTNEWURL, std::move(block), 0);
+  hl::ProcessMessages();
+  PTabRecord t = f.TabAt(0);
+  EXPECT_EQ(t->TabType, tttURL);
+  EXPECT_EQ(t->URL, "http://tile.test/");
+  EXPECT_EQ(t->Tab->URL(), "http://tile.test/");
+  EXPECT_EQ(f.AddressText(), "http://tile.test/");
+  EXPECT_EQ(t->Tab->DrawURLIco(), tisTurn);
+}
+
+TEST_F(MainFrmTest, BlockedPopupsAddUp) {
+  TMainFrm& f = Start();
+  Login();
+  for (int count : {2, 3}) {
+    auto block = std::make_unique<TADBlock>();
+    block->TabID = 1;
+    block->Count = count;
+    f.PostADBlock(WM_IPC_KILLAD, std::move(block));
+  }
+  hl::ProcessMessages();
+  EXPECT_EQ(f.m_KillADCount, 5u);
+}
+
+// ---- page area ----
+
+TEST_F(MainFrmTest, PageAreaRectangleIsStoredByTheLayoutForThePump) {
+  TMainFrm& f = Start();
+  TIPCRect r = f.GetBrPostion();
+  EXPECT_EQ(r.X, 3);
+  EXPECT_EQ(r.Y, 127);
+  EXPECT_EQ(r.W, 800 - 6);
+  EXPECT_EQ(r.H, 600 - 152);
+  f.SetBounds(f.Left(), f.Top(), 1000, 700);
+  hl::ProcessMessages();
+  r = f.GetBrPostion();
+  EXPECT_EQ(r.W, 1000 - 6);
+  EXPECT_EQ(r.H, 700 - 152);
+  // The page area itself: left 1, top 132, to 26 pixels above the bottom.
+  EXPECT_EQ(f.URLPageControl->BoundsRect(), vcl::Rect(1, 132, 999, 674));
+}
+
+TEST_F(MainFrmTest, SheetResizeTellsThePageHostTheNewSize) {
+  TMainFrm& f = Start();
+  Login();
+  log.clear();
+  f.SetBounds(f.Left(), f.Top(), 1000, 700);
+  hl::ProcessMessages();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "Move 1 0 0 998 542");
+  EXPECT_EQ(f.m_URLWidth, 998);
+  EXPECT_EQ(f.m_URLHeight, 542);
+}
+
+TEST_F(MainFrmTest, WindowNeverGetsSmallerThan800By600) {
+  TMainFrm& f = Start();
+  f.SetBounds(f.Left(), f.Top(), 500, 400);
+  hl::ProcessMessages();
+  EXPECT_GE(f.Width(), 800);
+  EXPECT_GE(f.Height(), 600);
+}
+
+TEST_F(MainFrmTest, CloseButtonEndsTheProgram) {
+  TMainFrm& f = Start();
+  Login();
+  const vcl::TPoint at = f.closebtn->OriginIn(nullptr);
+  hl::Click(f, at.X + 5, at.Y + 5);
+  EXPECT_TRUE(app.Terminated());
+  EXPECT_TRUE(f.m_bClose);
+}
+
+TEST_F(MainFrmTest, DoubleClickOnTheCaptionBarTogglesMaximise) {
+  TMainFrm& f = Start();
+  Login();
+  struct {
+    int x, y;
+    bool maximised;
+  } steps[] = {
+      {400, 10, true},   // on the caption
+      {5, 20, false},    // on the backdrop, still within the caption bar
+      {5, 30, false},    // below it: nothing
+  };
+  for (auto& s : steps) {
+    hl::DoubleClick(f, s.x, s.y);
+    hl::ProcessMessages();
+    EXPECT_EQ(f.WindowState() == vcl::wsMaximized, s.maximised) << s.x << "," << s.y;
+    EXPECT_EQ(f.resbtn->Visible(), s.maximised);
+    EXPECT_EQ(f.maxbtn->Visible(), !s.maximised);
+    hl::AdvanceTime(1000);
+  }
+  EXPECT_EQ(f.resbtn->Left(), f.maxbtn->Left());
+}
+
+TEST_F(MainFrmTest, LeftDragOnTheCaptionMovesTheWindow) {
+  TMainFrm& f = Start();
+  Login();
+  hl::MouseMove(f, 300, 12);
+  hl::MouseDown(f, vcl::mbLeft, 300, 12);
+  hl::MouseMove(f, 320, 20, {vcl::ssLeft});
+  EXPECT_TRUE(f.Input().MoveDragging());
+  hl::MouseUp(f, vcl::mbLeft, 320, 20);
+}
+
+TEST_F(MainFrmTest, SheetOutlivesThePlugThatLeavesIt) {
+  TMainFrm& f = Start();
+  Login();
+  vcl::TEmbedSocket* sheet = f.TabAt(0)->Sheet.get();
+  const auto life = sheet->LifeToken();
+  EXPECT_NE(sheet->BrHandle(), 0u);
+  sheet->NativePlugAdded();
+  sheet->NativePlugRemoved();  // the page host went away
+  hl::ProcessMessages();
+  EXPECT_FALSE(life.expired());
+  EXPECT_EQ(f.TabCount(), 1);
+  EXPECT_EQ(f.URLPageControl->ActivePage(), sheet);
+}
+
+TEST_F(MainFrmTest, AnchorNamesMatchTrimmedAndIgnoringCase) {
+  TMainFrm& f = Start();
+  EXPECT_EQ(f.GetrelyControl("  skinpanel "), f.SkinPanel);
+  EXPECT_EQ(f.GetrelyControl("TABBACKGROUNDPANEL"), f.TabBackgroundPanel);
+  EXPECT_EQ(f.GetrelyControl("helpmenubtn"), nullptr);
+  EXPECT_EQ(f.GetrelyControl(""), nullptr);
+  // The caption-bar buttons follow their anchors: close at the right edge less 41, the
+  // maximise button 40 left of it.
+  EXPECT_EQ(f.closebtn->Left(), 800 - 41);
+  EXPECT_EQ(f.maxbtn->Left(), 800 - 81);
+  EXPECT_EQ(f.minbtn->Left(), 800 - 121);
+}
