@@ -20,18 +20,6 @@ std::string_view TrimView(std::string_view s) {
   return s.substr(b, e - b);
 }
 
-bool SameTextAsciiView(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::string DecodeUtf16(std::string_view bytes, bool bigEndian) {
   std::u16string units;
   units.reserve(bytes.size() / 2);
@@ -57,6 +45,21 @@ std::string_view CutAtNul(std::string_view bytes, bool& ascii) {
 }
 
 }  // namespace
+
+TSectionsRecord::TSectionsRecord(const TSectionsRecord& other)
+    : Sections(other.Sections), SectionsList(other.SectionsList) {
+  BuildIndex();
+}
+
+TSectionsRecord& TSectionsRecord::operator=(const TSectionsRecord& other) {
+  if (this != &other) {
+    SectionsHash.clear();  // never left pointing at records a failed copy replaced
+    Sections = other.Sections;
+    SectionsList = other.SectionsList;
+    BuildIndex();
+  }
+  return *this;
+}
 
 const TContentRecord* TSectionsRecord::Find(std::string_view key) const {
   if (!SectionsHash.empty()) {
@@ -165,9 +168,11 @@ void TMemStreamIniFile::Parse(std::string_view text) {
   // written there, but it answers with the keys of the first appearance.
   for (size_t i = 1; i < m_Sections.size(); ++i) {
     for (size_t j = 0; j < i; ++j) {
-      if (SameTextAsciiView(m_Sections[j]->Sections, m_Sections[i]->Sections)) {
-        m_Sections[i]->SectionsList = m_Sections[j]->SectionsList;
-        m_Sections[i]->BuildIndex();
+      if (rtl::SameTextAscii(m_Sections[j]->Sections, m_Sections[i]->Sections)) {
+        TSectionsRecord& again = *m_Sections[i];
+        again.SectionsHash.clear();  // its records are replaced: a failed copy must not leave it dangling
+        again.SectionsList = m_Sections[j]->SectionsList;
+        again.BuildIndex();
         break;
       }
     }

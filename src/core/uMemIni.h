@@ -29,6 +29,13 @@ struct TSectionsRecord {
   std::string Sections;
   std::vector<TContentRecord> SectionsList;
 
+  TSectionsRecord() = default;
+  // The index points into the record's own key list, so a copy builds an index of its own.
+  TSectionsRecord(const TSectionsRecord& other);
+  TSectionsRecord& operator=(const TSectionsRecord& other);
+  TSectionsRecord(TSectionsRecord&&) noexcept = default;
+  TSectionsRecord& operator=(TSectionsRecord&&) noexcept = default;
+
   // The first key record whose normalised name is key, or null.
   const TContentRecord* Find(std::string_view key) const;
 

@@ -171,9 +171,13 @@ void TMainFrm::StartBr(int) {
     vcl::PostMessage(Handle(), WM_MSG_FATAL, kFatalMissing);
     return;
   }
-  // 2. The session comes from the system's random source.
+  // 2. The session comes from the system's random source. A built-in fallback would be a
+  // password every local program knows, so without randomness no page host is started.
   g_Session = rtl::CreateGuidString();
-  if (g_Session.empty()) g_Session = kFallbackSession;
+  if (g_Session.empty()) {
+    vcl::PostMessage(Handle(), WM_MSG_FATAL, kFatalMissing);
+    return;
+  }
   // 3.-5. The pump starts the process: the session in its environment, the port on its
   // command line.
   if (!m_Link) return;

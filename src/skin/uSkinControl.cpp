@@ -1,8 +1,9 @@
 #include "skin/uSkinControl.h"
 
-#include <cstdio>
+#include <cstring>
 #include <exception>
 
+#include "platform/rtl/SafeFile.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
 #include "skin/uSkinReaders.h"
@@ -208,16 +209,74 @@ bool IsValidUtf8(std::string_view s) {
   return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& data) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  char buffer[16384];
-  size_t n;
-  data.clear();
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.append(buffer, n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
+// The parser silently drops text outside the root element and accepts further top-level
+// elements and repeated attributes; XML calls all of these not well-formed. Parsed as a
+// fragment, such text stays in the tree, so it can be seen here.
+bool HasRepeatedAttribute(const pugi::xml_node& node) {
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+    for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute())
+      if (std::strcmp(a.name(), b.name()) == 0) return true;
+  return false;
+}
+
+// A reference at s[amp]: one of the five predefined entities or a character reference.
+bool IsReference(std::string_view s, size_t amp) {
+  const size_t semi = s.find(';', amp);
+  if (semi == std::string_view::npos) return false;
+  const std::string_view name = s.substr(amp + 1, semi - amp - 1);
+  for (std::string_view entity : {"lt", "gt", "amp", "quot", "apos"})
+    if (name == entity) return true;
+  if (name.size() < 2 || name[0] != '#') return false;
+  const bool hex = name[1] == 'x';
+  const std::string_view digits = name.substr(hex ? 2 : 1);
+  if (digits.empty()) return false;
+  for (char c : digits)
+    if (!(c >= '0' && c <= '9') && !(hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))))
+      return false;
+  return true;
+}
+
+// Raw text (as written, references not yet replaced): every "&" must start a reference, and an
+// attribute value may hold no "<".
+bool IsWellFormedText(std::string_view raw, bool attribute) {
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '<' && attribute) return false;
+    if (raw[i] == '&' && !IsReference(raw, i)) return false;
+  }
+  return true;
+}
+
+// Checks one node of a tree parsed without replacing references.
+bool IsWellFormedNode(const pugi::xml_node& node) {
+  if (node.type() == pugi::node_pcdata) return IsWellFormedText(node.value(), false);
+  if (node.type() != pugi::node_element) return true;
+  if (HasRepeatedAttribute(node)) return false;
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+    if (!IsWellFormedText(a.value(), true)) return false;
+  return true;
+}
+
+// The parser silently drops text outside the root element, accepts further top-level
+// elements, repeated attributes, a bare "&" and "<" in attribute values; XML calls all of these
+// not well-formed. raw is the file parsed as a fragment and without replacing references, so
+// that all of this is still to be seen in it.
+bool IsWellFormedTree(pugi::xml_document& raw) {
+  int elements = 0;
+  for (pugi::xml_node n = raw.first_child(); n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) return false;
+    if (n.type() == pugi::node_element) ++elements;
+  }
+  if (elements != 1) return false;
+  // The walker visits the root's descendants, not the root itself.
+  struct TCheck : pugi::xml_tree_walker {
+    bool ok = true;
+    bool for_each(pugi::xml_node& node) override {
+      ok = IsWellFormedNode(node);
+      return ok;
+    }
+  } check;
+  pugi::xml_node root = raw.document_element();
+  return IsWellFormedNode(root) && root.traverse(check) && check.ok;
 }
 
 // Parses the file's bytes into doc; false when it is not well-formed. A file that declares
@@ -232,9 +291,10 @@ bool ParseSkinFile(std::string data, pugi::xml_document& doc) {
              data.find('\0') == std::string::npos && !IsValidUtf8(data)) {
     return false;  // neither declared otherwise nor UTF-16/32 (those hold NUL bytes)
   }
-  const pugi::xml_parse_result result =
-      doc.load_buffer(data.data(), data.size(), pugi::parse_default, encoding);
-  return result && doc.document_element();
+  constexpr unsigned kRaw = (pugi::parse_default | pugi::parse_fragment) & ~pugi::parse_escapes;
+  pugi::xml_document raw;
+  if (!raw.load_buffer(data.data(), data.size(), kRaw, encoding) || !IsWellFormedTree(raw)) return false;
+  return static_cast<bool>(doc.load_buffer(data.data(), data.size(), pugi::parse_default, encoding));
 }
 
 }  // namespace
@@ -299,7 +359,7 @@ void TSkinControl::LoadSkinXml() {
   const std::string path = rtl::FindFileIgnoringCase(folder, "Skin.xml");
   if (!rtl::FileExists(path)) return;
   std::string data;
-  if (!ReadWholeFile(path, data)) return;
+  if (!rtl::ReadFileContents(path, data)) return;
   // One guarded unit: the first error ends the load; what was written so far stays.
   try {
     if (!ParseSkinFile(std::move(data), *m_SkinXml)) {

@@ -71,6 +71,7 @@ TEST(RecordListTest, GrowsByFourThenSixteenThenAQuarter) {
   }
   EXPECT_EQ(capacities, (std::vector<int32_t>{4, 20, 36, 52, 68, 85, 106}));
   for (int32_t i = 0; i < 100; ++i) ASSERT_EQ(static_cast<TRec*>(list.Items(i))->key, i);
+
 }
 
 TEST(RecordListTest, SettingCountZeroFillsAndBoundsTheIndexes) {
@@ -202,6 +203,20 @@ TEST(RecordListTest, DeleteExchangeAndMove) {
   EXPECT_EQ(list.Count(), 0);
   EXPECT_EQ(list.First(), nullptr);
   EXPECT_EQ(list.Last(), nullptr);
+
+  // From a sorted list: exchanging or moving records gives up the order, also a move that
+  // leaves the record where it is.
+  for (int op = 0; op < 2; ++op) {
+    TRecordList sorted(sizeof(TRec));
+    for (int32_t k : {1, 2, 3}) {
+      TRec r{k, 0, 0};
+      sorted.InsertSorted(&r, CompareRec);
+    }
+    ASSERT_TRUE(sorted.IsSorted());
+    if (op == 0) sorted.Exchange(0, 2);
+    else sorted.Move(1, 1);
+    EXPECT_FALSE(sorted.IsSorted()) << (op == 0 ? "Exchange" : "Move");
+  }
 }
 
 TEST(RecordListTest, CapacityBelowCountDropsTheCount) {

@@ -50,6 +50,7 @@ const ReadCase kReadCases[] = {
      "http://a/b?x=1&y=2"},
     {"EmptyValueIsFound", "[S]\r\nk=\r\n", "S", "k", "d", ""},
     {"LinesBeforeFirstSectionIgnored", "k=early\r\n[S]\r\nj=1\r\n", "S", "k", "d", "d"},
+    {"LinesBeforeFirstSectionBelongToNoSection", "k=early\r\n[S]\r\nj=1\r\n", "", "k", "d", "d"},
     {"CommentLineDefinesNothing", "[S]\r\n;k=v\r\n", "S", ";k", "d", "d"},
     {"LineWithoutEqualsDefinesNothing", "[S]\r\nk\r\n", "S", "k", "d", "d"},
     {"EmptyKeyNameSkipped", "[S]\r\n = v\r\n", "S", "", "d", "d"},
@@ -78,6 +79,7 @@ const ReadCase kReadCases[] = {
     // Without a mark the bytes are GBK: CB CE is one character.
     {"GbkValueDecoded", "[S]\r\nk=\xCB\xCE\xCC\xE5\r\n", "S", "k", "d",
      "\xE5\xAE\x8B\xE4\xBD\x93"},
+    {"BrokenGbkLeadByteKeepsTheLineEnd", "[S]\rk=\xCB\rj=2\r", "S", "j", "d", "2"},
     {"GbkSectionAndKeyDecoded", "[\xCB\xCE]\r\n\xCC\xE5=1\r\n", "\xE5\xAE\x8B",
      "\xE4\xBD\x93", "d", "1"},
 };
@@ -191,6 +193,26 @@ TEST(MemIniTest, LargeSectionAnswersLikeASmallOne) {
   text += "[big]\r\n";
   ini.LoadFromBuffer(text);
   EXPECT_EQ(ini.MemIniReadString("big", "key150", "d"), "v150");
+}
+
+// A copy of a section record answers from its own key records, also once the reader that
+// made the original has moved on to the next message.
+TEST(MemIniTest, ACopiedSectionRecordAnswersFromItsOwnKeys) {
+  std::string text = "[Big]\r\n";
+  for (int i = 0; i < 20; ++i) text += "Key" + std::to_string(i) + "=v" + std::to_string(i) + "\r\n";
+  TMemStreamIniFile ini;
+  ini.LoadFromBuffer(text);
+  TSectionsRecord copy = *ini.pSectionsList().at(0);
+  TSectionsRecord assigned;
+  assigned = copy;
+  ini.LoadFromBuffer("[Other]\r\nKey3=changed\r\n");
+  for (const TSectionsRecord* rec : {&copy, &assigned}) {
+    const TContentRecord* found = rec->Find("key3");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found, &rec->SectionsList[3]);
+    EXPECT_EQ(found->ContentInfo, "v3");
+    EXPECT_EQ(TMemStreamIniFile::FindConent("KEY19", "d", *rec), "v19");
+  }
 }
 
 TEST(MemIniTest, UnmappableGbkBecomesQuestionMark) {

@@ -216,6 +216,41 @@ TEST_F(SkinLoad, BrokenOrMissingFilesChangeNothing) {
   EXPECT_EQ(skin_.m_initwindow.windowX, 1000);
 }
 
+// The parser is more lenient than XML; what XML calls not well-formed must still load nothing.
+TEST_F(SkinLoad, FilesThatAreNotWellFormedChangeNothing) {
+  Load(kFullSkin);
+  for (const char* text : {
+           "this is not xml <s><header height='1'/></s>",
+           "<s><header height='1'/></s> trailing words",
+           "<s><header height='1'/></s><s/>",
+           "<![CDATA[x]]><s><header height='1'/></s>",
+           "<s size='1,2'><header height='1' height='2'/></s>",
+           "<s><header height='1' caption='A&B'/></s>",
+           "<s><header height='1' caption='a<b'/></s>",
+           "<s><header height='1'/>&nbsp;</s>",
+           "<s><header height='1'/>fish & chips</s>",
+       }) {
+    ASSERT_TRUE(WriteTextFile(skinFolder_ + "/Skin.xml", text));
+    skin_.LoadSkinXml();
+    EXPECT_EQ(skin_.m_Header.height, 30) << text;
+    EXPECT_EQ(skin_.m_initwindow.windowX, 1000) << text;
+    EXPECT_FALSE(skin_.m_SkinXml->document_element()) << text;
+  }
+  // Comments, processing instructions and a document type around the root are well-formed.
+  ASSERT_TRUE(WriteTextFile(skinFolder_ + "/Skin.xml",
+                            "<?xml version='1.0'?>\n<!DOCTYPE s>\n<!-- c -->\n"
+                            "<s><header height='2'/></s>\n<?pi x?>\n"));
+  skin_.LoadSkinXml();
+  EXPECT_EQ(skin_.m_Header.height, 2);
+  // So are the predefined entities, character references and markup inside a CDATA section.
+  ASSERT_TRUE(WriteTextFile(skinFolder_ + "/Skin.xml",
+                            "<s><header height='3'><![CDATA[a & b < c]]></header>"
+                            "<tab name='&lt;&amp;&gt;&quot;&apos;&#65;&#x42;'/></s>"));
+  skin_.LoadSkinXml();
+  EXPECT_EQ(skin_.m_Header.height, 3);
+  EXPECT_EQ(skin_.m_Tabbar.name, "<&>\"'AB");
+}
+
 TEST_F(SkinLoad, ARootWithoutChildrenOnlySetsTheWindowSize) {
   Load(kFullSkin);
   Load({{"", "size", "640 480"}});
@@ -270,6 +305,37 @@ TEST_F(SkinLoad, ThePageHostSkipsTheMenuBarTheSkinChooserAndTheOnlineIndicator) 
   EXPECT_EQ(host.m_Distinctive.upgradeokimage, "ok.png");
   EXPECT_EQ(TSkinControl::Loaders(lsPageHost).size(), 11u);
   EXPECT_EQ(TSkinControl::Loaders(lsShell).size(), 14u);
+}
+
+// In the page host too, "address" and "distinctive" come after "normal": an error there leaves
+// the find bar's pictures unread.
+TEST_F(SkinLoad, AFailingNormalListLeavesThePageHostsFindBarUnread) {
+  TSkinControl host(lsPageHost);
+  ASSERT_TRUE(WriteSkinXml(skinFolder_, {
+                                            {"tab", "name", "tabs"},
+                                            {"normal/sysbtn", "statuscount", "2"},
+                                            {"normal/sysbtn", "statuslist", "5,6"},
+                                            {"address/item#addressclose", "statusimage", "x.png"},
+                                            {"distinctive/findback", "statusimage", "find.png"},
+                                        }));
+  host.LoadSkinXml();
+  EXPECT_EQ(host.m_Tabbar.name, "tabs");
+  EXPECT_EQ(host.m_Address.colsebtn.statusimage, "");
+  EXPECT_EQ(host.m_Distinctive.findbackname, "");
+}
+
+// With no Skin.xml the load stops at once: the parsed file of the last load stays too, for the
+// popup menus that read it.
+TEST_F(SkinLoad, AMissingFileKeepsTheLastParsedFile) {
+  Load(kFullSkin);
+  folder_.SkinFolder("Empty");  // a skin folder without Skin.xml
+  for (const char* name : {"NoSuchSkin", "Empty"}) {
+    skin_.SetSkinPath(name);
+    skin_.LoadSkinXml();
+    EXPECT_STREQ(skin_.m_SkinXml->document_element().child("normal").child("menu").attribute("color").value(),
+                 "$00FF00")
+        << name;
+  }
 }
 
 TEST(SkinObject, StartsEmpty) {

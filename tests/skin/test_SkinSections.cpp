@@ -33,10 +33,14 @@ const TSectionCase kCases[] = {
      [](const TSkinControl& s) { EXPECT_EQ(s.m_Header.height, 6); }},
     {"150-byte picture name in a text-100 field", {},
      {{"distinctive/upgradeokico", "statusimage", Repeat('p', 150)},
-      {"distinctive/downloadico", "statusimage", Repeat('d', 150)}},
+      {"distinctive/downloadico", "statusimage", Repeat('d', 150)},
+      {"distinctive/adico", "statusimage", Repeat('a', 150)},
+      {"networkfavorites/online", "relyname", Repeat('r', 150)}},
      [](const TSkinControl& s) {
        EXPECT_EQ(s.m_Distinctive.upgradeokimage, Repeat('p', 100));
        EXPECT_EQ(s.m_Distinctive.downloadicoimage, Repeat('d', 150));
+       EXPECT_EQ(s.m_Distinctive.adimage, Repeat('a', 100));
+       EXPECT_EQ(s.m_Network.onlinerelyname, Repeat('r', 150));
      }},
     {"210-byte name in a text-200 field", {},
      {{"header/b#closebtn", "statusimage", Repeat('c', 210)}},
@@ -101,6 +105,13 @@ const TSectionCase kCases[] = {
        EXPECT_EQ(s.m_Header.close.statussize, (TPoint{32, 32}));
        EXPECT_EQ(s.m_Header.height, 28);
      }},
+    {"caption-bar buttons whose visibility is read can be hidden",
+     {{"header/b#feedbackbtn", "visible", "true"}, {"header/b#skinbtn", "visible", "true"}},
+     {{"header/b#feedbackbtn", "visible", "yes"}, {"header/b#skinbtn", "statusimage", "skin.png"}},
+     [](const TSkinControl& s) {
+       EXPECT_FALSE(s.m_Header.feedback.visible);
+       EXPECT_FALSE(s.m_Header.skinbtn.visible);  // attribute missing
+     }},
 
     // ---- toolbar, address frame, search frame, menu bar ----
     {"toolbar children are picked by tag, then name", {},
@@ -134,7 +145,7 @@ const TSectionCase kCases[] = {
       {"toolbar/urlframe#urlframe", "relyrightshow", "left"},
       {"toolbar/urlframe#urlframe", "corner", "1,2,3"},
       {"toolbar/urlframe#urlframe", "pos", "9,word,8,7"},
-      {"toolbar/urlframe#urlico", "statuspos", "7"}},
+      {"toolbar/urlframe#urlico", "statuspos", "7"}, {"toolbar/urlframe#urlico", "visible", "true"}},
      [](const TSkinControl& s) {
        EXPECT_EQ(s.m_Toolbar.urlframe.relyleftshow, tsRight);
        EXPECT_EQ(s.m_Toolbar.urlframe.relyrightshow, tsLeft);
@@ -142,17 +153,21 @@ const TSectionCase kCases[] = {
        EXPECT_EQ(s.m_Toolbar.urlframe.pos, (TRect{9, 1, 8, 7}));
        EXPECT_EQ(s.m_Toolbar.urlframe.height, 27);
        EXPECT_EQ(s.m_Toolbar.urlico.statuspos, (TPoint{5, 5}));
+       EXPECT_FALSE(s.m_Toolbar.urlico.visible);  // not read
      }},
     {"search frame", {},
      {{"toolbar/searchframe#searchframe", "visible", " true"},
       {"toolbar/searchframe#searchico", "visible", " true"},
-      {"toolbar/searchframe#searchselbtn", "statusimage", "sel.png"}},
+      {"toolbar/searchframe#searchselbtn", "statusimage", "sel.png"},
+      {"toolbar/searchframe#searchico", "statuspos", "1,2"}},
      [](const TSkinControl& s) {
        EXPECT_TRUE(s.m_Toolbar.searchframe.visible);
        EXPECT_EQ(s.m_Toolbar.searchframe.height, 28);
        EXPECT_EQ(s.m_Toolbar.searchframe.width, 60);
        EXPECT_FALSE(s.m_Toolbar.searchico.visible);
        EXPECT_EQ(s.m_Toolbar.searchico.pos, (TRect{3, 5, 7, 20}));
+       EXPECT_EQ(s.m_Toolbar.searchico.statuspos, (TPoint{}));  // not read
+       EXPECT_EQ(s.m_Toolbar.searchframe.statuspos, (TPoint{32, 32}));
        EXPECT_EQ(s.m_Toolbar.searchselbtn.statusimage, "sel.png");
      }},
     {"menu-bar button with a one-number offset", {},
@@ -189,7 +204,8 @@ const TSectionCase kCases[] = {
      {{"tab", "name", "strip"}, {"tab", "show", "rightbottom"}, {"tab/x#tabbar", "statusimage", "tab.png"},
       {"tab/x#addtabbtn", "statussize", "1"}, {"tab/x#leftmovebtn", "statuslist", "1,2,3,4"},
       {"tab/x#leftmovebtn", "visible", "true"}, {"tab/x#tabbkpanel", "corner", "1 2 3"},
-      {"tab/x#loadingico", "statusimage", "loading.png"}},
+      {"tab/x#loadingico", "statusimage", "loading.png"}, {"tab", "relyname", "toolbar"},
+      {"tab/x#tabbkpanel", "visible", " true"}},
      [](const TSkinControl& s) {
        EXPECT_EQ(s.m_Tabbar.name, "strip");
        EXPECT_EQ(s.m_Tabbar.Show, tsRightBottom);
@@ -204,6 +220,8 @@ const TSectionCase kCases[] = {
        EXPECT_FALSE(s.m_Tabbar.leftmovebtn.visible);  // not read
        EXPECT_EQ(s.m_Tabbar.tabbkpanel.statuscorner, (TRect{15, 10, 70, 40}));
        EXPECT_EQ(s.m_Tabbar.tabbkpanel.height, 32);
+       EXPECT_FALSE(s.m_Tabbar.tabbkpanel.visible);  // not trimmed
+       EXPECT_EQ(s.m_Tabbar.relyname, "toolbar");
        EXPECT_EQ(s.m_Tabbar.loadingico, "loading.png");
        EXPECT_EQ(s.m_Tabbar.statuspos, (TPoint{32, 32}));
      }},
@@ -253,7 +271,8 @@ const TSectionCase kCases[] = {
     {"buttons of distinctive are chosen by name only", {},
      {{"distinctive/favbtn#soundyesbtn", "statusimage", "yes.png"},
       {"distinctive/adico#favbtn", "statusimage", "ad.png"},
-      {"distinctive/adico#favbtn", "show", "leftbottom"}},
+      {"distinctive/adico#favbtn", "show", "leftbottom"},
+      {"distinctive/a#favbkpanel", "visible", " true"}},
      [](const TSkinControl& s) {
        EXPECT_EQ(s.m_Distinctive.soundyesbtn.statusimage, "yes.png");
        EXPECT_EQ(s.m_Distinctive.adimage, "ad.png");
@@ -263,12 +282,21 @@ const TSectionCase kCases[] = {
        EXPECT_EQ(s.m_Distinctive.favoritesbtn.caption, "");
        EXPECT_EQ(s.m_Distinctive.favoritesbtn.statussize, (TPoint{22, 22}));
        EXPECT_EQ(s.m_Distinctive.adstatuspos, (TPoint{32, 32}));
+       EXPECT_FALSE(s.m_Distinctive.favbkpanel.visible);  // not trimmed
      }},
-    {"caption placement", {{"distinctive/titlecaption", "relyleftshow", "right"}},
-     {{"distinctive/titlecaption", "pos", "1,2,3"}, {"distinctive/titlecaption", "relyleftshow", "lefttop"},
-      {"distinctive/titlecaption", "relyrightshow", "right"}},
+    // Starting from "left", so that a text other than "left" or "right" shows it is left alone
+    // (a two-way reading would turn it into tsRight).
+    {"caption placement",
+     {{"distinctive/titlecaption", "relyleftshow", "left"}, {"distinctive/titlecaption", "relyrightshow", "left"}},
+     {{"distinctive/titlecaption", "pos", "1,2,3"}, {"distinctive/titlecaption", "relyleftshow", "lefttop"}},
      [](const TSkinControl& s) {
        EXPECT_EQ(s.m_Distinctive.titlecaption.pos, (TRect{10, 30, -20, 29}));
+       EXPECT_EQ(s.m_Distinctive.titlecaption.relyleftshow, tsLeft);
+       EXPECT_EQ(s.m_Distinctive.titlecaption.relyrightshow, tsLeft);  // attribute missing
+     }},
+    {"caption placement reads right and left", {{"distinctive/titlecaption", "relyleftshow", "left"}},
+     {{"distinctive/titlecaption", "relyleftshow", "right"}, {"distinctive/titlecaption", "relyrightshow", "right"}},
+     [](const TSkinControl& s) {
        EXPECT_EQ(s.m_Distinctive.titlecaption.relyleftshow, tsRight);
        EXPECT_EQ(s.m_Distinctive.titlecaption.relyrightshow, tsRight);
        EXPECT_EQ(s.m_Distinctive.favbkpanel.statuscorner, (TRect{}));

@@ -1,11 +1,8 @@
 #include "platform/rtl/IniFiles.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "platform/rtl/SafeFile.h"
 #include "platform/rtl/Strings.h"
@@ -35,42 +32,6 @@ std::string StripQuotes(std::string_view v) {
   return std::string(v);
 }
 
-void SplitLines(std::string_view text, std::vector<std::string>& lines) {
-  size_t start = 0;
-  size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      lines.emplace_back(text.substr(start, i - start));
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      start = ++i;
-    } else {
-      ++i;
-    }
-  }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
-}
-
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bytes.clear();
-  char buf[65536];
-  bool ok = true;
-  for (;;) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n > 0) {
-      bytes.append(buf, static_cast<size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      ok = false;
-      break;
-    }
-  }
-  close(fd);
-  return ok;
-}
-
 }  // namespace
 
 TIniFile::TIniFile(std::string_view fileName) : fileName_(fileName) {}
@@ -97,7 +58,9 @@ void TIniFile::Decode(std::string_view bytes, TContent& content) {
   if (content.utf8Bom) bytes.remove_prefix(kUtf8Bom.size());
   // Lines stay in the file's own encoding, so that lines a write does not touch are written
   // back byte for byte. CR and LF never occur inside a GBK character.
-  SplitLines(bytes, content.lines);
+  TStringList lines;
+  lines.SetText(bytes);
+  content.lines = lines.Lines();
 }
 
 void TIniFile::Parse(TContent& content) {
@@ -146,10 +109,15 @@ const TIniFile::TContent& TIniFile::Load() {
   }
   content_ = TContent();
   std::string bytes;
-  if (exists && ReadWholeFile(path, bytes)) {
+  if (exists && ReadFileContents(path, bytes)) {
     Decode(bytes, content_);
     Parse(content_);
   }
+  Remember(path, exists, st);
+  return content_;
+}
+
+void TIniFile::Remember(const std::string& path, bool exists, const struct stat& st) {
   loaded_ = true;
   loadedPath_ = path;
   loadedExists_ = exists;
@@ -157,7 +125,6 @@ const TIniFile::TContent& TIniFile::Load() {
   ino_ = st.st_ino;
   size_ = st.st_size;
   mtime_ = st.st_mtim;
-  return content_;
 }
 
 const TIniFile::TSection* TIniFile::FindSection(const TContent& content, std::string_view Section) const {
@@ -231,13 +198,7 @@ bool TIniFile::Save(TContent content) {
   }
   Parse(content);
   content_ = std::move(content);
-  loaded_ = true;
-  loadedPath_ = path;
-  loadedExists_ = true;
-  dev_ = st.st_dev;
-  ino_ = st.st_ino;
-  size_ = st.st_size;
-  mtime_ = st.st_mtim;
+  Remember(path, true, st);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unordered_map>
 #include <vector>
@@ -74,6 +75,8 @@ class TIniFile {
   const TSection* FindSection(const TContent& content, std::string_view Section) const;
   static const TKeyLine* FindKey(const TSection& section, std::string_view Ident);
   bool Save(TContent content);
+  // Ties the cached content to the file as it is now, to notice later changes by others.
+  void Remember(const std::string& path, bool exists, const struct stat& st);
 
   std::string fileName_;
   TContent content_;

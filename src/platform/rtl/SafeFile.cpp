@@ -27,6 +27,27 @@ bool WriteAll(int fd, std::string_view data) {
 
 }  // namespace
 
+bool ReadFileContents(const std::string& path, std::string& data) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  data.clear();
+  char buf[65536];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) {
+      data.append(buf, static_cast<size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      ok = false;
+      break;
+    }
+  }
+  close(fd);
+  return ok;
+}
+
 bool ReplaceFileContents(const std::string& path, std::string_view data) {
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
@@ -57,6 +78,5 @@ bool ReplaceFileContents(const std::string& path, std::string_view data) {
   }
   return true;
 }
-
 
 }  // namespace rtl

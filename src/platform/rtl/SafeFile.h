@@ -1,4 +1,5 @@
-// Replacing a file so that readers only ever see the old or the new content, whole.
+// Whole files: reading one into memory, and replacing one so that readers only ever see the old
+// or the new content, whole.
 #pragma once
 
 #include <string>
@@ -10,5 +11,8 @@ namespace rtl {
 // `path` (a file that exists keeps its permission bits). False when any step fails; the old
 // file is then untouched and no temporary file is left behind.
 bool ReplaceFileContents(const std::string& path, std::string_view data);
+
+// Reads the whole file into data; false when it cannot be opened or a read fails.
+bool ReadFileContents(const std::string& path, std::string& data);
 
 }  // namespace rtl

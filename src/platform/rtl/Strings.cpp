@@ -109,10 +109,13 @@ size_t SkipUtf8(const char* in, size_t left) {
   return DecodeUtf8(std::string_view(in, left), 0, cp);
 }
 
+// A lead byte takes the next byte with it only when that byte can end a GBK character, so a
+// line end, a blank or an "=" after a broken lead byte is never swallowed.
 size_t SkipGbk(const char* in, size_t left) {
   const auto c = static_cast<unsigned char>(in[0]);
-  if (c >= 0x81 && c <= 0xFE && left >= 2) return 2;
-  return 1;
+  if (c < 0x81 || c > 0xFE || left < 2) return 1;
+  const auto t = static_cast<unsigned char>(in[1]);
+  return (t >= 0x40 && t <= 0xFE && t != 0x7F) ? 2 : 1;
 }
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
@@ -198,32 +201,36 @@ std::string Utf32ToUtf8(std::u32string_view utf32) {
   return out;
 }
 
-std::string CutToUtf16Units(std::string_view utf8, size_t maxUnits) {
-  size_t units = 0;
+namespace {
+
+// The longest prefix, cut on a character boundary, whose characters cost at most `budget` in
+// all; cost(codePoint, bytes) gives one character's share.
+template <typename Cost>
+std::string CutToBudget(std::string_view utf8, size_t budget, Cost cost) {
+  size_t spent = 0;
   size_t i = 0;
   while (i < utf8.size()) {
     char32_t cp;
-    size_t len = DecodeUtf8(utf8, i, cp);
-    size_t u = cp >= 0x10000 ? 2 : 1;
-    if (units + u > maxUnits) break;
-    units += u;
+    const size_t len = DecodeUtf8(utf8, i, cp);
+    const size_t c = cost(cp, utf8.substr(i, len));
+    if (spent + c > budget) break;
+    spent += c;
     i += len;
   }
   return std::string(utf8.substr(0, i));
 }
 
+}  // namespace
+
+std::string CutToUtf16Units(std::string_view utf8, size_t maxUnits) {
+  return CutToBudget(utf8, maxUnits,
+                     [](char32_t cp, std::string_view) -> size_t { return cp >= 0x10000 ? 2 : 1; });
+}
+
 std::string CutToGbkBytes(std::string_view utf8, size_t maxBytes) {
-  size_t bytes = 0;
-  size_t i = 0;
-  while (i < utf8.size()) {
-    char32_t cp;
-    size_t len = DecodeUtf8(utf8, i, cp);
-    size_t b = cp < 0x80 ? 1 : Utf8ToGbk(utf8.substr(i, len)).size();
-    if (bytes + b > maxBytes) break;
-    bytes += b;
-    i += len;
-  }
-  return std::string(utf8.substr(0, i));
+  return CutToBudget(utf8, maxBytes, [](char32_t cp, std::string_view ch) -> size_t {
+    return cp < 0x80 ? 1 : Utf8ToGbk(ch).size();
+  });
 }
 
 std::string TrimLeft(std::string_view s) {

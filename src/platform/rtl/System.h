@@ -25,7 +25,7 @@ bool FileExists(std::string_view path);
 bool DirectoryExists(std::string_view path);
 
 // A new GUID in its text form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (upper-case hex),
-// from the system's random source.
+// from the system's random source; empty when the system has none.
 std::string CreateGuidString();
 
 }  // namespace rtl

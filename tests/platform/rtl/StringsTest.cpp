@@ -18,6 +18,12 @@ TEST(GbkTest, UnmappableCharacterBecomesQuestionMark) {
   EXPECT_EQ(rtl::Utf8ToGbk("a\xF0\x9F\x98\x80" "b"), "a?b");
   // A lone lead byte at the end of GBK text is not a character.
   EXPECT_EQ(rtl::GbkToUtf8("ab\xCB"), "ab?");
+  // A lead byte followed by a byte that cannot end a GBK character stands alone: the byte after
+  // it (a line end, a blank, an "=") is kept.
+  EXPECT_EQ(rtl::GbkToUtf8("a\xCB\rb"), "a?\rb");
+  EXPECT_EQ(rtl::GbkToUtf8("a\xCB\n=b"), "a?\n=b");
+  EXPECT_EQ(rtl::GbkToUtf8("a\xCB b"), "a? b");
+  EXPECT_EQ(rtl::GbkToUtf8("\xCB\rb\xCB\xCE"), "?\rb宋");
 }
 
 TEST(Utf16Test, CountsUnitsAndCutsOnCharacterBoundaries) {
