@@ -20,3 +20,8 @@ intptr_t TIPCWindowLink::SendURLBlock(uint32_t Msg, std::unique_ptr<TURLBlock> b
   // Ours until the call returns, whether the window handled it or was gone.
   return vcl::SendMessage(m_Handle, Msg, reinterpret_cast<vcl::WPARAM>(block.get()), 0);
 }
+
+void TIPCWindowLink::Detach() {
+  const vcl::HWND wnd = m_Handle.exchange(0);
+  if (wnd) vcl::detail::UnregisterTarget(wnd);
+}

@@ -7,9 +7,9 @@
 // frees it). $2BD8 is sent with the block's address in wParam; the handler only reads it, and
 // the pump frees it when the call returns.
 //
-// Shutdown: the pump may be waiting in $2BD8 for the window thread. Unregister the window's
-// handle (which releases a waiting sender) before deleting the pump on the window thread, and
-// keep the tab records alive until the pump is gone.
+// Shutdown: the pump may be waiting in $2BD8 for the window thread. Detach (which releases a
+// waiting sender) before deleting the pump on the window thread, and keep the tab records alive
+// until the pump is gone.
 #pragma once
 
 #include <atomic>
@@ -23,6 +23,9 @@ class TIPCWindowLink : public IShellWindow {
 
   void SetHandle(vcl::HWND wnd) { m_Handle = wnd; }
   vcl::HWND Handle() const { return m_Handle; }
+  // Unregisters the window's handle: a sender waiting in $2BD8 is released, and what is posted
+  // from then on is dropped with its block. Window thread, once the window is going away.
+  void Detach();
 
   void PostMessage(uint32_t Msg, uintptr_t wParam, intptr_t lParam) override;
   // lParam (the payload's length, which nothing reads) gives way to the block's address.

@@ -24,6 +24,7 @@ enum : uintptr_t { kFatalMissing = 0, kFatalNoLogin = 1 };
 TMainFrm::TMainFrm(TMainFrmOptions options)
     : m_Options(std::move(options)) {
   MainFrm = this;
+  SetHandle(vcl::TForm::Handle());
   m_ProgramFolder = m_Options.ProgramFolder.empty() ? rtl::ProgramFolder() : m_Options.ProgramFolder;
   m_TabList.SetName("m_TabList");
   SetName("MainFrm");
@@ -56,7 +57,9 @@ TMainFrm::TMainFrm(TMainFrmOptions options)
 }
 
 TMainFrm::~TMainFrm() {
-  // The pump first: it calls into this window until its thread has ended.
+  // The pump first: it calls into this window until its thread has ended. It may be waiting in
+  // $2BD8 for this thread, so the window's handle goes before it is stopped.
+  Detach();
   m_Link.reset();
   m_TurnTimer.reset();
   m_LoginTimer.reset();
@@ -267,27 +270,6 @@ void TMainFrm::MsgFormMaxMin(vcl::TMessage&) {
 }
 
 // ---- IShellWindow: called on the pump's thread -----------------------------------------------
-
-void TMainFrm::PostMessage(uint32_t Msg, uintptr_t wParam, intptr_t lParam) {
-  vcl::PostMessage(Handle(), Msg, wParam, lParam);
-}
-
-void TMainFrm::PostURLBlock(uint32_t Msg, std::unique_ptr<TURLBlock> block, intptr_t) {
-  vcl::PostMessage(Handle(), Msg, 0, vcl::TBlock(std::move(block)));
-}
-
-void TMainFrm::PostADBlock(uint32_t Msg, std::unique_ptr<TADBlock> block) {
-  vcl::PostMessage(Handle(), Msg, 0, vcl::TBlock(std::move(block)));
-}
-
-void TMainFrm::PostFrmBatch(uint32_t Msg, std::unique_ptr<TFrmBatch> batch) {
-  vcl::PostMessage(Handle(), Msg, 0, vcl::TBlock(std::move(batch)));
-}
-
-intptr_t TMainFrm::SendURLBlock(uint32_t Msg, std::unique_ptr<TURLBlock> block) {
-  // The pump waits until the window has handled it, so the block can stay the pump's.
-  return vcl::SendMessage(Handle(), Msg, reinterpret_cast<vcl::WPARAM>(block.get()), 0);
-}
 
 TTabLinkState* TMainFrm::FindTab(int32_t TabID) {
   int pos = 0;

@@ -23,6 +23,7 @@
 #include "platform/vcl/EmbedSocket.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "shell/uIPCWindow.h"
 #include "shell/uMainThread.h"
 #include "shell/uShellChrome.h"
 #include "shell/uShellConfig.h"
@@ -79,8 +80,10 @@ struct TMainFrmOptions {
   std::function<void(const std::string& text)> OnFatal;
 };
 
-class TMainFrm : public vcl::TForm, public IShellWindow {
+// The pump's messages reach the window through TIPCWindowLink, on the form's own handle.
+class TMainFrm : public vcl::TForm, public TIPCWindowLink {
  public:
+  using vcl::TForm::Handle;
   explicit TMainFrm(TMainFrmOptions options = {});
   ~TMainFrm() override;
 
@@ -143,12 +146,7 @@ class TMainFrm : public vcl::TForm, public IShellWindow {
   vcl::TControl* GetrelyControl(std::string_view sControlName) const;
   TURLPos ComputeBrPostion() const;
 
-  // ---- IShellWindow (the pump's thread) ----
-  void PostMessage(uint32_t Msg, uintptr_t wParam, intptr_t lParam) override;
-  void PostURLBlock(uint32_t Msg, std::unique_ptr<TURLBlock> block, intptr_t lParam) override;
-  void PostADBlock(uint32_t Msg, std::unique_ptr<TADBlock> block) override;
-  void PostFrmBatch(uint32_t Msg, std::unique_ptr<TFrmBatch> batch) override;
-  intptr_t SendURLBlock(uint32_t Msg, std::unique_ptr<TURLBlock> block) override;
+  // ---- IShellWindow (the pump's thread); the messages are TIPCWindowLink's ----
   rtl::TCriticalSection& TabListCS() override { return m_TabListCS; }
   TTabLinkState* FindTab(int32_t TabID) override;
   TIPCRect GetBrPostion() override;

@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <future>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -24,6 +30,29 @@ namespace {
 
 std::string ShippedSkin() { return std::string(QELM_SOURCE_DIR) + "/assets/Skin/Default"; }
 
+// A link whose own thread, like the pump's, asks the window for a new tab with the sent $2BD8
+// and waits for the answer; like the pump, it joins that thread when it is destroyed.
+class TWaitingLink : public TFakeSkiffLink {
+ public:
+  TWaitingLink(std::vector<std::string>& log, IShellWindow& window, std::atomic<intptr_t>& result)
+      : TFakeSkiffLink(log), m_Window(window), m_Result(result) {}
+  ~TWaitingLink() override {
+    if (m_Thread.joinable()) m_Thread.join();
+  }
+  void SendNewUrl(const std::string& url) {
+    m_Thread = std::thread([this, url] {
+      auto block = std::make_unique<TURLBlock>();
+      rtl::FillUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS, url);
+      m_Result = m_Window.SendURLBlock(WM_IPC_NEWURL, std::move(block));
+    });
+  }
+
+ private:
+  IShellWindow& m_Window;
+  std::atomic<intptr_t>& m_Result;
+  std::thread m_Thread;
+};
+
 class MainFrmTest : public ::testing::Test {
  protected:
   MainFrmTest() { testsupport::WriteTextFile(rtl::PathJoin(folder.Path(), "Skiff"), "#!/bin/sh\n"); }
@@ -38,11 +67,15 @@ class MainFrmTest : public ::testing::Test {
     o.ProgramFolder = folder.Path();
     o.SkinFolder = ShippedSkin();
     o.Args = std::move(args);
-    o.LinkFactory = [this](IShellWindow&) {
-      auto link = std::make_unique<TFakeSkiffLink>(log);
-      fake = link.get();
-      return link;
-    };
+    if (makeLink) {
+      o.LinkFactory = makeLink;
+    } else {
+      o.LinkFactory = [this](IShellWindow&) {
+        auto link = std::make_unique<TFakeSkiffLink>(log);
+        fake = link.get();
+        return std::unique_ptr<ISkiffLink>(std::move(link));
+      };
+    }
     o.OnFatal = [this](const std::string& text) { fatal.push_back(text); };
     frm = std::make_unique<TMainFrm>(std::move(o));
     frm->FormCreate();
@@ -104,6 +137,7 @@ class MainFrmTest : public ::testing::Test {
   std::vector<std::string> log;
   std::vector<std::string> fatal;
   TFakeSkiffLink* fake = nullptr;
+  TSkiffLinkFactory makeLink;  // when set, in place of the recording link
   std::unique_ptr<TMainFrm> frm;
 };
 
@@ -459,6 +493,42 @@ TEST_F(MainFrmTest, BlockedPopupsAddUp) {
   }
   hl::ProcessMessages();
   EXPECT_EQ(f.m_KillADCount, 5u);
+}
+
+// ---- shutdown ----
+
+TEST_F(MainFrmTest, WindowGoingAwayReleasesALinkWaitingInNewUrl) {
+  std::atomic<intptr_t> result{-1};
+  TWaitingLink* waiting = nullptr;
+  makeLink = [&](IShellWindow& window) {
+    auto link = std::make_unique<TWaitingLink>(log, window, result);
+    waiting = link.get();
+    fake = link.get();
+    return std::unique_ptr<ISkiffLink>(std::move(link));
+  };
+  Start();
+  Login();
+  // The window thread does not dispatch: the link's thread waits in $2BD8 ...
+  waiting->SendNewUrl("http://late.test/");
+  const vcl::HWND wnd = frm->Handle();
+  bool queued = false;
+  for (int i = 0; i < 1000 && !queued; ++i) {
+    queued = vcl::HasQueuedMessage(wnd, WM_IPC_NEWURL, WM_IPC_NEWURL);
+    if (!queued) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(queued);
+  // ... when the window goes; it must release the wait before it stops the link, or the two
+  // threads wait for each other for ever.
+  std::promise<void> gone;
+  std::thread watchdog([f = gone.get_future()]() mutable {
+    if (f.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return;
+    std::fprintf(stderr, "the window and the link's thread wait for each other\n");
+    std::_Exit(1);
+  });
+  frm.reset();
+  gone.set_value();
+  watchdog.join();
+  EXPECT_EQ(result, 0);  // not handled: no tab was opened for it
 }
 
 // ---- page area ----
