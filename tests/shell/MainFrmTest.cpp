@@ -132,6 +132,17 @@ class MainFrmTest : public ::testing::Test {
 
   int HotTabID() { return frm->TabAt(frm->m_HotTabPos)->TabID; }
 
+  // The hot tab reports a status text.
+  void StatusBarShows(TMainFrm& f, const std::string& text) {
+    const int id = HotTabID();
+    {
+      rtl::TLockGuard lock(f.TabListCS());
+      f.FindTab(id)->TabBarText = text;
+    }
+    Notify(IPC_URLStatusBar, id);
+    ASSERT_EQ(f.StatusText(), text);
+  }
+
   vcl::TApplication app{vcl::TBackendKind::Headless};
   testsupport::TTempProgramFolder folder;
   std::vector<std::string> log;
@@ -321,6 +332,14 @@ TEST_F(MainFrmTest, CloseButtonOfATabClosesItFromTheQueue) {
   hl::Click(f, at.X + btn.m_CloseRect.Left + 8, at.Y + btn.m_CloseRect.Top + 8);
   EXPECT_EQ(TabIDs(), std::vector<int>{1});
   EXPECT_EQ(Commands().front(), "CloseBr 2");
+  // The button's event only posts the close: the button outlives the event that raised it.
+  f.CreateTab("", true, tttStart);
+  TLumoSkinTabButton& next = *f.TabAt(1)->Tab;
+  next.OnCloseTab(&next, next.TabID());
+  EXPECT_EQ(TabIDs(), (std::vector<int>{1, 3}));
+  EXPECT_TRUE(vcl::HasQueuedMessage(f.Handle(), WM_MSG_CLOSEBR, WM_MSG_CLOSEBR));
+  hl::ProcessMessages();
+  EXPECT_EQ(TabIDs(), std::vector<int>{1});
 }
 
 TEST_F(MainFrmTest, ClickingAnotherTabSwitchesAndClickingTheShownOneSendsNothing) {
@@ -451,6 +470,21 @@ TEST_F(MainFrmTest, StatusAddressAndCompletionReachTheWindowForTheHotTab) {
   }
   Notify(IPC_URLStatusBar, 1);
   EXPECT_EQ(f.StatusText(), "完成");
+  // Those of a tab not on show reach its record only.
+  f.CreateTab("", false, tttStart);
+  StatusBarShows(f, "Front status");
+  {
+    rtl::TLockGuard lock(f.TabListCS());
+    TTabLinkState* t = f.FindTab(2);
+    t->TabBarText = "Background status";
+    t->URL = "http://background.test/";
+  }
+  Notify(IPC_URLStatusBar, 2);
+  Notify(IPC_URLAddress, 2);
+  Notify(IPC_DownloadComplete, 2);
+  EXPECT_EQ(f.StatusText(), "Front status");
+  EXPECT_EQ(f.AddressText(), "http://a.test/landing");
+  EXPECT_EQ(f.TabAt(1)->Tab->DrawURLIco(), tisURLIco);
 }
 
 TEST_F(MainFrmTest, LoadingAnimationTurnsOnlyBusyTabsOnceASecond) {
