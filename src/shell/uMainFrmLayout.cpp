@@ -64,18 +64,9 @@ void TMainFrm::CreateControls() {
     b->SetCaptionShow(false);
   }
   closebtn->OnClick = [this](vcl::TObject*) { Close(); };
-  maxbtn->OnClick = [this](vcl::TObject*) {
-    Maximize();
-    resbtn->SetBounds(maxbtn->Left(), maxbtn->Top(), resbtn->Width(), resbtn->Height());
-    resbtn->Show();
-    maxbtn->Hide();
-  };
-  resbtn->OnClick = [this](vcl::TObject*) {
-    Restore();
-    resbtn->SetBounds(maxbtn->Left(), maxbtn->Top(), resbtn->Width(), resbtn->Height());
-    resbtn->Hide();
-    maxbtn->Show();
-  };
+  // Only the button for the state the window is not in shows, so either toggles.
+  maxbtn->OnClick = [this](vcl::TObject*) { vcl::SendMessage(Handle(), WM_MSG_FORMMAXMIN); };
+  resbtn->OnClick = [this](vcl::TObject*) { vcl::SendMessage(Handle(), WM_MSG_FORMMAXMIN); };
   minbtn->OnClick = [this](vcl::TObject*) { Minimize(); };
 
   TabBackgroundPanel = &SkinPanel->Make<TShellSkinPanel>();

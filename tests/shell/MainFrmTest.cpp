@@ -634,6 +634,24 @@ TEST_F(MainFrmTest, DoubleClickOnTheCaptionBarTogglesMaximise) {
   EXPECT_EQ(f.resbtn->Left(), f.maxbtn->Left());
 }
 
+TEST_F(MainFrmTest, MaximiseAndRestoreButtonsTakeTurns) {
+  TMainFrm& f = Start();
+  Login();
+  const int left = f.maxbtn->Left();
+  for (bool maximised : {true, false}) {
+    TLumoButton& btn = maximised ? *f.maxbtn : *f.resbtn;
+    const vcl::TPoint at = btn.OriginIn(nullptr);
+    hl::Click(f, at.X + 5, at.Y + 5);
+    hl::ProcessMessages();
+    EXPECT_EQ(f.WindowState() == vcl::wsMaximized, maximised);
+    EXPECT_EQ(f.resbtn->Visible(), maximised);
+    EXPECT_EQ(f.maxbtn->Visible(), !maximised);
+    EXPECT_EQ(f.resbtn->Left(), f.maxbtn->Left());
+    hl::AdvanceTime(1000);
+  }
+  EXPECT_EQ(f.maxbtn->Left(), left);
+}
+
 TEST_F(MainFrmTest, LeftDragOnTheCaptionMovesTheWindow) {
   TMainFrm& f = Start();
   Login();
