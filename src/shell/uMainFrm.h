@@ -64,7 +64,6 @@ inline constexpr uint32_t WM_MSG_SKIFFCLOSE = WM_IPC_BASE + 400;   // $2CA0 MsgS
 
 inline constexpr char kSkiffProgram[] = "Skiff";
 inline constexpr uint32_t kLoginTimeoutMs = 15000;
-// When the system gives no random GUID the session is this fixed text.
 
 // What the program tells the user when it cannot go on.
 inline constexpr char kSkiffMissingText[] = "无法启动页面进程 Skiff，程序将退出。";
