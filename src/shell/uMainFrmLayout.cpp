@@ -202,7 +202,10 @@ void TMainFrm::InitTab(TLumoSkinTabButton& URLTab, TBrType TabStyle) {
   if (std::string pic = SkinPicture(t.tabbar.statusimage); !pic.empty()) URLTab.SetTabImg(pic);
   if (std::string pic = SkinPicture(t.startico); !pic.empty())
     if (IGPBitmap bmp = gp::TGPBitmap::FromFile(pic)) URLTab.ImgStart = bmp;
-  if (std::string pic = SkinPicture(t.closeico); !pic.empty()) URLTab.SetCloseImg(pic);
+  // Assigned, not through CloseImg, which keeps a strip already loaded: a skin change must
+  // replace it.
+  if (std::string pic = SkinPicture(t.closeico); !pic.empty())
+    if (IGPBitmap bmp = gp::TGPBitmap::FromFile(pic)) URLTab.ImgMainClose = bmp;
   // 2.
   if (std::string pic = SkinPicture(t.loadingico); !pic.empty()) URLTab.SetTurnImg(pic);
   // 3.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <memory>
@@ -527,6 +528,28 @@ TEST_F(MainFrmTest, BlockedPopupsAddUp) {
   }
   hl::ProcessMessages();
   EXPECT_EQ(f.m_KillADCount, 5u);
+}
+
+// ---- skin ----
+
+TEST_F(MainFrmTest, SkinningATabAgainTakesTheNewSkinsCloseButton) {
+  TMainFrm& f = Start();
+  Login();
+  TLumoSkinTabButton& btn = *f.TabAt(0)->Tab;
+  ASSERT_TRUE(btn.ImgMainClose);
+  const int before = btn.ImgMainClose->GetWidth();
+  // Another skin: the shipped one with a close strip of another size.
+  testsupport::TTempProgramFolder other;
+  const std::string skin = rtl::PathJoin(other.Path(), "Other");
+  std::filesystem::copy(ShippedSkin(), skin);
+  IGPBitmap strip = gp::TGPBitmap::Create(before + 30, 10);
+  ASSERT_TRUE(strip->SaveToFile(rtl::PathJoin(skin, "tab_close.png"), gp::TImageFileFormat::Png));
+  g_SkinControl->SetSkinFolder(skin);
+  f.InitSkin();
+  ASSERT_TRUE(btn.ImgMainClose);
+  EXPECT_EQ(btn.ImgMainClose->GetWidth(), before + 30);
+  ASSERT_TRUE(btn.ImgUpClose);
+  EXPECT_EQ(btn.ImgUpClose->GetWidth(), (before + 30) / 3);
 }
 
 // ---- shutdown ----
