@@ -364,7 +364,16 @@ std::string GetPictureName(const std::string& url) {
   out = rtl::Trim(out);
   while (!out.empty() && out.front() == '.') out.erase(0, 1);  // no hidden or "." / ".." names
   if (out.empty()) return "picture";
-  return out;
+  // Folders take names of 255 bytes at most: a longer one (an inline picture, a long path) is
+  // cut between characters, keeping a short extension so the kind of picture stays.
+  constexpr size_t kMaxName = 200;
+  if (out.size() <= kMaxName) return out;
+  std::string ext;
+  size_t dot = out.rfind('.');
+  if (dot != std::string::npos && dot > 0 && out.size() - dot <= 16) ext = out.substr(dot);
+  size_t keep = kMaxName - ext.size();
+  while (keep > 0 && (static_cast<unsigned char>(out[keep]) & 0xC0) == 0x80) --keep;
+  return out.substr(0, keep) + ext;
 }
 
 std::vector<std::string> SourceViewerArgv(IPageDesktop& desktop, const std::string& file) {
