@@ -241,61 +241,47 @@ bool TURLFrm::OnContextMenu(const web::THitTest& hit) {
 
 // ---- menus ----------------------------------------------------------------------------------
 
-std::function<void()> TURLFrm::Command(void (TURLFrm::*method)()) {
+std::function<void()> TURLFrm::Guarded(std::function<void()> work) {
   std::weak_ptr<int> life = LifeToken();
-  return [this, life, method] {
-    if (!life.expired()) (this->*method)();
+  return [life, work = std::move(work)] {
+    if (!life.expired()) work();
   };
 }
 
+std::function<void()> TURLFrm::Command(void (TURLFrm::*method)()) {
+  return Guarded([this, method] { (this->*method)(); });
+}
+
 std::vector<TMenuItem> TURLFrm::DefaultMenu() {
-  std::weak_ptr<int> life = LifeToken();
-  auto guarded = [life](std::function<void()> f) {
-    return [life, f] {
-      if (!life.expired()) f();
-    };
-  };
   return {
-      {"返回", m_BackEnabled, guarded([this] { StopIfBusy(), m_Page->GoBack(); })},
-      {"前进", m_ForwardEnabled, guarded([this] { StopIfBusy(), m_Page->GoForward(); })},
-      {"刷新", true, guarded([this] { StopIfBusy(), m_Page->Refresh(); })},
+      {"返回", m_BackEnabled, Guarded([this] { StopIfBusy(), m_Page->GoBack(); })},
+      {"前进", m_ForwardEnabled, Guarded([this] { StopIfBusy(), m_Page->GoForward(); })},
+      {"刷新", true, Guarded([this] { StopIfBusy(), m_Page->Refresh(); })},
       {"-", true, {}},
       {"另存为", true, Command(&TURLFrm::SavePage)},
-      {"打印", true, guarded([this] { m_Page->Print(); })},
+      {"打印", true, Guarded([this] { m_Page->Print(); })},
       {"查看源代码", true, Command(&TURLFrm::ViewSource)},
   };
 }
 
 std::vector<TMenuItem> TURLFrm::ImageMenu() {
-  std::weak_ptr<int> life = LifeToken();
-  auto guarded = [life](std::function<void()> f) {
-    return [life, f] {
-      if (!life.expired()) f();
-    };
-  };
   return {
       {"图片另存为", true, Command(&TURLFrm::SavePicture)},
-      {"复制图片地址", true, guarded([this] { m_Host.Factory().Desktop().SetClipboardText(m_ImageURL); })},
+      {"复制图片地址", true, Guarded([this] { m_Host.Factory().Desktop().SetClipboardText(m_ImageURL); })},
       {"复制图片", false, {}},
-      {"在新标签页中打开图片", true, guarded([this] {
+      {"在新标签页中打开图片", true, Guarded([this] {
          if (IPageHostLink* link = m_Host.UsableLink(); link && IsHot()) link->IPC_NewURL(m_ImageURL);
        })},
   };
 }
 
 std::vector<TMenuItem> TURLFrm::AnchorMenu() {
-  std::weak_ptr<int> life = LifeToken();
-  auto guarded = [life](std::function<void()> f) {
-    return [life, f] {
-      if (!life.expired()) f();
-    };
-  };
   return {
-      {"在新标签页中打开链接", true, guarded([this] {
+      {"在新标签页中打开链接", true, Guarded([this] {
          if (IPageHostLink* link = m_Host.UsableLink(); link && IsHot()) link->IPC_NewURL(m_AnchorURL);
        })},
       {"链接另存为", false, {}},
-      {"复制链接地址", true, guarded([this] { m_Host.Factory().Desktop().SetClipboardText(m_AnchorURL); })},
+      {"复制链接地址", true, Guarded([this] { m_Host.Factory().Desktop().SetClipboardText(m_AnchorURL); })},
   };
 }
 

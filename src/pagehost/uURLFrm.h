@@ -91,6 +91,7 @@ class TURLFrm : public vcl::TWinControl {
   bool OnKeyDown(const web::TKeyEvent& key);
   bool OnContextMenu(const web::THitTest& hit);
   // Wraps a menu command so that it does nothing once the frame is gone.
+  std::function<void()> Guarded(std::function<void()> work);
   std::function<void()> Command(void (TURLFrm::*method)());
 
   TMainFrm& m_Host;
