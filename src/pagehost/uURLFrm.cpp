@@ -146,7 +146,11 @@ void TURLFrm::MsgSaveWEB() { SavePage(); }
 // ---- page events ----------------------------------------------------------------------------
 
 void TURLFrm::OnTitleChanged(const std::string& title) {
-  if (IPageHostLink* link = m_Host.UsableLink()) link->IPC_URLTitle(m_TabID, title, m_Page->Address());
+  IPageHostLink* link = m_Host.UsableLink();
+  if (!link) return;
+  // A page without a title is named by its address, as the shell never takes a blank title.
+  std::string address = m_Page->Address();
+  link->IPC_URLTitle(m_TabID, rtl::Trim(title).empty() ? address : title, address);
 }
 
 void TURLFrm::OnStatusTextChanged(const std::string& text) {

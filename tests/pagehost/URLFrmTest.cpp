@@ -49,6 +49,16 @@ TEST_F(URLFrmTest, TitlesAndDocumentCompletionAreSentForEveryTab) {
   EXPECT_TRUE(URLFrm(2)->m_Complete);
 }
 
+TEST_F(URLFrmTest, APageWithoutATitleIsNamedByItsAddress) {
+  // The shell keeps a tab's text when a title is blank: an untitled page would go on showing
+  // the title of the page before it.
+  Hot().address = "http://a.example/untitled.txt";
+  Hot().Events.OnTitleChanged("");
+  Hot().Events.OnTitleChanged("  ");
+  EXPECT_THAT(link->events, ElementsAre("Title 1 http://a.example/untitled.txt http://a.example/untitled.txt",
+                                        "Title 1 http://a.example/untitled.txt http://a.example/untitled.txt"));
+}
+
 TEST_F(URLFrmTest, LoadStartAndAddressAreSentForTheHotTabOnlyAndTheAddressOnceEach) {
   Background().Events.OnLoadStarted("http://b.example/");
   Background().address = "http://b.example/next";
