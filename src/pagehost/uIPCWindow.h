@@ -27,6 +27,7 @@ class TIPCFormLink : public IHostForm {
   void PostShowHideBlock(uint32_t Msg, std::unique_ptr<TShowHideBlock> block) override;
   // The page-area lock and values (m_iX .. m_iH, m_Config); the window thread reads them here.
   TPageArea& PageArea() override { return m_PageArea; }
+  const TPageArea& PageArea() const { return m_PageArea; }
 
  private:
   std::atomic<vcl::HWND> m_Handle;

@@ -24,7 +24,7 @@ bool SameURL(const std::string& a, const std::string& b) {
 
 // ---- creation and end ---------------------------------------------------------------------------
 
-TMainFrm::TMainFrm(TPageHostEnv env) : m_Env(std::move(env)) {
+TMainFrm::TMainFrm(TPageHostEnv env) : m_Env(std::move(env)), m_IPCLink(Handle()) {
   SetName("MainFrm");
   SetBounds(0, 0, 332, 166);
   m_CloseTimer = std::make_unique<vcl::TTimer>();
@@ -50,7 +50,7 @@ bool TMainFrm::FormCreate() {
   m_MainPort = m_Env.Port;
   if (rtl::Trim(m_sSessionName).empty() || m_MainPort <= 0 || m_MainPort > 65535) return false;
   LoadConfig();
-  m_PageArea.StoreLogin(TIPCLoginReply{});
+  m_IPCLink.PageArea().StoreLogin(TIPCLoginReply{});
   m_StartList = std::make_unique<TDoubleList>(DisposeStart);
   m_StartList->SetName("StartList");
   LoadStart();
@@ -118,7 +118,7 @@ PStartRecord TMainFrm::FindStart(int32_t iID) {
 // ---- page area ------------------------------------------------------------------------------
 
 TConfig TMainFrm::Config() const {
-  pagehost::TPageAreaValues v = m_PageArea.Read();
+  pagehost::TPageAreaValues v = m_IPCLink.PageArea().Read();
   TConfig c;
   c.NewPage = v.NewPage == 1 ? npNew : npCurr;
   c.IsSound = v.IsSound;
@@ -127,20 +127,21 @@ TConfig TMainFrm::Config() const {
   return c;
 }
 
+// The link thread's posts go through the window layer's carrier, with the form's own handle.
 void TMainFrm::PostMessage(uint32_t Msg, uintptr_t wParam, intptr_t lParam) {
-  vcl::PostMessage(Handle(), Msg, wParam, lParam);
+  m_IPCLink.PostMessage(Msg, wParam, lParam);
 }
 
 void TMainFrm::PostOpenURLBlock(uint32_t Msg, std::unique_ptr<TOpenURLBlock> block) {
-  vcl::PostMessage(Handle(), Msg, 0, vcl::TBlock(std::move(block)));
+  m_IPCLink.PostOpenURLBlock(Msg, std::move(block));
 }
 
 void TMainFrm::PostStartBlock(uint32_t Msg, std::unique_ptr<TStartBlock> block) {
-  vcl::PostMessage(Handle(), Msg, 0, vcl::TBlock(std::move(block)));
+  m_IPCLink.PostStartBlock(Msg, std::move(block));
 }
 
 void TMainFrm::PostShowHideBlock(uint32_t Msg, std::unique_ptr<TShowHideBlock> block) {
-  vcl::PostMessage(Handle(), Msg, 0, vcl::TBlock(std::move(block)));
+  m_IPCLink.PostShowHideBlock(Msg, std::move(block));
 }
 
 IPageHostLink* TMainFrm::UsableLink() const { return m_Link && m_Link->Usable() ? m_Link.get() : nullptr; }
@@ -395,38 +396,18 @@ void TMainFrm::MsgBrShowHide(std::unique_ptr<TShowHideBlock> block) {
   }
 }
 
-void TMainFrm::MsgBrForward(int32_t TabID) {
+void TMainFrm::PageCommand(int32_t TabID, bool TBrRecord::*gate, void (IPageView::*step)()) {
   PBrRecord record = FindBr(TabID);
-  if (!record || !record->URLFrm || !record->bForward) return;
+  if (!record || !record->URLFrm || (gate && !(record->*gate))) return;
   record->URLFrm->StopIfBusy();
   record->URLFrm->m_Complete = false;
-  record->URLFrm->MainBrowser().GoForward();
+  (record->URLFrm->MainBrowser().*step)();
 }
 
-void TMainFrm::MsgBrBack(int32_t TabID) {
-  PBrRecord record = FindBr(TabID);
-  if (!record || !record->URLFrm || !record->bBack) return;
-  record->URLFrm->StopIfBusy();
-  record->URLFrm->m_Complete = false;
-  record->URLFrm->MainBrowser().GoBack();
-}
-
-void TMainFrm::MsgBrPause(int32_t TabID) {
-  PBrRecord record = FindBr(TabID);
-  if (!record || !record->URLFrm) return;
-  record->URLFrm->StopIfBusy();
-  record->URLFrm->m_Complete = false;
-  record->URLFrm->MainBrowser().Stop();
-}
-
-void TMainFrm::MsgBrRef(int32_t TabID) {
-  PBrRecord record = FindBr(TabID);
-  if (!record || !record->URLFrm) return;
-  record->URLFrm->StopIfBusy();
-  record->URLFrm->m_Complete = false;
-  record->URLFrm->MainBrowser().Refresh();
-}
-
+void TMainFrm::MsgBrForward(int32_t TabID) { PageCommand(TabID, &TBrRecord::bForward, &IPageView::GoForward); }
+void TMainFrm::MsgBrBack(int32_t TabID) { PageCommand(TabID, &TBrRecord::bBack, &IPageView::GoBack); }
+void TMainFrm::MsgBrPause(int32_t TabID) { PageCommand(TabID, nullptr, &IPageView::Stop); }
+void TMainFrm::MsgBrRef(int32_t TabID) { PageCommand(TabID, nullptr, &IPageView::Refresh); }
 void TMainFrm::MsgBrStop(int32_t TabID) { MsgBrPause(TabID); }
 
 void TMainFrm::MsgBrSaveWeb() {

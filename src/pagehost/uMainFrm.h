@@ -14,6 +14,7 @@
 #include "core/uHash.h"
 #include "core/uList.h"
 #include "pagehost/uFrameFactory.h"
+#include "pagehost/uIPCWindow.h"
 #include "pagehost/uPageHostLink.h"
 #include "pagehost/uPageHostTypes.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -55,7 +56,7 @@ class TMainFrm : public vcl::TForm, public pagehost::IHostForm {
   // ---- page area and login settings (the page-area lock) -----------------------------------
   // The link thread writes them before it posts the message that uses them; the window
   // thread reads them as one unit: m_iX, m_iY, m_iW, m_iH and the settings of the login.
-  pagehost::TPageAreaValues Area() const { return m_PageArea.Read(); }
+  pagehost::TPageAreaValues Area() const { return m_IPCLink.PageArea().Read(); }
   TConfig Config() const;
 
   // ---- what the link thread posts (pagehost::IHostForm; any thread) --------------------------
@@ -63,7 +64,7 @@ class TMainFrm : public vcl::TForm, public pagehost::IHostForm {
   void PostOpenURLBlock(uint32_t Msg, std::unique_ptr<TOpenURLBlock> block) override;
   void PostStartBlock(uint32_t Msg, std::unique_ptr<TStartBlock> block) override;
   void PostShowHideBlock(uint32_t Msg, std::unique_ptr<TShowHideBlock> block) override;
-  pagehost::TPageArea& PageArea() override { return m_PageArea; }
+  pagehost::TPageArea& PageArea() override { return m_IPCLink.PageArea(); }
 
   // ---- the link ------------------------------------------------------------------------------
   // The link when it may carry events, else null.
@@ -120,13 +121,18 @@ class TMainFrm : public vcl::TForm, public pagehost::IHostForm {
   // Runs a handler with its failures swallowed: the rest of that command is dropped and the
   // registry keeps what was already changed.
   void Guard(const char* what, const std::function<void()>& work);
+  // A navigation command for a tab's page (gated by a record flag unless gate is null): a busy
+  // page is stopped first and counts as loading again.
+  void PageCommand(int32_t TabID, bool TBrRecord::*gate, void (IPageView::*step)());
   TURLFrm& CreateURLFrm(TBrRecord& record);
   TStartFrm& CreateStartFrm(TBrRecord& record);
   void DestroyURLFrm(TBrRecord& record);
 
   TPageHostEnv m_Env;
 
-  pagehost::TPageArea m_PageArea;  // the page-area lock with m_iX..m_iH and m_Config
+  // Carries the link thread's posts to this form and holds the page-area lock with m_iX..m_iH
+  // and m_Config.
+  pagehost::TIPCFormLink m_IPCLink;
 
   std::unique_ptr<TDoubleList> m_StartList;
   std::unique_ptr<TDoubleList> m_BrList;

@@ -146,7 +146,11 @@ void TURLFrm::MsgSaveWEB() { SavePage(); }
 // ---- page events ----------------------------------------------------------------------------
 
 void TURLFrm::OnTitleChanged(const std::string& title) {
-  if (IPageHostLink* link = m_Host.UsableLink()) link->IPC_URLTitle(m_TabID, title, m_Page->Address());
+  IPageHostLink* link = m_Host.UsableLink();
+  if (!link) return;
+  // A page without a title is named by its address, as the shell never takes a blank title.
+  std::string address = m_Page->Address();
+  link->IPC_URLTitle(m_TabID, rtl::Trim(title).empty() ? address : title, address);
 }
 
 void TURLFrm::OnStatusTextChanged(const std::string& text) {
@@ -241,61 +245,47 @@ bool TURLFrm::OnContextMenu(const web::THitTest& hit) {
 
 // ---- menus ----------------------------------------------------------------------------------
 
-std::function<void()> TURLFrm::Command(void (TURLFrm::*method)()) {
+std::function<void()> TURLFrm::Guarded(std::function<void()> work) {
   std::weak_ptr<int> life = LifeToken();
-  return [this, life, method] {
-    if (!life.expired()) (this->*method)();
+  return [life, work = std::move(work)] {
+    if (!life.expired()) work();
   };
 }
 
+std::function<void()> TURLFrm::Command(void (TURLFrm::*method)()) {
+  return Guarded([this, method] { (this->*method)(); });
+}
+
 std::vector<TMenuItem> TURLFrm::DefaultMenu() {
-  std::weak_ptr<int> life = LifeToken();
-  auto guarded = [life](std::function<void()> f) {
-    return [life, f] {
-      if (!life.expired()) f();
-    };
-  };
   return {
-      {"返回", m_BackEnabled, guarded([this] { StopIfBusy(), m_Page->GoBack(); })},
-      {"前进", m_ForwardEnabled, guarded([this] { StopIfBusy(), m_Page->GoForward(); })},
-      {"刷新", true, guarded([this] { StopIfBusy(), m_Page->Refresh(); })},
+      {"返回", m_BackEnabled, Guarded([this] { StopIfBusy(), m_Page->GoBack(); })},
+      {"前进", m_ForwardEnabled, Guarded([this] { StopIfBusy(), m_Page->GoForward(); })},
+      {"刷新", true, Guarded([this] { StopIfBusy(), m_Page->Refresh(); })},
       {"-", true, {}},
       {"另存为", true, Command(&TURLFrm::SavePage)},
-      {"打印", true, guarded([this] { m_Page->Print(); })},
+      {"打印", true, Guarded([this] { m_Page->Print(); })},
       {"查看源代码", true, Command(&TURLFrm::ViewSource)},
   };
 }
 
 std::vector<TMenuItem> TURLFrm::ImageMenu() {
-  std::weak_ptr<int> life = LifeToken();
-  auto guarded = [life](std::function<void()> f) {
-    return [life, f] {
-      if (!life.expired()) f();
-    };
-  };
   return {
       {"图片另存为", true, Command(&TURLFrm::SavePicture)},
-      {"复制图片地址", true, guarded([this] { m_Host.Factory().Desktop().SetClipboardText(m_ImageURL); })},
+      {"复制图片地址", true, Guarded([this] { m_Host.Factory().Desktop().SetClipboardText(m_ImageURL); })},
       {"复制图片", false, {}},
-      {"在新标签页中打开图片", true, guarded([this] {
+      {"在新标签页中打开图片", true, Guarded([this] {
          if (IPageHostLink* link = m_Host.UsableLink(); link && IsHot()) link->IPC_NewURL(m_ImageURL);
        })},
   };
 }
 
 std::vector<TMenuItem> TURLFrm::AnchorMenu() {
-  std::weak_ptr<int> life = LifeToken();
-  auto guarded = [life](std::function<void()> f) {
-    return [life, f] {
-      if (!life.expired()) f();
-    };
-  };
   return {
-      {"在新标签页中打开链接", true, guarded([this] {
+      {"在新标签页中打开链接", true, Guarded([this] {
          if (IPageHostLink* link = m_Host.UsableLink(); link && IsHot()) link->IPC_NewURL(m_AnchorURL);
        })},
       {"链接另存为", false, {}},
-      {"复制链接地址", true, guarded([this] { m_Host.Factory().Desktop().SetClipboardText(m_AnchorURL); })},
+      {"复制链接地址", true, Guarded([this] { m_Host.Factory().Desktop().SetClipboardText(m_AnchorURL); })},
   };
 }
 
@@ -364,7 +354,16 @@ std::string GetPictureName(const std::string& url) {
   out = rtl::Trim(out);
   while (!out.empty() && out.front() == '.') out.erase(0, 1);  // no hidden or "." / ".." names
   if (out.empty()) return "picture";
-  return out;
+  // Folders take names of 255 bytes at most: a longer one (an inline picture, a long path) is
+  // cut between characters, keeping a short extension so the kind of picture stays.
+  constexpr size_t kMaxName = 200;
+  if (out.size() <= kMaxName) return out;
+  std::string ext;
+  size_t dot = out.rfind('.');
+  if (dot != std::string::npos && dot > 0 && out.size() - dot <= 16) ext = out.substr(dot);
+  size_t keep = kMaxName - ext.size();
+  while (keep > 0 && (static_cast<unsigned char>(out[keep]) & 0xC0) == 0x80) --keep;
+  return out.substr(0, keep) + ext;
 }
 
 std::vector<std::string> SourceViewerArgv(IPageDesktop& desktop, const std::string& file) {

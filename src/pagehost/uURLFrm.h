@@ -91,6 +91,7 @@ class TURLFrm : public vcl::TWinControl {
   bool OnKeyDown(const web::TKeyEvent& key);
   bool OnContextMenu(const web::THitTest& hit);
   // Wraps a menu command so that it does nothing once the frame is gone.
+  std::function<void()> Guarded(std::function<void()> work);
   std::function<void()> Command(void (TURLFrm::*method)());
 
   TMainFrm& m_Host;
@@ -100,7 +101,7 @@ class TURLFrm : public vcl::TWinControl {
 
 // The text after the last "/" of a picture's address, made a plain file name: no query or
 // fragment, no path separators or control characters, never "." or ".."; "picture" when
-// nothing is left.
+// nothing is left; at most 200 bytes, cut between characters with the extension kept.
 std::string GetPictureName(const std::string& url);
 
 // The command line that shows a text file: xdg-open when it is on PATH, else the first text

@@ -111,6 +111,14 @@ TEST_F(PageHostTest, ShowHideShowsOneTabAndHidesTheOthersAfterTheHandlerReturns)
     EXPECT_FALSE(URLFrm(2)->FrameShowing());
     EXPECT_TRUE(StartFrm(3)->FrameShowing());
   }
+  // Posted, not sent: the handler returns with every frame as it was, the queue does the rest.
+  form->MsgBrShowHide(std::make_unique<TShowHideBlock>(TShowHideBlock{1, 3}));
+  EXPECT_EQ(form->m_HotTabID, 1);
+  EXPECT_FALSE(URLFrm(1)->FrameShowing());
+  EXPECT_TRUE(StartFrm(3)->FrameShowing());
+  Pump();
+  EXPECT_TRUE(URLFrm(1)->FrameShowing());
+  EXPECT_FALSE(StartFrm(3)->FrameShowing());
 }
 
 TEST_F(PageHostTest, ShowHideOfAnUnknownTabChangesNothing) {

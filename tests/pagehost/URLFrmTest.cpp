@@ -49,6 +49,16 @@ TEST_F(URLFrmTest, TitlesAndDocumentCompletionAreSentForEveryTab) {
   EXPECT_TRUE(URLFrm(2)->m_Complete);
 }
 
+TEST_F(URLFrmTest, APageWithoutATitleIsNamedByItsAddress) {
+  // The shell keeps a tab's text when a title is blank: an untitled page would go on showing
+  // the title of the page before it.
+  Hot().address = "http://a.example/untitled.txt";
+  Hot().Events.OnTitleChanged("");
+  Hot().Events.OnTitleChanged("  ");
+  EXPECT_THAT(link->events, ElementsAre("Title 1 http://a.example/untitled.txt http://a.example/untitled.txt",
+                                        "Title 1 http://a.example/untitled.txt http://a.example/untitled.txt"));
+}
+
 TEST_F(URLFrmTest, LoadStartAndAddressAreSentForTheHotTabOnlyAndTheAddressOnceEach) {
   Background().Events.OnLoadStarted("http://b.example/");
   Background().address = "http://b.example/next";
@@ -332,4 +342,25 @@ TEST(GetPictureNameTest, TheLastPartOfTheAddressAsAPlainFileName) {
       {"", "picture"},
   };
   for (const auto& c : cases) EXPECT_EQ(GetPictureName(c.url), c.name) << c.url;
+}
+
+TEST(GetPictureNameTest, ANameTooLongForTheFileSystemIsCutAndKeepsItsKind) {
+  // A picture given inline or behind a long path would offer a name no folder takes, and the
+  // save would fail without a word.
+  struct {
+    std::string url;
+    std::string name;
+  } cases[] = {
+      {"http://a.example/" + std::string(300, 'a') + ".png", std::string(196, 'a') + ".png"},
+      {"data:image/png;base64," + std::string(5000, 'Q'), "png;base64," + std::string(189, 'Q')},
+      // Cut between characters, never inside one.
+      {"http://a.example/" + [] { std::string s; for (int i = 0; i < 150; ++i) s += "图"; return s; }() + ".jpg",
+       [] { std::string s; for (int i = 0; i < 65; ++i) s += "图"; return s; }() + ".jpg"},
+      {"http://a.example/" + std::string(200, 'b'), std::string(200, 'b')},
+  };
+  for (const auto& c : cases) {
+    std::string name = GetPictureName(c.url);
+    EXPECT_LE(name.size(), 200u);
+    EXPECT_EQ(name, c.name) << c.url.substr(0, 40);
+  }
 }

@@ -133,6 +133,7 @@ struct TWebBrowser::TImpl {
   bool terminated = false;
   bool committed = false;
   bool canGoBack = false, canGoForward = false;
+  bool backForwardTold = false;   // the first state is told even when it is "neither"
   std::string statusText;
   std::string findText;           // the text of the search under way, empty when none
   // The engine hands a key the page did not use back to the view once more, later and maybe
@@ -197,7 +198,8 @@ void TWebBrowser::TImpl::UpdateBackForward() {
   if (!Alive()) return;
   bool back = webkit_web_view_can_go_back(view);
   bool forward = webkit_web_view_can_go_forward(view);
-  if (back == canGoBack && forward == canGoForward) return;
+  if (backForwardTold && back == canGoBack && forward == canGoForward) return;
+  backForwardTold = true;
   canGoBack = back;
   canGoForward = forward;
   if (owner.OnBackForwardChanged) owner.OnBackForwardChanged(back, forward);

@@ -124,6 +124,7 @@ class TWebBrowser {
   std::function<void(const std::string& url)> OnAddressChanged;
   // The address of the link under the pointer; an empty text when the pointer leaves the link.
   std::function<void(const std::string& text)> OnStatusTextChanged;
+  // Told once the first page commits, then on every change.
   std::function<void(bool canGoBack, bool canGoForward)> OnBackForwardChanged;
   std::function<void(bool busy)> OnBusyChanged;
   // Main frame only: started, committed (the new address is the page's), finished (also after a

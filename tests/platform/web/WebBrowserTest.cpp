@@ -209,6 +209,9 @@ TEST_F(WebBrowserTest, BackAndForwardStateFollowsTheHistory) {
   Load("/title.html");
   EXPECT_FALSE(browser->CanGoBack());
   EXPECT_FALSE(browser->CanGoForward());
+  // A new control tells its first state too, though it is "neither": whoever kept the state
+  // of an earlier control (the tab's record, the shell's buttons) must hear it.
+  EXPECT_EQ(rec.bfEvents, 1);
   Load("/second.html");
   ASSERT_TRUE(WaitUntil([&] { return rec.canBack; }));
   EXPECT_FALSE(rec.canForward);
@@ -222,8 +225,8 @@ TEST_F(WebBrowserTest, BackAndForwardStateFollowsTheHistory) {
   browser->GoForward();
   ASSERT_TRUE(WaitUntil([&] { return rec.canBack && !rec.canForward; }));
   ASSERT_TRUE(WaitUntil([&] { return browser->Address() == server.URL("/second.html"); }));
-  // Only changes are reported: three loads with a change each, no repeats.
-  EXPECT_EQ(rec.bfEvents, 3);
+  // Then only changes are reported: three loads with a change each, no repeats.
+  EXPECT_EQ(rec.bfEvents, 4);
 }
 
 TEST_F(WebBrowserTest, StopEndsALoadWithoutReportingAFailure) {
