@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/link/uIPCFrame.h"
-#include "shell/link/uSkiffIPC.h"
+#include "link/uIPCFrame.h"
+#include "link/uSkiffIPC.h"
 
 namespace {
 

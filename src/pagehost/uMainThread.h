@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "core/uMemIni.h"
-#include "shell/link/uIPCDefine.h"
-#include "shell/link/uSkiffIPC.h"
+#include "link/uIPCDefine.h"
+#include "link/uSkiffIPC.h"
 
 namespace pagehost {
 

@@ -10,7 +10,7 @@
 
 #include "pagehost/uMainThread.h"
 #include "platform/vcl/Messages.h"
-#include "shell/link/uIPCDefine.h"
+#include "link/uIPCDefine.h"
 
 class IPagePlug;
 class TURLFrm;

@@ -1,12 +1,12 @@
 // The page host's event builder: one method per event to the shell. Each builds the message
-// (shell/link/uSkiffIPC) and queues it on its link thread, which sends it in its next pass.
+// (link/uSkiffIPC) and queues it on its link thread, which sends it in its next pass.
 // Callers send only while the link is usable (TMainThread::LinkUsable).
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "shell/link/uSkiffIPC.h"
+#include "link/uSkiffIPC.h"
 
 namespace pagehost {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/uCompeletionport.h"
-#include "shell/link/uIPCFrame.h"
+#include "link/uIPCFrame.h"
 
 namespace pagehost {
 

@@ -24,8 +24,8 @@
 
 #include "core/uMemIni.h"
 #include "platform/rtl/SyncObjs.h"
-#include "shell/link/uIPCDefine.h"
-#include "shell/link/uSkiffIPC.h"
+#include "link/uIPCDefine.h"
+#include "link/uSkiffIPC.h"
 
 class TSubSkiffServer;
 class TIPCControl;

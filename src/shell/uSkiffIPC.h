@@ -1,12 +1,12 @@
 // The shell's command builder: one method per command to the page host. Each builds the
-// message (shell/link/uSkiffIPC) and queues it on its pump as the window thread's record; the
+// message (link/uSkiffIPC) and queues it on its pump as the window thread's record; the
 // pump sends it in its next pass. Window thread only.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "shell/link/uSkiffIPC.h"
+#include "link/uSkiffIPC.h"
 
 class TMainThread;
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "core/uCompeletionport.h"
-#include "shell/link/uIPCFrame.h"
+#include "link/uIPCFrame.h"
 
 class TSubSkiffServer;
 

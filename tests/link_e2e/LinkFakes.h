@@ -17,8 +17,8 @@
 
 #include "pagehost/uMainThread.h"
 #include "platform/rtl/TextFields.h"
-#include "shell/link/uIPCFrame.h"
-#include "shell/link/uSkiffIPC.h"
+#include "link/uIPCFrame.h"
+#include "link/uSkiffIPC.h"
 #include "shell/uMainThread.h"
 
 namespace linktest {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/link/uIPCFrame.h"
-#include "shell/link/uSkiffIPC.h"
+#include "link/uIPCFrame.h"
+#include "link/uSkiffIPC.h"
 
 // The shell's listener and its one connection, read without blocking between loop turns.
 class TFakeShell {

@@ -1,4 +1,4 @@
-#include "shell/link/uIPCFrame.h"
+#include "link/uIPCFrame.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,4 +1,4 @@
-#include "shell/link/uSkiffIPC.h"
+#include "link/uSkiffIPC.h"
 
 #include "platform/rtl/Strings.h"
 

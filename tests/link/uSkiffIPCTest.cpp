@@ -1,6 +1,6 @@
 // Wire form of the link's messages: byte-exact frames, payload text, the catalogue, the safe
 // cut of text values and the readers.
-#include "shell/link/uSkiffIPC.h"
+#include "link/uSkiffIPC.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "core/uMemIni.h"
 #include "platform/rtl/Strings.h"
-#include "shell/link/uIPCDefine.h"
+#include "link/uIPCDefine.h"
 
 namespace {
 

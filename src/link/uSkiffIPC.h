@@ -10,7 +10,7 @@
 
 #include "core/uMemIni.h"
 #include "platform/rtl/Classes.h"
-#include "shell/link/uIPCDefine.h"
+#include "link/uIPCDefine.h"
 
 // A text value made safe for a payload line: cut at its first CR, LF or NUL (so page text can
 // never add a key or end the payload) and to IPC_MAX_TEXT_UNITS UTF-16 units. UTF-8 in and out.

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "shell/link/uIPCDefine.h"
+#include "link/uIPCDefine.h"
 
 enum class TIPCBreach : uint8_t {
   None,

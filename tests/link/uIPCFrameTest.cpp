@@ -1,5 +1,5 @@
 // Framing on receipt: whole frames out of arbitrary chunks, and the peer cut off on a breach.
-#include "shell/link/uIPCFrame.h"
+#include "link/uIPCFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/link/uSkiffIPC.h"
+#include "link/uSkiffIPC.h"
 
 namespace {
 

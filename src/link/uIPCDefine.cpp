@@ -1,4 +1,4 @@
-#include "shell/link/uIPCDefine.h"
+#include "link/uIPCDefine.h"
 
 #include <cstring>
 
