@@ -216,6 +216,10 @@ void TMainFrm::SetCaptionText(const std::string& text) {
 
 void TMainFrm::SetAddressText(const std::string& text) { URLEdt->SetText(text); }
 
+void TMainFrm::ShowURLIco(const std::string& file) {
+  if (file.empty() || !URLIcoImg->LoadFromFile(file)) URLIcoImg->Clear();
+}
+
 // ---- window behaviour ----------------------------------------------------------------------------
 
 void TMainFrm::DragForm(int x, int y, vcl::TShiftState shift) {

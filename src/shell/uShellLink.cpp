@@ -28,6 +28,7 @@ void TPumpLink::IPC_ShowHide(int32_t ShowTabID, int32_t HideTabID) {
 void TPumpLink::IPC_Show2Hide(int32_t ShowTabID, int32_t HideTabID) {
   m_Pump->IPCControl->IPC_Show2Hide(ShowTabID, HideTabID);
 }
+void TPumpLink::IPC_ReLoadSkin() { m_Pump->IPCControl->IPC_ReLoadSkin(); }
 void TPumpLink::Self_StartNet() { m_Pump->IPCControl->Self_StartNet(); }
 void TPumpLink::Self_CreateProc(std::string_view Path, std::string_view ExeName, std::string_view Session,
                                 int32_t Port) {

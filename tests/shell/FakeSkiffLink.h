@@ -30,6 +30,7 @@ class TFakeSkiffLink : public ISkiffLink {
   void IPC_Show2Hide(int32_t ShowTabID, int32_t HideTabID) override {
     Add("Show2Hide " + std::to_string(ShowTabID) + " " + std::to_string(HideTabID));
   }
+  void IPC_ReLoadSkin() override { Add("ReLoadSkin"); }
   void Self_StartNet() override { Add("StartNet"); }
   void Self_CreateProc(std::string_view Path, std::string_view ExeName, std::string_view Session,
                        int32_t Port) override {
