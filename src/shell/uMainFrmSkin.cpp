@@ -288,7 +288,7 @@ void TMainFrm::InitAddTabBut() {
   if (IGPBitmap bmp = SkinBitmap(d.sidefavoritesbtn.statusimage)) {
     side_favorite_But->ImgMain = bmp;
     SetDivisionImgOf(*side_favorite_But, true);
-    side_favorite_But->DivisionType = 0;
+    side_favorite_But->SetDivisionType(0);
     side_favorite_But->DivisionCount = d.sidefavoritesbtn.statuscount;
     side_favorite_But->SetDivisionUp(Cell(d.sidefavoritesbtn.statuslist[0]));
     side_favorite_But->SetDivisionHot(Cell(d.sidefavoritesbtn.statuslist[1]));
@@ -335,7 +335,7 @@ void TMainFrm::InitCollectionMemu() {
   const TNormal& n = skin.m_Normal;
   const TStateList4& back = skin.m_Toolbar.backbtn.statuslist;
   const TStateList3 cells{back[0], back[1], back[2]};
-  for (TLumoButton* btn : m_CollectionList) {
+  for (TLumoMemuButton* btn : m_CollectionList) {
     btn->SetBounds(btn->Left(), skin.m_Collectionbar.statuspos.Y, btn->Width(), skin.m_Collectionbar.height);
     NineGridRule(*btn, n.btnImage, n.btncorner, n.btncount, cells, skin.m_Distinctive.collectiondirimage);
   }
@@ -362,7 +362,7 @@ void TMainFrm::InitFavoritesNet() {
     if (NineGridRule(*btn, n.menuImage, n.menucorner, n.menucount, n.menulist, *icon)) btn->Font().SetName(g_FontName);
 }
 
-std::vector<std::pair<TLumoButton*, const TMenuBtn*>> TMainFrm::MenuButtons() const {
+std::vector<std::pair<TLumoMemuButton*, const TMenuBtn*>> TMainFrm::MenuButtons() const {
   const TMenuBar& m = g_SkinControl->m_Menubar;
   return {{filemenubtn, &m.filemenu}, {viewmemubtn, &m.viewmemu},   {favoritesmemubtn, &m.favoritesmemu},
           {collectionmemubtn, &m.collectionmemu}, {toolmenubtn, &m.toolmenu}, {helpmenubtn, &m.helpmenu}};

@@ -51,18 +51,10 @@ void TShellBackdrop::PaintBackground(vcl::TCanvas& canvas) {
                                    float(bmp->GetWidth()), float(bmp->GetHeight())));
 }
 
-void TShellSkinPanel::SetDivisionImg(bool v) {
-  m_DivisionImg = v;
-  if (IGPBitmap bmp = m_MainImg.empty() ? nullptr : gp::TGPBitmap::FromFile(m_MainImg)) {
-    ImgMain = bmp;
-    Invalidate();
-  }
-}
-
 void TShellSkinPanel::Paint() {
-  if (!ImgMain) return;
+  if (!MainImg) return;
   gp::TGPGraphics g(Canvas()->Handle());
-  DrawNineGrid(g, *ImgMain, m_TileRect, ClientRect());
+  DrawNineGrid(g, *MainImg, TileRect, ClientRect());
 }
 
 void TShellLabel::Paint() {

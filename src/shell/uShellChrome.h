@@ -32,26 +32,14 @@ class TShellBackdrop : public vcl::TWinControl {
   void PaintBackground(vcl::TCanvas& canvas) override;
 };
 
-// A windowless panel with a nine-grid picture (the tab strip's background, the side panel, the
-// address and search frames).
+// A windowless panel with a nine-grid picture (TabBackgroundPanel).
 class TShellSkinPanel : public vcl::TGraphicControl {
  public:
-  IGPBitmap ImgMain;
-  const std::string& MainImg() const { return m_MainImg; }
-  void SetMainImg(const std::string& file) { m_MainImg = file; }
-  rtl::TRect TileRect() const { return m_TileRect; }
-  void SetTileRect(const rtl::TRect& r) { m_TileRect = r; }
-  bool DivisionImg() const { return m_DivisionImg; }
-  // Loads MainImg into ImgMain when the file exists.
-  void SetDivisionImg(bool v);
+  IGPBitmap MainImg;
+  rtl::TRect TileRect;
 
  protected:
   void Paint() override;
-
- private:
-  std::string m_MainImg;
-  rtl::TRect m_TileRect;
-  bool m_DivisionImg = false;
 };
 
 // One line of text in the control's font, left-aligned, vertically centred.
