@@ -23,6 +23,7 @@
 #include "controls/LumoMemuButton.h"
 #include "controls/LumoSkinPanel.h"
 #include "controls/LumoTabButton.h"
+#include "controls/SkinPanel.h"
 #include "controls/LumoSkinTabButton.h"
 #include "core/uList.h"
 #include "platform/rtl/SyncObjs.h"
@@ -194,8 +195,7 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   TConfig m_Config;
 
   // ---- controls, in the order of m_Components ----
-  // The windowed backdrop is TShellBackdrop until the windowed skin panel exists.
-  TShellBackdrop* SkinPanel = nullptr;
+  TSkinPanel* SkinPanel = nullptr;
   TShellLabel* CaptionLabel = nullptr;
   TShellImage* LogoImage = nullptr;
   TLumoButton* closebtn = nullptr;

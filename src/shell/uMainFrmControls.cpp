@@ -28,7 +28,12 @@ void TMainFrm::CreateControls() {
   OnResize = [this](vcl::TObject* sender) { FormResized(sender); };
   OnActivate = [this](vcl::TObject*) { FormActivate(); };
 
-  SkinPanel = &Make<TShellBackdrop>();
+  SkinPanel = &Make<TSkinPanel>(this);
+  SkinPanel->SetName("SkinPanel");
+  SkinPanel->SetColor(vcl::clWhite);
+  SkinPanel->SetPanelStyle(spsMain);
+  SkinPanel->TopBorderColor = SkinPanel->BottomBorderColor = SkinPanel->LeftBorderColor =
+      SkinPanel->RightBorderColor = TSkinPanel::kBorderColor;
   SkinPanel->SetBounds(0, 0, Width(), Height());
   SkinPanel->SetAlign(vcl::alClient);
   m_Components.push_back(SkinPanel);

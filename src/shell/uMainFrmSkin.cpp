@@ -131,23 +131,19 @@ void TMainFrm::InitSkin() {
 void TMainFrm::InitBack() {
   const TSkinControl& skin = *g_SkinControl;
   const TBackPanel& b = skin.m_BackPanel;
-  SkinPanel->TileRect = b.corner;
+  SkinPanel->SetTileRect(b.corner);
   // A flag picture marked visible but missing keeps the one shown; one marked hidden goes.
-  if (b.webnameVisible) {
-    if (std::string pic = SkinPicture(b.webnameImage); !pic.empty()) {
-      SkinPanel->sFlag = pic;
-      SkinPanel->FlagPoint = {b.webnamePos.Left, b.webnamePos.Top};
-    }
-  } else {
-    SkinPanel->sFlag.clear();
+  if (!b.webnameVisible) {
+    SkinPanel->SetsFlag("");
+  } else if (std::string pic = SkinPicture(b.webnameImage); !pic.empty()) {
+    SkinPanel->SetsFlag(pic);
+    SkinPanel->SetFlagPoint({b.webnamePos.Left, b.webnamePos.Top});
   }
-  if (b.webflagVisible) {
-    if (std::string pic = SkinPicture(b.webflagImage); !pic.empty()) {
-      SkinPanel->sBmp = pic;
-      SkinPanel->BmpPoint = {b.webflagPos.Left, b.webflagPos.Top};
-    }
-  } else {
-    SkinPanel->sBmp.clear();
+  if (!b.webflagVisible) {
+    SkinPanel->SetsBmp("");
+  } else if (std::string pic = SkinPicture(b.webflagImage); !pic.empty()) {
+    SkinPanel->SetsBmp(pic);
+    SkinPanel->SetBmpPoint({b.webflagPos.Left, b.webflagPos.Top});
   }
   if (std::string pic = SkinPicture(b.image); !pic.empty()) {
     SkinPanel->SetsMain(pic);

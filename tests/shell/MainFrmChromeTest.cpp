@@ -438,9 +438,9 @@ TEST_F(ChromeTest, ASecondSkinWithoutPicturesKeepsTheFirstsWhileSizesChange) {
   SetSkinPath("A");
   TMainFrm& f = Start("");
   Login();
-  const std::string flag = f.SkinPanel->sFlag;
+  const std::string flag = f.SkinPanel->sFlag();
   EXPECT_EQ(flag, folder.SkinFolder("A") + "/webname.png");
-  EXPECT_EQ(f.SkinPanel->FlagPoint, (rtl::TPoint{34, 6}));
+  EXPECT_EQ(f.SkinPanel->FlagPoint(), (vcl::TPoint{34, 6}));
   const IGPBitmap close = f.closebtn->ImgMain;
   ASSERT_TRUE(close);
   const uint32_t closeUp = PixelIn(*f.closebtn);
@@ -448,8 +448,8 @@ TEST_F(ChromeTest, ASecondSkinWithoutPicturesKeepsTheFirstsWhileSizesChange) {
   vcl::SendMessage(f.Handle(), WM_MSG_SETSKIN);
   hl::ProcessMessages();
   // Visible but missing: the old flag picture and its place stay.
-  EXPECT_EQ(f.SkinPanel->sFlag, flag);
-  EXPECT_EQ(f.SkinPanel->FlagPoint, (rtl::TPoint{34, 6}));
+  EXPECT_EQ(f.SkinPanel->sFlag(), flag);
+  EXPECT_EQ(f.SkinPanel->FlagPoint(), (vcl::TPoint{34, 6}));
   EXPECT_EQ(f.closebtn->ImgMain, close);
   EXPECT_EQ(PixelIn(*f.closebtn), closeUp);
   // "Always" values apply.
@@ -460,7 +460,7 @@ TEST_F(ChromeTest, ASecondSkinWithoutPicturesKeepsTheFirstsWhileSizesChange) {
   MakeSkin("C", ShippedXml(), false);
   SetSkinPath("C");
   vcl::SendMessage(f.Handle(), WM_MSG_SETSKIN);
-  EXPECT_EQ(f.SkinPanel->sFlag, "");
+  EXPECT_EQ(f.SkinPanel->sFlag(), "");
 }
 
 // ---- skin change ----
