@@ -621,3 +621,26 @@ TEST_F(ChromeTest, TheTabOnShowSetsBackForwardAndTheAddressIcon) {
   f.SetShowTabInfo();
   EXPECT_FALSE(f.URLIcoImg->Picture());
 }
+
+TEST_F(ChromeTest, APressOnTheCaptionReleasesTheFolderButtons) {
+  TMainFrm& f = Start();
+  Login();
+  TLumoMemuButton& folderBtn = f.SkinPanel->Make<TLumoMemuButton>();
+  folderBtn.SetBounds(100, 106, 60, 24);
+  f.m_CollectionList.push_back(&folderBtn);
+  folderBtn.SetMemuState(msSelected);
+  hl::MouseDown(f, vcl::mbLeft, 350, 15);
+  EXPECT_EQ(folderBtn.MemuState(), msNone);
+  hl::MouseUp(f, vcl::mbLeft, 350, 15);
+  f.m_CollectionList.clear();
+}
+
+TEST_F(ChromeTest, ActivationBringsTheWindowToTheFrontOnce) {
+  TMainFrm& f = Start();
+  Login();
+  f.Hide();
+  hl::Activate(f, true);
+  hl::ProcessMessages();
+  EXPECT_TRUE(f.Visible());
+  EXPECT_FALSE(f.KeepAbove());  // top-most and straight back
+}
