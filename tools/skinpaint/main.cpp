@@ -2,6 +2,7 @@
 //
 //   skinpaint <skin folder> [--preview <window.png> [<parts.png>]]
 //   skinpaint --zoom <in.png> <x> <y> <w> <h> <out.png>
+//   skinpaint --adverts <AD folder>
 //
 // Writes every picture into the folder (which must already hold Skin.xml for
 // the chooser thumbnail "preview.png"); with --preview also composes mock-ups.
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Adverts.h"
 #include "Pictures.h"
 #include "Preview.h"
 
@@ -38,6 +40,7 @@ int Zoom(char** argv) {
 
 int main(int argc, char** argv) {
   if (argc == 8 && std::string(argv[1]) == "--zoom") return Zoom(argv);
+  if (argc == 3 && std::string(argv[1]) == "--adverts") return skinpaint::PaintAdverts(argv[2]) ? 0 : 1;
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s <skin folder> [--preview <window.png> [<parts.png>]]\n", argv[0]);
     return 2;
