@@ -211,6 +211,7 @@ void TMainFrm::FormCreate() {
   events.DownloadWork = [this](int64_t count) { return DownloadWork(count); };
   events.DownloadWorkEnd = [this] { DownloadWorkEnd(); };
   g_DownloadThread = std::make_unique<TDownloadThread>(Handle(), std::move(events), m_Options.Transfer);
+  m_Worker = g_DownloadThread.get();
   // 9-10.
   UpgradeTimer.SetEnabled(true);
   RzTrayIcon.SetVisible(true);
@@ -369,7 +370,7 @@ void TMainFrm::DownloadWorkBegin(int64_t AWorkCountMax) {
 }
 
 bool TMainFrm::DownloadWork(int64_t AWorkCount) {
-  if (g_DownloadThread && g_DownloadThread->bDipose()) return false;
+  if (TDownloadThread* worker = m_Worker.load(); worker && worker->bDipose()) return false;
   const int64_t total = m_MaxCount.load();
   if (total > 0) PostPosition(std::min(ProgressPosition(AWorkCount, total), 500));
   return true;

@@ -142,6 +142,9 @@ class TMainFrm : public vcl::TForm {
   TUpgradeOptions m_Options;
   std::string m_ProgramFolder;
   std::unique_ptr<TDownloadThread> g_DownloadThread;
+  // The worker as its own thread sees it: set once it exists, never cleared (its callbacks end
+  // before it does), so the handlers never read g_DownloadThread while the window resets it.
+  std::atomic<TDownloadThread*> m_Worker{nullptr};
   std::atomic<int64_t> m_MaxCount{0};
   std::atomic<int> m_LastPosition{-1};
   std::atomic<int> m_ProgressPosts{0};
