@@ -4,6 +4,8 @@
 #include "updater/uDownloadThread.h"
 
 #include <gtest/gtest.h>
+
+#include "support/TestProcess.h"
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -28,12 +30,7 @@ using upgrade::MsgUpgradeFailed;
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::ReadAll;
 
 // Records the worker's posts.
 class TRecordingWindow : public vcl::TForm {

@@ -3,6 +3,8 @@
 #include "platform/os/OpenURL.h"
 
 #include <gtest/gtest.h>
+
+#include "support/TestProcess.h"
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -16,12 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::ReadAll;
 
 class OpenURLTest : public ::testing::Test {
  protected:

@@ -19,40 +19,17 @@
 
 #include "platform/os/Spawn.h"
 #include "support/TestHttpServer.h"
+#include "support/TestProcess.h"
 
 namespace fs = std::filesystem;
+using testsupport::PollUntil;
+using testsupport::ReadAll;
+using testsupport::Shell;
 using testsupport::TTestHttpServer;
 
 namespace {
 
 constexpr char kTitle[] = "Vantri浏览器自动更新";
-
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
-bool PollUntil(const std::function<bool()>& done, int timeoutMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string Sha256Of(const std::string& path) {
   const std::string out = Shell("sha256sum '" + path + "'");
