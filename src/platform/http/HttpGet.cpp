@@ -194,6 +194,8 @@ CURLcode THttpClient::TImpl::PerformOne(const std::string& url, const TGetOption
   }
   curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(o.MaxBytes));
   curl_easy_setopt(c, CURLOPT_USERAGENT, "Qelm/1.0");
+  // A proxy from the environment is used, but never for this machine's own addresses.
+  curl_easy_setopt(c, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
