@@ -183,9 +183,14 @@ TEST_F(DownloadThreadTest, OtherJobsAreDroppedUnread) {
 }
 
 TEST_F(DownloadThreadTest, CancelAfterTheWholeBodyPostsNothing) {
+  // The worker as its own thread sees it (Worker itself is the test thread's).
+  std::atomic<upgrade::TDownloadThread*> self{nullptr};
   upgrade::TDownloadEvents events;
-  events.DownloadWorkEnd = [this] { Worker->SetbDipose(true); };
+  events.DownloadWorkEnd = [&self] {
+    if (auto* w = self.load()) w->SetbDipose(true);
+  };
   StartWorker({}, events);
+  self = Worker.get();
   Queue(Server.URL("/setup.sh"), SavePath(), rtl::Sha256Hex(Script));
   ASSERT_TRUE(hl::WaitUntil([this] { return Worker->JobsTaken() == 1 && Server.Requests() == 1; }, 5000));
   hl::WaitUntil([] { return false; }, 300);
