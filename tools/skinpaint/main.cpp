@@ -3,6 +3,7 @@
 //   skinpaint <skin folder> [--preview <window.png> [<parts.png>]]
 //   skinpaint --zoom <in.png> <x> <y> <w> <h> <out.png>
 //   skinpaint --res <folder>   (the pictures compiled into the shell, assets/res)
+//   skinpaint --adverts <AD folder>
 //
 // Writes every picture into the folder (which must already hold Skin.xml for
 // the chooser thumbnail "preview.png"); with --preview also composes mock-ups.
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Adverts.h"
 #include "Pictures.h"
 #include "Preview.h"
 
@@ -45,6 +47,7 @@ int main(int argc, char** argv) {
     std::printf("skinpaint: %d pictures written to %s\n", written, argv[2]);
     return 0;
   }
+  if (argc == 3 && std::string(argv[1]) == "--adverts") return skinpaint::PaintAdverts(argv[2]) ? 0 : 1;
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s <skin folder> [--preview <window.png> [<parts.png>]]\n", argv[0]);
     return 2;

@@ -78,7 +78,8 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 }  // namespace
 
 int32_t Spawn(const std::string& program, const std::vector<std::string>& argv,
-              const std::string& workingFolder, const std::vector<TEnvEntry>& extraEnv) {
+              const std::string& workingFolder, const std::vector<TEnvEntry>& extraEnv,
+              uint32_t flags) {
   if (program.empty()) return -ENOENT;
   // Fail here rather than in the child, where only an exit code 127 would tell.
   if (::access(program.c_str(), X_OK) != 0) return -errno;
@@ -100,7 +101,9 @@ int32_t Spawn(const std::string& program, const std::vector<std::string>& argv,
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attr, &all);
   posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  short spawnFlags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  if (flags & spDetached) spawnFlags |= POSIX_SPAWN_SETSID;
+  posix_spawnattr_setflags(&attr, spawnFlags);
 
   pid_t pid = 0;
   int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argp.data(), envp.data());

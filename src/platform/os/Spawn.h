@@ -13,12 +13,22 @@ namespace os {
 // One environment entry: name and value ("SKIFF_SESSION", "{...}").
 using TEnvEntry = std::pair<std::string, std::string>;
 
+// How a child is started.
+enum TSpawnFlags : uint32_t {
+  spNone = 0,
+  // In a session (and process group) of its own: it outlives us and no signal of our terminal
+  // or group reaches it (an installer that must keep running after the updater has ended).
+  spDetached = 1,
+};
+
 // Starts program (a path) with argv (argv[0] included; empty: the program path alone) in
 // workingFolder (empty: the caller's), with the caller's environment plus extraEnv (an entry
 // replaces one of the same name). Returns the child's process id, or -errno when it could not
-// be started (a missing or non-executable program, a missing folder).
+// be started (a missing or non-executable program, a missing folder, a file the system cannot
+// run, such as a script without "#!").
 int32_t Spawn(const std::string& program, const std::vector<std::string>& argv,
-              const std::string& workingFolder, const std::vector<TEnvEntry>& extraEnv = {});
+              const std::string& workingFolder, const std::vector<TEnvEntry>& extraEnv = {},
+              uint32_t flags = spNone);
 
 // Waits up to timeoutMs for a child started by Spawn to end; true with its exit code (128 +
 // signal number for a child killed by a signal) once it has. A child that was never started

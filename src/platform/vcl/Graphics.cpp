@@ -180,6 +180,15 @@ void TCanvas::MoveTo(int x, int y) { penPos_ = {x, y}; }
 
 // Bresenham from (x0, y0) towards (x1, y1), the end point left out, as GDI's LineTo.
 void TCanvas::LinePixels(int x0, int y0, int x1, int y1) {
+  // Straight lines are one rectangle: the same pixels, without a path of single pixels.
+  if (y0 == y1 && x0 != x1) {
+    cairo_rectangle(cr_, x1 > x0 ? x0 : x1 + 1, y0, std::abs(x1 - x0), 1);
+    return;
+  }
+  if (x0 == x1 && y0 != y1) {
+    cairo_rectangle(cr_, x0, y1 > y0 ? y0 : y1 + 1, 1, std::abs(y1 - y0));
+    return;
+  }
   int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
   int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
   int err = dx + dy;

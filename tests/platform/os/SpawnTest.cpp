@@ -75,3 +75,29 @@ TEST(Spawn, MissingProgramOrFolderIsAnError) {
   EXPECT_LT(os::Spawn("", {}, ""), 0);
   EXPECT_FALSE(os::WaitForChild(999999, 10));
 }
+
+TEST(Spawn, DetachedChildHasASessionOfItsOwn) {
+  TempFolder dir;
+  const int32_t pid = os::Spawn("/bin/sh", {"sh", "-c", "sleep 0.3"}, dir.path, {}, os::spDetached);
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(::getsid(pid), pid);
+  EXPECT_NE(::getsid(pid), ::getsid(0));
+  EXPECT_TRUE(os::WaitForChild(pid, 10000));
+  const int32_t attached = os::Spawn("/bin/sh", {"sh", "-c", "sleep 0.3"}, dir.path);
+  ASSERT_GT(attached, 0);
+  EXPECT_EQ(::getsid(attached), ::getsid(0));
+  EXPECT_TRUE(os::WaitForChild(attached, 10000));
+}
+
+TEST(Spawn, ScriptWithoutInterpreterLineIsNotRun) {
+  TempFolder dir;
+  const std::string script = dir.path + "/setup.sh";
+  {
+    std::ofstream out(script);
+    out << "touch ran\n";
+  }
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  EXPECT_LT(os::Spawn(script, {script}, dir.path), 0);
+  ::usleep(100000);
+  EXPECT_FALSE(std::filesystem::exists(dir.path + "/ran"));
+}

@@ -25,6 +25,7 @@
 
 #include "platform/os/Spawn.h"
 #include "platform/rtl/System.h"
+#include "support/TestProcess.h"
 
 namespace {
 
@@ -39,24 +40,10 @@ constexpr char kGreenTitle[] = "Green second page";
 constexpr char kShellCaption[] = "-Vantri浏览器1.0";
 constexpr char kStartTabText[] = "起始页";
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
+using testsupport::Shell;
 
 bool PollUntil(const std::function<bool()>& done, int timeoutMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  return done();
+  return testsupport::PollUntil(done, timeoutMs, 200);
 }
 
 uint32_t BigEndian(const std::string& s, size_t at) {

@@ -1,0 +1,3 @@
+#include "updater/uMainFrm.h"
+
+int main(int argc, char** argv) { return upgrade::UpgradeMain(argc, argv); }

@@ -1,0 +1,28 @@
+#include "platform/os/OpenURL.h"
+
+#include <gio/gio.h>
+
+#include <strings.h>
+
+namespace os {
+
+bool IsWebURL(const std::string& url) {
+  return strncasecmp(url.c_str(), "http://", 7) == 0 || strncasecmp(url.c_str(), "https://", 8) == 0;
+}
+
+bool OpenURL(const std::string& url, std::string* error) {
+  if (!IsWebURL(url) || url.find_first_of("\r\n") != std::string::npos) {
+    if (error) *error = "not an http or https address";
+    return false;
+  }
+  GError* err = nullptr;
+  const gboolean ok = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &err);
+  if (!ok) {
+    if (error) *error = err ? err->message : "no handler";
+    if (err) g_error_free(err);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace os

@@ -1,0 +1,312 @@
+// The one GET layer against loopback cpp-httplib servers: bodies, statuses, redirects, caps,
+// time-outs, cancel while data flows and while none does, TLS with the test CA.
+#include "platform/http/HttpGet.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "support/TestHttpServer.h"
+
+using http::TGetError;
+using testsupport::PatternBody;
+using testsupport::TTestHttpServer;
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+double SecondsSince(TClock::time_point t) {
+  return std::chrono::duration<double>(TClock::now() - t).count();
+}
+
+// A server whose /body/<n> sends n pattern bytes in 64 KiB pieces, with further routes per test.
+class HttpGetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto& s = Server.Server();
+    s.Get(R"(/body/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(PatternBody(std::stoul(req.matches[1])), "application/octet-stream");
+    });
+    s.Get("/empty", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
+    s.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 404;
+      res.set_content("not here", "text/plain");
+    });
+    s.Get("/broken", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 500;
+      res.set_content("broken", "text/plain");
+    });
+    // /hop/<n>: n more redirects, then the body "arrived".
+    s.Get(R"(/hop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      const int n = std::stoi(req.matches[1]);
+      if (n == 0)
+        res.set_content("arrived", "text/plain");
+      else
+        res.set_redirect("/hop/" + std::to_string(n - 1));
+    });
+    s.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("file:///etc/passwd");
+    });
+    // Headers with a Content-Length, then no byte until the server stops.
+    s.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(1000, "application/octet-stream",
+                               [this](size_t, size_t, httplib::DataSink&) {
+                                 Server.Pause(100);
+                                 return !Server.Stopping();
+                               });
+    });
+    // 1,000,000 bytes announced, the connection cut after 400,000.
+    s.Get("/cut", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(1000000, "application/octet-stream",
+                               [](size_t offset, size_t, httplib::DataSink& sink) {
+                                 if (offset >= 400000) return false;
+                                 std::string piece(50000, 'x');
+                                 sink.write(piece.data(), piece.size());
+                                 return true;
+                               });
+    });
+    // A slow stream: 1 KiB every 20 ms, 10 MB announced.
+    s.Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(10000000, "application/octet-stream",
+                               [this](size_t, size_t, httplib::DataSink& sink) {
+                                 std::string piece(1024, 'y');
+                                 sink.write(piece.data(), piece.size());
+                                 Server.Pause(20);
+                                 return !Server.Stopping();
+                               });
+    });
+    // No Content-Length: a chunked body of 3 MiB.
+    s.Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/octet-stream",
+                                       [sent = size_t{0}](size_t, httplib::DataSink& sink) mutable {
+                                         if (sent >= (3u << 20)) {
+                                           sink.done();
+                                           return true;
+                                         }
+                                         std::string piece(1u << 16, 'z');
+                                         sink.write(piece.data(), piece.size());
+                                         sent += piece.size();
+                                         return true;
+                                       });
+    });
+    Server.Start();
+  }
+
+  http::TGetOptions Quick() const {
+    http::TGetOptions o;
+    o.ConnectTimeoutSec = 2;
+    o.TotalTimeoutSec = 10;
+    return o;
+  }
+
+  TTestHttpServer Server;
+};
+
+TEST_F(HttpGetTest, BodyArrivesWholeWithBeginWorkEnd) {
+  int64_t begun = -1, lastWork = 0;
+  int works = 0, ends = 0;
+  http::TGetOptions o = Quick();
+  o.OnBegin = [&](int64_t total) { begun = total; };
+  o.OnWork = [&](int64_t count) {
+    EXPECT_GT(count, lastWork);
+    lastWork = count;
+    ++works;
+    return true;
+  };
+  o.OnEnd = [&] { ++ends; };
+  const auto r = http::Get(Server.URL("/body/300000"), o);
+  ASSERT_TRUE(r.Ok()) << r.Message;
+  EXPECT_EQ(r.Status, 200);
+  EXPECT_EQ(r.Body, PatternBody(300000));
+  EXPECT_EQ(begun, 300000);
+  EXPECT_EQ(lastWork, 300000);
+  EXPECT_GE(works, 1);
+  EXPECT_EQ(ends, 1);
+}
+
+TEST_F(HttpGetTest, ChunkedBodyBeginsWithTotalZero) {
+  int64_t begun = -1;
+  http::TGetOptions o = Quick();
+  o.OnBegin = [&](int64_t total) { begun = total; };
+  const auto r = http::Get(Server.URL("/chunked"), o);
+  ASSERT_TRUE(r.Ok()) << r.Message;
+  EXPECT_EQ(r.Body.size(), 3u << 20);
+  EXPECT_EQ(begun, 0);
+}
+
+// Each failing request keeps no body and raises neither begin (when no 2xx came) nor end.
+TEST_F(HttpGetTest, FailuresKeepNothing) {
+  struct TCase {
+    std::string Path;
+    uint64_t Cap;
+    TGetError Error;
+    bool Begins;
+  } cases[] = {
+      {"/missing", 1000, TGetError::Status, false},
+      {"/broken", 1000, TGetError::Status, false},
+      {"/empty", 1000, TGetError::Empty, true},
+      {"/body/2001", 2000, TGetError::TooLarge, false},  // Content-Length over the cap
+      {"/chunked", 1u << 20, TGetError::TooLarge, true},  // no length: cut while it grows
+      {"/cut", 4u << 20, TGetError::Short, true},
+      {"/hop/6", 1000, TGetError::BadRedirect, false},
+      {"/to-file", 1000, TGetError::BadRedirect, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Path);
+    bool begun = false, ended = false;
+    http::TGetOptions o = Quick();
+    o.MaxBytes = c.Cap;
+    o.OnBegin = [&](int64_t) { begun = true; };
+    o.OnEnd = [&] { ended = true; };
+    const auto r = http::Get(Server.URL(c.Path), o);
+    EXPECT_EQ(r.Error, c.Error) << http::ErrorName(r.Error) << " " << r.Message;
+    EXPECT_TRUE(r.Body.empty());
+    EXPECT_EQ(begun, c.Begins);
+    EXPECT_FALSE(ended);
+  }
+}
+
+TEST_F(HttpGetTest, FiveRedirectsAreFollowedTheSixthIsNot) {
+  auto r = http::Get(Server.URL("/hop/5"), Quick());
+  ASSERT_TRUE(r.Ok()) << r.Message;
+  EXPECT_EQ(r.Body, "arrived");
+  EXPECT_EQ(r.FinalURL, Server.URL("/hop/0"));
+  r = http::Get(Server.URL("/hop/3"), Quick());
+  EXPECT_TRUE(r.Ok());
+  EXPECT_EQ(http::Get(Server.URL("/hop/6"), Quick()).Error, TGetError::BadRedirect);
+}
+
+TEST_F(HttpGetTest, OnlyHttpAndHttpsAreAsked) {
+  for (const char* url : {"file:///etc/passwd", "ftp://127.0.0.1/x", "", "javascript:alert(1)", "127.0.0.1/x"}) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(http::Get(url, Quick()).Error, TGetError::BadURL);
+  }
+  EXPECT_EQ(Server.Requests(), 0);
+}
+
+TEST_F(HttpGetTest, ClosedPortFailsAtOnce) {
+  const std::string url = "http://127.0.0.1:" + std::to_string(Server.Port()) + "/x";
+  Server.Stop();
+  const auto start = TClock::now();
+  EXPECT_EQ(http::Get(url, Quick()).Error, TGetError::Connect);
+  EXPECT_LT(SecondsSince(start), 1.0);
+}
+
+TEST_F(HttpGetTest, StallAfterHeadersFailsAtTheTimeOut) {
+  http::TGetOptions o = Quick();
+  o.TotalTimeoutSec = 2;
+  const auto start = TClock::now();
+  const auto r = http::Get(Server.URL("/stall"), o);
+  EXPECT_EQ(r.Error, TGetError::Timeout);
+  EXPECT_NEAR(SecondsSince(start), 2.0, 1.0);
+}
+
+TEST_F(HttpGetTest, LowSpeedLimitEndsAStalledTransfer) {
+  http::TGetOptions o = Quick();
+  o.TotalTimeoutSec = 0;
+  o.LowSpeedBytes = 1;
+  o.LowSpeedTimeSec = 1;
+  const auto start = TClock::now();
+  EXPECT_EQ(http::Get(Server.URL("/stall"), o).Error, TGetError::Timeout);
+  EXPECT_LT(SecondsSince(start), 3.5);
+}
+
+// The cancel flag, set from another thread while data flows and while none does.
+TEST_F(HttpGetTest, CancelEndsTheTransferPromptly) {
+  struct TCase {
+    const char* Path;
+    double Within;
+  } cases[] = {{"/trickle", 0.2}, {"/stall", 1.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Path);
+    std::atomic<bool> cancel{false};
+    std::atomic<int64_t> cancelledAt{0};
+    http::TGetOptions o = Quick();
+    o.TotalTimeoutSec = 0;
+    o.MaxBytes = 64u << 20;
+    o.Cancelled = [&] { return cancel.load(); };
+    std::thread setter([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      cancelledAt = TClock::now().time_since_epoch().count();
+      cancel = true;
+    });
+    const auto r = http::Get(Server.URL(c.Path), o);
+    const auto end = TClock::now().time_since_epoch().count();
+    setter.join();
+    EXPECT_EQ(r.Error, TGetError::Cancelled);
+    EXPECT_TRUE(r.Body.empty());
+    EXPECT_LT(std::chrono::duration<double>(TClock::duration(end - cancelledAt.load())).count(), c.Within);
+  }
+}
+
+TEST_F(HttpGetTest, WorkEventCanStopTheTransfer) {
+  http::TGetOptions o = Quick();
+  o.OnWork = [](int64_t count) { return count < 100000; };
+  const auto r = http::Get(Server.URL("/body/1000000"), o);
+  EXPECT_EQ(r.Error, TGetError::Cancelled);
+  EXPECT_TRUE(r.Body.empty());
+}
+
+TEST_F(HttpGetTest, ClientKeepsWorkingAcrossGets) {
+  http::THttpClient client;
+  EXPECT_EQ(client.Get(Server.URL("/body/10"), Quick()).Body, PatternBody(10));
+  EXPECT_EQ(client.Get(Server.URL("/missing"), Quick()).Error, TGetError::Status);
+  http::TGetOptions fresh = Quick();
+  fresh.FreshConnection = true;
+  EXPECT_EQ(client.Get(Server.URL("/body/20"), fresh).Body, PatternBody(20));
+}
+
+class HttpsGetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Tls.Server().Get("/secret", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("over tls", "text/plain");
+    });
+    Tls.Server().Get("/down", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect(Plain.URL("/plain"));
+    });
+    Tls.Server().Get("/up", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect(Tls.URL("/secret"));
+    });
+    Plain.Server().Get("/plain", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("plain", "text/plain");
+    });
+    Plain.Server().Get("/up", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect(Tls.URL("/secret"));
+    });
+    Tls.Start();
+    Plain.Start();
+  }
+  http::TGetOptions WithCa() const {
+    http::TGetOptions o;
+    o.ConnectTimeoutSec = 2;
+    o.TotalTimeoutSec = 10;
+    o.CaFile = TTestHttpServer::CaFile();
+    return o;
+  }
+  TTestHttpServer Tls{true};
+  TTestHttpServer Plain;
+};
+
+TEST_F(HttpsGetTest, WorksWithTheTestCaAndFailsWithoutIt) {
+  auto r = http::Get(Tls.URL("/secret"), WithCa());
+  ASSERT_TRUE(r.Ok()) << r.Message;
+  EXPECT_EQ(r.Body, "over tls");
+  http::TGetOptions noCa = WithCa();
+  noCa.CaFile.clear();
+  r = http::Get(Tls.URL("/secret"), noCa);
+  EXPECT_EQ(r.Error, TGetError::Tls) << r.Message;
+  EXPECT_TRUE(r.Body.empty());
+}
+
+TEST_F(HttpsGetTest, NeverFromHttpsDownToHttp) {
+  EXPECT_EQ(http::Get(Tls.URL("/down"), WithCa()).Error, TGetError::BadRedirect);
+  EXPECT_EQ(Plain.Requests(), 0);
+  EXPECT_EQ(http::Get(Tls.URL("/up"), WithCa()).Body, "over tls");
+  EXPECT_EQ(http::Get(Plain.URL("/up"), WithCa()).Body, "over tls");
+}
+
+}  // namespace
