@@ -85,6 +85,7 @@ void TMainFrm::LoadConfig() {
   if (m_SkinPath.empty() || m_SkinPath.find_first_of("/\\") != std::string::npos || m_SkinPath == "." ||
       m_SkinPath == "..")
     m_SkinPath = "Default";
+  for (int i = 0; i < kEndpointCount; ++i) m_Endpoints[i] = ReadEndpoint(ProgramFolder(), static_cast<TEndpoint>(i));
 }
 
 void TMainFrm::LoadStart() {
@@ -177,7 +178,7 @@ TURLFrm& TMainFrm::CreateURLFrm(TBrRecord& record) {
 }
 
 TStartFrm& TMainFrm::CreateStartFrm(TBrRecord& record) {
-  record.StartFrm = std::make_unique<TStartFrm>(*this, *record.Plug, Factory().CreateStartSheet());
+  record.StartFrm = std::make_unique<TStartFrm>(*this, *record.Plug);
   return *record.StartFrm;
 }
 
