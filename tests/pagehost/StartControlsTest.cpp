@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "StartTestFiles.h"
 #include "pagehost/LumoImagePanel.h"
 #include "pagehost/LumoSquaredPanel.h"
 #include "pagehost/LumoURLButton.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/IniFiles.h"
 #include "platform/vcl/Headless.h"
 
 namespace {
@@ -235,6 +238,50 @@ TEST_F(StartControlsTest, PicturePanelShowsItsFileAtItsOwnSizeOrOnlyTheParent) {
   EXPECT_EQ(logo.ImgMain, nullptr);
   Pixel(0, 0);
   EXPECT_EQ(Count(vcl::Bounds(10, 10, 105, 35), kWhite), 105 * 35);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the shipped files -------------------------------------------------------------------------
+
+TEST(ShippedStartFiles, StartIniTilesPicturesAndTheSearchBoxFilesLoad) {
+  const std::string assets = std::string(QELM_SOURCE_DIR) + "/assets";
+  rtl::TIniFile ini(assets + "/Start/Start.ini");
+  rtl::TStringList sections;
+  ini.ReadSections(sections);
+  ASSERT_EQ(sections.Count(), 8);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(ini.ReadInteger(sections[i], "ID", 0), i + 1);
+    EXPECT_FALSE(ini.ReadString(sections[i], "Caption", "").empty());
+    EXPECT_EQ(ini.ReadString(sections[i], "URL", "").rfind("https://", 0), 0u);
+    gp::IGPBitmap pic = gp::TGPBitmap::FromFile(assets + "/Start/" + ini.ReadString(sections[i], "Name", ""));
+    ASSERT_NE(pic, nullptr) << sections[i];
+    EXPECT_EQ(pic->GetWidth(), 229);
+    EXPECT_EQ(pic->GetHeight(), 138);
+  }
+  EXPECT_EQ(ini.ReadString(sections[0], "Caption", ""), "新闻");  // GBK on disk
+  EXPECT_NE(gp::TGPBitmap::FromFile(assets + "/Start/Default.jpg"), nullptr);
+  for (const char* name : {"back.png", "tab.png", "tab_but.png"})
+    EXPECT_NE(gp::TGPBitmap::FromFile(assets + "/Sreach/" + name), nullptr) << name;
+  // The logos are GIF files; index 0 of their palette is transparent.
+  for (const char* name : {"baidu.gif", "google.gif", "video.gif", "pic.gif", "zhidao.gif"}) {
+    std::ifstream f(assets + "/Sreach/" + name, std::ios::binary);
+    char magic[6] = {};
+    f.read(magic, 6);
+    EXPECT_EQ(std::string(magic, 6), "GIF89a") << name;
+    gp::IGPBitmap logo = gp::TGPBitmap::FromFile(assets + "/Sreach/" + name);
+    ASSERT_NE(logo, nullptr) << name;
+    EXPECT_EQ(logo->GetWidth(), 105);
+    EXPECT_EQ(logo->GetHeight(), 35);
+    EXPECT_EQ(logo->GetPixel(104, 0) >> 24, 0u) << name;
+  }
+  for (const char* name : {"squared_normal.png", "squared_hot.png"}) {
+    gp::IGPBitmap b = gp::TGPBitmap::FromFile(assets + "/Skin/Default/" + name);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->GetWidth(), 100);
+  }
 }
 
 }  // namespace

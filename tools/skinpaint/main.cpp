@@ -2,6 +2,7 @@
 //
 //   skinpaint <skin folder> [--preview <window.png> [<parts.png>]]
 //   skinpaint --zoom <in.png> <x> <y> <w> <h> <out.png>
+//   skinpaint --start <assets folder>
 //
 // Writes every picture into the folder (which must already hold Skin.xml for
 // the chooser thumbnail "preview.png"); with --preview also composes mock-ups.
@@ -13,6 +14,7 @@
 
 #include "Pictures.h"
 #include "Preview.h"
+#include "StartPictures.h"
 
 namespace {
 
@@ -38,6 +40,12 @@ int Zoom(char** argv) {
 
 int main(int argc, char** argv) {
   if (argc == 8 && std::string(argv[1]) == "--zoom") return Zoom(argv);
+  if (argc == 3 && std::string(argv[1]) == "--start") {
+    int written = 0;
+    if (!skinpaint::PaintStartFiles(argv[2], &written)) return 1;
+    std::printf("skinpaint: %d start-page files written under %s\n", written, argv[2]);
+    return 0;
+  }
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s <skin folder> [--preview <window.png> [<parts.png>]]\n", argv[0]);
     return 2;
