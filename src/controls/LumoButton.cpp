@@ -2,24 +2,15 @@
 
 #include <algorithm>
 
-using gp::TGPBitmap;
+#include "controls/SkinnedStyle.h"
 
-namespace {
-constexpr vcl::TColor kDisabledText = 0x808080;
-}
+using gp::TGPBitmap;
 
 TLumoButtonBase::TLumoButtonBase() : FBmp(std::make_unique<vcl::TBitmap>()) {
   // Captions are measured on the canvas and drawn here: both must see the font aliases.
   gp::InitFonts();
   SetBounds(0, 0, 75, 25);
-  vcl::TControlStyle& style = ControlStyle();
-  style.Include(vcl::csAcceptsControls);
-  style.Include(vcl::csCaptureMouse);
-  style.Include(vcl::csClickEvents);
-  style.Include(vcl::csDoubleClicks);
-  style.Include(vcl::csSetCaption);
-  style.Include(vcl::csReplicatable);
-  style.Exclude(vcl::csOpaque);  // the parent paints first
+  ApplySkinnedStyle(ControlStyle());
   FBmp->Canvas().Font().SetName(Font().Name());
   FBmp->Canvas().Font().SetSize(Font().Size());
 }
@@ -28,34 +19,51 @@ TLumoButtonBase::~TLumoButtonBase() = default;
 
 // ---- cells ----
 
+IGPBitmap CutStripCell(const IGPBitmap& strip, int DivisionCount, int DivisionType, int number, bool EvenOrigins) {
+  if (!strip || number < 0) return nullptr;
+  const int W = strip->GetWidth(), H = strip->GetHeight();
+  const int count = std::max(DivisionCount, 1);  // no cell count below one
+  const auto origin = [&](int size) { return EvenOrigins ? number * size / count : number * (size / count); };
+  gp::TGPRect source;
+  if (DivisionType == 0) {
+    source = {origin(W), 0, W / count, H};
+  } else {
+    source = {0, origin(H), W, H / count};
+  }
+  IGPBitmap cell = TGPBitmap::Create(source.Width, source.Height);
+  if (cell) gp::CopyPixels(*cell, 0, 0, *strip, source);
+  return cell;
+}
+
+void DrawShadowedCaption(vcl::TCanvas& canvas, const vcl::TRect& R, std::string_view Caption, bool Shadow,
+                         vcl::TColor ShadowColor, uint8_t Alpha, TAlignment Alignment, TTextLayout Layout,
+                         bool AntiAlias) {
+  const vcl::TFont& f = canvas.Font();
+  const int style = FontStyleToGP(f.Style());
+  if (Shadow)
+    DrawGPText(canvas, f.Name(), R.Offset(1, 1), Caption, ShadowColor, f.Size(), Alpha, style, Alignment, Layout,
+               AntiAlias);
+  DrawGPText(canvas, f.Name(), R, Caption, f.Color(), f.Size(), Alpha, style, Alignment, Layout, AntiAlias);
+}
+
 void TLumoButtonBase::CutCell(int number, IGPBitmap& picture) {
   // Without a strip there is nothing to cut from; the state picture stays as it was.
   if (!fDivisionImg || number < 0 || !ImgMain) return;
-  const int W = ImgMain->GetWidth(), H = ImgMain->GetHeight();
-  const int count = std::max(DivisionCount, 1);  // no cell count below one
-  gp::TGPRect source;
-  if (DivisionType == 0) {
-    const int CW = W / count;
-    source = {number * CW, 0, CW, H};
-  } else {
-    const int CH = H / count;
-    source = {0, number * CH, W, CH};
-  }
-  // A cell past the strip's end comes out fully transparent.
-  IGPBitmap cell = TGPBitmap::Create(source.Width, source.Height);
+  IGPBitmap cell = CutStripCell(ImgMain, DivisionCount, DivisionType, number);
   if (!cell) return;
-  gp::CopyPixels(*cell, 0, 0, *ImgMain, source);
   Slice(cell);
   picture = std::move(cell);
 }
 
-void TLumoButtonBase::Slice(IGPBitmap& picture) const {
-  if (!picture || fReSizeLeft == 0 || fReSizeRight == 0) return;
+void SliceToClient(IGPBitmap& picture, const vcl::TRect& Client, int ReSizeLeft, int ReSizeRight) {
+  if (!picture || ReSizeLeft == 0 || ReSizeRight == 0) return;
   // The repeated tile is the whole part between the two caps.
-  const TSpan span{fReSizeLeft, picture->GetWidth() - fReSizeRight};
-  IGPBitmap widened = MakeHStretchBitmap(picture, ClientRect(), fReSizeLeft, fReSizeRight, span);
+  const TSpan span{ReSizeLeft, picture->GetWidth() - ReSizeRight};
+  IGPBitmap widened = MakeHStretchBitmap(picture, Client, ReSizeLeft, ReSizeRight, span);
   if (widened) picture = std::move(widened);
 }
+
+void TLumoButtonBase::Slice(IGPBitmap& picture) const { SliceToClient(picture, ClientRect(), fReSizeLeft, fReSizeRight); }
 
 void TLumoButtonBase::SliceAll() {
   for (IGPBitmap* p : {&ImgUp, &ImgDown, &ImgHot, &ImgSelected, &ImgSelectedHot, &ImgDisabled, &ImgFocused,

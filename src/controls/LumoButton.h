@@ -27,6 +27,23 @@ enum TButtonState { bsUp, bsDisabled, bsDown, bsExclusive };
 enum TCaptionShowStyle { tcssTopCenter, tcssCenter, tcssBottomCenter };
 enum TCtrlSytle { csButton, csSysButton };
 
+// Cell number of a DivisionCount-cell strip, side by side (DivisionType 0) or stacked (1), as a
+// new picture; nullptr without a strip or for a negative number. A cell past the strip's end
+// comes out fully transparent. EvenOrigins places cell n at n * size div count (the tab-style
+// button), else at n * (size div count).
+IGPBitmap CutStripCell(const IGPBitmap& strip, int DivisionCount, int DivisionType, int number,
+                       bool EvenOrigins = false);
+
+// The 3-slice: with both caps non-zero, picture becomes Client's size, the caps unscaled and the
+// part between them repeated; otherwise it stays as it is.
+void SliceToClient(IGPBitmap& picture, const vcl::TRect& Client, int ReSizeLeft, int ReSizeRight);
+
+// A caption inside R in the canvas font: first, with Shadow, one pixel right and down in
+// ShadowColor, then in place in the font colour; both at Alpha, anti-aliased per AntiAlias.
+void DrawShadowedCaption(vcl::TCanvas& canvas, const vcl::TRect& R, std::string_view Caption, bool Shadow,
+                         vcl::TColor ShadowColor, uint8_t Alpha, TAlignment Alignment, TTextLayout Layout,
+                         bool AntiAlias);
+
 using TDrawBoardEvent = std::function<void(vcl::TObject* Sender, vcl::TCanvas& aCanvas, TButtonState BtnState)>;
 
 // What the skinned button and the icon button share: strip and cells, 3-slice, reflection,

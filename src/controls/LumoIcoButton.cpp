@@ -1,10 +1,14 @@
 #include "controls/LumoIcoButton.h"
 
 #include "controls/NineGrid.h"
+#include "controls/SkinnedStyle.h"
 #include "platform/rtl/System.h"
 
-namespace {
-constexpr vcl::TColor kDisabledText = 0x808080;
+int DrawLeftIcon(vcl::TCanvas& canvas, const IGPBitmap& icon, int Height) {
+  if (!icon) return 0;
+  gp::TGPGraphics g(canvas.Handle());
+  g.DrawImage(*icon, 3.f, float((Height - icon->GetHeight()) / 2));
+  return 3 + icon->GetWidth();
 }
 
 TLumoIcoButton::TLumoIcoButton() = default;
@@ -28,29 +32,18 @@ void TLumoIcoButton::Paint() {
   IGPBitmap picture = ChooseStatePicture();
   if (picture) {
     if (!DrawNineGrid(canvas, picture, fDivisionRect, Width(), Height(), TPieceDraw::Direct)) return;
-    if (ImgIcon) {
-      gp::TGPGraphics g(canvas.Handle());
-      const int h = ImgIcon->GetHeight();
-      g.DrawImage(*ImgIcon, 3.f, float((Height() - h) / 2));
-      captionLeft = 3 + ImgIcon->GetWidth();
-    }
+    captionLeft = DrawLeftIcon(canvas, ImgIcon, Height());
   }
   canvas.Font().Assign(Font());
   if (!Enabled()) canvas.Font().SetColor(kDisabledText);
   if (fCaptionShow && !Caption().empty()) {
-    const vcl::TFont& f = canvas.Font();
     const int TH = canvas.TextExtent(Caption()).cy;
     vcl::TRect r = ClientRect();
     r.Top = (r.Bottom - TH) / 2;
     r.Left = captionLeft;
     r = r.Offset(fCaptionOffX, fCaptionOffY);
-    const int style = FontStyleToGP(f.Style());
-    if (fTextShadow && Enabled()) {
-      DrawGPText(canvas, f.Name(), r.Offset(1, 1), Caption(), fTextShadowColor, f.Size(), fTextAlpha, style,
-                 fAlignment, fLayout, fTextAntiAlias);
-    }
-    DrawGPText(canvas, f.Name(), r, Caption(), f.Color(), f.Size(), fTextAlpha, style, fAlignment, fLayout,
-               fTextAntiAlias);
+    DrawShadowedCaption(canvas, r, Caption(), fTextShadow && Enabled(), fTextShadowColor, fTextAlpha, fAlignment,
+                        fLayout, fTextAntiAlias);
     fLastCaptionRect = r;
   }
   if (ImgHighlight) {

@@ -13,6 +13,10 @@
 // The same four states as the skinned button's, in the same order (bsIcoExclusive = hot).
 enum TIcoButtonState { bsIcoUp, bsIcoDisabled, bsIcoDown, bsIcoExclusive };
 
+// The icon at its own size at (3, (Height - its height) div 2); returns the caption's left edge
+// (3 + icon width, or 0 without an icon).
+int DrawLeftIcon(vcl::TCanvas& canvas, const IGPBitmap& icon, int Height);
+
 class TLumoIcoButton : public TLumoButtonBase {
  public:
   TLumoIcoButton();

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "controls/LumoButton.h"
+#include "controls/LumoSkinPanel.h"
 #include "controls/LumoSkinTabButton.h"
+#include "controls/SkinPanel.h"
 #include "core/uList.h"
 #include "platform/rtl/SyncObjs.h"
 #include "platform/vcl/EmbedSocket.h"
@@ -171,8 +173,8 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   TConfig m_Config;
 
   // ---- controls ----
-  TShellBackdrop* SkinPanel = nullptr;
-  TShellSkinPanel* TabBackgroundPanel = nullptr;
+  TSkinPanel* SkinPanel = nullptr;
+  TLumoSkinPanel* TabBackgroundPanel = nullptr;
   TShellLabel* CaptionLabel = nullptr;
   TShellLabel* StatusBarLabel = nullptr;
   TLumoButton* closebtn = nullptr;

@@ -32,7 +32,12 @@ void TMainFrm::CreateControls() {
   };
   OnResize = [this](vcl::TObject* sender) { FormResized(sender); };
 
-  SkinPanel = &Make<TShellBackdrop>();
+  SkinPanel = &Make<TSkinPanel>(this);
+  SkinPanel->SetName("SkinPanel");
+  SkinPanel->SetColor(vcl::clWhite);
+  SkinPanel->SetPanelStyle(spsMain);
+  SkinPanel->TopBorderColor = SkinPanel->BottomBorderColor = SkinPanel->LeftBorderColor =
+      SkinPanel->RightBorderColor = TSkinPanel::kBorderColor;
   SkinPanel->SetBounds(0, 0, Width(), Height());
   SkinPanel->SetAlign(vcl::alClient);
   m_Components.push_back(SkinPanel);
@@ -69,7 +74,7 @@ void TMainFrm::CreateControls() {
   resbtn->OnClick = [this](vcl::TObject*) { vcl::SendMessage(Handle(), WM_MSG_FORMMAXMIN); };
   minbtn->OnClick = [this](vcl::TObject*) { Minimize(); };
 
-  TabBackgroundPanel = &SkinPanel->Make<TShellSkinPanel>();
+  TabBackgroundPanel = &SkinPanel->Make<TLumoSkinPanel>();
   named(*TabBackgroundPanel, "TabBackgroundPanel");
   TabBackgroundPanel->SetBounds(1, 32, kFormWidth - 2, 32);
 
@@ -159,15 +164,30 @@ void TMainFrm::InitSkin() {
   if (!g_SkinControl) return;
   const TSkinControl& skin = *g_SkinControl;
   // Backdrop and the tab strip's background.
-  SkinPanel->TileRect = skin.m_BackPanel.corner;
-  if (std::string pic = SkinPicture(skin.m_BackPanel.image); !pic.empty())
-    if (IGPBitmap bmp = gp::TGPBitmap::FromFile(pic)) SkinPanel->MainImg = bmp;
+  const TBackPanel& back = skin.m_BackPanel;
+  SkinPanel->SetTileRect(back.corner);
+  // An overlay whose picture is missing keeps the one it had.
+  if (!back.webnameVisible) {
+    SkinPanel->SetsFlag("");
+  } else if (std::string pic = SkinPicture(back.webnameImage); !pic.empty()) {
+    SkinPanel->SetsFlag(pic);
+    SkinPanel->SetFlagPoint({back.webnamePos.Left, back.webnamePos.Top});
+  }
+  if (!back.webflagVisible) {
+    SkinPanel->SetsBmp("");
+  } else if (std::string pic = SkinPicture(back.webflagImage); !pic.empty()) {
+    SkinPanel->SetsBmp(pic);
+    SkinPanel->SetBmpPoint({back.webflagPos.Left, back.webflagPos.Top});
+  }
+  if (std::string pic = SkinPicture(back.image); !pic.empty()) SkinPanel->SetsMain(pic);
   const TTabBkPanel& bk = skin.m_Tabbar.tabbkpanel;
   TabBackgroundPanel->SetHeight(bk.height);
-  TabBackgroundPanel->TileRect = bk.statuscorner;
+  TabBackgroundPanel->SetTileRect(bk.statuscorner);
   if (bk.visible)
-    if (std::string pic = SkinPicture(bk.statusimage); !pic.empty())
-      if (IGPBitmap bmp = gp::TGPBitmap::FromFile(pic)) TabBackgroundPanel->MainImg = bmp;
+    if (std::string pic = SkinPicture(bk.statusimage); !pic.empty()) {
+      TabBackgroundPanel->SetMainImg(pic);
+      TabBackgroundPanel->SetDivisionImg(true);
+    }
   // Caption-bar buttons.
   ApplyStrip(*closebtn, skin.m_Header.close, false);
   ApplyStrip(*maxbtn, skin.m_Header.max, false);

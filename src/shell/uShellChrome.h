@@ -1,7 +1,5 @@
-// The plain pieces of the main window's chrome that stand in until the skinned panels and
-// labels of their own exist: the backdrop that fills the window, the tab strip's background,
-// a text label, the page area that shows one tab sheet at a time, and the nine-grid drawing
-// they share.
+// The plain pieces of the main window's chrome that stand in until controls of their own exist:
+// a text label and the page area that shows one tab sheet at a time.
 #pragma once
 
 #include <memory>
@@ -12,32 +10,6 @@
 #include "platform/rtl/Types.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/EmbedSocket.h"
-
-// Draws picture into dest: the corner's Left and Top are the widths of the unscaled left column
-// and top row, its Right and Bottom the picture coordinates where the unscaled right column and
-// bottom row begin; the middle parts are stretched.
-void DrawNineGrid(gp::TGPGraphics& g, const gp::TGPBitmap& picture, const rtl::TRect& corner, const vcl::TRect& dest);
-
-// The windowed backdrop (SkinPanel): the skin's back picture over the whole window.
-class TShellBackdrop : public vcl::TWinControl {
- public:
-  TShellBackdrop();
-  IGPBitmap MainImg;
-  rtl::TRect TileRect;
-
- protected:
-  void PaintBackground(vcl::TCanvas& canvas) override;
-};
-
-// A windowless panel with a nine-grid picture (TabBackgroundPanel).
-class TShellSkinPanel : public vcl::TGraphicControl {
- public:
-  IGPBitmap MainImg;
-  rtl::TRect TileRect;
-
- protected:
-  void Paint() override;
-};
 
 // One line of text in the control's font, left-aligned, vertically centred.
 class TShellLabel : public vcl::TGraphicControl {

@@ -74,6 +74,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   TRect r = Bounds(left, top, width, height);
   if (r == bounds_) return;
   bool resized = r.Width() != bounds_.Width() || r.Height() != bounds_.Height();
+  const TSize oldSize{bounds_.Width(), bounds_.Height()};
   if (parent_ && visible_) parent_->AddChildInvalid(bounds_);
   bounds_ = r;
   if (parent_ && !parent_->aligning_)
@@ -82,7 +83,10 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   if (parent_ && visible_) parent_->AddChildInvalid(bounds_);
   if (parent_) parent_->ChildrenChanged();
   if (resized) {
-    Invalidate();
+    if (IsWindowed())
+      static_cast<TWinControl*>(this)->InvalidateResized(oldSize);
+    else
+      Invalidate();
     Resize();
   }
   if (align_ != alNone && parent_ && !parent_->aligning_) parent_->AlignControls();
