@@ -154,6 +154,14 @@ TStartFrm::TStartFrm(TMainFrm& host, IPagePlug& plug) : m_Host(host), m_Plug(plu
   m_RecommendPanelList->SetName("RecommendPanelList");
   CreateRecommendPanel();
   InitBack();
+  // The host's font (User.ini) on the kind buttons, the search button and the edit, also when
+  // the search box's pictures are missing.
+  for (const TSearchKind& k : kSearchKinds) {
+    KindButton(k.Kind).SetParentFont(false);
+    ApplyHostFont(KindButton(k.Kind).Font());
+  }
+  SreachBut.SetParentFont(false);
+  ApplyHostFont(SreachBut.Font());
   ApplyHostFont(SreachEdit.Font());
   m_iSelectBut = 1;
 }

@@ -22,7 +22,8 @@ class StartFrmTest : public PageHostTest {
     WriteTileFiles(folder);
     WriteSearchFiles(folder);
     CopyFixture(StartIni(), folder + "/Start/Start.ini");
-    std::ofstream(folder + "/User.ini") << "[ENDPOINTS]\r\nSEARCH_BAIDU=http://127.0.0.1:8001/\r\n"
+    std::ofstream(folder + "/User.ini") << "[FONT]\r\nNAME=DejaVu Sans\r\nSIZE=10\r\n"
+                                        << "[ENDPOINTS]\r\nSEARCH_BAIDU=http://127.0.0.1:8001/\r\n"
                                         << "SEARCH_GOOGLE=http://127.0.0.1:8002\r\n" << UserIni();
   }
   virtual std::string StartIni() const { return "Start-eight.ini"; }
@@ -112,8 +113,15 @@ TEST_F(StartFrmTest, TilesTakeTheirEntriesTitlesHintsAndPictures) {
   EXPECT_EQ(t.NormalRect(), vcl::Rect(15, 40, 80, 90));
   ASSERT_NE(t.ImgURL, nullptr);
   EXPECT_EQ(t.ImgURL->GetPixel(5, 5), kSite);
-  EXPECT_EQ(t.Font().Name(), form->m_FontName);
-  EXPECT_EQ(t.Font().Size(), form->m_FontSize);
+  // The host's font (User.ini [FONT]) on tiles, kind buttons, search button and edit.
+  EXPECT_EQ(form->m_FontName, "DejaVu Sans");
+  for (const vcl::TControl* c : {static_cast<const vcl::TControl*>(&t), static_cast<const vcl::TControl*>(&f.SreachBut_4),
+                                  static_cast<const vcl::TControl*>(&f.SreachBut),
+                                  static_cast<const vcl::TControl*>(&f.SreachEdit)}) {
+    EXPECT_EQ(c->Font().Name(), form->m_FontName) << c->Name();
+    EXPECT_EQ(c->Font().Size(), form->m_FontSize) << c->Name();
+  }
+  EXPECT_EQ(f.Caption(), "起始页");
 }
 
 class StartFrmEdgeTest : public StartFrmTest {
