@@ -11,11 +11,13 @@ import os
 import shutil
 import signal
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+import zlib
 
 SHELL_CAPTION = "Vantri浏览器1.0"
 
@@ -150,7 +152,8 @@ class Shell:
         self.trace = trace
         env = dict(os.environ, QELM_TRACE=trace)
         self.started = time.monotonic() * 1000.0
-        self.proc = subprocess.Popen([os.path.join(dist, "Qelm"), url], cwd=dist, env=env,
+        argv = [os.path.join(dist, "Qelm")] + ([url] if url else [])
+        self.proc = subprocess.Popen(argv, cwd=dist, env=env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def descendants(self):
@@ -271,6 +274,61 @@ def tab_runs(dist, base, work, extra_tabs):
     return result
 
 
+def flat_png(path, w, h, rgb):
+    """A PNG of one colour."""
+    row = b"\x00" + bytes(rgb) * w
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(row * h)) + chunk(b"IEND", b""))
+
+
+TILE_RGB = (0x30, 0x70, 0x40)
+
+
+def tile_pixels():
+    """Pixels of the screen in the tiles' colour (exact 32-bit pixels of an xwd dump)."""
+    dump = subprocess.run(["xwd", "-root", "-silent"], capture_output=True).stdout
+    r, g, b = TILE_RGB
+    # The colour's three bytes in either byte order, whether pixels take 24 or 32 bits.
+    return max(dump.count(bytes([b, g, r])), dump.count(bytes([r, g, b])))
+
+
+def start_page_runs(dist, work, runs):
+    """Milliseconds from the start tab's creation (the shell sends the Start command then) and from
+    the start of Qelm to the tiles' pictures on screen, from a copy of the program folder whose
+    tiles are one flat colour."""
+    folder = os.path.join(work, "start-dist")
+    shutil.copytree(dist, folder, symlinks=False)
+    for i in range(1, 9):
+        flat_png(os.path.join(folder, "Start", "t%d.png" % i), 229, 138, TILE_RGB)
+    with open(os.path.join(folder, "Start", "Start.ini"), "w") as f:
+        for i in range(1, 9):
+            f.write("[T%d]\r\nID=%d\r\nName=t%d.png\r\nCaption=Tile %d\r\nURL=http://127.0.0.1:1/\r\n" % (i, i, i, i))
+    from_start, from_launch = [], []
+    for i in range(runs):
+        trace = os.path.join(work, "startpage-%d.txt" % i)
+        shell = Shell(folder, None, trace)
+        try:
+            tab = wait_event(trace, lambda e: e[1] == "tab-created", 60)
+            end = time.monotonic() + 30
+            shown = None
+            # Two whole tiles of the first row (229 x 138 each).
+            while tab and time.monotonic() < end:
+                if tile_pixels() >= 2 * 229 * 138:
+                    shown = time.monotonic() * 1000.0
+                    break
+            if not shown:
+                print("  run %d: no tiles on screen" % (i + 1), file=sys.stderr)
+                continue
+            from_start.append(shown - tab[0])
+            from_launch.append(shown - shell.started)
+        finally:
+            shell.close()
+    return from_start, from_launch
+
+
 def summary(values):
     if not values:
         return "no samples"
@@ -311,6 +369,10 @@ def main():
         print("  start to page host login     " + summary(login))
         print("  start to the tab's title     " + summary(titled))
         print("  start to IPC_DownloadComplete " + summary(loaded))
+        print("Start page, %d runs (screen read by xwd, about 30 ms a reading):" % args.runs)
+        from_start, from_launch = start_page_runs(dist, work, args.runs)
+        print("  Start command to tiles on screen " + summary(from_start))
+        print("  Qelm start to tiles on screen     " + summary(from_launch))
         print("Opening tabs by target=_blank clicks (%d tabs):" % (args.tabs - 1))
         r = tab_runs(dist, base, work, args.tabs - 1)
         print("  click to the new tab's title     " + summary(r["click_to_title"]))

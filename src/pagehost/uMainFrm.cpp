@@ -82,6 +82,7 @@ void TMainFrm::LoadConfig() {
   m_FontName = ini.ReadString("FONT", "NAME", "宋体");
   m_FontSize = ini.ReadInteger("FONT", "SIZE", 9);
   m_SkinPath = SafeSkinName(ini.ReadString("SKIN", "PATH", "Default"));
+  for (int i = 0; i < kEndpointCount; ++i) m_Endpoints[i] = ReadEndpoint(ProgramFolder(), static_cast<TEndpoint>(i));
 }
 
 void TMainFrm::LoadStart() {
@@ -174,7 +175,7 @@ TURLFrm& TMainFrm::CreateURLFrm(TBrRecord& record) {
 }
 
 TStartFrm& TMainFrm::CreateStartFrm(TBrRecord& record) {
-  record.StartFrm = std::make_unique<TStartFrm>(*this, *record.Plug, Factory().CreateStartSheet());
+  record.StartFrm = std::make_unique<TStartFrm>(*this, *record.Plug);
   return *record.StartFrm;
 }
 

@@ -4,6 +4,7 @@
 //   skinpaint --zoom <in.png> <x> <y> <w> <h> <out.png>
 //   skinpaint --res <folder>   (the pictures compiled into the shell, assets/res)
 //   skinpaint --adverts <AD folder>
+//   skinpaint --start <assets folder>
 //
 // Writes every picture into the folder (which must already hold Skin.xml for
 // the chooser thumbnail "preview.png"); with --preview also composes mock-ups.
@@ -16,6 +17,7 @@
 #include "Adverts.h"
 #include "Pictures.h"
 #include "Preview.h"
+#include "StartPictures.h"
 
 namespace {
 
@@ -48,6 +50,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 3 && std::string(argv[1]) == "--adverts") return skinpaint::PaintAdverts(argv[2]) ? 0 : 1;
+  if (argc == 3 && std::string(argv[1]) == "--start") {
+    int written = 0;
+    if (!skinpaint::PaintStartFiles(argv[2], &written)) return 1;
+    std::printf("skinpaint: %d start-page files written under %s\n", written, argv[2]);
+    return 0;
+  }
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s <skin folder> [--preview <window.png> [<parts.png>]]\n", argv[0]);
     return 2;

@@ -1,6 +1,7 @@
 // The Skiff program against a stand-in for the shell: it logs in with the session from its
 // environment, renders a page of a local server into this process's tab sheet, reports title
-// and completion over the link, and ends once the shell closes the connection.
+// and completion over the link, and ends once the shell closes the connection; its start page
+// sends the background and tile clicks.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 
 #include "core/uMemIni.h"
 #include "platform/os/Spawn.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/System.h"
 #include "platform/vcl/EmbedSocket.h"
 #include "platform/vcl/Forms.h"
 #include "pagehost/FakeShell.h"
@@ -31,6 +34,15 @@ bool WaitFor(vcl::TApplication& app, TFakeShell& shell, const std::function<bool
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
+}
+
+void Pump(vcl::TApplication& app, TFakeShell& shell, int ms) {
+  auto end = Clock::now() + std::chrono::milliseconds(ms);
+  WaitFor(app, shell, [&] { return Clock::now() > end; }, ms / 1000.0 + 1);
+}
+
+void ClickAt(vcl::TPoint p) {
+  std::system(("xdotool mousemove " + std::to_string(p.X) + " " + std::to_string(p.Y) + " click 1").c_str());
 }
 
 }  // namespace
@@ -131,4 +143,61 @@ TEST(SkiffProcessTest, APortWhereNothingListensEndsItThroughTheCloseTimer) {
   if (!ended) ::kill(pid, SIGKILL);
   EXPECT_TRUE(ended);
   EXPECT_EQ(code, 0);
+}
+
+// The start page against the stand-in shell: the shipped tiles show inside this process's tab
+// sheet, a click on the empty background asks for the shell's window to come to the front
+// (MainMsg 212) and a click on a tile asks the shell to turn the tab into a URL tab on the
+// tile's address (MainMsg 211).
+TEST(SkiffProcessTest, StartPageBackgroundAndTileClicksReachTheShell) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "needs xdotool";
+  vcl::TApplication app(vcl::TBackendKind::Gtk);
+  vcl::TForm window;
+  window.SetBounds(40, 40, 700, 500);
+  vcl::TEmbedSocket& sheet = window.Make<vcl::TEmbedSocket>();
+  sheet.SetBounds(0, 0, 700, 500);
+  window.Show();
+  const uint32_t brHandle = sheet.BrHandle();
+  ASSERT_NE(brHandle, 0u);
+
+  TFakeShell shell;
+  int32_t pid = os::Spawn(SKIFF_PROGRAM, {SKIFF_PROGRAM, std::to_string(shell.Port())}, "",
+                          {{"SKIFF_SESSION", "{START-PAGE}"}});
+  ASSERT_GT(pid, 0);
+  TIPCPacket login;
+  ASSERT_TRUE(WaitFor(app, shell, [&] { return shell.Take(IPC_Login, login); })) << "no login";
+  shell.Send(IPCBuild::LoginReply(login.Header, 0, 0, 700, 500, 0, false, false));
+  shell.Send(IPCBuild::Start(5, int32_t(brHandle)));
+  ASSERT_TRUE(WaitFor(app, shell, [&] { return sheet.HasPlug(); })) << "no plug in the tab sheet";
+  Pump(app, shell, 1500);  // drawn and mapped
+
+  // 700 x 500: the row is wider than the sheet (x offset 0), y offset (500 - 490) / 2 = 5, so
+  // tile 1 is at (10, 105) and the sheet's top-left corner is empty background.
+  const vcl::TPoint origin = sheet.ClientToScreen({0, 0});
+  ClickAt({origin.X + 4, origin.Y + 4});
+  TIPCPacket top;
+  EXPECT_TRUE(WaitFor(app, shell, [&] { return shell.Take(IPC_MostTop, top); }, 10)) << "no bring-to-front";
+
+  ClickAt({origin.X + 10 + 123, origin.Y + 105 + 90});
+  TIPCPacket tile;
+  ASSERT_TRUE(WaitFor(app, shell, [&] { return shell.Take(IPC_StartNewURL, tile); }, 10)) << "no tile request";
+  TMemStreamIniFile ini;
+  ini.LoadFromBuffer(tile.Payload.data(), int32_t(tile.Payload.size()));
+  TIPCTabURL request = IPCRead::StartNewURL(ini);
+  EXPECT_EQ(request.TabID, 5);
+  // The shipped Start.ini beside the program names tile 1's address.
+  rtl::TIniFile start(rtl::PathJoin(rtl::PathJoin(QELM_DIST_DIR, "Start"), "Start.ini"));
+  EXPECT_EQ(request.URL, start.ReadString("Site1", "URL", "?"));
+
+  shell.CloseLink();
+  int code = -1;
+  bool ended = false;
+  auto end = Clock::now() + std::chrono::seconds(15);
+  while (!ended && Clock::now() < end) {
+    app.ProcessMessages();
+    ended = os::WaitForChild(pid, 20, &code);
+  }
+  if (!ended) ::kill(pid, SIGKILL);
+  EXPECT_TRUE(ended);
 }
