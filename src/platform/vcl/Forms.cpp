@@ -347,6 +347,9 @@ bool TForm::SetGrab(bool grab) {
   if (grab && (!IsPopup() || !Visible() || !Application)) return false;
   if (grab) {
     if (TForm* other = Application->GrabForm()) other->SetGrab(false);
+    // The grab takes the release of a press that is going on: no control keeps the capture.
+    for (TForm* f : Application->forms_)
+      if (f != this) f->Input().SetCapture(nullptr);
     HandleNeeded();
     grabbed_ = true;
     Application->grabForm_.Set(this);
