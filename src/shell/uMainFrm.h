@@ -340,6 +340,7 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   void PlaceByRule(vcl::TControl& element, const TSysBtn& item);
   bool PlaceByTwoAnchors(vcl::TControl& element, const std::string& leftName, TShow leftShow,
                          const std::string& rightName, TShow rightShow, const rtl::TRect& pos);
+  void SetmenuColor();
   void SetTabBkPos();
   void SetNewpagePos();
   void SetSoundPos();
