@@ -23,14 +23,18 @@
 #include "platform/vcl/EmbedSocket.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "core/uHash.h"
+#include "shell/uHistoryFile.h"
 #include "shell/uIPCWindow.h"
 #include "shell/uMainThread.h"
+#include "shell/uSearch.h"
 #include "shell/uShellChrome.h"
 #include "shell/uShellConfig.h"
 #include "shell/uShellLink.h"
 #include "shell/uTabStrip.h"
 
 class TSkinControl;
+class TAddressFrm;
 
 // ---- the tab record ------------------------------------------------------------------------
 
@@ -61,6 +65,12 @@ struct TURLPos {
 inline constexpr uint32_t WM_MSG_CLOSEBR = vcl::WM_USER + 504;     // $05F8 MsgCloseBr
 inline constexpr uint32_t WM_MSG_FORMMAXMIN = vcl::WM_USER + 500;  // $05F4 MsgFormMaxMin
 inline constexpr uint32_t WM_MSG_SKIFFCLOSE = WM_IPC_BASE + 400;   // $2CA0 MsgSkiffClose
+// Open an address / show it in the address edit; both carry a THistoryBlock.
+inline constexpr uint32_t WM_MSG_SELECTURL = vcl::WM_USER + 100;     // $0464 MsgSelectURL
+inline constexpr uint32_t WM_MSG_SELECTURLKEY = vcl::WM_USER + 101;  // $0465 MsgSelectURLKey
+
+// Told once the history is cleared.
+inline constexpr char kHistoryClearedText[] = "已经清除了您的上网记录!";
 
 inline constexpr char kSkiffProgram[] = "Skiff";
 inline constexpr uint32_t kLoginTimeoutMs = 15000;
@@ -77,6 +87,9 @@ struct TMainFrmOptions {
   // Told the user when the page host is missing or never logs in; the window then closes.
   // Empty: a message window.
   std::function<void(const std::string& text)> OnFatal;
+  // Tells the user something that needs no answer (the history was cleared). Empty: the prompt
+  // window.
+  std::function<void(const std::string& text)> OnPrompt;
 };
 
 // The pump's messages reach the window through TIPCWindowLink, on the form's own handle.
@@ -136,6 +149,28 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   void MsgSkiffClose(vcl::TMessage& Msg);
   void MsgFormMaxMin(vcl::TMessage& Msg);
 
+  // ---- URL history and address suggestions (uMainFrmHistory.cpp) ----
+  // The history: m_URLList holds the entries in history order and owns them; the two indexes
+  // hold exactly the list's entries (an entry with a blank title is only in the address index).
+  bool FindURL(const std::string& sTitle, const std::string& sAddr);
+  void LoadURLList();
+  void SetURLIni();
+  void SaveURL(const std::string& sTitle, const std::string& sURL);
+  // Removes the entry of exactly this address / exactly this title and address, from the list,
+  // the indexes and the file. False when there is none.
+  bool DelURL(const std::string& sURL);
+  bool DelURLEntry(const std::string& sTitle, const std::string& sURL);
+  void ClearURL();
+  void ClearHistory();
+  std::string HistoryFilePath() const;
+  // Suggestions.
+  void ShowAddress(TDoubleList* pShowList, bool bShow);
+  void HideAddressWindow();
+  void TestingAddressFrm(int X, int Y);
+  void MsgSelectURL(vcl::TMessage& Msg);
+  void MsgSelectURLKey(vcl::TMessage& Msg);
+  TAddressFrm* AddressFrm() const { return m_AddressFrm.get(); }
+
   // ---- layout and chrome ----
   void InitSkin();
   void InitTab(TLumoSkinTabButton& URLTab, TBrType TabStyle);
@@ -167,6 +202,9 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   uint16_t m_MaxTabCount = 1, m_MinTabCount = 0;
   int m_URLWidth = 0, m_URLHeight = 0;
   bool bAddressState = false;
+  TDoubleList m_URLList{&DisposeHistoryItem};
+  THashLineClass m_URLTitleHash{1024};
+  THashLineClass m_URLAddrHash{1024};
   bool m_CurrShowFinishPnled = false;
   TConfig m_Config;
 
@@ -202,7 +240,6 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   void CreateControls();
   // Steps of the start-up whose parts are built by later work.
   void CreateAddressWindow();
-  void LoadURLList();
   void InstallMessageHook();
   void CreateDownloadWorker();
   void CreateFavoritesWorker();
@@ -211,7 +248,6 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   void LoadCollectionBar();
   void ActivateSkinnedMenus();
   void StartConfigTimer();
-  void SaveURL(const std::string& sTitle, const std::string& sURL);
   // The cached favicon of an address, empty when none (the download of a missing one is
   // later work).
   std::string SaveURLIco(int iTabID, const std::string& sURL);
@@ -229,6 +265,12 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   void FormResized(vcl::TObject* Sender);
   void SetCaptionText(const std::string& text);
   std::string m_AddressText;
+  static void DisposeHistoryItem(void* item) { delete static_cast<PHistoryItem>(item); }
+  PHistoryItem AddHistoryItem(std::unique_ptr<THistoryItem> item);
+  void DelHistoryItem(PHistoryItem item);
+  void Prompt(const std::string& text);
+  std::unique_ptr<TAddressFrm> m_AddressFrm;  // kept for the run once made
+  bool m_PromptShowing = false;
 
   TMainFrmOptions m_Options;
   std::string m_ProgramFolder;
