@@ -269,6 +269,10 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   PHistoryItem AddHistoryItem(std::unique_ptr<THistoryItem> item);
   void DelHistoryItem(PHistoryItem item);
   void Prompt(const std::string& text);
+  bool WriteHistoryFile();
+  // Recent.ini's bytes as the list gives them: a recorded page appends its lines here, so the
+  // whole file is written without converting every entry again.
+  std::string m_HistoryFileText;
   std::unique_ptr<TAddressFrm> m_AddressFrm;  // kept for the run once made
   bool m_PromptShowing = false;
 

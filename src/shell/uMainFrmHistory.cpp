@@ -63,16 +63,23 @@ void TMainFrm::SetURLIni() {
   std::vector<const THistoryItem*> items;
   items.reserve(size_t(m_URLList.Count()));
   ForEachHistoryItem(m_URLList, [&](PHistoryItem p) { items.push_back(p); });
-  if (!rtl::ReplaceFileContents(HistoryFilePath(), FormatHistoryText(items)))
-    std::fprintf(stderr, "Qelm: cannot write %s\n", HistoryFilePath().c_str());
+  m_HistoryFileText = FormatHistoryText(items);
+  WriteHistoryFile();
+}
+
+bool TMainFrm::WriteHistoryFile() {
+  if (rtl::ReplaceFileContents(HistoryFilePath(), m_HistoryFileText)) return true;
+  std::fprintf(stderr, "Qelm: cannot write %s\n", HistoryFilePath().c_str());
+  return false;
 }
 
 void TMainFrm::SaveURL(const std::string& sTitle, const std::string& sURL) {
   if (rtl::Trim(sTitle).empty() || rtl::Trim(sURL).empty()) return;
   std::unique_ptr<THistoryItem> item = MakeHistoryItem(sTitle, sURL);
   if (FindURL(item->sTitle, item->sURL)) return;
-  AddHistoryItem(std::move(item));
-  SetURLIni();
+  // The new entry goes last in the list and so in the file.
+  m_HistoryFileText += FormatHistoryEntry(*AddHistoryItem(std::move(item)));
+  WriteHistoryFile();
 }
 
 bool TMainFrm::DelURL(const std::string& sURL) {
@@ -93,8 +100,8 @@ bool TMainFrm::DelURLEntry(const std::string& sTitle, const std::string& sURL) {
 }
 
 void TMainFrm::ClearURL() {
-  if (!rtl::ReplaceFileContents(HistoryFilePath(), ""))
-    std::fprintf(stderr, "Qelm: cannot write %s\n", HistoryFilePath().c_str());
+  m_HistoryFileText.clear();
+  WriteHistoryFile();
   m_URLTitleHash.Clear();
   m_URLAddrHash.Clear();
   m_URLList.Clear();
