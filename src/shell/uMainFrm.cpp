@@ -30,7 +30,7 @@ TMainFrm::TMainFrm(TMainFrmOptions options)
   m_TabList.SetName("m_TabList");
   SetName("MainFrm");
   SetColor(vcl::clWhite);
-  SetCaption(SHELL_CAPTION);
+  vcl::TForm::SetCaption(SHELL_CAPTION);
   CreateControls();
 
   SetMessageHandler(WM_IPC_LOGIN, [this](vcl::TMessage& m) { MsgLogin(m); });
@@ -238,13 +238,6 @@ void TMainFrm::MsgLogin(vcl::TMessage&) {
   }
 }
 
-void TMainFrm::MsgActiveFrm(vcl::TMessage&) {
-  // Top-most and straight back, so the window comes to the front at its own place and size.
-  Show();
-  SetKeepAbove(true);
-  SetKeepAbove(false);
-}
-
 void TMainFrm::MsgKillAD(vcl::TMessage& Msg) {
   std::unique_ptr<TADBlock> block = Msg.TakeBlock<TADBlock>();
   if (!block) return;
@@ -253,20 +246,6 @@ void TMainFrm::MsgKillAD(vcl::TMessage& Msg) {
 }
 
 void TMainFrm::MsgSkiffClose(vcl::TMessage&) { Close(); }
-
-void TMainFrm::MsgFormMaxMin(vcl::TMessage&) {
-  if (maxbtn->Visible()) {
-    Maximize();
-    resbtn->SetBounds(maxbtn->Left(), maxbtn->Top(), resbtn->Width(), resbtn->Height());
-    resbtn->Show();
-    maxbtn->Hide();
-  } else if (resbtn->Visible()) {
-    Restore();
-    resbtn->SetBounds(maxbtn->Left(), maxbtn->Top(), resbtn->Width(), resbtn->Height());
-    resbtn->Hide();
-    maxbtn->Show();
-  }
-}
 
 // ---- IShellWindow: called on the pump's thread -----------------------------------------------
 

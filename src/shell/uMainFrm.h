@@ -25,10 +25,13 @@
 #include "platform/vcl/Forms.h"
 #include "core/uHash.h"
 #include "shell/uHistoryFile.h"
+#include "platform/vcl/NativeControl.h"
+#include "platform/vcl/StdCtrls.h"
 #include "shell/uIPCWindow.h"
 #include "shell/uMainThread.h"
 #include "shell/uSearch.h"
 #include "shell/uShellChrome.h"
+#include "shell/uShellRes.h"
 #include "shell/uShellConfig.h"
 #include "shell/uShellLink.h"
 #include "shell/uTabStrip.h"
@@ -171,6 +174,15 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   void MsgSelectURLKey(vcl::TMessage& Msg);
   TAddressFrm* AddressFrm() const { return m_AddressFrm.get(); }
 
+  // ---- window behaviour ----
+  void FormCanResize(int& NewWidth, int& NewHeight, bool& Resize);
+  void FormActivate();
+  void maxbtnClick();
+  void resbtnClick();
+  void MsgSetSkin(vcl::TMessage& Msg);
+  // Returns its argument: every caption text passes through here on its way to CaptionLabel.
+  std::string SetCaption(const std::string& sCaption);
+
   // ---- layout and chrome ----
   void InitSkin();
   void InitTab(TLumoSkinTabButton& URLTab, TBrType TabStyle);
@@ -208,19 +220,69 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   bool m_CurrShowFinishPnled = false;
   TConfig m_Config;
 
-  // ---- controls ----
+  // ---- controls, in the order of m_Components ----
+  // Kinds still to come from the controls work stand in as the nearest existing kind: the
+  // menu-bar, icon and tab-style buttons as TLumoButton, the skin and frame panels as
+  // TShellSkinPanel, the windowed backdrop as TShellBackdrop.
   TShellBackdrop* SkinPanel = nullptr;
-  TShellSkinPanel* TabBackgroundPanel = nullptr;
   TShellLabel* CaptionLabel = nullptr;
-  TShellLabel* StatusBarLabel = nullptr;
+  TShellImage* LogoImage = nullptr;
   TLumoButton* closebtn = nullptr;
   TLumoButton* maxbtn = nullptr;
   TLumoButton* resbtn = nullptr;
   TLumoButton* minbtn = nullptr;
+  TLumoButton* feedbackbtn = nullptr;
+  TLumoButton* skinbtn = nullptr;
+  TLumoButton* filemenubtn = nullptr;
+  TLumoButton* viewmemubtn = nullptr;
+  TLumoButton* favoritesmemubtn = nullptr;
+  TLumoButton* collectionmemubtn = nullptr;
+  TLumoButton* toolmenubtn = nullptr;
+  TLumoButton* helpmenubtn = nullptr;
+  TLumoButton* backbtn = nullptr;
+  TLumoButton* forwardbtn = nullptr;
+  TLumoButton* stopbtn = nullptr;
+  TLumoButton* refreshbtn = nullptr;
+  TLumoButton* homebtn = nullptr;
+  TLumoButton* favoritebtn = nullptr;
+  TLumoButton* clearbtn = nullptr;
+  TShellSkinPanel* urlframe = nullptr;
+  TShellImage* URLIcoImg = nullptr;
+  vcl::TEdit* URLEdt = nullptr;
+  TLumoButton* dropdownbtn = nullptr;
+  TLumoButton* gobtn = nullptr;
+  TShellSkinPanel* searchframe = nullptr;
+  TShellImage* SearchIcoImg = nullptr;
+  vcl::TEdit* SearchEdt = nullptr;
+  TLumoButton* searchselbtn = nullptr;
+  TLumoButton* searchbtn = nullptr;
+  TShellSkinPanel* TabBackgroundPanel = nullptr;
   TLumoButton* AddTabBut = nullptr;
   TLumoButton* leftmovebtn = nullptr;
   TLumoButton* rightmovebtn = nullptr;
   TShellPageArea* URLPageControl = nullptr;
+  TShellSkinPanel* FavoritesFinishingPanel = nullptr;
+  TLumoButton* side_favorite_But = nullptr;
+  TLumoButton* HideSideBut = nullptr;
+  TLumoButton* addfavoritesbut = nullptr;
+  TLumoButton* delfavoritesbut = nullptr;
+  vcl::TNativeControl* favoriteview = nullptr;
+  TShellLabel* side_Label = nullptr;
+  TLumoButton* FavoritesShowBut = nullptr;
+  TShellImage* StatusImg = nullptr;
+  TShellLabel* StatusBarLabel = nullptr;
+  TLumoButton* ADKillBut = nullptr;
+  TLumoButton* curpagebtn = nullptr;
+  TLumoButton* newpagebtn = nullptr;
+  TLumoButton* soundnobtn = nullptr;
+  TLumoButton* soundyesbtn = nullptr;
+  TLumoButton* onlinebtn = nullptr;
+  TLumoButton* offlinebtn = nullptr;
+
+  // The recommended-sites folder buttons, in bar order; empty until the bar is loaded.
+  std::vector<TLumoButton*> m_CollectionList;
+  // The search engine the search box uses.
+  TSreachWeb m_SreachWeb = swBaidu;
 
   // ---- for tests ----
   int TabCount() { return m_TabList.Count(); }
@@ -233,11 +295,14 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   // The window caption and status text as shown.
   std::string CaptionText() const { return CaptionLabel->Caption(); }
   std::string StatusText() const { return StatusBarLabel->Caption(); }
-  const std::string& AddressText() const { return m_AddressText; }
+  std::string AddressText() const { return URLEdt->Text(); }
   bool LoginTimerRunning() const;
 
  private:
   void CreateControls();
+  // Binds the toolbar's and the address and search boxes' handlers; the last step of
+  // CreateControls.
+  void BindNavigationHandlers();
   // Steps of the start-up whose parts are built by later work.
   void CreateAddressWindow();
   void InstallMessageHook();
@@ -251,8 +316,8 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   // The cached favicon of an address, empty when none (the download of a missing one is
   // later work).
   std::string SaveURLIco(int iTabID, const std::string& sURL);
-  // The address edit's text, until the address box exists.
-  void SetAddressText(const std::string& text) { m_AddressText = text; }
+  // The address edit's text.
+  void SetAddressText(const std::string& text);
   PTabRecord NewTab(const std::string& sURL, TBrType iTabStyle, bool bShowFront, bool bBringToFront);
   void SendTabCommand(PTabRecord pTab, const std::string& sURL);
   void StoreBrPostion();
@@ -264,7 +329,6 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   TTabStripSkin StripSkin() const;
   void FormResized(vcl::TObject* Sender);
   void SetCaptionText(const std::string& text);
-  std::string m_AddressText;
   static void DisposeHistoryItem(void* item) { delete static_cast<PHistoryItem>(item); }
   PHistoryItem AddHistoryItem(std::unique_ptr<THistoryItem> item);
   void DelHistoryItem(PHistoryItem item);
@@ -275,6 +339,9 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   std::string m_HistoryFileText;
   std::unique_ptr<TAddressFrm> m_AddressFrm;  // kept for the run once made
   bool m_PromptShowing = false;
+  void RaiseWindow();
+  void DragForm(int x, int y, vcl::TShiftState shift);
+  void ReleaseFolderButtons();
 
   TMainFrmOptions m_Options;
   std::string m_ProgramFolder;
@@ -284,8 +351,12 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   std::unique_ptr<vcl::TTimer> m_TurnTimer;   // the loading animation, once a second
   std::unique_ptr<vcl::TTimer> m_LoginTimer;  // the page host must log in within this
   std::vector<vcl::TControl*> m_Components;   // in creation order, for GetrelyControl
-  bool m_DragArmed = false;  // a left press on the backdrop; the next move with it held drags
-  int m_MouseY = 0;          // last press or move over the backdrop, for the double-click test
+  // Where the left button went down to drag; -1 after a button-up. Both start at 0, so a drag
+  // is armed until the first button-up.
+  int OldMouseX = 0, OldMouseY = 0;
+  vcl::TRect g_TitleRect;           // a left-button drag inside it moves the window
+  int m_MouseX = 0, m_MouseY = 0;  // last point over the backdrop, for the double-click test
+  bool m_InActivate = false;
   bool m_Fatal = false;
   bool m_Created = false;
   // Declared last so that it goes first: the pump calls into this window until it has ended.

@@ -45,6 +45,23 @@ class TShellLabel : public vcl::TGraphicControl {
   void Paint() override;
 };
 
+// A picture drawn at its own size from the top-left corner (LogoImage, URLIcoImg, SearchIcoImg,
+// StatusImg); clicks come through OnClick and OnDblClick.
+class TShellImage : public vcl::TGraphicControl {
+ public:
+  IGPBitmap Picture() const { return m_Picture; }
+  void SetPicture(IGPBitmap picture);
+  // Loads a picture file; false, and the old picture kept, when it cannot be read.
+  bool LoadFromFile(const std::string& path);
+  void Clear() { SetPicture(nullptr); }
+
+ protected:
+  void Paint() override;
+
+ private:
+  IGPBitmap m_Picture;
+};
+
 // The page area (URLPageControl): holds one embedding socket per tab; only the active one is
 // visible, and every sheet fills the area.
 class TShellPageArea : public vcl::TWinControl {

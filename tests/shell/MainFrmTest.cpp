@@ -643,8 +643,8 @@ TEST_F(MainFrmTest, DoubleClickOnTheCaptionBarTogglesMaximise) {
     bool maximised;
   } steps[] = {
       {400, 10, true},   // on the caption
-      {5, 20, false},    // on the backdrop, still within the caption bar
-      {5, 30, false},    // below it: nothing
+      {2, 20, false},    // on the backdrop left of the logo, still within the caption bar
+      {2, 30, false},    // below it: nothing
   };
   for (auto& s : steps) {
     hl::DoubleClick(f, s.x, s.y);
@@ -703,7 +703,8 @@ TEST_F(MainFrmTest, AnchorNamesMatchTrimmedAndIgnoringCase) {
   TMainFrm& f = Start();
   EXPECT_EQ(f.GetrelyControl("  skinpanel "), f.SkinPanel);
   EXPECT_EQ(f.GetrelyControl("TABBACKGROUNDPANEL"), f.TabBackgroundPanel);
-  EXPECT_EQ(f.GetrelyControl("helpmenubtn"), nullptr);
+  EXPECT_EQ(f.GetrelyControl("helpmenubtn"), f.helpmenubtn);
+  EXPECT_EQ(f.GetrelyControl("nosuchbtn"), nullptr);
   EXPECT_EQ(f.GetrelyControl(""), nullptr);
   // The caption-bar buttons follow their anchors: close at the right edge less 41, the
   // maximise button 40 left of it.
