@@ -65,6 +65,11 @@ TMainFrm::~TMainFrm() {
   m_TurnTimer.reset();
   m_LoginTimer.reset();
   ClearTab();
+  // The program-wide hooks call into this window.
+  if (vcl::Application && m_HooksInstalled) {
+    vcl::Application->OnMessage = nullptr;
+    vcl::Application->OnDeactivate = nullptr;
+  }
   if (MainFrm == this) MainFrm = nullptr;
 }
 
@@ -155,11 +160,8 @@ void TMainFrm::FormCreate() {
   }
 }
 
-void TMainFrm::CreateAddressWindow() {}     // the address suggestion window: later work
-void TMainFrm::InstallMessageHook() {}      // the application-wide menu-key hook: later work
 void TMainFrm::CreateDownloadWorker() {}    // the download worker and favicon fetches: later work
 void TMainFrm::CreateFavoritesWorker() {}   // the online favourites worker: later work
-void TMainFrm::ShowSearchPlaceholder() {}   // the search box's placeholder: later work
 void TMainFrm::LoadFavoritesMenus() {}      // Favorites.xml and its menus: later work
 void TMainFrm::LoadCollectionBar() {}       // Collection.xml and the recommended-sites bar: later work
 void TMainFrm::ActivateSkinnedMenus() {}    // the skinned popup menus: later work

@@ -23,6 +23,7 @@
 #include "platform/vcl/EmbedSocket.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
 #include "core/uHash.h"
 #include "shell/uHistoryFile.h"
 #include "platform/vcl/NativeControl.h"
@@ -174,6 +175,37 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   void MsgSelectURLKey(vcl::TMessage& Msg);
   TAddressFrm* AddressFrm() const { return m_AddressFrm.get(); }
 
+  // ---- navigation and search (uMainFrmNav.cpp) ----
+  void gobtnClick(vcl::TObject* Sender);
+  void backbtnClick(vcl::TObject* Sender);
+  void forwardbtnClick(vcl::TObject* Sender);
+  void stopbtnMouseUp(vcl::TMouseButton Button);
+  void refreshbtnMouseUp(vcl::TMouseButton Button);
+  void homebtnClick(vcl::TObject* Sender);
+  void clearbtnClick(vcl::TObject* Sender) { ClearHistory(); }
+  void URLEdtKeyDown(std::uint16_t& Key);
+  void URLEdtKeyUp(std::uint16_t& Key);
+  void URLEdtDblClick();
+  void urlframeDblClick();
+  void dropdownbtnMouseUp();
+  // Appends every history entry whose address holds sURL (case-sensitive), in history order;
+  // the entries stay the history's.
+  void GetFilterURL(const std::string& sURL, TDoubleList& pFilterList);
+  void ShowURLTxt(const std::string& sURL);
+  void ShowDefaultSearchTxt();
+  void SearchEdtKeyPress();
+  void SearchEdtMouseDown();
+  void SearchIcoImgClick();
+  void searchselbtnClick() { SearchIcoImgClick(); }
+  void N30Click() { ChooseSreachWeb(swBaidu); }
+  void Google2Click() { ChooseSreachWeb(swGoogle); }
+  void N31Click() { ChooseSreachWeb(swTaobao); }
+  void ChooseSreachWeb(TSreachWeb engine);
+  void searchbtnClick(vcl::TObject* Sender);
+  std::string SreachWeb(TSreachWeb nSreachWeb, const std::string& sSreachConnext) const;
+  // The search edit shows the grey placeholder, which is no search text.
+  bool SearchPlaceholderShown() const { return m_SearchPlaceholder; }
+
   // ---- window behaviour ----
   void FormCanResize(int& NewWidth, int& NewHeight, bool& Resize);
   void FormActivate();
@@ -281,8 +313,10 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
 
   // The recommended-sites folder buttons, in bar order; empty until the bar is loaded.
   std::vector<TLumoButton*> m_CollectionList;
-  // The search engine the search box uses.
+  // The search engine the search box uses, and the menu that chooses it (opened under the
+  // engine icon).
   TSreachWeb m_SreachWeb = swBaidu;
+  std::unique_ptr<vcl::TPopupMenu> SreachPopmemu;
 
   // ---- for tests ----
   int TabCount() { return m_TabList.Count(); }
@@ -317,7 +351,6 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   // later work).
   std::string SaveURLIco(int iTabID, const std::string& sURL);
   // The address edit's text.
-  void SetAddressText(const std::string& text);
   PTabRecord NewTab(const std::string& sURL, TBrType iTabStyle, bool bShowFront, bool bBringToFront);
   void SendTabCommand(PTabRecord pTab, const std::string& sURL);
   void StoreBrPostion();
@@ -339,6 +372,8 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   std::string m_HistoryFileText;
   std::unique_ptr<TAddressFrm> m_AddressFrm;  // kept for the run once made
   bool m_PromptShowing = false;
+  bool m_SearchPlaceholder = false;
+  bool m_HooksInstalled = false;  // InstallMessageHook set the application's hooks
   void RaiseWindow();
   void DragForm(int x, int y, vcl::TShiftState shift);
   void ReleaseFolderButtons();

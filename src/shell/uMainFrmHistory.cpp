@@ -131,3 +131,72 @@ void TMainFrm::Prompt(const std::string& text) {
 void TMainFrm::HideAddressWindow() {
   if (m_AddressFrm) m_AddressFrm->HideList();
 }
+
+void TMainFrm::CreateAddressWindow() {
+  if (m_AddressFrm) return;
+  m_AddressFrm = std::make_unique<TAddressFrm>(*this);
+  m_AddressFrm->SetOwnerForm(this);
+  g_AddressFrm = m_AddressFrm.get();
+}
+
+void TMainFrm::ShowAddress(TDoubleList* pShowList, bool bShow) {
+  // 2.
+  if (!pShowList || !bShow) {
+    HideAddressWindow();
+    return;
+  }
+  // 1.
+  if (m_AddressFrm && m_AddressFrm->Visible() && !m_AddressFrm->isReShow(*pShowList)) return;
+  bAddressState = true;
+  CreateAddressWindow();
+  TAddressFrm& frm = *m_AddressFrm;
+  frm.SetShowList(*pShowList);
+  frm.SetItem();
+  const vcl::TPoint corner = urlframe->ClientToScreen({0, urlframe->Height()});
+  frm.FShowX = corner.X;
+  frm.FShowY = corner.Y;
+  frm.FShowWidth = urlframe->Width();
+  frm.ShowList();
+  URLEdt->SetFocus();
+}
+
+void TMainFrm::TestingAddressFrm(int X, int Y) {
+  // Edges included, on both rectangles.
+  auto inside = [X, Y](const vcl::TControl& c, vcl::TPoint origin) {
+    return X >= origin.X && X <= origin.X + c.Width() && Y >= origin.Y && Y <= origin.Y + c.Height();
+  };
+  if (m_AddressFrm && m_AddressFrm->Visible() && inside(*m_AddressFrm, {m_AddressFrm->Left(), m_AddressFrm->Top()}))
+    return;
+  if (dropdownbtn && inside(*dropdownbtn, dropdownbtn->ClientToScreen({0, 0}))) return;
+  bAddressState = false;
+  HideAddressWindow();
+}
+
+void TMainFrm::MsgSelectURL(vcl::TMessage& Msg) {
+  std::unique_ptr<THistoryBlock> block = Msg.TakeBlock<THistoryBlock>();
+  if (!block) return;
+  ShowURLTxt(HistoryBlockURL(*block));
+  gobtnClick(URLEdt);
+}
+
+void TMainFrm::MsgSelectURLKey(vcl::TMessage& Msg) {
+  std::unique_ptr<THistoryBlock> block = Msg.TakeBlock<THistoryBlock>();
+  if (!block) return;
+  ShowURLTxt(HistoryBlockURL(*block));
+  URLEdt->SetSelStart(int(URLEdt->Chars().size()));
+}
+
+// Until the menu bar's own hook exists: a press anywhere in the program hides the suggestions
+// unless it lands on them or on the drop-down button; so does the program losing the focus.
+void TMainFrm::InstallMessageHook() {
+  if (!vcl::Application) return;
+  m_HooksInstalled = true;
+  vcl::Application->OnMessage = [this](vcl::TMsg& msg, bool&) {
+    if ((msg.message == vcl::WM_LBUTTONDOWN || msg.message == vcl::WM_RBUTTONDOWN) && !m_bClose)
+      TestingAddressFrm(msg.pt.X, msg.pt.Y);
+  };
+  vcl::Application->OnDeactivate = [this](vcl::TObject*) {
+    bAddressState = false;
+    HideAddressWindow();
+  };
+}

@@ -35,7 +35,8 @@ class NavFixture : public ::testing::Test {
     TMainFrmOptions o;
     o.ProgramFolder = folder.Path();
     o.SkinFolder = ShippedSkin();
-    o.LinkFactory = [this](IShellWindow&) {
+    o.LinkFactory = [this](IShellWindow&) -> std::unique_ptr<ISkiffLink> {
+      if (noLink) return nullptr;
       auto link = std::make_unique<TFakeSkiffLink>(log);
       fake = link.get();
       return std::unique_ptr<ISkiffLink>(std::move(link));
@@ -61,6 +62,16 @@ class NavFixture : public ::testing::Test {
         out.push_back(l);
     log.clear();
     return out;
+  }
+
+  int HotTabID() { return frm->TabAt(frm->m_HotTabPos)->TabID; }
+  std::string Id(int tabID) const { return std::to_string(tabID); }
+
+  // Presses and releases a button of the window at its middle.
+  void ClickControl(vcl::TControl& c, vcl::TMouseButton b = vcl::mbLeft) {
+    const vcl::TPoint p = c.OriginIn(frm.get());
+    vcl::headless::Click(*frm, p.X + c.Width() / 2, p.Y + c.Height() / 2, b);
+    vcl::headless::ProcessMessages();
   }
 
   std::string HistoryFile() const { return rtl::PathJoin(folder.Path(), "Recent.ini"); }
@@ -110,5 +121,6 @@ class NavFixture : public ::testing::Test {
   std::vector<std::string> fatal;
   std::vector<std::string> prompts;
   TFakeSkiffLink* fake = nullptr;
+  bool noLink = false;  // the window runs without a link
   std::unique_ptr<TMainFrm> frm;
 };
