@@ -8,7 +8,7 @@ namespace {
 constexpr vcl::TColor kDisabledText = 0x808080;
 }
 
-TLumoButton::TLumoButton() : FBmp(std::make_unique<vcl::TBitmap>()) {
+TLumoButtonBase::TLumoButtonBase() : FBmp(std::make_unique<vcl::TBitmap>()) {
   // Captions are measured on the canvas and drawn here: both must see the font aliases.
   gp::InitFonts();
   SetBounds(0, 0, 75, 25);
@@ -24,83 +24,100 @@ TLumoButton::TLumoButton() : FBmp(std::make_unique<vcl::TBitmap>()) {
   FBmp->Canvas().Font().SetSize(Font().Size());
 }
 
-TLumoButton::~TLumoButton() = default;
+TLumoButtonBase::~TLumoButtonBase() = default;
 
 // ---- cells ----
 
-void TLumoButton::CutCell(int number, IGPBitmap& picture) {
-  // Without a strip there is nothing to cut from; the state picture stays as it was.
-  if (!fDivisionImg || number < 0 || !ImgMain) return;
-  const int W = ImgMain->GetWidth(), H = ImgMain->GetHeight();
+IGPBitmap CutStripCell(const IGPBitmap& strip, int DivisionCount, int DivisionType, int number, bool EvenOrigins) {
+  if (!strip || number < 0) return nullptr;
+  const int W = strip->GetWidth(), H = strip->GetHeight();
   const int count = std::max(DivisionCount, 1);  // no cell count below one
+  const auto origin = [&](int size) { return EvenOrigins ? number * size / count : number * (size / count); };
   gp::TGPRect source;
   if (DivisionType == 0) {
-    const int CW = W / count;
-    source = {number * CW, 0, CW, H};
+    source = {origin(W), 0, W / count, H};
   } else {
-    const int CH = H / count;
-    source = {0, number * CH, W, CH};
+    source = {0, origin(H), W, H / count};
   }
-  // A cell past the strip's end comes out fully transparent.
   IGPBitmap cell = TGPBitmap::Create(source.Width, source.Height);
+  if (cell) gp::CopyPixels(*cell, 0, 0, *strip, source);
+  return cell;
+}
+
+void DrawShadowedCaption(vcl::TCanvas& canvas, const vcl::TRect& R, std::string_view Caption, bool Shadow,
+                         vcl::TColor ShadowColor, uint8_t Alpha, TAlignment Alignment, TTextLayout Layout,
+                         bool AntiAlias) {
+  const vcl::TFont& f = canvas.Font();
+  const int style = FontStyleToGP(f.Style());
+  if (Shadow)
+    DrawGPText(canvas, f.Name(), R.Offset(1, 1), Caption, ShadowColor, f.Size(), Alpha, style, Alignment, Layout,
+               AntiAlias);
+  DrawGPText(canvas, f.Name(), R, Caption, f.Color(), f.Size(), Alpha, style, Alignment, Layout, AntiAlias);
+}
+
+void TLumoButtonBase::CutCell(int number, IGPBitmap& picture) {
+  // Without a strip there is nothing to cut from; the state picture stays as it was.
+  if (!fDivisionImg || number < 0 || !ImgMain) return;
+  IGPBitmap cell = CutStripCell(ImgMain, DivisionCount, DivisionType, number);
   if (!cell) return;
-  gp::CopyPixels(*cell, 0, 0, *ImgMain, source);
   Slice(cell);
   picture = std::move(cell);
 }
 
-void TLumoButton::Slice(IGPBitmap& picture) const {
-  if (!picture || fReSizeLeft == 0 || fReSizeRight == 0) return;
+void SliceToClient(IGPBitmap& picture, const vcl::TRect& Client, int ReSizeLeft, int ReSizeRight) {
+  if (!picture || ReSizeLeft == 0 || ReSizeRight == 0) return;
   // The repeated tile is the whole part between the two caps.
-  const TSpan span{fReSizeLeft, picture->GetWidth() - fReSizeRight};
-  IGPBitmap widened = MakeHStretchBitmap(picture, ClientRect(), fReSizeLeft, fReSizeRight, span);
+  const TSpan span{ReSizeLeft, picture->GetWidth() - ReSizeRight};
+  IGPBitmap widened = MakeHStretchBitmap(picture, Client, ReSizeLeft, ReSizeRight, span);
   if (widened) picture = std::move(widened);
 }
 
-void TLumoButton::SliceAll() {
+void TLumoButtonBase::Slice(IGPBitmap& picture) const { SliceToClient(picture, ClientRect(), fReSizeLeft, fReSizeRight); }
+
+void TLumoButtonBase::SliceAll() {
   for (IGPBitmap* p : {&ImgUp, &ImgDown, &ImgHot, &ImgSelected, &ImgSelectedHot, &ImgDisabled, &ImgFocused,
                        &ImgHighlight, &ImgMirror})
     Slice(*p);
 }
 
 void TLumoButton::SetDivisionImg(bool v) {
-  fDivisionImg = v;
+  StoreDivisionImg(v);
   Invalidate();
 }
 
-void TLumoButton::SetDivisionUp(int n) {
+void TLumoButtonBase::SetDivisionUp(int n) {
   fDivisionUp = n;
   CutCell(n, ImgUp);
 }
 
-void TLumoButton::SetDivisionDown(int n) {
+void TLumoButtonBase::SetDivisionDown(int n) {
   fDivisionDown = n;
   CutCell(n, ImgDown);
 }
 
-void TLumoButton::SetDivisionHot(int n) {
+void TLumoButtonBase::SetDivisionHot(int n) {
   fDivisionHot = n;
   CutCell(n, ImgHot);
 }
 
-void TLumoButton::SetDivisionDisabled(int n) {
+void TLumoButtonBase::SetDivisionDisabled(int n) {
   fDivisionDisabled = n;
   CutCell(n, ImgDisabled);
 }
 
-void TLumoButton::SetDivisionSelected(int n) {
+void TLumoButtonBase::SetDivisionSelected(int n) {
   if (n == fDivisionSelected) return;
   fDivisionSelected = n;
   CutCell(n, ImgSelected);
 }
 
-void TLumoButton::SetDivisionFocused(int n) {
+void TLumoButtonBase::SetDivisionFocused(int n) {
   if (n == fDivisionFocused) return;
   fDivisionFocused = n;
   CutCell(n, ImgFocused);
 }
 
-void TLumoButton::SetDivisionHighlight(int n) {
+void TLumoButtonBase::SetDivisionHighlight(int n) {
   if (n == fDivisionHighlight) return;
   fDivisionHighlight = n;
   CutCell(n, ImgHighlight);
@@ -108,68 +125,68 @@ void TLumoButton::SetDivisionHighlight(int n) {
 
 // ---- plain properties ----
 
-void TLumoButton::SetAlignment(TAlignment v) {
+void TLumoButtonBase::SetAlignment(TAlignment v) {
   fAlignment = v;
   Invalidate();
 }
 
-void TLumoButton::SetLayout(TTextLayout v) {
+void TLumoButtonBase::SetLayout(TTextLayout v) {
   fLayout = v;
   Invalidate();
 }
 
-void TLumoButton::SetCaptionShow(bool v) {
+void TLumoButtonBase::SetCaptionShow(bool v) {
   if (v == fCaptionShow) return;
   fCaptionShow = v;
   Invalidate();
 }
 
-void TLumoButton::SetCaptionOffX(int v) {
+void TLumoButtonBase::SetCaptionOffX(int v) {
   fCaptionOffX = v;
   Invalidate();
 }
 
-void TLumoButton::SetCaptionOffY(int v) {
+void TLumoButtonBase::SetCaptionOffY(int v) {
   fCaptionOffY = v;
   Invalidate();
 }
 
-void TLumoButton::SetIconOffX(int v) {
+void TLumoButtonBase::SetIconOffX(int v) {
   fIconOffX = v;
   Invalidate();
 }
 
-void TLumoButton::SetIconOffY(int v) {
+void TLumoButtonBase::SetIconOffY(int v) {
   fIconOffY = v;
   Invalidate();
 }
 
-void TLumoButton::SetAutoSize(bool v) {
+void TLumoButtonBase::SetAutoSize(bool v) {
   fAutoSize = v;
   Invalidate();
 }
 
-void TLumoButton::SetIconSize(int v) {
+void TLumoButtonBase::SetIconSize(int v) {
   fIconSize = v;
   if (!fAutoSize) Invalidate();
 }
 
-void TLumoButton::SetStretch(bool v) {
+void TLumoButtonBase::SetStretch(bool v) {
   fStretch = v;
   Invalidate();
 }
 
-void TLumoButton::SetCenter(bool v) {
+void TLumoButtonBase::SetCenter(bool v) {
   fCenter = v;
   Invalidate();
 }
 
-void TLumoButton::SetSelected(bool v) {
+void TLumoButtonBase::SetSelected(bool v) {
   fSelected = v;
   Invalidate();
 }
 
-void TLumoButton::SetButtonDownOff(bool v) {
+void TLumoButtonBase::SetButtonDownOff(bool v) {
   fButtonDownOff = v;
   Invalidate();
 }
@@ -179,85 +196,85 @@ void TLumoButton::SetBtnPoint(vcl::TPoint v) {
   Invalidate();
 }
 
-void TLumoButton::SetAlphaDrawImg(int v) {
+void TLumoButtonBase::SetAlphaDrawImg(int v) {
   fAlphaDrawImg = v;
   Invalidate();
 }
 
-void TLumoButton::SetTextAntiAlias(bool v) {
+void TLumoButtonBase::SetTextAntiAlias(bool v) {
   fTextAntiAlias = v;
   Invalidate();
 }
 
-void TLumoButton::SetTextAlpha(uint8_t v) {
+void TLumoButtonBase::SetTextAlpha(uint8_t v) {
   fTextAlpha = v;
   Invalidate();
 }
 
-void TLumoButton::SetTextShadow(bool v) {
+void TLumoButtonBase::SetTextShadow(bool v) {
   fTextShadow = v;
   Invalidate();
 }
 
-void TLumoButton::SetTextShadowAlpha(uint8_t v) {
+void TLumoButtonBase::SetTextShadowAlpha(uint8_t v) {
   fTextShadowAlpha = v;
   Invalidate();
 }
 
-void TLumoButton::SetTextShadowColor(vcl::TColor v) {
+void TLumoButtonBase::SetTextShadowColor(vcl::TColor v) {
   fTextShadowColor = v;
   Invalidate();
 }
 
-void TLumoButton::SetTextShadowBlur(uint8_t v) {
+void TLumoButtonBase::SetTextShadowBlur(uint8_t v) {
   fTextShadowBlur = v;
   Invalidate();
 }
 
-void TLumoButton::SetTabStyle(bool v) {
+void TLumoButtonBase::SetTabStyle(bool v) {
   fTabStyle = v;
   Invalidate();
 }
 
 // ---- reflection and 3-slice ----
 
-void TLumoButton::RebuildMirror() {
+void TLumoButtonBase::RebuildMirror() {
   if (fMirrorIcon && ImgUp) ImgMirror = MakeMirrorBitmap(ImgUp, fMirrorHeight, fMirrorAlphaHeight, fMirrorStartAlpha);
   Invalidate();
 }
 
-void TLumoButton::SetMirrorIcon(bool v) {
+void TLumoButtonBase::SetMirrorIcon(bool v) {
   fMirrorIcon = v;
   RebuildMirror();
 }
 
-void TLumoButton::SetMirrorHeight(int v) {
+void TLumoButtonBase::SetMirrorHeight(int v) {
   fMirrorHeight = v;
   RebuildMirror();
 }
 
-void TLumoButton::SetMirrorAlphaHeight(int v) {
+void TLumoButtonBase::SetMirrorAlphaHeight(int v) {
   fMirrorAlphaHeight = v;
   RebuildMirror();
 }
 
-void TLumoButton::SetMirrorStartAlpha(uint8_t v) {
+void TLumoButtonBase::SetMirrorStartAlpha(uint8_t v) {
   fMirrorStartAlpha = v;
   RebuildMirror();
 }
 
-void TLumoButton::SetMirrorOffset(int v) {
+void TLumoButtonBase::SetMirrorOffset(int v) {
   fMirrorOffset = v;
   RebuildMirror();
 }
 
-void TLumoButton::SetReSizeLeft(int v) {
+void TLumoButtonBase::SetReSizeLeft(int v) {
   fReSizeLeft = v;
   SliceAll();
   Invalidate();
 }
 
-void TLumoButton::SetReSizeRight(int v) {
+void TLumoButtonBase::SetReSizeRight(int v) {
   fReSizeRight = v;
   SliceAll();
   Invalidate();
@@ -265,7 +282,7 @@ void TLumoButton::SetReSizeRight(int v) {
 
 // ---- operations ----
 
-void TLumoButton::Clone(TLumoButton& Btn, bool IsFont) {
+void TLumoButtonBase::CloneFrom(TLumoButtonBase& Btn, bool IsFont) {
   ImgUp = Btn.ImgUp;
   ImgDown = Btn.ImgDown;
   ImgHot = Btn.ImgHot;
@@ -279,22 +296,24 @@ void TLumoButton::Clone(TLumoButton& Btn, bool IsFont) {
   SetLayout(Btn.Layout());
 }
 
-void TLumoButton::CreateDisabledImg() {
+void TLumoButtonBase::CreateDisabledImg() {
   if (!ImgUp) return;
   FIsCreateDisabledImg = true;
   ImgDisabled = CopyToArgbBitmap(ImgUp);
   MakeGrayImage(ImgDisabled);
 }
 
-void TLumoButton::Click() { vcl::TGraphicControl::Click(); }
+TLumoButton::TLumoButton() = default;
 
-IGPGraphics TLumoButton::ToGPGraphics() {
+void TLumoButtonBase::Click() { vcl::TGraphicControl::Click(); }
+
+IGPGraphics TLumoButtonBase::ToGPGraphics() {
   return std::make_unique<gp::TGPGraphics>(Canvas()->Handle());
 }
 
 // ---- painting ----
 
-IGPBitmap TLumoButton::ChooseStatePicture() const {
+IGPBitmap TLumoButtonBase::ChooseStatePicture() const {
   IGPBitmap picture;
   switch (FState) {
     case bsUp: picture = fSelected ? ImgSelected : (IsFocused() ? ImgFocused : ImgUp); break;
@@ -323,13 +342,14 @@ vcl::TRect TLumoButton::CalcCaptionRect(TCaptionShowStyle Style, int BW, int BH,
   return {};
 }
 
-void TLumoButton::PlacePicture(gp::TGPGraphics& g, const IGPBitmap& picture, int dx, int dy) {
+void TLumoButtonBase::PlacePicture(gp::TGPGraphics& g, const IGPBitmap& picture, int dx, int dy,
+                                   vcl::TPoint BtnPoint) {
   const int W = picture->GetWidth(), H = picture->GetHeight();
   const bool pressed = FState == bsDown;
   const bool mirror = fMirrorIcon && ImgMirror;
   if (fStretch && fCenter) {
-    vcl::TRect box = fAutoSize ? vcl::Bounds(0, 0, Width() - fBtnPoint.X, Height() - fBtnPoint.Y)
-                               : vcl::Bounds((Width() - fBtnPoint.X - fIconSize) / 2, 0, fIconSize, fIconSize);
+    vcl::TRect box = fAutoSize ? vcl::Bounds(0, 0, Width() - BtnPoint.X, Height() - BtnPoint.Y)
+                               : vcl::Bounds((Width() - BtnPoint.X - fIconSize) / 2, 0, fIconSize, fIconSize);
     vcl::TRect r = FitImageRect(W, H, box.Width(), box.Height()).Offset(box.Left + dx, box.Top + dy);
     if (fAlphaDrawImg != 100) {
       DrawImageAlphaRect(g, picture, r, fAlphaDrawImg);
@@ -347,7 +367,7 @@ void TLumoButton::PlacePicture(gp::TGPGraphics& g, const IGPBitmap& picture, int
       DrawImageAlpha(g, picture, dx, dy, fAlphaDrawImg);
     }
   } else {
-    const int x = dx + (fCenter ? (Width() - fBtnPoint.X - W) / 2 : 0);
+    const int x = dx + (fCenter ? (Width() - BtnPoint.X - W) / 2 : 0);
     g.DrawImage(*picture, float(x), float(dy));
     if (mirror) {
       const int y = dy + H + fMirrorOffset - (pressed ? 2 : 0);
@@ -356,12 +376,30 @@ void TLumoButton::PlacePicture(gp::TGPGraphics& g, const IGPBitmap& picture, int
   }
 }
 
-void TLumoButton::Paint() {
+vcl::TCanvas& TLumoButtonBase::BeginOffscreen() {
   const vcl::TRect client = ClientRect();
-  // 1. The parent's pixels under the control are the background.
   FBmp->SetSize(Width(), Height());
   vcl::TCanvas& canvas = FBmp->Canvas();
   canvas.CopyRect(client, *Canvas(), client);
+  return canvas;
+}
+
+void TLumoButtonBase::ShowOffscreen() {
+  const vcl::TRect client = ClientRect();
+  Canvas()->CopyRect(client, FBmp->Canvas(), client);
+}
+
+void TLumoButtonBase::DrawFrameOutline(vcl::TCanvas& canvas) {
+  const vcl::TBrush saved = canvas.Brush();
+  canvas.Brush().Color = fDrawFrameColor;
+  canvas.Brush().Style = vcl::bsSolid;
+  canvas.FrameRect(ClientRect());
+  canvas.Brush() = saved;
+}
+
+void TLumoButton::Paint() {
+  // 1. The parent's pixels under the control are the background.
+  vcl::TCanvas& canvas = BeginOffscreen();
   // 2.
   if (OnDrawBefore) OnDrawBefore(this, canvas, FState);
   // 3. The state picture.
@@ -370,7 +408,7 @@ void TLumoButton::Paint() {
   if (picture) {
     gp::TGPGraphics g(canvas.Handle());
     const bool shifted = fButtonDownOff && FState == bsDown;
-    PlacePicture(g, picture, offX + (shifted ? 1 : 0), offY + (shifted ? 1 : 0));
+    PlacePicture(g, picture, offX + (shifted ? 1 : 0), offY + (shifted ? 1 : 0), fBtnPoint);
   }
   // 4. The caption, which does not move while the button is pressed.
   canvas.Font().Assign(Font());
@@ -378,7 +416,7 @@ void TLumoButton::Paint() {
   fLastCaptionRect = {};
   if (fCaptionShow && !Caption().empty()) {
     const vcl::TSize text = canvas.TextExtent(Caption());
-    fLastCaptionRect = CalcCaptionRect(fCaptionShowStyle, FBmp->Width(), FBmp->Height(), text.cx, text.cy, fBtnPoint);
+    fLastCaptionRect = CalcCaptionRect(fCaptionShowStyle, Width(), Height(), text.cx, text.cy, fBtnPoint);
     const vcl::TFont& f = canvas.Font();
     DrawGPText(canvas, f.Name(), fLastCaptionRect, Caption(), f.Color(), f.Size(), 255, FontStyleToGP(f.Style()),
                fAlignment, fLayout, false);
@@ -387,25 +425,19 @@ void TLumoButton::Paint() {
   if (ImgHighlight) {
     gp::TGPGraphics g(canvas.Handle());
     const int shift = FState == bsDown ? 1 : 0;
-    PlacePicture(g, ImgHighlight, offX + shift, offY + shift);
+    PlacePicture(g, ImgHighlight, offX + shift, offY + shift, fBtnPoint);
   }
   // 6.
-  if (fDrawFrame) {
-    const vcl::TBrush saved = canvas.Brush();
-    canvas.Brush().Color = fDrawFrameColor;
-    canvas.Brush().Style = vcl::bsSolid;
-    canvas.FrameRect(client);
-    canvas.Brush() = saved;
-  }
+  if (DrawFrame()) DrawFrameOutline(canvas);
   // 7.
   if (OnDrawAfter) OnDrawAfter(this, canvas, FState);
   // 8. One copy to the screen, so the button never flickers over its parent.
-  Canvas()->CopyRect(client, canvas, client);
+  ShowOffscreen();
 }
 
 // ---- input ----
 
-void TLumoButton::MouseEnter() {
+void TLumoButtonBase::MouseEnter() {
   FMouseOverButton = true;
   // A selected button keeps its look until the mouse moves.
   if (!fSelected) {
@@ -415,14 +447,14 @@ void TLumoButton::MouseEnter() {
   }
 }
 
-void TLumoButton::MouseLeave() {
+void TLumoButtonBase::MouseLeave() {
   vcl::TGraphicControl::MouseLeave();
   FMouseOverButton = false;
   FState = bsUp;
   Invalidate();
 }
 
-void TLumoButton::MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) {
+void TLumoButtonBase::MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) {
   vcl::TGraphicControl::MouseDown(button, shift, x, y);
   if (button == vcl::mbLeft && Enabled() && FState != bsDown) {
     FState = bsDown;
@@ -430,7 +462,7 @@ void TLumoButton::MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, in
   }
 }
 
-void TLumoButton::MouseMove(vcl::TShiftState shift, int x, int y) {
+void TLumoButtonBase::MouseMove(vcl::TShiftState shift, int x, int y) {
   vcl::TGraphicControl::MouseMove(shift, x, y);
   if (Enabled() && FState != bsDown && FState != bsExclusive) {
     FState = bsExclusive;
@@ -438,7 +470,7 @@ void TLumoButton::MouseMove(vcl::TShiftState shift, int x, int y) {
   }
 }
 
-void TLumoButton::MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) {
+void TLumoButtonBase::MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) {
   vcl::TGraphicControl::MouseUp(button, shift, x, y);
   if (Enabled() && FState != bsUp) {
     FState = FMouseOverButton && ClientRect().Contains({x, y}) ? bsExclusive : bsUp;
@@ -446,13 +478,13 @@ void TLumoButton::MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int 
   }
 }
 
-void TLumoButton::EnabledChanged() {
+void TLumoButtonBase::EnabledChanged() {
   vcl::TGraphicControl::EnabledChanged();
   Invalidate();
 }
 
-void TLumoButton::FontChanged() { Invalidate(); }
+void TLumoButtonBase::FontChanged() { Invalidate(); }
 
-void TLumoButton::TextChanged() { Invalidate(); }
+void TLumoButtonBase::TextChanged() { Invalidate(); }
 
-void TLumoButton::ColorChanged() {}
+void TLumoButtonBase::ColorChanged() {}

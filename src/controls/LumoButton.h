@@ -27,12 +27,31 @@ enum TButtonState { bsUp, bsDisabled, bsDown, bsExclusive };
 enum TCaptionShowStyle { tcssTopCenter, tcssCenter, tcssBottomCenter };
 enum TCtrlSytle { csButton, csSysButton };
 
+// Cell number of a DivisionCount-cell strip, side by side (DivisionType 0) or stacked (1), as a
+// new picture; nullptr without a strip or for a negative number. A cell past the strip's end
+// comes out fully transparent. EvenOrigins places cell n at n * size div count (the tab-style
+// button), else at n * (size div count).
+IGPBitmap CutStripCell(const IGPBitmap& strip, int DivisionCount, int DivisionType, int number,
+                       bool EvenOrigins = false);
+
+// The 3-slice: with both caps non-zero, picture becomes Client's size, the caps unscaled and the
+// part between them repeated; otherwise it stays as it is.
+void SliceToClient(IGPBitmap& picture, const vcl::TRect& Client, int ReSizeLeft, int ReSizeRight);
+
+// A caption inside R in the canvas font: first, with Shadow, one pixel right and down in
+// ShadowColor, then in place in the font colour; both at Alpha, anti-aliased per AntiAlias.
+void DrawShadowedCaption(vcl::TCanvas& canvas, const vcl::TRect& R, std::string_view Caption, bool Shadow,
+                         vcl::TColor ShadowColor, uint8_t Alpha, TAlignment Alignment, TTextLayout Layout,
+                         bool AntiAlias);
+
 using TDrawBoardEvent = std::function<void(vcl::TObject* Sender, vcl::TCanvas& aCanvas, TButtonState BtnState)>;
 
-class TLumoButton : public vcl::TGraphicControl {
+// What the skinned button and the icon button share: strip and cells, 3-slice, reflection,
+// the disabled picture, Clone, the state picture choice and the mouse state machine. The two
+// differ in how they paint and in a few properties.
+class TLumoButtonBase : public vcl::TGraphicControl {
  public:
-  TLumoButton();
-  ~TLumoButton() override;
+  ~TLumoButtonBase() override;
 
   // ---- pictures ----
   IGPBitmap ImgMain;  // the strip; loaded by the owning window
@@ -43,8 +62,6 @@ class TLumoButton : public vcl::TGraphicControl {
   int DivisionCount = 1;
   int DivisionType = 0;
 
-  bool DivisionImg() const { return fDivisionImg; }
-  void SetDivisionImg(bool v);
   // Cell numbers. Up, Down, Hot and Disabled cut again on every set; Selected, Focused and
   // Highlight only when the number changes. None repaints.
   int DivisionUp() const { return fDivisionUp; }
@@ -69,9 +86,6 @@ class TLumoButton : public vcl::TGraphicControl {
   void SetLayout(TTextLayout v);
   bool CaptionShow() const { return fCaptionShow; }
   void SetCaptionShow(bool v);  // repaints only on a change
-  TCaptionShowStyle CaptionShowStyle() const { return fCaptionShowStyle; }
-  void SetCaptionShowStyle(TCaptionShowStyle v) { fCaptionShowStyle = v; }
-  // Stored; they do not move this button's caption.
   int CaptionOffX() const { return fCaptionOffX; }
   void SetCaptionOffX(int v);
   int CaptionOffY() const { return fCaptionOffY; }
@@ -92,9 +106,6 @@ class TLumoButton : public vcl::TGraphicControl {
   void SetSelected(bool v);
   bool ButtonDownOff() const { return fButtonDownOff; }
   void SetButtonDownOff(bool v);
-  // Room kept for the caption: the picture box loses X columns and Y rows.
-  vcl::TPoint BtnPoint() const { return fBtnPoint; }
-  void SetBtnPoint(vcl::TPoint v);
   int AlphaDrawImg() const { return fAlphaDrawImg; }
   void SetAlphaDrawImg(int v);
   bool DrawFrame() const { return fDrawFrame; }
@@ -118,8 +129,6 @@ class TLumoButton : public vcl::TGraphicControl {
   int ReSizeRight() const { return fReSizeRight; }
   void SetReSizeRight(int v);
 
-  // ---- text options: stored and repainted; this button always draws its caption opaque,
-  // without anti-aliasing and without shadow ----
   bool TextAntiAlias() const { return fTextAntiAlias; }
   void SetTextAntiAlias(bool v);
   uint8_t TextAlpha() const { return fTextAlpha; }
@@ -137,13 +146,11 @@ class TLumoButton : public vcl::TGraphicControl {
   TCtrlSytle CtrlSytle() const { return fCtrlSytle; }
   void SetCtrlSytle(TCtrlSytle v) { fCtrlSytle = v; }
 
+  // Published on both buttons; the icon button never calls the first two.
   TDrawBoardEvent OnDrawBefore, OnDrawAfter;
   vcl::TNotifyEvent OnReSize;  // never called
 
   // ---- operations ----
-  // Shares Btn's seven state pictures (the same bitmaps), takes its Center, Alignment, Layout
-  // and, when IsFont, its font.
-  void Clone(TLumoButton& Btn, bool IsFont);
   // ImgDisabled := a grey copy of ImgUp, when ImgUp is assigned.
   void CreateDisabledImg();
   void Click() override;
@@ -151,20 +158,15 @@ class TLumoButton : public vcl::TGraphicControl {
   IGPGraphics ToGPGraphics();
 
   // ---- state, for the owner and tests ----
-  TButtonState State() const { return FState; }
+  bool DivisionImg() const { return fDivisionImg; }
   bool MouseOverButton() const { return FMouseOverButton; }
   bool IsFocused() const { return false; }  // a windowless control never has the focus
   bool IsCreateDisabledImg() const { return FIsCreateDisabledImg; }
   // The picture a paint in the current state shows (may be null).
   IGPBitmap ChooseStatePicture() const;
-  // The caption rectangle for a BW x BH bitmap and a TW x TH caption.
-  static vcl::TRect CalcCaptionRect(TCaptionShowStyle Style, int BW, int BH, int TW, int TH, vcl::TPoint BtnPoint);
-  // The caption rectangle of the last paint (empty when no caption was drawn).
-  vcl::TRect LastCaptionRect() const { return fLastCaptionRect; }
   vcl::TBitmap& OffscreenBitmap() { return *FBmp; }
 
  protected:
-  void Paint() override;
   void MouseEnter() override;
   void MouseLeave() override;
   void MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
@@ -175,16 +177,30 @@ class TLumoButton : public vcl::TGraphicControl {
   void TextChanged() override;
   void ColorChanged() override;
 
+ protected:
+  TLumoButtonBase();
+  // Shares Btn's seven state pictures (the same bitmaps), takes its Center, Alignment, Layout
+  // and, when IsFont, its font.
+  void CloneFrom(TLumoButtonBase& Btn, bool IsFont);
+  void StoreDivisionImg(bool v) { fDivisionImg = v; }
+  // Places picture as the skinned button does, with BtnPoint the room kept for the caption.
+  void PlacePicture(gp::TGPGraphics& g, const IGPBitmap& picture, int dx, int dy, vcl::TPoint BtnPoint);
+  // The off-screen bitmap sized to the control, holding the parent's pixels under it.
+  vcl::TCanvas& BeginOffscreen();
+  // The off-screen bitmap onto the control's canvas in one copy.
+  void ShowOffscreen();
+  void DrawFrameOutline(vcl::TCanvas& canvas);
+
+  TButtonState FState = bsUp;
+
  private:
   // cells
   void CutCell(int number, IGPBitmap& picture);
   void Slice(IGPBitmap& picture) const;
   void SliceAll();
   void RebuildMirror();
-  // painting
-  void PlacePicture(gp::TGPGraphics& g, const IGPBitmap& picture, int dx, int dy);
 
-  TButtonState FState = bsUp;
+ protected:
   bool FMouseOverButton = false;
   bool FIsCreateDisabledImg = false;
   std::unique_ptr<vcl::TBitmap> FBmp;
@@ -195,12 +211,10 @@ class TLumoButton : public vcl::TGraphicControl {
   TAlignment fAlignment = taLeftJustify;
   TTextLayout fLayout = tlTop;
   bool fCaptionShow = true;
-  TCaptionShowStyle fCaptionShowStyle = tcssCenter;
   int fCaptionOffX = 0, fCaptionOffY = 0, fIconOffX = 0, fIconOffY = 0;
   bool fAutoSize = true;
   int fIconSize = 32;
   bool fStretch = true, fCenter = true, fSelected = false, fButtonDownOff = false;
-  vcl::TPoint fBtnPoint;
   int fAlphaDrawImg = 100;
   bool fDrawFrame = false;
   vcl::TColor fDrawFrameColor = vcl::clBlack;
@@ -217,5 +231,34 @@ class TLumoButton : public vcl::TGraphicControl {
   uint8_t fTextShadowBlur = 1;
   bool fTabStyle = true;
   TCtrlSytle fCtrlSytle = csButton;
+};
+
+class TLumoButton : public TLumoButtonBase {
+ public:
+  TLumoButton();
+
+  // Stores and repaints.
+  void SetDivisionImg(bool v);
+  TCaptionShowStyle CaptionShowStyle() const { return fCaptionShowStyle; }
+  void SetCaptionShowStyle(TCaptionShowStyle v) { fCaptionShowStyle = v; }
+  // Room kept for the caption: the picture box loses X columns and Y rows.
+  vcl::TPoint BtnPoint() const { return fBtnPoint; }
+  void SetBtnPoint(vcl::TPoint v);
+  void Clone(TLumoButton& Btn, bool IsFont) { CloneFrom(Btn, IsFont); }
+  TButtonState State() const { return FState; }
+
+  // The caption rectangle for a BW x BH bitmap and a TW x TH caption.
+  static vcl::TRect CalcCaptionRect(TCaptionShowStyle Style, int BW, int BH, int TW, int TH, vcl::TPoint BtnPoint);
+  // The caption rectangle of the last paint (empty when no caption was drawn).
+  vcl::TRect LastCaptionRect() const { return fLastCaptionRect; }
+
+ protected:
+  // The caption offsets and text options are stored only: this button always draws its caption
+  // opaque, without anti-aliasing and without shadow.
+  void Paint() override;
+
+ private:
+  TCaptionShowStyle fCaptionShowStyle = tcssCenter;
+  vcl::TPoint fBtnPoint;
   vcl::TRect fLastCaptionRect;
 };

@@ -16,12 +16,10 @@
 #include <vector>
 
 #include "controls/GDIPlusUse.h"
+#include "controls/TabButtonState.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Graphics.h"
 
-// bsTabUp: the tab on show (and a tab being pressed); bsTabDown: a tab not on show;
-// bsTabHot: a tab not on show under the mouse.
-enum TTabButtonState { bsTabUp, bsTabHot, bsTabDown };
 enum TTabIcoState { tisDefault, tisTurn, tisURLIco, tisStartIco };
 
 using TCloseTab = std::function<void(vcl::TObject* Sender, int TabID)>;

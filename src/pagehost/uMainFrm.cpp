@@ -9,6 +9,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
+#include "platform/rtl/Trace.h"
 #include "skin/uSkinControl.h"
 
 namespace {
@@ -80,11 +81,7 @@ void TMainFrm::LoadConfig() {
   rtl::TIniFile ini(rtl::PathJoin(ProgramFolder(), "User.ini"));
   m_FontName = ini.ReadString("FONT", "NAME", "宋体");
   m_FontSize = ini.ReadInteger("FONT", "SIZE", 9);
-  m_SkinPath = ini.ReadString("SKIN", "PATH", "Default");
-  // A skin name never leaves the folder of skins.
-  if (m_SkinPath.empty() || m_SkinPath.find_first_of("/\\") != std::string::npos || m_SkinPath == "." ||
-      m_SkinPath == "..")
-    m_SkinPath = "Default";
+  m_SkinPath = SafeSkinName(ini.ReadString("SKIN", "PATH", "Default"));
 }
 
 void TMainFrm::LoadStart() {
@@ -418,9 +415,18 @@ void TMainFrm::MsgBrSaveWeb() {
 }
 
 void TMainFrm::MsgBrReloadSkin() {
+  // The new skin's own file, read from its own folder: the records then hold its file names.
   LoadConfig();
-  for (PBrRecord record : Records())
-    if (record->Style == tttURL && record->URLFrm) vcl::SendMessage(record->URLFrm->Handle(), WM_BR_RELOADSKIN);
+  if (g_SkinControl) {
+    g_SkinControl->SetSkinPath(m_SkinPath);
+    if (!m_Env.ProgramFolder.empty()) g_SkinControl->SetSkinFolder(SkinFolder());
+    g_SkinControl->LoadSkinXml();
+  }
+  for (PBrRecord record : Records()) {
+    if (record->URLFrm) vcl::SendMessage(record->URLFrm->Handle(), WM_BR_RELOADSKIN);
+    if (record->StartFrm) vcl::SendMessage(record->StartFrm->Handle(), WM_BR_RELOADSKIN);
+  }
+  rtl::Trace("skin", 0, m_SkinPath);
 }
 
 void TMainFrm::MsgBrShowSource(int32_t TabID) {

@@ -12,6 +12,7 @@ TStartFrm::TStartFrm(TMainFrm& host, IPagePlug& plug, std::unique_ptr<IStartShee
   SetMessageHandler(WM_BR_MOVE, [this](vcl::TMessage&) { MsgMove(); });
   SetMessageHandler(WM_FRM_SHOW, [this](vcl::TMessage&) { MsgShowFrm(); });
   SetMessageHandler(WM_FRM_HIDE, [this](vcl::TMessage&) { MsgHideFrm(); });
+  SetMessageHandler(WM_BR_RELOADSKIN, [this](vcl::TMessage&) { MsgReloadSkin(); });
 }
 
 TStartFrm::~TStartFrm() {
@@ -50,3 +51,5 @@ void TStartFrm::MsgHideFrm() {
 void TStartFrm::ScrollBoxBackClick() {
   if (IPageHostLink* link = m_Host.UsableLink(); link && m_Host.m_HotTabID == m_TabID) link->IPC_MostTop();
 }
+
+void TStartFrm::MsgReloadSkin() {}

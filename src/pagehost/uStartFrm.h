@@ -29,6 +29,7 @@ class TStartFrm : public vcl::TWinControl {
   void MsgMove();       // fit when the size changed
   void MsgShowFrm();
   void MsgHideFrm();
+  void MsgReloadSkin();
 
   // Fits the page to the page area (no layout yet beyond remembering the size).
   void Fit();

@@ -42,6 +42,7 @@ TMainFrm::TMainFrm(TMainFrmOptions options)
   SetMessageHandler(WM_MSG_CLOSEBR, [this](vcl::TMessage& m) { MsgCloseBr(m); });
   SetMessageHandler(WM_MSG_SKIFFCLOSE, [this](vcl::TMessage& m) { MsgSkiffClose(m); });
   SetMessageHandler(WM_MSG_FORMMAXMIN, [this](vcl::TMessage& m) { MsgFormMaxMin(m); });
+  SetMessageHandler(WM_MSG_SETSKIN, [this](vcl::TMessage& m) { MsgSetSkin(m); });
   SetMessageHandler(WM_MSG_FATAL, [this](vcl::TMessage& m) {
     Fatal(m.WParam == kFatalMissing ? kSkiffMissingText : kSkiffNoLoginText);
   });
@@ -244,7 +245,7 @@ void TMainFrm::MsgKillAD(vcl::TMessage& Msg) {
   std::unique_ptr<TADBlock> block = Msg.TakeBlock<TADBlock>();
   if (!block) return;
   m_KillADCount += uint32_t(block->Count);
-  // The ad-filter button shows the total once the status bar's buttons exist.
+  ADKillBut->SetCaption(std::to_string(m_KillADCount));
 }
 
 void TMainFrm::MsgSkiffClose(vcl::TMessage&) { Close(); }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,6 +37,7 @@
 #include "shell/uShellConfig.h"
 #include "shell/uShellLink.h"
 #include "shell/uTabStrip.h"
+#include "skin/uSkinRecords.h"
 
 class TSkinControl;
 class TAddressFrm;
@@ -68,6 +70,7 @@ struct TURLPos {
 // Window messages of the main window.
 inline constexpr uint32_t WM_MSG_CLOSEBR = vcl::WM_USER + 504;     // $05F8 MsgCloseBr
 inline constexpr uint32_t WM_MSG_FORMMAXMIN = vcl::WM_USER + 500;  // $05F4 MsgFormMaxMin
+inline constexpr uint32_t WM_MSG_SETSKIN = vcl::WM_USER + 503;     // $05F7 MsgSetSkin
 inline constexpr uint32_t WM_MSG_SKIFFCLOSE = WM_IPC_BASE + 400;   // $2CA0 MsgSkiffClose
 // Open an address / show it in the address edit; both carry a THistoryBlock.
 inline constexpr uint32_t WM_MSG_SELECTURL = vcl::WM_USER + 100;     // $0464 MsgSelectURL
@@ -351,14 +354,66 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   // later work).
   std::string SaveURLIco(int iTabID, const std::string& sURL);
   // The address edit's text.
+  // The address bar's icon: the favicon file, or none when empty or unreadable.
+  void ShowURLIco(const std::string& file);
   PTabRecord NewTab(const std::string& sURL, TBrType iTabStyle, bool bShowFront, bool bBringToFront);
   void SendTabCommand(PTabRecord pTab, const std::string& sURL);
   void StoreBrPostion();
   void Fatal(const std::string& text);
   void LoginTimeout();
-  void ApplyStrip(TLumoButton& btn, const struct TSysBtn& item, bool withDisabled);
-  void PlaceByRule(vcl::TControl& element, const struct TSysBtn& item);
+  // ---- applying the skin (uMainFrmSkin.cpp) ----
+  struct TStripOptions {
+    bool Type0 = true;      // DivisionType := 0
+    bool Disabled = false;  // also the disabled cell
+    bool Size = true;       // the button takes the item's size
+    bool Reversed = false;  // Up and Down cells swapped
+  };
+  template <class C>
+  void StripRule(C& btn, const TSysBtn& item, TStripOptions o);
+  template <class C>
+  bool NineGridRule(C& btn, std::string_view picture, const rtl::TRect& corner, int count, const TStateList3& cells,
+                    std::string_view icon);
+  void InitBack();
+  void InitSysButton();
+  void InitMemuButton();
+  void InitAdButton();
+  void InitToolButton();
+  void InitURLFrame();
+  void InitMemuPic();
+  void InitDropDown();
+  void InitGo();
+  void InitSreach();
+  void InitAddTabBut();
+  void InitNewPage();
+  void InitSound();
+  void InitURLTab();
+  void InitCollectionMemu();
+  void InitMoveBtn();
+  void InitFavoritesNet();
+  std::vector<std::pair<TLumoButton*, const TMenuBtn*>> MenuButtons() const;
   std::string SkinPicture(std::string_view name) const;
+  // The skin's picture decoded, shared within one apply pass; null when the file is missing.
+  IGPBitmap SkinBitmap(std::string_view name);
+  std::map<std::string, IGPBitmap>* m_PassPictures = nullptr;
+  vcl::TSize m_BackdropSize;
+
+  // ---- layout (uMainFrmLayout.cpp) ----
+  void PlaceByRule(vcl::TControl& element, std::string_view relyname, TShow show, rtl::TPoint statuspos);
+  void PlaceByRule(vcl::TControl& element, const TSysBtn& item);
+  bool PlaceByTwoAnchors(vcl::TControl& element, const std::string& leftName, TShow leftShow,
+                         const std::string& rightName, TShow rightShow, const rtl::TRect& pos);
+  void SetTabBkPos();
+  void SetNewpagePos();
+  void SetSoundPos();
+  void SetStatusBarPos();
+  void SetSysBtnPos();
+  void SetToolBtnPos();
+  void SetSreachPos();
+  void SetURLPos();
+  void SetMemuButPos();
+  void SetSidePanelPos();
+  void SetURLPageControlPos();
+  void SetNetworkFavoritesPos();
   TTabStripSkin StripSkin() const;
   void FormResized(vcl::TObject* Sender);
   void SetCaptionText(const std::string& text);

@@ -212,6 +212,10 @@ void TMainFrm::SetCaptionText(const std::string& text) {
   if (vcl::Application) vcl::Application->Title = text;
 }
 
+void TMainFrm::ShowURLIco(const std::string& file) {
+  if (file.empty() || !URLIcoImg->LoadFromFile(file)) URLIcoImg->Clear();
+}
+
 // ---- window behaviour ----------------------------------------------------------------------------
 
 void TMainFrm::DragForm(int x, int y, vcl::TShiftState shift) {

@@ -286,14 +286,20 @@ void TMainFrm::SetShowTabInfo() {
   if (m_HotTabPos < 0 || m_HotTabPos >= m_TabList.Count()) return;
   PTabRecord rec = TabAt(m_HotTabPos);
   std::string caption, url;
+  bool back = false, forward = false;
   {
     rtl::TLockGuard lock(m_TabListCS);
     caption = rec->Caption;
     url = rec->URL;
+    back = rec->bBack;
+    forward = rec->bForward;
   }
   SetCaptionText(caption);
   SetCaptionPos();
+  backbtn->SetEnabled(back);
+  forwardbtn->SetEnabled(forward);
   rec->CurrURLIco = rec->URLIco;
+  ShowURLIco(rec->URLIco);
   ShowURLTxt(url);
   rec->Tab->SetDrawTabState(bsTabUp);
   URLPageControl->SetActivePage(rec->Sheet.get());

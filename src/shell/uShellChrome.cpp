@@ -32,17 +32,37 @@ TShellBackdrop::TShellBackdrop() {
   SetColor(vcl::clWhite);
 }
 
+void TShellBackdrop::SetsMain(const std::string& file) {
+  sMain = file;
+  Invalidate();
+}
+
 void TShellBackdrop::PaintBackground(vcl::TCanvas& canvas) {
   vcl::TWinControl::PaintBackground(canvas);
-  if (!MainImg) return;
+  IGPBitmap main = sMain.empty() ? nullptr : gp::TGPBitmap::FromFile(sMain);
+  if (!main) return;
   gp::TGPGraphics g(canvas.Handle());
-  DrawNineGrid(g, *MainImg, TileRect, ClientRect());
+  DrawNineGrid(g, *main, TileRect, ClientRect());
+  if (IGPBitmap flag = sFlag.empty() ? nullptr : gp::TGPBitmap::FromFile(sFlag))
+    g.DrawImage(*flag, gp::TGPRectF(float(FlagPoint.X), float(FlagPoint.Y), float(flag->GetWidth()),
+                                    float(flag->GetHeight())));
+  if (IGPBitmap bmp = sBmp.empty() ? nullptr : gp::TGPBitmap::FromFile(sBmp))
+    g.DrawImage(*bmp, gp::TGPRectF(float(Width() - int(bmp->GetWidth()) - BmpPoint.X), float(BmpPoint.Y),
+                                   float(bmp->GetWidth()), float(bmp->GetHeight())));
+}
+
+void TShellSkinPanel::SetDivisionImg(bool v) {
+  m_DivisionImg = v;
+  if (IGPBitmap bmp = m_MainImg.empty() ? nullptr : gp::TGPBitmap::FromFile(m_MainImg)) {
+    ImgMain = bmp;
+    Invalidate();
+  }
 }
 
 void TShellSkinPanel::Paint() {
-  if (!MainImg) return;
+  if (!ImgMain) return;
   gp::TGPGraphics g(Canvas()->Handle());
-  DrawNineGrid(g, *MainImg, TileRect, ClientRect());
+  DrawNineGrid(g, *ImgMain, m_TileRect, ClientRect());
 }
 
 void TShellLabel::Paint() {

@@ -18,25 +18,40 @@
 // bottom row begin; the middle parts are stretched.
 void DrawNineGrid(gp::TGPGraphics& g, const gp::TGPBitmap& picture, const rtl::TRect& corner, const vcl::TRect& dest);
 
-// The windowed backdrop (SkinPanel): the skin's back picture over the whole window.
+// The windowed backdrop (SkinPanel): the skin's back picture over the whole window, with the
+// flag picture at the top left and the second one at the top right. The files are read at paint.
 class TShellBackdrop : public vcl::TWinControl {
  public:
   TShellBackdrop();
-  IGPBitmap MainImg;
+  std::string sMain, sFlag, sBmp;
   rtl::TRect TileRect;
+  rtl::TPoint FlagPoint{5, 30}, BmpPoint{20, 60};
+  void SetsMain(const std::string& file);
 
  protected:
   void PaintBackground(vcl::TCanvas& canvas) override;
 };
 
-// A windowless panel with a nine-grid picture (TabBackgroundPanel).
+// A windowless panel with a nine-grid picture (the tab strip's background, the side panel, the
+// address and search frames).
 class TShellSkinPanel : public vcl::TGraphicControl {
  public:
-  IGPBitmap MainImg;
-  rtl::TRect TileRect;
+  IGPBitmap ImgMain;
+  const std::string& MainImg() const { return m_MainImg; }
+  void SetMainImg(const std::string& file) { m_MainImg = file; }
+  rtl::TRect TileRect() const { return m_TileRect; }
+  void SetTileRect(const rtl::TRect& r) { m_TileRect = r; }
+  bool DivisionImg() const { return m_DivisionImg; }
+  // Loads MainImg into ImgMain when the file exists.
+  void SetDivisionImg(bool v);
 
  protected:
   void Paint() override;
+
+ private:
+  std::string m_MainImg;
+  rtl::TRect m_TileRect;
+  bool m_DivisionImg = false;
 };
 
 // One line of text in the control's font, left-aligned, vertically centred.

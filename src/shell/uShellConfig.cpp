@@ -6,6 +6,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
+#include "skin/uSkinControl.h"
 
 #ifndef QELM_VERSION
 #define QELM_VERSION ""
@@ -37,7 +38,7 @@ void LoadConfig(std::string_view folder) {
     g_IcoCacheDir = ini.ReadString("OPTIONS", "ICOCACHE", kDefaultIcoCacheDir);
     g_HistoryFile = ini.ReadString("OPTIONS", "URLCONFIG", kDefaultHistoryFile);
     g_FavoritesOption = ini.ReadBool("OPTIONS", "FAVORITES", false);
-    g_SkinPath = ini.ReadString("SKIN", "PATH", kDefaultSkinPath);
+    g_SkinPath = SafeSkinName(ini.ReadString("SKIN", "PATH", kDefaultSkinPath));
   }
   g_SearchBaiduURL = ReadEndpoint(dir, TEndpoint::SearchBaidu);
   g_SearchGoogleURL = ReadEndpoint(dir, TEndpoint::SearchGoogle);

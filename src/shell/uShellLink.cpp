@@ -33,6 +33,7 @@ void TPumpLink::IPC_Forward(int32_t TabID) { m_Pump->IPCControl->IPC_Forward(Tab
 void TPumpLink::IPC_Stop(int32_t TabID) { m_Pump->IPCControl->IPC_Stop(TabID); }
 void TPumpLink::IPC_Ref(int32_t TabID) { m_Pump->IPCControl->IPC_Ref(TabID); }
 void TPumpLink::IPC_Pause(int32_t TabID) { m_Pump->IPCControl->IPC_Pause(TabID); }
+void TPumpLink::IPC_ReLoadSkin() { m_Pump->IPCControl->IPC_ReLoadSkin(); }
 void TPumpLink::Self_StartNet() { m_Pump->IPCControl->Self_StartNet(); }
 void TPumpLink::Self_CreateProc(std::string_view Path, std::string_view ExeName, std::string_view Session,
                                 int32_t Port) {

@@ -32,6 +32,7 @@ class ISkiffLink {
   virtual void IPC_Stop(int32_t TabID) = 0;
   virtual void IPC_Ref(int32_t TabID) = 0;
   virtual void IPC_Pause(int32_t TabID) = 0;
+  virtual void IPC_ReLoadSkin() = 0;
 
   // The pump's own work: start listening; start a page host with this session.
   virtual void Self_StartNet() = 0;
@@ -61,6 +62,7 @@ class TPumpLink : public ISkiffLink {
   void IPC_Stop(int32_t TabID) override;
   void IPC_Ref(int32_t TabID) override;
   void IPC_Pause(int32_t TabID) override;
+  void IPC_ReLoadSkin() override;
   void Self_StartNet() override;
   void Self_CreateProc(std::string_view Path, std::string_view ExeName, std::string_view Session,
                        int32_t Port) override;

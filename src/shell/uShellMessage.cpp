@@ -20,7 +20,7 @@ class TShellMessageForm : public vcl::TForm {
     if (g_SkinControl) {
       const TNormal& n = g_SkinControl->m_Normal;
       if (std::string pic = g_SkinControl->PicturePath(n.frmimage); !pic.empty()) {
-        back.MainImg = gp::TGPBitmap::FromFile(pic);
+        back.SetsMain(pic);
         back.TileRect = n.frmcorner;
       }
     }

@@ -306,6 +306,12 @@ TSkinControl::TSkinControl(TSkinLoadSet loadSet)
 
 TSkinControl::~TSkinControl() = default;
 
+std::string SafeSkinName(std::string_view name) {
+  if (name.empty() || name.find_first_of("/\\") != std::string_view::npos || name == "." || name == "..")
+    return "Default";
+  return std::string(name);
+}
+
 void TSkinControl::SetSkinPath(std::string_view name) { m_skinPath = std::string(name); }
 
 void TSkinControl::SetSkinFolder(std::string_view folder) { m_folderOverride = std::string(folder); }

@@ -97,5 +97,9 @@ class TSkinControl {
   std::string m_folderOverride;
 };
 
+// The skin name User.ini [SKIN] PATH gives, or "Default" when it is empty or would leave the
+// folder of skins ("/" or "\\" in it, or "." or "..").
+std::string SafeSkinName(std::string_view name);
+
 // The process's one skin object; null until the main window creates it.
 extern std::unique_ptr<TSkinControl> g_SkinControl;

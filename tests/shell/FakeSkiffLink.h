@@ -35,6 +35,7 @@ class TFakeSkiffLink : public ISkiffLink {
   void IPC_Stop(int32_t TabID) override { Add("Stop " + std::to_string(TabID)); }
   void IPC_Ref(int32_t TabID) override { Add("Ref " + std::to_string(TabID)); }
   void IPC_Pause(int32_t TabID) override { Add("Pause " + std::to_string(TabID)); }
+  void IPC_ReLoadSkin() override { Add("ReLoadSkin"); }
   void Self_StartNet() override { Add("StartNet"); }
   void Self_CreateProc(std::string_view Path, std::string_view ExeName, std::string_view Session,
                        int32_t Port) override {

@@ -1,0 +1,59 @@
+#include "controls/LumoIcoButton.h"
+
+#include "controls/NineGrid.h"
+#include "platform/rtl/System.h"
+
+namespace {
+constexpr vcl::TColor kDisabledText = 0x808080;
+}
+
+int DrawLeftIcon(vcl::TCanvas& canvas, const IGPBitmap& icon, int Height) {
+  if (!icon) return 0;
+  gp::TGPGraphics g(canvas.Handle());
+  g.DrawImage(*icon, 3.f, float((Height - icon->GetHeight()) / 2));
+  return 3 + icon->GetWidth();
+}
+
+TLumoIcoButton::TLumoIcoButton() = default;
+
+void TLumoIcoButton::SetIcoString(const std::string& name) {
+  fIcoString = name;
+  if (!ImgIcon && !name.empty() && rtl::FileExists(name)) ImgIcon = gp::TGPBitmap::FromFile(name);
+  Invalidate();
+}
+
+void TLumoIcoButton::TextChanged() {
+  // The caption shows at once; a coalesced repaint is as immediate as this loop allows.
+  Invalidate();
+}
+
+void TLumoIcoButton::Paint() {
+  vcl::TCanvas& canvas = BeginOffscreen();
+  fLastCaptionRect = {};
+  // The state picture as a 9-grid, without offsets; the stop rule leaves only the parent.
+  int captionLeft = 0;
+  IGPBitmap picture = ChooseStatePicture();
+  if (picture) {
+    if (!DrawNineGrid(canvas, picture, fDivisionRect, Width(), Height(), TPieceDraw::Direct)) return;
+    captionLeft = DrawLeftIcon(canvas, ImgIcon, Height());
+  }
+  canvas.Font().Assign(Font());
+  if (!Enabled()) canvas.Font().SetColor(kDisabledText);
+  if (fCaptionShow && !Caption().empty()) {
+    const int TH = canvas.TextExtent(Caption()).cy;
+    vcl::TRect r = ClientRect();
+    r.Top = (r.Bottom - TH) / 2;
+    r.Left = captionLeft;
+    r = r.Offset(fCaptionOffX, fCaptionOffY);
+    DrawShadowedCaption(canvas, r, Caption(), fTextShadow && Enabled(), fTextShadowColor, fTextAlpha, fAlignment,
+                        fLayout, fTextAntiAlias);
+    fLastCaptionRect = r;
+  }
+  if (ImgHighlight) {
+    gp::TGPGraphics g(canvas.Handle());
+    const int shift = FState == bsDown ? 1 : 0;
+    PlacePicture(g, ImgHighlight, fIconOffX + shift, fIconOffY + shift, {0, 0});
+  }
+  if (fDrawFrame) DrawFrameOutline(canvas);
+  ShowOffscreen();
+}
