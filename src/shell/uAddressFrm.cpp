@@ -18,6 +18,8 @@ bool HasTitleAndAddress(const THistoryItem& item) { return !rtl::Trim(item.sTitl
 TAddressFrm::TAddressFrm(TMainFrm& owner) : m_ShowList(&DisposeCopy), m_Owner(owner) {
   m_ShowList.SetName("m_ShowList");
   SetName("AddressFrm");
+  // Above the main window and never focused, without a grab: typing stays in the address edit.
+  SetPopupKind(vcl::TPopupKind::Popup);
   SetBounds(0, 0, 576, 410);
   SetColor(vcl::clWhite);
   FormCreate();
@@ -102,7 +104,6 @@ void TAddressFrm::FormShow() {
   const int h = std::clamp(kAddressLineHeight * m_ShowList.Count(), kAddressLineHeight,
                            kAddressLineHeight * kAddressLineCount);
   SetBounds(FShowX, FShowY, FShowWidth, h + 1);
-  SetKeepAbove(true);
 }
 
 void TAddressFrm::ShowList() {

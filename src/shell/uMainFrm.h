@@ -320,6 +320,10 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   // engine icon).
   TSreachWeb m_SreachWeb = swBaidu;
   std::unique_ptr<vcl::TPopupMenu> SreachPopmemu;
+  vcl::TMenuItem* N30 = nullptr;      // " 百度搜索"
+  vcl::TMenuItem* Google2 = nullptr;  // "Google搜索"
+  vcl::TMenuItem* N31 = nullptr;      // "淘宝搜索"
+  vcl::TImageList SreachImageList{16, 16};
 
   // ---- for tests ----
   int TabCount() { return m_TabList.Count(); }
@@ -428,6 +432,8 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   std::unique_ptr<TAddressFrm> m_AddressFrm;  // kept for the run once made
   bool m_PromptShowing = false;
   bool m_SearchPlaceholder = false;
+  void CreateSreachMenu();
+  void LoadSreachImages();
   bool m_HooksInstalled = false;  // InstallMessageHook set the application's hooks
   void RaiseWindow();
   void DragForm(int x, int y, vcl::TShiftState shift);

@@ -55,6 +55,8 @@ void TMainFrm::BindNavigationHandlers() {
   searchselbtn->OnClick = [this](vcl::TObject*) { searchselbtnClick(); };
   searchbtn->OnClick = [this](vcl::TObject* s) { searchbtnClick(s); };
 
+  CreateSreachMenu();
+
   SetMessageHandler(WM_MSG_SELECTURL, [this](vcl::TMessage& m) { MsgSelectURL(m); });
   SetMessageHandler(WM_MSG_SELECTURLKEY, [this](vcl::TMessage& m) { MsgSelectURLKey(m); });
 }
@@ -201,8 +203,37 @@ void TMainFrm::SearchEdtKeyPress() {
 
 void TMainFrm::SearchEdtMouseDown() { SearchEdtKeyPress(); }
 
+void TMainFrm::CreateSreachMenu() {
+  SreachPopmemu = std::make_unique<vcl::TPopupMenu>(this);
+  SreachPopmemu->Images = &SreachImageList;
+  vcl::TMenuItem& root = SreachPopmemu->Items();
+  N30 = &root.Add(" 百度搜索", [this](vcl::TObject*) { N30Click(); });
+  Google2 = &root.Add("Google搜索", [this](vcl::TObject*) { Google2Click(); });
+  N31 = &root.Add("淘宝搜索", [this](vcl::TObject*) { N31Click(); });
+  N30->Name = "N30";
+  Google2->Name = "Google2";
+  N31->Name = "N31";
+  N30->ImageIndex = 0;
+  Google2->ImageIndex = 1;
+  N31->ImageIndex = 2;
+}
+
+void TMainFrm::LoadSreachImages() {
+  // The engines' pictures in item order, from the skin's icons once it is loaded.
+  SreachImageList.SetSize(16, 16);
+  for (TSreachWeb engine : {swBaidu, swGoogle, swTaobao}) {
+    vcl::TBitmap image(16, 16);
+    if (std::string pic = SkinPicture(SreachIconFile(engine)); !pic.empty())
+      if (IGPBitmap icon = gp::TGPBitmap::FromFile(pic))
+        for (int y = 0; y < 16; ++y)
+          for (int x = 0; x < 16; ++x) image.SetPixelARGB(x, y, icon->GetPixel(x, y));
+    SreachImageList.Add(image);
+  }
+}
+
 void TMainFrm::SearchIcoImgClick() {
   if (!SreachPopmemu) return;
+  if (SreachImageList.Count() == 0) LoadSreachImages();
   const vcl::TPoint at = SearchIcoImg->ClientToScreen({0, SearchIcoImg->Height()});
   SreachPopmemu->Popup(at.X, at.Y);
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/gdiplus/GPBitmap.h"
+#include "platform/vcl/MenuPopup.h"
 
 namespace hl = vcl::headless;
 
@@ -185,4 +186,27 @@ TEST_F(NavigationTest, EngineIconLoadsWhenTheSkinHasItAndStaysOtherwise) {
   frm->N30Click();
   EXPECT_EQ(frm->m_SreachWeb, swBaidu);
   EXPECT_NE(pixel(), google);
+}
+
+TEST_F(NavigationTest, EngineMenuOpensUnderTheIconAndChoosesTheEngine) {
+  Start();
+  for (vcl::TControl* opener : {static_cast<vcl::TControl*>(frm->SearchIcoImg), static_cast<vcl::TControl*>(frm->searchselbtn)}) {
+    ClickControl(*opener);
+    const auto levels = vcl::detail::OpenMenuLevels();
+    ASSERT_EQ(levels.size(), 1u);
+    const vcl::TPoint at = frm->SearchIcoImg->ClientToScreen({0, frm->SearchIcoImg->Height()});
+    EXPECT_EQ(levels[0].Form->Left(), at.X);
+    EXPECT_EQ(levels[0].Form->Top(), at.Y);
+    ASSERT_EQ(levels[0].Rows.size(), 3u);
+    EXPECT_EQ(levels[0].Rows[0]->Caption, " 百度搜索");
+    EXPECT_EQ(levels[0].Rows[1]->Caption, "Google搜索");
+    EXPECT_EQ(levels[0].Rows[2]->Caption, "淘宝搜索");
+    EXPECT_EQ(levels[0].Rows[2]->ImageIndex, 2);
+    EXPECT_EQ(frm->SreachImageList.Count(), 3);
+    const vcl::TRect r = levels[0].RowRects[1];
+    hl::Click(*levels[0].Form, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    hl::ProcessMessages();
+    EXPECT_EQ(frm->m_SreachWeb, swGoogle);
+    frm->m_SreachWeb = swBaidu;
+  }
 }
