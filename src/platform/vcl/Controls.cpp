@@ -74,6 +74,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   TRect r = Bounds(left, top, width, height);
   if (r == bounds_) return;
   bool resized = r.Width() != bounds_.Width() || r.Height() != bounds_.Height();
+  const TSize oldSize{bounds_.Width(), bounds_.Height()};
   if (parent_ && visible_) parent_->AddInvalid(bounds_);
   bounds_ = r;
   if (parent_ && !parent_->aligning_)
@@ -81,7 +82,10 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   if (IsWindowed()) static_cast<TWinControl*>(this)->SyncPeerBounds();
   if (parent_ && visible_) parent_->AddInvalid(bounds_);
   if (resized) {
-    Invalidate();
+    if (IsWindowed())
+      static_cast<TWinControl*>(this)->InvalidateResized(oldSize);
+    else
+      Invalidate();
     Resize();
   }
   if (align_ != alNone && parent_ && !parent_->aligning_) parent_->AlignControls();

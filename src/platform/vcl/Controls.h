@@ -332,6 +332,8 @@ class TWinControl : public TControl, public TMessageTarget {
   // Native controls (edit, socket) are drawn by the backend; headless paints their model.
   virtual bool IsNative() const { return false; }
   bool IsWindowed() const override { return true; }
+  // What a size change repaints, given the size before it: the whole control by default.
+  virtual void InvalidateResized(TSize /*oldSize*/) { Invalidate(); }
   void Resize() override;
   void VisibleChanged() override;
   void EnabledChanged() override;
