@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "controls/LumoAddressPanel.h"
 #include "platform/rtl/Strings.h"
 #include "shell/uMainFrm.h"
+#include "skin/uSkinControl.h"
 
 TAddressFrm* g_AddressFrm = nullptr;
 
@@ -33,13 +35,46 @@ TAddressFrm::~TAddressFrm() {
 // ---- set-up ------------------------------------------------------------------------------------
 
 void TAddressFrm::FormCreate() {
+  AddressPanel = &Make<vcl::TWinControl>();
+  AddressPanel->SetName("AddressPanel");
+  AddressPanel->SetBounds(0, 0, Width(), Height());
+  AddressPanel->SetAlign(vcl::alClient);
+  AddressPanel->SetColor(vcl::clWhite);
+  AddressBackPanel = &AddressPanel->Make<TLumoAddressPanel>();
+  AddressBackPanel->SetName("AddressBackPanel");
+  AddressBackPanel->SetBounds(0, 0, Width(), Height());
+  AddressBackPanel->SetAlign(vcl::alClient);
+  AddressBackPanel->SetLineHeight(kAddressLineHeight);
+  AddressBackPanel->SetLineCount(kAddressLineCount);
+  AddressBackPanel->SetNoItem(true);
+  AddressBackPanel->BkColor = vcl::clWhite;
+  AddressBackPanel->Lightcolor = 0xFAF8F7;
+  AddressBackPanel->SelColor = 0xFFDEAE;
+  AddressBackPanel->OnClickItem = [this](vcl::TObject* s, int id, const std::string& title, const std::string& url) {
+    AddressBackPanelClickItem(s, id, title, url);
+  };
+  AddressBackPanel->OnMouseMove = [this](vcl::TObject* s, vcl::TShiftState shift, int x, int y) {
+    AddressBackPanelMouseMove(s, shift, x, y);
+  };
   m_SelectedAddressID = -1;
   InitBack();
 }
 
 void TAddressFrm::FormDestroy() { m_ShowList.Clear(); }
 
-void TAddressFrm::InitBack() {}
+void TAddressFrm::InitBack() {
+  AddressBackPanel->TileRect = vcl::TRect{15, 10, 70, 40};
+  // Only the close button comes from the skin; the list keeps its own colours.
+  if (g_SkinControl)
+    if (std::string pic = g_SkinControl->PicturePath(g_SkinControl->m_Address.colsebtn.statusimage); !pic.empty())
+      if (IGPBitmap strip = gp::TGPBitmap::FromFile(pic)) AddressBackPanel->m_ImgMainClose = strip;
+  AddressBackPanel->Font().SetName(g_FontName);
+  AddressBackPanel->Font().SetSize(g_FontSize);
+  AddressBackPanel->SetDivisionImg(true);
+  AddressBackPanel->OnClickClose = [this](vcl::TObject* s, int id, const std::string& title, const std::string& url) {
+    AddressBackPanelClickClose(s, id, title, url);
+  };
+}
 
 // ---- the shown list ----------------------------------------------------------------------------
 
@@ -180,8 +215,13 @@ void TAddressFrm::AddressBackPanelClickClose(vcl::TObject*, int iID, const std::
 
 // ---- the panel ---------------------------------------------------------------------------------
 
-void TAddressFrm::PanelRows(int iLineCount, int) { m_PanelRows = iLineCount; }
-void TAddressFrm::PanelEmpty() {}
-void TAddressFrm::PanelFill(int, const std::string&, const std::string&) {}
-void TAddressFrm::PanelSelect(int, bool) {}
-int TAddressFrm::PanelRowCount() const { return m_PanelRows; }
+void TAddressFrm::PanelRows(int iLineCount, int iLineHeight) {
+  AddressBackPanel->SetLineCount(iLineCount);
+  AddressBackPanel->SetLineHeight(iLineHeight);
+}
+void TAddressFrm::PanelEmpty() { AddressBackPanel->SetNoItem(true); }
+void TAddressFrm::PanelFill(int i, const std::string& sTitle, const std::string& sURL) {
+  AddressBackPanel->SetItemContent(i, sTitle, sURL);
+}
+void TAddressFrm::PanelSelect(int i, bool bMouse) { AddressBackPanel->SelectedItem(i, bMouse); }
+int TAddressFrm::PanelRowCount() const { return AddressBackPanel->ItemCount(); }

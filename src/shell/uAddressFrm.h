@@ -69,7 +69,6 @@ class TAddressFrm : public vcl::TForm {
   // The entries of a list that can be shown, at most kAddressLineCount.
   static std::vector<const THistoryItem*> Showable(TDoubleList& list);
   TMainFrm& m_Owner;
-  int m_PanelRows = 0;  // stand-in until the panel exists
 };
 
 // The one suggestion window of the run, null until CreateAddressWindow made it.

@@ -2,6 +2,7 @@
 // arrow keys, a row's click and close button, the drop-down button and presses elsewhere.
 #include "NavFixture.h"
 
+#include "controls/LumoAddressPanel.h"
 #include "shell/uAddressFrm.h"
 
 namespace hl = vcl::headless;
@@ -71,10 +72,14 @@ TEST_F(SuggestionTest, ElevenMatchesShowTenRowsAndNoMatchOneEmptyRow) {
   Type("many");
   EXPECT_EQ(Rows().size(), 10u);
   EXPECT_EQ(Window().Height(), 401);
+  EXPECT_EQ(Window().AddressBackPanel->ItemCount(), 10);
+  EXPECT_FALSE(Window().AddressBackPanel->NoItem());
   Type("-nothing");
   ASSERT_TRUE(Showing());
   EXPECT_EQ(Rows().size(), 0u);
   EXPECT_EQ(Window().Height(), 41);
+  EXPECT_EQ(Window().AddressBackPanel->ItemCount(), 1);
+  EXPECT_TRUE(Window().AddressBackPanel->NoItem());
 }
 
 TEST_F(SuggestionTest, SameCountOtherAddressesReplacesTheRows) {
@@ -119,6 +124,38 @@ TEST_F(SuggestionTest, RowClickOpensItsAddressInTheHotTab) {
   hl::ProcessMessages();
   EXPECT_EQ(frm->URLEdt->Text(), "http://x.test/abc");
   EXPECT_EQ(Commands(), std::vector<std::string>{"OpenURL " + Id(HotTabID()) + " http://x.test/abc sheet"});
+}
+
+TEST_F(SuggestionTest, MouseOverARowSelectsItAndItsClickOpensIt) {
+  Type("abc");
+  Commands();
+  const int x = Window().Width() / 3;
+  hl::MouseMove(Window(), x, 40 + 20);
+  EXPECT_EQ(Window().m_SelectedAddressID, 1);
+  EXPECT_TRUE(Window().AddressBackPanel->Item(1)->bSelected);
+  hl::Click(Window(), x, 40 + 20);
+  hl::ProcessMessages();
+  EXPECT_FALSE(Showing());
+  EXPECT_EQ(frm->URLEdt->Text(), "http://x.test/abc");
+  EXPECT_EQ(Commands(), std::vector<std::string>{"OpenURL " + Id(HotTabID()) + " http://x.test/abc sheet"});
+}
+
+TEST_F(SuggestionTest, TheRowsCloseButtonUnderTheMouseRemovesTheRow) {
+  Type("h.test");
+  hl::MouseMove(Window(), 30, 20);
+  TLumoAddressPanel& panel = *Window().AddressBackPanel;
+  ASSERT_TRUE(panel.m_ImgMainClose);  // the shipped skin's list_close.png
+  hl::PaintWindow(Window());          // as the user sees it before clicking
+  const vcl::TRect close = panel.CloseRect(*panel.Item(0));
+  ASSERT_FALSE(close.IsEmpty());
+  const int cx = (close.Left + close.Right) / 2, cy = (close.Top + close.Bottom) / 2;
+  hl::MouseMove(Window(), cx, cy);
+  hl::Click(Window(), cx, cy);
+  hl::ProcessMessages();
+  EXPECT_EQ(Rows(), std::vector<std::string>{"http://h.test/P"});
+  EXPECT_TRUE(Showing());
+  EXPECT_EQ(Window().Height(), 41);
+  ExpectHistoryAgrees();
 }
 
 TEST_F(SuggestionTest, CloseButtonRemovesExactlyItsRowFromWindowMemoryAndFile) {
