@@ -19,6 +19,7 @@
 
 #include "controls/LumoButton.h"
 #include "controls/LumoSkinTabButton.h"
+#include "controls/LumoXPMenu.h"
 #include "core/uList.h"
 #include "platform/rtl/SyncObjs.h"
 #include "platform/vcl/EmbedSocket.h"
@@ -457,6 +458,10 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   bool m_Created = false;
   // Declared last so that it goes first: the pump calls into this window until it has ended.
   std::unique_ptr<ISkiffLink> m_Link;
+
+ public:
+  // Draws every popup menu of the window; made and activated by ActivateSkinnedMenus.
+  std::unique_ptr<TLumoXPMenu> LumoXPMenuActive;
 };
 
 // The running main window, or null.

@@ -347,6 +347,9 @@ bool TForm::SetGrab(bool grab) {
   if (grab && (!IsPopup() || !Visible() || !Application)) return false;
   if (grab) {
     if (TForm* other = Application->GrabForm()) other->SetGrab(false);
+    // The grab takes the release of a press that is going on: no control keeps the capture.
+    for (TForm* f : Application->forms_)
+      if (f != this) f->Input().SetCapture(nullptr);
     HandleNeeded();
     grabbed_ = true;
     Application->grabForm_.Set(this);
@@ -790,6 +793,12 @@ void TApplication::FireTimers() {
 }
 
 TPoint CursorPos() { return Application ? Application->Backend().CursorPos() : TPoint{}; }
+
+bool SystemFont(std::string& name, int& points) {
+  return Application && Application->Backend().SystemFont(name, points);
+}
+
+int ScreenDepth() { return Application ? Application->Backend().ScreenDepth() : 32; }
 
 TRect WorkArea() {
   return Application ? Application->Backend().WorkArea() : TRect{0, 0, 1024, 768};

@@ -274,6 +274,27 @@ TEST_F(PopupMenuTest, APressOutsideClosesAndReachesOnMessageAndTheWindowBelow) {
   EXPECT_TRUE(clicks.empty());
 }
 
+TEST_F(PopupMenuTest, AMenuOpenedByAPressLeavesNoCaptureBehind) {
+  // A menu-bar button opens its menu on the press; the grab takes the release, so the button
+  // must not keep the capture: the next press outside would reach it and open the menu again.
+  Log log;
+  auto& button = form.Make<RecGraphic>(log, "B");
+  button.SetBounds(10, 10, 60, 20);
+  int opened = 0;
+  button.OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) {
+    ++opened;
+    menu.Popup(110, 130);
+  };
+  hl::MouseMove(form, 20, 20);
+  hl::MouseDown(form, mbLeft, 20, 20);
+  hl::MouseUp(form, mbLeft, 20, 20);  // to the menu
+  ASSERT_TRUE(menu.IsOpen());
+  hl::MouseDown(form, mbLeft, 350, 250);
+  hl::MouseUp(form, mbLeft, 350, 250);
+  EXPECT_FALSE(menu.IsOpen());
+  EXPECT_EQ(opened, 1);
+}
+
 TEST_F(PopupMenuTest, ClosesWithoutAChoiceWhenItsItemGoesItsOwnerHidesOrTheApplicationDeactivates) {
   menu.Popup(150, 160);
   menu.Items().Delete(0);
