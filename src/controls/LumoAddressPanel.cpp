@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "controls/FaviconFile.h"
+#include "controls/SkinnedStyle.h"
 #include "platform/rtl/System.h"
 #include "platform/rtl/TextFields.h"
 
@@ -36,14 +37,7 @@ TLumoAddressPanel::TLumoAddressPanel()
     : m_ItemList(std::make_unique<TDoubleList>(&DisposeLine)), FBmp(std::make_unique<vcl::TBitmap>()) {
   gp::InitFonts();
   SetBounds(0, 0, 75, 25);
-  vcl::TControlStyle& style = ControlStyle();
-  style.Include(vcl::csAcceptsControls);
-  style.Include(vcl::csCaptureMouse);
-  style.Include(vcl::csClickEvents);
-  style.Include(vcl::csDoubleClicks);
-  style.Include(vcl::csSetCaption);
-  style.Include(vcl::csReplicatable);
-  style.Exclude(vcl::csOpaque);
+  ApplySkinnedStyle(ControlStyle());
 }
 
 TLumoAddressPanel::~TLumoAddressPanel() = default;

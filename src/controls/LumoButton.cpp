@@ -2,24 +2,15 @@
 
 #include <algorithm>
 
-using gp::TGPBitmap;
+#include "controls/SkinnedStyle.h"
 
-namespace {
-constexpr vcl::TColor kDisabledText = 0x808080;
-}
+using gp::TGPBitmap;
 
 TLumoButtonBase::TLumoButtonBase() : FBmp(std::make_unique<vcl::TBitmap>()) {
   // Captions are measured on the canvas and drawn here: both must see the font aliases.
   gp::InitFonts();
   SetBounds(0, 0, 75, 25);
-  vcl::TControlStyle& style = ControlStyle();
-  style.Include(vcl::csAcceptsControls);
-  style.Include(vcl::csCaptureMouse);
-  style.Include(vcl::csClickEvents);
-  style.Include(vcl::csDoubleClicks);
-  style.Include(vcl::csSetCaption);
-  style.Include(vcl::csReplicatable);
-  style.Exclude(vcl::csOpaque);  // the parent paints first
+  ApplySkinnedStyle(ControlStyle());
   FBmp->Canvas().Font().SetName(Font().Name());
   FBmp->Canvas().Font().SetSize(Font().Size());
 }

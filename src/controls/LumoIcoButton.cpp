@@ -1,11 +1,8 @@
 #include "controls/LumoIcoButton.h"
 
 #include "controls/NineGrid.h"
+#include "controls/SkinnedStyle.h"
 #include "platform/rtl/System.h"
-
-namespace {
-constexpr vcl::TColor kDisabledText = 0x808080;
-}
 
 int DrawLeftIcon(vcl::TCanvas& canvas, const IGPBitmap& icon, int Height) {
   if (!icon) return 0;

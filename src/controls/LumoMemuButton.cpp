@@ -3,23 +3,13 @@
 #include "controls/LumoButton.h"
 #include "controls/LumoIcoButton.h"
 #include "controls/NineGrid.h"
+#include "controls/SkinnedStyle.h"
 #include "platform/rtl/System.h"
-
-namespace {
-constexpr vcl::TColor kDisabledText = 0x808080;
-}
 
 TLumoMemuButton::TLumoMemuButton() : FBmp(std::make_unique<vcl::TBitmap>()) {
   gp::InitFonts();
   SetBounds(100, 10, 75, 25);
-  vcl::TControlStyle& style = ControlStyle();
-  style.Include(vcl::csAcceptsControls);
-  style.Include(vcl::csCaptureMouse);
-  style.Include(vcl::csClickEvents);
-  style.Include(vcl::csDoubleClicks);
-  style.Include(vcl::csSetCaption);
-  style.Include(vcl::csReplicatable);
-  style.Exclude(vcl::csOpaque);
+  ApplySkinnedStyle(ControlStyle());
 }
 
 TLumoMemuButton::~TLumoMemuButton() = default;

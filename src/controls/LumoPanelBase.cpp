@@ -1,17 +1,11 @@
 #include "controls/LumoPanelBase.h"
 
+#include "controls/SkinnedStyle.h"
 #include "platform/rtl/System.h"
 
 TLumoPanelBase::TLumoPanelBase() : FBmp(std::make_unique<vcl::TBitmap>()) {
   SetBounds(0, 0, 75, 25);
-  vcl::TControlStyle& style = ControlStyle();
-  style.Include(vcl::csAcceptsControls);
-  style.Include(vcl::csCaptureMouse);
-  style.Include(vcl::csClickEvents);
-  style.Include(vcl::csDoubleClicks);
-  style.Include(vcl::csSetCaption);
-  style.Include(vcl::csReplicatable);
-  style.Exclude(vcl::csOpaque);  // the parent paints first
+  ApplySkinnedStyle(ControlStyle());
   vcl::TFont& f = Font();
   f.SetName("仿宋");
   f.SetStyle({vcl::fsBold});

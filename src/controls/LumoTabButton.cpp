@@ -1,22 +1,12 @@
 #include "controls/LumoTabButton.h"
 
 #include "controls/LumoButton.h"
-
-namespace {
-constexpr vcl::TColor kDisabledText = 0x808080;
-}
+#include "controls/SkinnedStyle.h"
 
 TLumoTabButton::TLumoTabButton() : FBmp(std::make_unique<vcl::TBitmap>()) {
   gp::InitFonts();
   SetBounds(0, 0, 75, 25);
-  vcl::TControlStyle& style = ControlStyle();
-  style.Include(vcl::csAcceptsControls);
-  style.Include(vcl::csCaptureMouse);
-  style.Include(vcl::csClickEvents);
-  style.Include(vcl::csDoubleClicks);
-  style.Include(vcl::csSetCaption);
-  style.Include(vcl::csReplicatable);
-  style.Exclude(vcl::csOpaque);
+  ApplySkinnedStyle(ControlStyle());
 }
 
 TLumoTabButton::~TLumoTabButton() = default;

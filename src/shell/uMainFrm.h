@@ -18,6 +18,12 @@
 #include <vector>
 
 #include "controls/LumoButton.h"
+#include "controls/LumoFramePanel.h"
+#include "controls/LumoIcoButton.h"
+#include "controls/LumoMemuButton.h"
+#include "controls/LumoSkinPanel.h"
+#include "controls/LumoTabButton.h"
+#include "controls/SkinPanel.h"
 #include "controls/LumoSkinTabButton.h"
 #include "controls/LumoXPMenu.h"
 #include "core/uList.h"
@@ -257,10 +263,7 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   TConfig m_Config;
 
   // ---- controls, in the order of m_Components ----
-  // Kinds still to come from the controls work stand in as the nearest existing kind: the
-  // menu-bar, icon and tab-style buttons as TLumoButton, the skin and frame panels as
-  // TShellSkinPanel, the windowed backdrop as TShellBackdrop.
-  TShellBackdrop* SkinPanel = nullptr;
+  TSkinPanel* SkinPanel = nullptr;
   TShellLabel* CaptionLabel = nullptr;
   TShellImage* LogoImage = nullptr;
   TLumoButton* closebtn = nullptr;
@@ -269,12 +272,12 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   TLumoButton* minbtn = nullptr;
   TLumoButton* feedbackbtn = nullptr;
   TLumoButton* skinbtn = nullptr;
-  TLumoButton* filemenubtn = nullptr;
-  TLumoButton* viewmemubtn = nullptr;
-  TLumoButton* favoritesmemubtn = nullptr;
-  TLumoButton* collectionmemubtn = nullptr;
-  TLumoButton* toolmenubtn = nullptr;
-  TLumoButton* helpmenubtn = nullptr;
+  TLumoMemuButton* filemenubtn = nullptr;
+  TLumoMemuButton* viewmemubtn = nullptr;
+  TLumoMemuButton* favoritesmemubtn = nullptr;
+  TLumoMemuButton* collectionmemubtn = nullptr;
+  TLumoMemuButton* toolmenubtn = nullptr;
+  TLumoMemuButton* helpmenubtn = nullptr;
   TLumoButton* backbtn = nullptr;
   TLumoButton* forwardbtn = nullptr;
   TLumoButton* stopbtn = nullptr;
@@ -282,41 +285,41 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   TLumoButton* homebtn = nullptr;
   TLumoButton* favoritebtn = nullptr;
   TLumoButton* clearbtn = nullptr;
-  TShellSkinPanel* urlframe = nullptr;
+  TLumoFramePanel* urlframe = nullptr;
   TShellImage* URLIcoImg = nullptr;
   vcl::TEdit* URLEdt = nullptr;
   TLumoButton* dropdownbtn = nullptr;
   TLumoButton* gobtn = nullptr;
-  TShellSkinPanel* searchframe = nullptr;
+  TLumoFramePanel* searchframe = nullptr;
   TShellImage* SearchIcoImg = nullptr;
   vcl::TEdit* SearchEdt = nullptr;
   TLumoButton* searchselbtn = nullptr;
   TLumoButton* searchbtn = nullptr;
-  TShellSkinPanel* TabBackgroundPanel = nullptr;
+  TLumoSkinPanel* TabBackgroundPanel = nullptr;
   TLumoButton* AddTabBut = nullptr;
   TLumoButton* leftmovebtn = nullptr;
   TLumoButton* rightmovebtn = nullptr;
   TShellPageArea* URLPageControl = nullptr;
-  TShellSkinPanel* FavoritesFinishingPanel = nullptr;
-  TLumoButton* side_favorite_But = nullptr;
+  TLumoSkinPanel* FavoritesFinishingPanel = nullptr;
+  TLumoTabButton* side_favorite_But = nullptr;
   TLumoButton* HideSideBut = nullptr;
-  TLumoButton* addfavoritesbut = nullptr;
-  TLumoButton* delfavoritesbut = nullptr;
+  TLumoIcoButton* addfavoritesbut = nullptr;
+  TLumoIcoButton* delfavoritesbut = nullptr;
   vcl::TNativeControl* favoriteview = nullptr;
   TShellLabel* side_Label = nullptr;
   TLumoButton* FavoritesShowBut = nullptr;
   TShellImage* StatusImg = nullptr;
   TShellLabel* StatusBarLabel = nullptr;
-  TLumoButton* ADKillBut = nullptr;
+  TLumoIcoButton* ADKillBut = nullptr;
   TLumoButton* curpagebtn = nullptr;
   TLumoButton* newpagebtn = nullptr;
   TLumoButton* soundnobtn = nullptr;
   TLumoButton* soundyesbtn = nullptr;
-  TLumoButton* onlinebtn = nullptr;
-  TLumoButton* offlinebtn = nullptr;
+  TLumoIcoButton* onlinebtn = nullptr;
+  TLumoIcoButton* offlinebtn = nullptr;
 
   // The recommended-sites folder buttons, in bar order; empty until the bar is loaded.
-  std::vector<TLumoButton*> m_CollectionList;
+  std::vector<TLumoMemuButton*> m_CollectionList;
   // The search engine the search box uses, and the menu that chooses it (opened under the
   // engine icon).
   TSreachWeb m_SreachWeb = swBaidu;
@@ -395,7 +398,7 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   void InitCollectionMemu();
   void InitMoveBtn();
   void InitFavoritesNet();
-  std::vector<std::pair<TLumoButton*, const TMenuBtn*>> MenuButtons() const;
+  std::vector<std::pair<TLumoMemuButton*, const TMenuBtn*>> MenuButtons() const;
   std::string SkinPicture(std::string_view name) const;
   // The skin's picture decoded, shared within one apply pass; null when the file is missing.
   IGPBitmap SkinBitmap(std::string_view name);

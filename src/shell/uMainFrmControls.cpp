@@ -28,7 +28,12 @@ void TMainFrm::CreateControls() {
   OnResize = [this](vcl::TObject* sender) { FormResized(sender); };
   OnActivate = [this](vcl::TObject*) { FormActivate(); };
 
-  SkinPanel = &Make<TShellBackdrop>();
+  SkinPanel = &Make<TSkinPanel>(this);
+  SkinPanel->SetName("SkinPanel");
+  SkinPanel->SetColor(vcl::clWhite);
+  SkinPanel->SetPanelStyle(spsMain);
+  SkinPanel->TopBorderColor = SkinPanel->BottomBorderColor = SkinPanel->LeftBorderColor =
+      SkinPanel->RightBorderColor = TSkinPanel::kBorderColor;
   SkinPanel->SetBounds(0, 0, Width(), Height());
   SkinPanel->SetAlign(vcl::alClient);
   m_Components.push_back(SkinPanel);
@@ -41,10 +46,10 @@ void TMainFrm::CreateControls() {
     m_Components.push_back(field);
     return *field;
   };
-  auto button = [&add](TLumoButton*& field, const char* name, int left, int top, int width, int height,
-                       const char* hint) -> TLumoButton& {
-    TLumoButton& b = add(field, name, left, top, width, height);
-    b.SetCaptionShow(false);
+  auto button = [&add]<class T>(T*& field, const char* name, int left, int top, int width, int height,
+                                const char* hint) -> T& {
+    T& b = add(field, name, left, top, width, height);
+    if constexpr (requires { b.SetCaptionShow(false); }) b.SetCaptionShow(false);
     if (*hint) {
       b.SetHint(hint);
       b.SetShowHint(true);
@@ -71,9 +76,8 @@ void TMainFrm::CreateControls() {
                                       std::tuple{&collectionmemubtn, "collectionmemubtn", "推荐"},
                                       std::tuple{&toolmenubtn, "toolmenubtn", "工具"},
                                       std::tuple{&helpmenubtn, "helpmenubtn", "帮助"}}) {
-    TLumoButton& b = add(*field, name, menuLeft, 4, kMenuBtnWidth, kMenuBtnHeight);
+    TLumoMemuButton& b = add(*field, name, menuLeft, 4, kMenuBtnWidth, kMenuBtnHeight);
     b.SetCaption(caption);
-    b.SetCaptionShowStyle(tcssCenter);
     menuLeft += kMenuBtnWidth;
   }
 
@@ -125,7 +129,7 @@ void TMainFrm::CreateControls() {
   button(HideSideBut, "HideSideBut", kSidePanelWidth - 24, 137, kSmallBtnSize, kSmallBtnSize, "").Hide();
   button(addfavoritesbut, "addfavoritesbut", 41, 167, kIcoBtnWidth, kIcoBtnHeight, "").SetCaption("添加");
   button(delfavoritesbut, "delfavoritesbut", 111, 167, kIcoBtnWidth, kIcoBtnHeight, "").SetCaption("删除");
-  for (TLumoButton* b : {addfavoritesbut, delfavoritesbut}) {
+  for (TLumoIcoButton* b : {addfavoritesbut, delfavoritesbut}) {
     b->SetCaptionShow(true);
     b->Hide();
   }
@@ -137,7 +141,7 @@ void TMainFrm::CreateControls() {
   const int statusTop = kFormHeight - kIconSize - 6;
   add(StatusImg, "StatusImg", 5, statusTop, kIconSize, kIconSize).SetPicture(ResPicture("status"));
   add(StatusBarLabel, "StatusBarLabel", 25, kFormHeight - kLabelHeight - 6, 500, kLabelHeight);
-  TLumoButton& ad = button(ADKillBut, "ADKillBut", kFormWidth - 104, kFormHeight - 23, kIcoBtnWidth, kSmallBtnSize,
+  TLumoIcoButton& ad = button(ADKillBut, "ADKillBut", kFormWidth - 104, kFormHeight - 23, kIcoBtnWidth, kSmallBtnSize,
                            "广告过滤");
   ad.SetCaption("0");
   ad.SetCaptionShow(true);
@@ -148,11 +152,11 @@ void TMainFrm::CreateControls() {
   button(soundyesbtn, "soundyesbtn", kFormWidth - 46, toggleTop, kSmallBtnSize, kSmallBtnSize, "网页声音：开启");
 
   // Online favourites state.
-  TLumoButton& online = button(onlinebtn, "onlinebtn", 515, 6, kIcoBtnWidth, kSmallBtnSize, "");
+  TLumoIcoButton& online = button(onlinebtn, "onlinebtn", 515, 6, kIcoBtnWidth, kSmallBtnSize, "");
   online.SetCaption("已登录");
   online.SetCaptionShow(true);
   online.Hide();
-  TLumoButton& offline = button(offlinebtn, "offlinebtn", 515, 6, kIcoBtnWidth, kSmallBtnSize, "尚未登录网络收藏夹");
+  TLumoIcoButton& offline = button(offlinebtn, "offlinebtn", 515, 6, kIcoBtnWidth, kSmallBtnSize, "尚未登录网络收藏夹");
   offline.SetCaption("未登录");
   offline.SetCaptionShow(true);
 
@@ -226,7 +230,7 @@ void TMainFrm::DragForm(int x, int y, vcl::TShiftState shift) {
 
 void TMainFrm::ReleaseFolderButtons() {
   // The recommended-sites folder buttons keep their pressed look until released here.
-  for (TLumoButton* b : m_CollectionList) b->SetSelected(false);
+  for (TLumoMemuButton* b : m_CollectionList) b->SetMemuState(msNone);
 }
 
 void TMainFrm::maxbtnClick() {

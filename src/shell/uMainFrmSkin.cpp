@@ -131,23 +131,19 @@ void TMainFrm::InitSkin() {
 void TMainFrm::InitBack() {
   const TSkinControl& skin = *g_SkinControl;
   const TBackPanel& b = skin.m_BackPanel;
-  SkinPanel->TileRect = b.corner;
+  SkinPanel->SetTileRect(b.corner);
   // A flag picture marked visible but missing keeps the one shown; one marked hidden goes.
-  if (b.webnameVisible) {
-    if (std::string pic = SkinPicture(b.webnameImage); !pic.empty()) {
-      SkinPanel->sFlag = pic;
-      SkinPanel->FlagPoint = {b.webnamePos.Left, b.webnamePos.Top};
-    }
-  } else {
-    SkinPanel->sFlag.clear();
+  if (!b.webnameVisible) {
+    SkinPanel->SetsFlag("");
+  } else if (std::string pic = SkinPicture(b.webnameImage); !pic.empty()) {
+    SkinPanel->SetsFlag(pic);
+    SkinPanel->SetFlagPoint({b.webnamePos.Left, b.webnamePos.Top});
   }
-  if (b.webflagVisible) {
-    if (std::string pic = SkinPicture(b.webflagImage); !pic.empty()) {
-      SkinPanel->sBmp = pic;
-      SkinPanel->BmpPoint = {b.webflagPos.Left, b.webflagPos.Top};
-    }
-  } else {
-    SkinPanel->sBmp.clear();
+  if (!b.webflagVisible) {
+    SkinPanel->SetsBmp("");
+  } else if (std::string pic = SkinPicture(b.webflagImage); !pic.empty()) {
+    SkinPanel->SetsBmp(pic);
+    SkinPanel->SetBmpPoint({b.webflagPos.Left, b.webflagPos.Top});
   }
   if (std::string pic = SkinPicture(b.image); !pic.empty()) {
     SkinPanel->SetsMain(pic);
@@ -288,7 +284,7 @@ void TMainFrm::InitAddTabBut() {
   if (IGPBitmap bmp = SkinBitmap(d.sidefavoritesbtn.statusimage)) {
     side_favorite_But->ImgMain = bmp;
     SetDivisionImgOf(*side_favorite_But, true);
-    side_favorite_But->DivisionType = 0;
+    side_favorite_But->SetDivisionType(0);
     side_favorite_But->DivisionCount = d.sidefavoritesbtn.statuscount;
     side_favorite_But->SetDivisionUp(Cell(d.sidefavoritesbtn.statuslist[0]));
     side_favorite_But->SetDivisionHot(Cell(d.sidefavoritesbtn.statuslist[1]));
@@ -335,7 +331,7 @@ void TMainFrm::InitCollectionMemu() {
   const TNormal& n = skin.m_Normal;
   const TStateList4& back = skin.m_Toolbar.backbtn.statuslist;
   const TStateList3 cells{back[0], back[1], back[2]};
-  for (TLumoButton* btn : m_CollectionList) {
+  for (TLumoMemuButton* btn : m_CollectionList) {
     btn->SetBounds(btn->Left(), skin.m_Collectionbar.statuspos.Y, btn->Width(), skin.m_Collectionbar.height);
     NineGridRule(*btn, n.btnImage, n.btncorner, n.btncount, cells, skin.m_Distinctive.collectiondirimage);
   }
@@ -362,7 +358,7 @@ void TMainFrm::InitFavoritesNet() {
     if (NineGridRule(*btn, n.menuImage, n.menucorner, n.menucount, n.menulist, *icon)) btn->Font().SetName(g_FontName);
 }
 
-std::vector<std::pair<TLumoButton*, const TMenuBtn*>> TMainFrm::MenuButtons() const {
+std::vector<std::pair<TLumoMemuButton*, const TMenuBtn*>> TMainFrm::MenuButtons() const {
   const TMenuBar& m = g_SkinControl->m_Menubar;
   return {{filemenubtn, &m.filemenu}, {viewmemubtn, &m.viewmemu},   {favoritesmemubtn, &m.favoritesmemu},
           {collectionmemubtn, &m.collectionmemu}, {toolmenubtn, &m.toolmenu}, {helpmenubtn, &m.helpmenu}};

@@ -1,7 +1,5 @@
-// The plain pieces of the main window's chrome that stand in until the skinned panels and
-// labels of their own exist: the backdrop that fills the window, the tab strip's background,
-// a text label, the page area that shows one tab sheet at a time, and the nine-grid drawing
-// they share.
+// The plain pieces of the main window's chrome that stand in until controls of their own exist:
+// a text label, a picture and the page area that shows one tab sheet at a time.
 #pragma once
 
 #include <memory>
@@ -12,47 +10,6 @@
 #include "platform/rtl/Types.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/EmbedSocket.h"
-
-// Draws picture into dest: the corner's Left and Top are the widths of the unscaled left column
-// and top row, its Right and Bottom the picture coordinates where the unscaled right column and
-// bottom row begin; the middle parts are stretched.
-void DrawNineGrid(gp::TGPGraphics& g, const gp::TGPBitmap& picture, const rtl::TRect& corner, const vcl::TRect& dest);
-
-// The windowed backdrop (SkinPanel): the skin's back picture over the whole window, with the
-// flag picture at the top left and the second one at the top right. The files are read at paint.
-class TShellBackdrop : public vcl::TWinControl {
- public:
-  TShellBackdrop();
-  std::string sMain, sFlag, sBmp;
-  rtl::TRect TileRect;
-  rtl::TPoint FlagPoint{5, 30}, BmpPoint{20, 60};
-  void SetsMain(const std::string& file);
-
- protected:
-  void PaintBackground(vcl::TCanvas& canvas) override;
-};
-
-// A windowless panel with a nine-grid picture (the tab strip's background, the side panel, the
-// address and search frames).
-class TShellSkinPanel : public vcl::TGraphicControl {
- public:
-  IGPBitmap ImgMain;
-  const std::string& MainImg() const { return m_MainImg; }
-  void SetMainImg(const std::string& file) { m_MainImg = file; }
-  rtl::TRect TileRect() const { return m_TileRect; }
-  void SetTileRect(const rtl::TRect& r) { m_TileRect = r; }
-  bool DivisionImg() const { return m_DivisionImg; }
-  // Loads MainImg into ImgMain when the file exists.
-  void SetDivisionImg(bool v);
-
- protected:
-  void Paint() override;
-
- private:
-  std::string m_MainImg;
-  rtl::TRect m_TileRect;
-  bool m_DivisionImg = false;
-};
 
 // One line of text in the control's font, left-aligned, vertically centred.
 class TShellLabel : public vcl::TGraphicControl {

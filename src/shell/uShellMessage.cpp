@@ -1,6 +1,7 @@
 #include "shell/uShellMessage.h"
 
 #include "controls/LumoButton.h"
+#include "controls/LumoSkinPanel.h"
 #include "platform/vcl/Forms.h"
 #include "shell/uShellChrome.h"
 #include "shell/uShellConfig.h"
@@ -15,26 +16,28 @@ class TShellMessageForm : public vcl::TForm {
     SetColor(vcl::clWhite);
     const vcl::TRect area = vcl::WorkArea();
     SetBounds(area.Left + (area.Width() - kWidth) / 2, area.Top + (area.Height() - kHeight) / 2, kWidth, kHeight);
-    auto& back = Make<TShellBackdrop>();
+    // The skinned backdrop is windowless: the labels and the button lie above it on the form.
+    auto& back = Make<TLumoSkinPanel>();
+    back.SetName("SkinPanel");
     back.SetAlign(vcl::alClient);
     if (g_SkinControl) {
       const TNormal& n = g_SkinControl->m_Normal;
       if (std::string pic = g_SkinControl->PicturePath(n.frmimage); !pic.empty()) {
-        back.SetsMain(pic);
-        back.TileRect = n.frmcorner;
+        back.ImgMain = gp::TGPBitmap::FromFile(pic);
+        back.SetTileRect(n.frmcorner);
       }
     }
-    auto& titleLabel = back.Make<TShellLabel>();
+    auto& titleLabel = Make<TShellLabel>();
     titleLabel.SetBounds(12, 6, kWidth - 24, 24);
     titleLabel.SetCaption(title);
-    auto& textLabel = back.Make<TShellLabel>();
+    auto& textLabel = Make<TShellLabel>();
     textLabel.SetBounds(24, 48, kWidth - 48, 40);
     textLabel.SetCaption(text);
     for (TShellLabel* l : {&titleLabel, &textLabel}) {
       l->Font().SetName(g_FontName);
       l->Font().SetSize(g_FontSize);
     }
-    auto& ok = back.Make<TLumoButton>();
+    auto& ok = Make<TLumoButton>();
     ok.SetBounds((kWidth - 60) / 2, kHeight - 40, 60, 24);
     ok.SetCaption("确定");
     ok.Font().SetName(g_FontName);

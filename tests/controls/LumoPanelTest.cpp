@@ -217,3 +217,22 @@ TEST_F(LumoPanelTest, DefaultsAndClone) {
   EXPECT_EQ(frame.Alignment(), taCenter);
   EXPECT_EQ(frame.Font().Size(), 14);
 }
+
+TEST_F(LumoPanelTest, PiecesComeFromTheTiledCopyOfTheControlsExtent) {
+  skin.ImgMain = NinePatch(30, 30, {5, 5, 25, 25});
+  // Narrower than the picture: the copy is only 15 or 20 columns wide, so the top edge shows
+  // its first 10 source columns squeezed into 5, and the top-right corner nothing.
+  skin.SetBounds(10, 10, 20, 60);
+  skin.SetTileRect({5, 5, 25, 25});
+  skin.Invalidate();
+  EXPECT_EQ(At(skin, 2, 2), kRed);
+  EXPECT_EQ(At(skin, 7, 2), kGreen);
+  EXPECT_EQ(At(skin, 12, 2), kBack);
+  EXPECT_EQ(At(skin, 17, 2), kBack);
+  // A corner rectangle reaching past the picture takes the picture repeated side by side.
+  skin.SetBounds(10, 10, 100, 60);
+  skin.SetTileRect({5, 5, 40, 25});
+  skin.Invalidate();
+  EXPECT_EQ(At(skin, 50, 2), kGreen);  // source column 20
+  EXPECT_EQ(At(skin, 85, 2), kRed);    // source column 31: the copy's second round
+}

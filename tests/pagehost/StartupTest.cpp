@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include "pagehost/PageHostFixture.h"
 #include "platform/rtl/Strings.h"
+#include "skin/uSkinControl.h"
 
 namespace {
 
@@ -119,4 +121,46 @@ TEST_F(PageHostTest, ReloadSkinRereadsUserIni) {
   Command(WM_BR_RELOADSKIN, 0);
   EXPECT_EQ(form->m_SkinPath, "Green");
   EXPECT_NE(URLFrm(1), nullptr);
+}
+
+// The skin object is reloaded from the new skin's own folder, so it holds the new file's names,
+// and every frame and start sheet is told to re-apply it.
+TEST_F(PageHostTest, ReloadSkinLoadsTheNewSkinsFileAndTellsEveryFrameAndStartSheet) {
+  for (const char* name : {"Blue", "Green"}) {
+    const std::string dir = folder + "/Skin/" + name;
+    std::filesystem::create_directories(dir);
+    WriteFile(dir + "/Skin.xml", std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Skin><distinctive>"
+                                             "<findback statusimage=\"find_") + name + ".png\" corner=\"1,2,3,4\"/>"
+                                             "</distinctive></Skin>\n");
+  }
+  g_SkinControl = std::make_unique<TSkinControl>(lsPageHost);
+  g_SkinControl->SetSkinPath("Blue");
+  g_SkinControl->SetSkinFolder(folder + "/Skin/Blue");
+  g_SkinControl->LoadSkinXml();
+  ASSERT_EQ(g_SkinControl->m_Distinctive.findbackname, "find_Blue.png");
+
+  OpenURL(1, "http://a.example/");
+  OpenURL(2, "http://b.example/");
+  Start(3);
+  std::map<std::string, int> told;
+  for (auto [key, ctl] : {std::pair<std::string, vcl::TWinControl*>{"url1", URLFrm(1)}, {"url2", URLFrm(2)},
+                          {"start3", StartFrm(3)}}) {
+    ASSERT_NE(ctl, nullptr) << key;
+    ctl->SetMessageHandler(WM_BR_RELOADSKIN, [&told, key](vcl::TMessage&) { ++told[key]; });
+  }
+  WriteFile(folder + "/User.ini", "[SKIN]\r\nPATH=Green\r\n");
+  Command(WM_BR_RELOADSKIN, 0);
+  EXPECT_EQ(g_SkinControl->m_Distinctive.findbackname, "find_Green.png");
+  EXPECT_EQ(g_SkinControl->SkinFolder(), folder + "/Skin/Green");
+  EXPECT_EQ(told, (std::map<std::string, int>{{"url1", 1}, {"url2", 1}, {"start3", 1}}));
+
+  // A name that would leave the folder of skins loads Default's file.
+  const std::string def = folder + "/Skin/Default";
+  std::filesystem::create_directories(def);
+  WriteFile(def + "/Skin.xml", "<?xml version=\"1.0\"?>\n<Skin><distinctive><findback statusimage=\"find_def.png\"/>"
+                               "</distinctive></Skin>\n");
+  WriteFile(folder + "/User.ini", "[SKIN]\r\nPATH=../Green\r\n");
+  Command(WM_BR_RELOADSKIN, 0);
+  EXPECT_EQ(g_SkinControl->m_Distinctive.findbackname, "find_def.png");
+  g_SkinControl.reset();
 }

@@ -626,6 +626,27 @@ TEST_F(MainFrmTest, WindowNeverGetsSmallerThan800By600) {
   EXPECT_GE(f.Height(), 600);
 }
 
+TEST_F(MainFrmTest, BackdropAndTabStripAreTheSkinnedPanelsAndTheBackdropLimitsTheWindow) {
+  TMainFrm& f = Start();
+  Login();
+  IGPBitmap back = gp::TGPBitmap::FromFile(ShippedSkin() + "/backpanel.png");
+  ASSERT_TRUE(back);
+  vcl::TBitmap shot = hl::PaintWindow(f);
+  hl::ProcessMessages();  // the constraints the backdrop's paint computed
+  EXPECT_EQ(f.SkinPanel->PanelStyle(), spsMain);
+  EXPECT_EQ(f.SkinPanel->LeftBorderColor, vcl::TColor(12949760));
+  EXPECT_EQ(f.SkinPanel->Constraints().MinWidth, back->GetWidth());
+  EXPECT_EQ(f.SkinPanel->Constraints().MinHeight, back->GetHeight());
+  // The top-left corner of the backdrop is the picture's own.
+  EXPECT_EQ(shot.PixelARGB(1, 1), back->GetPixel(1, 1));
+  ASSERT_TRUE(f.TabBackgroundPanel->ImgMain);
+  EXPECT_TRUE(f.TabBackgroundPanel->LastPaintShown());
+  f.SetBounds(f.Left(), f.Top(), 100, 100);
+  hl::ProcessMessages();
+  EXPECT_GE(f.Width(), std::max(800, back->GetWidth()));
+  EXPECT_GE(f.Height(), std::max(600, back->GetHeight()));
+}
+
 TEST_F(MainFrmTest, CloseButtonEndsTheProgram) {
   TMainFrm& f = Start();
   Login();

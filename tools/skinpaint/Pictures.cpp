@@ -425,4 +425,17 @@ bool PaintSkinPictures(const std::string& dir, int* written) {
   return out.ok();
 }
 
+bool PaintResPictures(const std::string& dir, int* written) {
+  Writer out(dir);
+  // The main window's logo: 20 x 20, the caption bar's upper left.
+  out.Single("logo.png", 20, 20, [](cairo_t* cr) {
+    FillRoundRect(cr, 0, 0, 20, 20, 5, pal::kAccent);
+    DrawGlyph(cr, Glyph::Globe, 2, 2, 16, pal::kWhite, 1.5);
+  });
+  // The status bar's picture: 16 x 16, before the status text.
+  out.Single("status.png", 16, 16, [](cairo_t* cr) { DrawGlyph(cr, Glyph::Page, 0, 0, 16, pal::kInkSoft, 1.2); });
+  if (written) *written = out.count();
+  return out.ok();
+}
+
 }  // namespace skinpaint

@@ -9,4 +9,7 @@ namespace skinpaint {
 // the number of files. False when any file could not be written.
 bool PaintSkinPictures(const std::string& dir, int* written);
 
+// Writes the pictures stored with the shell's windows (assets/res) into `dir`.
+bool PaintResPictures(const std::string& dir, int* written);
+
 }  // namespace skinpaint

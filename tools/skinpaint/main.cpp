@@ -2,6 +2,7 @@
 //
 //   skinpaint <skin folder> [--preview <window.png> [<parts.png>]]
 //   skinpaint --zoom <in.png> <x> <y> <w> <h> <out.png>
+//   skinpaint --res <folder>   (the pictures compiled into the shell, assets/res)
 //
 // Writes every picture into the folder (which must already hold Skin.xml for
 // the chooser thumbnail "preview.png"); with --preview also composes mock-ups.
@@ -38,6 +39,12 @@ int Zoom(char** argv) {
 
 int main(int argc, char** argv) {
   if (argc == 8 && std::string(argv[1]) == "--zoom") return Zoom(argv);
+  if (argc == 3 && std::string(argv[1]) == "--res") {
+    int written = 0;
+    if (!skinpaint::PaintResPictures(argv[2], &written)) return 1;
+    std::printf("skinpaint: %d pictures written to %s\n", written, argv[2]);
+    return 0;
+  }
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s <skin folder> [--preview <window.png> [<parts.png>]]\n", argv[0]);
     return 2;

@@ -293,6 +293,12 @@ class TGtkFormPeer : public TFormPeer {
     surface_.SizeTo(r.Width(), r.Height());
     gtk_window_move(GTK_WINDOW(window_), r.Left, r.Top);
     gtk_window_resize(GTK_WINDOW(window_), std::max(1, r.Width()), std::max(1, r.Height()));
+    // GTK drops a request equal to its last one, also when the window was resized from outside
+    // since (a size below the minimum given back): the window itself is told then.
+    GdkWindow* w = gtk_widget_get_window(window_);
+    if (w && gtk_widget_get_mapped(window_) &&
+        (gdk_window_get_width(w) != r.Width() || gdk_window_get_height(w) != r.Height()))
+      gdk_window_move_resize(w, r.Left, r.Top, std::max(1, r.Width()), std::max(1, r.Height()));
   }
   void SetVisible(bool v) override {
     if (v) {

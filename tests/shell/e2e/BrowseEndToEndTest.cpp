@@ -265,3 +265,75 @@ TEST_F(BrowseEndToEnd, PagesOpenLoadRenderAndCloseInTabsAndClosingTheWindowEndsB
   EXPECT_EQ(exitCode, 0);
   EXPECT_TRUE(PollUntil([&] { return Gone(newHosts[0]); }, 15000)) << "the page host outlived the shell";
 }
+
+// The window's own behaviour on the real display: dragged by the backdrop and by the caption
+// text (also after an earlier click on it), maximised and restored by a double-click on the
+// caption bar and by its buttons, and kept at 800 × 600 when resized smaller.
+TEST_F(BrowseEndToEnd, WindowDragsMaximisesRestoresAndKeepsItsSmallestSize) {
+  const std::string program = rtl::PathJoin(dist, "Qelm");
+  qelm = os::Spawn(program, {program}, dist, {{"QELM_TRACE", traceFile}});
+  ASSERT_GT(qelm, 0);
+  const std::string window = FindWindow(std::string(kStartTabText) + kShellCaption, 30000);
+  ASSERT_FALSE(window.empty()) << "no main window";
+  auto geometry = [&] { return WindowGeometry(window); };
+  auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
+  auto settlesAt = [&](int x, int y, int w, int h) {
+    TGeometry g;
+    const bool ok = PollUntil(
+        [&] {
+          g = geometry();
+          return std::abs(g.X - x) <= 1 && std::abs(g.Y - y) <= 1 && g.W == w && g.H == h;
+        },
+        5000);
+    if (!ok) ADD_FAILURE() << "window at " << g.X << "," << g.Y << " " << g.W << " x " << g.H << ", expected " << x
+                           << "," << y << " " << w << " x " << h;
+    return ok;
+  };
+  // The move starts at the first motion with the button held (one pixel here), as a system
+  // move does; the window then follows the pointer.
+  auto drag = [&](int x, int y, int dx, int dy) {
+    Shell("xdotool mousemove " + at(x, y) + " mousedown 1 sleep 0.2 mousemove " + at(x + 1, y + 1) +
+          " sleep 0.2 mousemove " + at(x + dx, y + dy) + " sleep 0.2 mouseup 1");
+  };
+  TGeometry g = geometry();
+  ASSERT_EQ(g.W, 800);
+  ASSERT_EQ(g.H, 600);
+
+  // By the backdrop between the toolbar and the page area.
+  drag(g.X + 400, g.Y + 103, 50, 30);
+  ASSERT_TRUE(settlesAt(g.X + 50, g.Y + 30, 800, 600)) << "drag by the backdrop";
+  g = geometry();
+  // By the caption text, after a click on it.
+  Shell("xdotool mousemove " + at(g.X + 350, g.Y + 15) + " click 1 sleep 0.5");
+  drag(g.X + 350, g.Y + 15, -40, 20);
+  ASSERT_TRUE(settlesAt(g.X - 40, g.Y + 20, 800, 600)) << "drag by the caption text";
+  g = geometry();
+
+  // A double-click 10 down the caption bar maximises into the work area (the whole screen
+  // here), again restores; 40 down it does nothing.
+  const std::string screen = Shell("xdotool getdisplaygeometry");
+  int sw = 0, sh = 0;
+  std::sscanf(screen.c_str(), "%d %d", &sw, &sh);
+  ASSERT_GT(sw, 800);
+  Shell("xdotool mousemove " + at(g.X + 350, g.Y + 10) + " click --repeat 2 --delay 80 1");
+  ASSERT_TRUE(settlesAt(0, 0, sw, sh)) << "double-click at y 10 maximises";
+  Shell("xdotool sleep 0.5 mousemove " + at(350, 10) + " click --repeat 2 --delay 80 1");
+  ASSERT_TRUE(settlesAt(g.X, g.Y, 800, 600)) << "a second double-click restores";
+  Shell("xdotool sleep 0.5 mousemove " + at(g.X + 350, g.Y + 40) + " click --repeat 2 --delay 80 1 sleep 1");
+  EXPECT_TRUE(settlesAt(g.X, g.Y, 800, 600)) << "a double-click at y 40 does nothing";
+
+  // The maximise button; the restore button then stands at its place.
+  Shell("xdotool sleep 0.5 mousemove " + at(g.X + 719 + 20, g.Y + 1 + 15) + " click 1");
+  ASSERT_TRUE(settlesAt(0, 0, sw, sh)) << "the maximise button";
+  Shell("xdotool sleep 0.5 mousemove " + at(sw - 81 + 20, 1 + 15) + " click 1");
+  ASSERT_TRUE(settlesAt(g.X, g.Y, 800, 600)) << "the restore button at the maximise button's place";
+
+  // Smaller than 800 × 600 is refused.
+  Shell("xdotool windowsize " + window + " 700 500 sleep 1");
+  EXPECT_TRUE(settlesAt(g.X, g.Y, 800, 600)) << "a resize to 700 x 500";
+
+  Shell("xdotool mousemove " + at(g.X + 800 - 20, g.Y + 15) + " click 1");
+  int exitCode = -1;
+  EXPECT_TRUE(os::WaitForChild(qelm, 15000, &exitCode));
+  EXPECT_EQ(exitCode, 0);
+}
