@@ -144,8 +144,8 @@ void TAddressFrm::FormShow() {
 
 void TAddressFrm::ShowList() {
   FormShow();
-  // Shown, not presented: the focus stays in the address edit.
-  SetVisible(true);
+  // A popup form never takes the focus: the typing stays in the address edit.
+  Show();
 }
 
 void TAddressFrm::HideList() {
