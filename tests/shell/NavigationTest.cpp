@@ -210,3 +210,25 @@ TEST_F(NavigationTest, EngineMenuOpensUnderTheIconAndChoosesTheEngine) {
     frm->m_SreachWeb = swBaidu;
   }
 }
+
+TEST_F(NavigationTest, DoubleClicksSelectTheAddressAndTheFrameTogglesToTheCaret) {
+  Start();
+  frm->ShowURLTxt("http://a.test/page");
+  frm->URLEdtDblClick();
+  EXPECT_EQ(frm->URLEdt->SelStart(), 0);
+  EXPECT_EQ(frm->URLEdt->SelLength(), 18);
+  // The frame's double-click: all selected -> caret at the end, focused; else all selected.
+  frm->urlframeDblClick();
+  EXPECT_EQ(frm->URLEdt->SelStart(), 18);
+  EXPECT_EQ(frm->URLEdt->SelLength(), 0);
+  EXPECT_TRUE(frm->URLEdt->Focused());
+  frm->urlframeDblClick();
+  EXPECT_EQ(frm->URLEdt->SelLength(), 18);
+  // A press on the search frame focuses its edit; its double-click selects all of it.
+  const vcl::TPoint p = frm->searchframe->OriginIn(frm.get());
+  hl::Click(*frm, p.X + 1, p.Y + 1);
+  EXPECT_TRUE(frm->SearchEdt->Focused());
+  frm->SearchEdt->SetText("abc");
+  frm->searchframe->OnDblClick(frm->searchframe);
+  EXPECT_EQ(frm->SearchEdt->SelLength(), 3);
+}

@@ -109,16 +109,7 @@ class AddressBarEndToEnd : public ::testing::Test {
   bool Titled(const std::string& title, int timeoutMs = 20000) {
     return PollUntil([&] { return Shell("xdotool getwindowname " + window) == Caption(title) + "\n"; }, timeoutMs);
   }
-  std::vector<std::string> Trace(const std::string& event) const {
-    std::vector<std::string> out;
-    for (const std::string& line : ReadLines(traceFile)) {
-      std::istringstream in(line);
-      std::string tick, name;
-      in >> tick >> name;
-      if (name == event) out.push_back(line.substr(tick.size() + 1));
-    }
-    return out;
-  }
+  std::vector<std::string> Trace(const std::string& event) const { return TraceEvents(traceFile, event); }
   std::string Dump() const {
     std::string out;
     for (const std::string& line : ReadLines(traceFile)) out += line + "\n";
