@@ -17,7 +17,9 @@
 namespace {
 
 std::string PageTitle(int i) { return "测试页面 Page number " + std::to_string(i); }
-std::string PageURL(int i) { return "http://bench" + std::to_string(i % 97) + ".test/path/" + std::to_string(i) + "?q=x"; }
+std::string PageURL(int i) {
+  return "http://bench" + std::to_string(i % 97) + ".test/path/" + std::to_string(i) + "?q=x";
+}
 
 std::string HistoryText(int entries) {
   std::vector<std::unique_ptr<THistoryItem>> owned;

@@ -13,7 +13,9 @@ namespace {
 
 void DisposeCopy(void* item) { delete static_cast<PHistoryItem>(item); }
 
-bool HasTitleAndAddress(const THistoryItem& item) { return !rtl::Trim(item.sTitle).empty() && !rtl::Trim(item.sURL).empty(); }
+bool HasTitleAndAddress(const THistoryItem& item) {
+  return !rtl::Trim(item.sTitle).empty() && !rtl::Trim(item.sURL).empty();
+}
 
 }  // namespace
 

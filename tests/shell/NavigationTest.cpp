@@ -190,7 +190,8 @@ TEST_F(NavigationTest, EngineIconLoadsWhenTheSkinHasItAndStaysOtherwise) {
 
 TEST_F(NavigationTest, EngineMenuOpensUnderTheIconAndChoosesTheEngine) {
   Start();
-  for (vcl::TControl* opener : {static_cast<vcl::TControl*>(frm->SearchIcoImg), static_cast<vcl::TControl*>(frm->searchselbtn)}) {
+  const std::vector<vcl::TControl*> openers{frm->SearchIcoImg, frm->searchselbtn};
+  for (vcl::TControl* opener : openers) {
     ClickControl(*opener);
     const auto levels = vcl::detail::OpenMenuLevels();
     ASSERT_EQ(levels.size(), 1u);
