@@ -38,6 +38,20 @@ bool WaitFor(vcl::TApplication& app, TFakeShell& shell, const std::function<bool
   return true;
 }
 
+// The page host ends within 15 s (the loop runs meanwhile), with exit code 0.
+void ExpectEndsByItself(vcl::TApplication& app, int32_t pid) {
+  int code = -1;
+  bool ended = false;
+  auto end = Clock::now() + std::chrono::seconds(15);
+  while (!ended && Clock::now() < end) {
+    app.ProcessMessages();
+    ended = os::WaitForChild(pid, 20, &code);
+  }
+  EXPECT_TRUE(ended) << "Skiff is still running";
+  if (!ended) ::kill(pid, SIGKILL);
+  EXPECT_EQ(code, 0);
+}
+
 // A process of ours and every process below it, with its name (comm) and state.
 struct TProc {
   int32_t Pid;
@@ -135,16 +149,7 @@ TEST(SkiffProcessTest, LogsInRendersAPageReportsItAndEndsWithTheLink) {
 
   // The shell goes away: the page host ends by itself within a few seconds.
   shell.CloseLink();
-  int code = -1;
-  bool ended = false;
-  auto end = Clock::now() + std::chrono::seconds(15);
-  while (!ended && Clock::now() < end) {
-    app.ProcessMessages();
-    ended = os::WaitForChild(pid, 20, &code);
-  }
-  EXPECT_TRUE(ended) << "Skiff is still running";
-  if (!ended) ::kill(pid, SIGKILL);
-  EXPECT_EQ(code, 0);
+  ExpectEndsByItself(app, pid);
   EXPECT_TRUE(WaitFor(app, shell, [&] { return !sheet.HasPlug(); }, 10));
   server.stop();
   serverThread.join();
@@ -205,16 +210,7 @@ TEST(SkiffProcessTest, ItsEngineStartsBeforeAnyTabAndEndsWithItWhenTheShellGoesF
 
   // The shell goes away before any tab: the page host ends by itself, and its engine with it.
   shell.CloseLink();
-  int code = -1;
-  bool ended = false;
-  auto end = Clock::now() + std::chrono::seconds(15);
-  while (!ended && Clock::now() < end) {
-    app.ProcessMessages();
-    ended = os::WaitForChild(pid, 20, &code);
-  }
-  EXPECT_TRUE(ended) << "Skiff is still running";
-  if (!ended) ::kill(pid, SIGKILL);
-  EXPECT_EQ(code, 0);
+  ExpectEndsByItself(app, pid);
   auto alive = [&] {
     std::vector<int32_t> left;
     // A zombie has ended; whoever adopted it reaps it.
@@ -222,7 +218,7 @@ TEST(SkiffProcessTest, ItsEngineStartsBeforeAnyTabAndEndsWithItWhenTheShellGoesF
       if (auto now = ReadProc(p.Pid); now && now->Name == p.Name && now->State != 'Z') left.push_back(p.Pid);
     return left;
   };
-  end = Clock::now() + std::chrono::seconds(10);
+  const auto end = Clock::now() + std::chrono::seconds(10);
   while (!alive().empty() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const std::vector<int32_t> left = alive();
   EXPECT_TRUE(left.empty()) << left.size() << " engine processes outlived the page host";
