@@ -153,8 +153,7 @@ struct TWebBrowser::TImpl {
 
 TWebBrowser::TImpl::TImpl(TWebBrowser& o) : owner(o) {
   g_return_if_fail(ToolkitReady());
-  view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", detail::SharedWebContext(),
-                                      "settings", detail::SharedSettings(), nullptr));
+  view = detail::NewPageView();
   g_object_ref_sink(view);
   find = webkit_web_view_get_find_controller(view);
   gtk_widget_set_can_focus(GTK_WIDGET(view), TRUE);
