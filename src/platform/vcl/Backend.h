@@ -47,6 +47,8 @@ class TFormPeer : public TWidgetPeer {
   virtual void Minimize() = 0;
   virtual void Present() = 0;  // to the front, with the focus
   virtual void SetModal(bool) {}  // the window system keeps input from the other windows
+  // Popup forms: every pointer and key event to this window; false when refused.
+  virtual bool SetGrab(bool) { return true; }
 };
 
 class TEditPeer : public TWidgetPeer {

@@ -3,8 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -16,49 +14,12 @@
 #include "pagehost/uURLFrm.h"
 #include "pagehost/uWebFrames.h"
 #include "platform/vcl/EmbedSocket.h"
+#include "pagehost/web/WebTestSupport.h"
 #include "platform/vcl/Forms.h"
 
-namespace {
-
-// Runs the loop until cond() holds or the time-out passes.
-bool WaitFor(vcl::TApplication& app, const std::function<bool()>& cond, double seconds = 20.0) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > end) return cond();
-    app.ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
-bool Has(const std::vector<std::string>& events, const std::string& e) {
-  return std::find(events.begin(), events.end(), e) != events.end();
-}
-
-class TLocalServer {
- public:
-  TLocalServer() {
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-  }
-  ~TLocalServer() {
-    server_.stop();
-    thread_.join();
-  }
-  void Add(const std::string& path, const std::string& body) {
-    server_.Get(path, [body](const httplib::Request&, httplib::Response& res) {
-      res.set_content(body, "text/html; charset=utf-8");
-    });
-  }
-  std::string URL(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
- private:
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
-};
-
-}  // namespace
+using webtest::Has;
+using webtest::TLocalServer;
+using webtest::WaitFor;
 
 TEST(WebFrameTest, ALocalPageLoadsInThePlugAndItsEventsReachTheLink) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
