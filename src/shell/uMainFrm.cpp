@@ -9,6 +9,7 @@
 #include "platform/rtl/System.h"
 #include "platform/rtl/Trace.h"
 #include "shell/uAddressFrm.h"
+#include "shell/uShellDialog.h"
 #include "shell/uShellMessage.h"
 #include "skin/uSkinControl.h"
 

@@ -48,6 +48,8 @@
 
 class TSkinControl;
 class TAddressFrm;
+class TPromptFrm;
+class TAboutFrm;
 
 // ---- the tab record ------------------------------------------------------------------------
 
@@ -222,6 +224,11 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   void maxbtnClick();
   void resbtnClick();
   void MsgSetSkin(vcl::TMessage& Msg);
+  // Tells the user something that needs no answer, in the message box m_PromptFrm (made on
+  // first use, shown without waiting). A text that arrives while the box shows is dropped.
+  void ShowPrompt(const std::string& text);
+  TPromptFrm* PromptFrm() const { return m_PromptFrm.get(); }
+  TAboutFrm* AboutFrm() const { return m_AboutFrm.get(); }
   // Returns its argument: every caption text passes through here on its way to CaptionLabel.
   std::string SetCaption(const std::string& sCaption);
 
@@ -434,7 +441,8 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   // whole file is written without converting every entry again.
   std::string m_HistoryFileText;
   std::unique_ptr<TAddressFrm> m_AddressFrm;  // kept for the run once made
-  bool m_PromptShowing = false;
+  std::unique_ptr<TPromptFrm> m_PromptFrm;    // kept for the run once made
+  std::unique_ptr<TAboutFrm> m_AboutFrm;      // kept for the run once made
   bool m_SearchPlaceholder = false;
   void CreateSreachMenu();
   void LoadSreachImages();

@@ -116,15 +116,7 @@ void TMainFrm::ClearHistory() {
   Prompt(kHistoryClearedText);
 }
 
-void TMainFrm::Prompt(const std::string& text) {
-  if (m_PromptShowing) return;
-  m_PromptShowing = true;
-  if (m_Options.OnPrompt)
-    m_Options.OnPrompt(text);
-  else
-    ShowShellMessage(SHELL_CAPTION, text);
-  m_PromptShowing = false;
-}
+void TMainFrm::Prompt(const std::string& text) { ShowPrompt(text); }
 
 // ---- suggestions -------------------------------------------------------------------------------
 
