@@ -268,12 +268,17 @@ TRect TLumoXPMenu::GetcornerRect(const pugi::xml_document& doc) {
 }
 
 void TLumoXPMenu::GetSystemMenuFont(TFont& Font) {
-  // The desktop's menu font is the toolkit's default font; the menu-text colour with it.
+  // The desktop names one font for its menus and everything else.
+  std::string name;
+  int points = 0;
+  if (!SystemFont(name, points)) return;
+  Font.SetName(name);
+  Font.SetSize(points);
   Font.SetColor(clMenuText);
 }
 
 void TLumoXPMenu::DeriveDrawColors(TCanvas*) {
-  Is16Bit = true;  // every display we draw for has at least 16 bits per pixel
+  Is16Bit = ScreenDepth() > 15;
   FFColor = Color;
   FFSelectBorderColor = Color;
   FFSelectFontColor = FSelectFontColor;

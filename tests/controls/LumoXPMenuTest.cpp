@@ -199,6 +199,86 @@ TEST_F(LumoXPMenuTest, ATickBoxWithoutIconOrImageList) {
   EXPECT_EQ(out.Pixel(boxLeft + 5, boxTop + 9), clBlack);  // its bottom edge
 }
 
+TEST_F(LumoXPMenuTest, RadioDotDefaultShadeAndIcons) {
+  TLumoXPMenu xp(form);
+  xp.SetActive(true);
+  TRect R{0, 0, 120, 30};
+  // Radio item without icon: an ellipse in C with a dot of the pen colour (FFSelectBorderColor).
+  TMenuItem& radio = menu.Items().Add("Radio");
+  radio.RadioItem = true;
+  radio.Checked = true;
+  TBitmap out(120, 30);
+  xp.ItemDrawHandler(&radio, out.Canvas(), R, false);
+  // C = (I.Left + 3, I.Top + 3, I.Left + 13, I.Top + 13) with I = (0, -3) in the item bitmap,
+  // which lands 4 pixels to the left on the menu: the dot's centre is at (4, 5) on the menu.
+  EXPECT_EQ(out.Pixel(4, 5), xp.FFSelectBorderColor);
+  radio.Checked = false;
+  TBitmap none(120, 30);
+  xp.ItemDrawHandler(&radio, none.Canvas(), R, false);
+  EXPECT_EQ(none.Pixel(4, 5), xp.FFColor);  // unchecked: no mark
+
+  // A default item gets its darkened shade one pixel right and below the text.
+  TMenuItem& def = menu.Items().Add("WWWW");
+  TBitmap plain(120, 30), shaded(120, 30);
+  xp.ItemDrawHandler(&def, plain.Canvas(), R, false);
+  def.Default = true;
+  xp.ItemDrawHandler(&def, shaded.Canvas(), R, false);
+  int plainDark = 0, shadedDark = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 120; ++x) {
+      plainDark += plain.Pixel(x, y) != xp.FFColor;
+      shadedDark += shaded.Pixel(x, y) != xp.FFColor;
+    }
+  EXPECT_GT(shadedDark, plainDark);
+
+  // Icons: a red picture in a 16 x 16 image list.
+  TImageList images(16, 16);
+  TBitmap red(16, 16);
+  red.Clear(0xFFFF0000);
+  red.SetPixelARGB(0, 15, 0xFF00FF00);  // no transparent pixel: the bottom-left colour becomes it
+  images.Add(red);
+  menu.Images = &images;
+  TMenuItem& icon = menu.Items().Add("Icon");
+  icon.ImageIndex = 0;
+  // IconWidth 24: d = 4, I = (8, 5, 24, 21) in the item bitmap; the icon at
+  // (I.Left + (24 - 16) / 2 - 1, I.Top + 3) = (11, 8), i.e. (7, 8) on the menu; selected and
+  // enabled it lifts to (6, 7).
+  auto redAt = [](TBitmap& b, int x, int y) { return b.Pixel(x, y) == clRed; };
+  TBitmap selected(120, 30);
+  xp.ItemDrawHandler(&icon, selected.Canvas(), R, true);
+  EXPECT_TRUE(redAt(selected, 6, 7));
+  EXPECT_FALSE(redAt(selected, 5, 7));
+  EXPECT_TRUE(redAt(selected, 21, 22));
+  EXPECT_FALSE(redAt(selected, 22, 23));
+  EXPECT_EQ(selected.Pixel(6, 22), selected.Pixel(4, 22));  // the green corner was made transparent
+  TBitmap idle(120, 30);
+  xp.ItemDrawHandler(&icon, idle.Canvas(), R, false);
+  EXPECT_EQ(idle.Pixel(7, 8), TLumoXPMenu::LightenRGB(clRed, 30));  // faded by DimLevel
+  icon.Enabled = false;
+  TBitmap disabled(120, 30);
+  xp.ItemDrawHandler(&icon, disabled.Canvas(), R, false);
+  TColor g = disabled.Pixel(9, 10);
+  EXPECT_EQ(g, TLumoXPMenu::LightenRGB(TLumoXPMenu::GreyLevelColor(clRed, 10), 40));
+  EXPECT_EQ(GetRValue(g), GetBValue(g));  // grey
+}
+
+TEST_F(LumoXPMenuTest, WithoutSkinXmlAnOpenMenuHasThePlainLook) {
+  TTempProgramFolder empty;
+  empty.MakeCurrent();
+  TLumoXPMenu xp(form);
+  xp.SetActive(true);
+  xp.Loaded();
+  menu.Items().Add("One");
+  menu.Popup(20, 20);
+  auto levels = vcl::detail::OpenMenuLevels();
+  ASSERT_EQ(levels.size(), 1u);
+  TBitmap pic = hl::PaintWindow(*levels[0].Form);
+  EXPECT_EQ(pic.Pixel(0, 0), ColorToRGB(clGray));  // the 1-pixel grey line
+  EXPECT_EQ(pic.Pixel(1, 1), ColorToRGB(clMenu));
+  EXPECT_EQ(pic.Pixel(5, pic.Height() / 2), ColorToRGB(clMenu));  // the default item look
+  menu.CloseMenu();
+}
+
 TEST_F(LumoXPMenuTest, FrameOfAnOpenMenuAndTheManagersChoice) {
   TLumoXPMenu xp(form);
   xp.SetActive(true);
@@ -222,22 +302,44 @@ TEST_F(LumoXPMenuTest, FrameOfAnOpenMenuAndTheManagersChoice) {
   menu.CloseMenu();
 }
 
+TEST_F(LumoXPMenuTest, RightToLeftFrame) {
+  TLumoXPMenu xp(form);
+  xp.SetActive(true);
+  TBitmap pic(60, 40);
+  pic.Canvas().Brush().Color = clWhite;
+  pic.Canvas().FillRect({0, 0, 60, 40});
+  ASSERT_TRUE(xp.RenderPopupFrame(pic.Canvas(), 60, 40, true));
+  EXPECT_EQ(pic.Pixel(0, 0), clBlack);
+  EXPECT_EQ(pic.Pixel(59, 39), clBlack);
+  EXPECT_EQ(pic.Pixel(57, 20), kMenuColour);
+  EXPECT_EQ(pic.Pixel(58, 20), kMenuColour);
+  EXPECT_EQ(pic.Pixel(1, 20), clWhite);  // the left columns are the items' own
+  // Re-entry is refused while a frame is being painted.
+  xp.FSettingWindowRng = true;
+  EXPECT_FALSE(xp.RenderPopupFrame(pic.Canvas(), 60, 40, false));
+}
+
 TEST_F(LumoXPMenuTest, ManagerHandsOverAndGoesWithTheLastComponent) {
-  TForm second;
+  TForm second, third;
   auto a = std::make_unique<TLumoXPMenu>(form);
+  auto skipped = std::make_unique<TLumoXPMenu>(third);
   auto b = std::make_unique<TLumoXPMenu>(second);
   a->SetActive(true);
+  skipped->SetActive(true);
+  skipped->DisableSubclassing = true;
   b->SetActive(true);
   a->Loaded();
+  skipped->Loaded();
   b->Loaded();
   EXPECT_EQ(g_XPMenuManager->ActiveXPMenu(), a.get());
-  b->DisableSubclassing = false;
   a.reset();
   ASSERT_TRUE(g_XPMenuManager);
   EXPECT_EQ(g_XPMenuManager->ActiveXPMenu(), b.get());
   g_XPMenuManager->DisableSubclassing = true;
   g_XPMenuManager->UpdateActiveXPMenu(nullptr);
   EXPECT_EQ(g_XPMenuManager->ActiveXPMenu(), nullptr);
+  skipped.reset();
+  ASSERT_TRUE(g_XPMenuManager);
   b.reset();
   EXPECT_FALSE(g_XPMenuManager);
 }

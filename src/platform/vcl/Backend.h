@@ -95,6 +95,9 @@ class TBackend {
   virtual std::string ClipboardText() = 0;
 
   virtual TRect WorkArea() = 0;
+  // The desktop's font: family and points; false when the window system names none.
+  virtual bool SystemFont(std::string&, int&) { return false; }
+  virtual int ScreenDepth() { return 32; }  // bits per pixel
   virtual TPoint CursorPos() = 0;
   virtual bool LeftButtonDown() = 0;
 };

@@ -794,6 +794,12 @@ void TApplication::FireTimers() {
 
 TPoint CursorPos() { return Application ? Application->Backend().CursorPos() : TPoint{}; }
 
+bool SystemFont(std::string& name, int& points) {
+  return Application && Application->Backend().SystemFont(name, points);
+}
+
+int ScreenDepth() { return Application ? Application->Backend().ScreenDepth() : 32; }
+
 TRect WorkArea() {
   return Application ? Application->Backend().WorkArea() : TRect{0, 0, 1024, 768};
 }

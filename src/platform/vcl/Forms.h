@@ -336,5 +336,9 @@ extern TApplication* Application;
 TRect WorkArea();
 // Where the pointer is on the screen.
 TPoint CursorPos();
+// The desktop's font (family, points); false when the window system names none (headless).
+bool SystemFont(std::string& name, int& points);
+// Bits per pixel of the screen; 32 headless.
+int ScreenDepth();
 
 }  // namespace vcl

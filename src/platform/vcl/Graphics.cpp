@@ -246,13 +246,8 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom) {
   FillPixels({std::max(left, right - w), top, right, bottom}, pen_.Color);
 }
 
-void TCanvas::Ellipse(int left, int top, int right, int bottom) {
-  if (!CanDraw() || right <= left || bottom <= top) return;
-  cairo_save(cr_);
-  cairo_translate(cr_, (left + right) / 2.0, (top + bottom) / 2.0);
-  cairo_scale(cr_, (right - left) / 2.0, (bottom - top) / 2.0);
-  cairo_arc(cr_, 0, 0, 1, 0, 2 * M_PI);
-  cairo_restore(cr_);
+// The current path: filled with the brush, outlined with the pen, then dropped.
+void TCanvas::FillAndStrokePath() {
   if (brush_.Style != bsClear) {
     SetSource(brush_.Color);
     cairo_fill_preserve(cr_);
@@ -263,6 +258,16 @@ void TCanvas::Ellipse(int left, int top, int right, int bottom) {
     cairo_stroke(cr_);
   }
   cairo_new_path(cr_);
+}
+
+void TCanvas::Ellipse(int left, int top, int right, int bottom) {
+  if (!CanDraw() || right <= left || bottom <= top) return;
+  cairo_save(cr_);
+  cairo_translate(cr_, (left + right) / 2.0, (top + bottom) / 2.0);
+  cairo_scale(cr_, (right - left) / 2.0, (bottom - top) / 2.0);
+  cairo_arc(cr_, 0, 0, 1, 0, 2 * M_PI);
+  cairo_restore(cr_);
+  FillAndStrokePath();
 }
 
 void TCanvas::RoundRect(int left, int top, int right, int bottom, int cornerW, int cornerH) {
@@ -282,16 +287,7 @@ void TCanvas::RoundRect(int left, int top, int right, int bottom, int cornerW, i
   corner(l + rx, b - ry, M_PI / 2);
   corner(l + rx, t + ry, M_PI);
   cairo_close_path(cr_);
-  if (brush_.Style != bsClear) {
-    SetSource(brush_.Color);
-    cairo_fill_preserve(cr_);
-  }
-  if (pen_.Style != psClear && pen_.Width > 0) {
-    SetSource(pen_.Color);
-    cairo_set_line_width(cr_, pen_.Width);
-    cairo_stroke(cr_);
-  }
-  cairo_new_path(cr_);
+  FillAndStrokePath();
 }
 
 void TCanvas::DrawText(std::string_view text, const TRect& r, TTextFlags flags) {

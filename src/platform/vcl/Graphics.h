@@ -217,6 +217,7 @@ class TCanvas {
   void SetSource(TColor c);
   void FillPixels(const TRect& r, TColor c);
   void LinePixels(int x0, int y0, int x1, int y1);
+  void FillAndStrokePath();
   bool CanDraw() const { return target_ != nullptr && !clip_.IsEmpty(); }
 
   TFont font_;

@@ -793,6 +793,26 @@ class TGtkBackend : public TBackend {
     gdk_monitor_get_workarea(m, &r);
     return Bounds(r.x, r.y, r.width, r.height);
   }
+  bool SystemFont(std::string& name, int& points) override {
+    gchar* text = nullptr;
+    g_object_get(gtk_settings_get_default(), "gtk-font-name", &text, nullptr);
+    if (!text) return false;
+    PangoFontDescription* d = pango_font_description_from_string(text);
+    g_free(text);
+    bool ok = d && pango_font_description_get_family(d);
+    if (ok) {
+      name = pango_font_description_get_family(d);
+      int size = pango_font_description_get_size(d) / PANGO_SCALE;
+      if (pango_font_description_get_size_is_absolute(d)) size = size * 72 / 96;  // pixels to points
+      points = size > 0 ? size : 9;
+    }
+    if (d) pango_font_description_free(d);
+    return ok;
+  }
+  int ScreenDepth() override {
+    GdkVisual* v = gdk_screen_get_system_visual(gdk_screen_get_default());
+    return v ? gdk_visual_get_depth(v) : 24;
+  }
   TPoint CursorPos() override {
     GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
     int x = 0, y = 0;

@@ -13,6 +13,7 @@
 
 #include "controls/LumoMemuButton.h"
 #include "controls/LumoXPMenu.h"
+#include "integration/vcl/XTools.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/MenuPopup.h"
 #include "support/TestSkin.h"
@@ -24,15 +25,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr TColor kMenuColour = RGB(0x33, 0x99, 0xFF);
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[512];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
+using xtest::Shell;
 
 bool Pump(TApplication& app, const std::function<bool()>& done, int ms = 5000) {
   auto end = Clock::now() + std::chrono::milliseconds(ms);

@@ -3,13 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 
-#include "pagehost/PageHostDoubles.h"
-#include "pagehost/uMainFrm.h"
-#include "pagehost/uWebFrames.h"
 #include "pagehost/web/WebTestSupport.h"
 #include "platform/vcl/EmbedSocket.h"
 #include "platform/vcl/MenuPopup.h"
@@ -44,32 +40,10 @@ TEST(FrameMenuTest, ARightClickOnThePageOpensTheSkinnedMenuAndRefreshLoadsAgain)
   sheet.SetBounds(0, 0, 640, 480);
   shell.Show();
 
-  std::unique_ptr<IFrameFactory> factory = CreateWebFrameFactory();
-  TRecordingLink* link = nullptr;
-  std::string folder = std::filesystem::temp_directory_path() / "pagehost-menu-test";
-  std::filesystem::create_directories(folder);
-  TPageHostEnv env;
-  env.Session = "{S}";
-  env.Port = 4000;
-  env.ProgramFolder = folder;
-  env.Factory = factory.get();
-  env.LoadSkin = false;
-  env.StartLink = [&](TMainFrm&, const std::string&, int32_t) {
-    auto l = std::make_unique<TRecordingLink>();
-    link = l.get();
-    return l;
-  };
-  TMainFrm& form = app.CreateForm<TMainFrm>(std::move(env));
-  ASSERT_TRUE(form.FormCreate());
-  TIPCLoginReply login;
-  login.W = 640;
-  login.H = 480;
-  form.PageArea().StoreLogin(login);
-  auto block = std::make_unique<TOpenURLBlock>();
-  block->TabID = 1;
-  FillURLField(block->URL, pagehost::IPC_TEXT_FIELD_UNITS, server.URL("/page.html"));
-  block->BrHandle = int32_t(sheet.BrHandle());
-  form.PostOpenURLBlock(WM_BR_OPENURL, std::move(block));
+  webtest::TInProcessHost host(app, "pagehost-menu-test");
+  ASSERT_TRUE(host.Created);
+  host.Open(1, server.URL("/page.html"), sheet.BrHandle());
+  TRecordingLink*& link = host.Link;
   ASSERT_TRUE(WaitFor(app, [&] { return link && Has(link->events, "DownloadComplete 1"); }));
   ASSERT_EQ(server.Requests("/page.html"), 1);
 
@@ -89,8 +63,6 @@ TEST(FrameMenuTest, ARightClickOnThePageOpensTheSkinnedMenuAndRefreshLoadsAgain)
   EXPECT_TRUE(WaitFor(app, [&] { return server.Requests("/page.html") == 2; }))
       << server.Requests("/page.html") << " requests";
   EXPECT_TRUE(vcl::detail::OpenMenuLevels().empty());
-  form.PostMessage(WM_BR_CLOSEBR, 1, 0);
+  host.Form->PostMessage(WM_BR_CLOSEBR, 1, 0);
   WaitFor(app, [&] { return !sheet.HasPlug(); }, 5);
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
 }

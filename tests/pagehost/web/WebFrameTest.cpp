@@ -37,35 +37,11 @@ TEST(WebFrameTest, ALocalPageLoadsInThePlugAndItsEventsReachTheLink) {
   uint32_t brHandle = sheet.BrHandle();
   ASSERT_NE(brHandle, 0u);
 
-  std::unique_ptr<IFrameFactory> factory = CreateWebFrameFactory();
-  TRecordingLink* link = nullptr;
-  std::string folder = std::filesystem::temp_directory_path() / "pagehost-web-test";
-  std::filesystem::create_directories(folder);
-  TPageHostEnv env;
-  env.Session = "{S}";
-  env.Port = 4000;
-  env.ProgramFolder = folder;
-  env.Factory = factory.get();
-  env.LoadSkin = false;
-  env.StartLink = [&](TMainFrm&, const std::string&, int32_t) {
-    auto l = std::make_unique<TRecordingLink>();
-    link = l.get();
-    return l;
-  };
-  TMainFrm& form = app.CreateForm<TMainFrm>(std::move(env));
-  ASSERT_TRUE(form.FormCreate());
-  TIPCLoginReply login;
-  login.W = 640;
-  login.H = 480;
-  form.PageArea().StoreLogin(login);
-
-  auto open = [&](int32_t tab, const std::string& url, uint32_t br) {
-    auto block = std::make_unique<TOpenURLBlock>();
-    block->TabID = tab;
-    FillURLField(block->URL, pagehost::IPC_TEXT_FIELD_UNITS, url);
-    block->BrHandle = int32_t(br);
-    form.PostOpenURLBlock(WM_BR_OPENURL, std::move(block));
-  };
+  webtest::TInProcessHost host(app, "pagehost-web-test");
+  ASSERT_TRUE(host.Created);
+  TMainFrm& form = *host.Form;
+  TRecordingLink*& link = host.Link;
+  auto open = [&](int32_t tab, const std::string& url, uint32_t br) { host.Open(tab, url, br); };
   open(1, server.URL("/page.html"), brHandle);
 
   // The plug went into the sheet, the page loaded, and the shell heard of it.
@@ -90,6 +66,4 @@ TEST(WebFrameTest, ALocalPageLoadsInThePlugAndItsEventsReachTheLink) {
   form.PostMessage(WM_BR_CLOSEBR, 1, 0);
   EXPECT_TRUE(WaitFor(app, [&] { return !sheet.HasPlug(); })) << "the plug stayed in the sheet";
   EXPECT_EQ(form.FindBr(1), nullptr);
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
 }

@@ -14,6 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include <filesystem>
+
+#include "pagehost/PageHostDoubles.h"
+#include "pagehost/uMainFrm.h"
+#include "pagehost/uWebFrames.h"
 #include "platform/vcl/Forms.h"
 
 namespace webtest {
@@ -63,6 +68,54 @@ class TLocalServer {
   std::thread thread_;
   int port_ = 0;
   std::map<std::string, std::shared_ptr<std::atomic<int>>> counts_;
+};
+
+// A page host form in this process: frames on the web engine, a recording link, a scratch
+// program folder, the shell's page area 640 x 480.
+class TInProcessHost {
+ public:
+  TInProcessHost(vcl::TApplication& app, const std::string& folderName)
+      : m_Factory(CreateWebFrameFactory()),
+        m_Folder(std::filesystem::temp_directory_path() / folderName) {
+    std::filesystem::create_directories(m_Folder);
+    TPageHostEnv env;
+    env.Session = "{S}";
+    env.Port = 4000;
+    env.ProgramFolder = m_Folder;
+    env.Factory = m_Factory.get();
+    env.LoadSkin = false;
+    env.StartLink = [this](TMainFrm&, const std::string&, int32_t) {
+      auto l = std::make_unique<TRecordingLink>();
+      Link = l.get();
+      return l;
+    };
+    Form = &app.CreateForm<TMainFrm>(std::move(env));
+    Created = Form->FormCreate();
+    TIPCLoginReply login;
+    login.W = 640;
+    login.H = 480;
+    Form->PageArea().StoreLogin(login);
+  }
+  ~TInProcessHost() {
+    std::error_code ec;
+    std::filesystem::remove_all(m_Folder, ec);
+  }
+  // The shell's open-URL request for a tab (a new tab's socket in br, 0 for a known tab).
+  void Open(int32_t tab, const std::string& url, uint32_t br) {
+    auto block = std::make_unique<TOpenURLBlock>();
+    block->TabID = tab;
+    FillURLField(block->URL, pagehost::IPC_TEXT_FIELD_UNITS, url);
+    block->BrHandle = int32_t(br);
+    Form->PostOpenURLBlock(WM_BR_OPENURL, std::move(block));
+  }
+
+  TMainFrm* Form = nullptr;
+  TRecordingLink* Link = nullptr;
+  bool Created = false;
+
+ private:
+  std::unique_ptr<IFrameFactory> m_Factory;  // outlives the form, as in the program
+  std::string m_Folder;
 };
 
 }  // namespace webtest
