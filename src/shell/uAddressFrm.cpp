@@ -20,6 +20,7 @@ bool HasTitleAndAddress(const THistoryItem& item) { return !rtl::Trim(item.sTitl
 TAddressFrm::TAddressFrm(TMainFrm& owner) : m_ShowList(&DisposeCopy), m_Owner(owner) {
   m_ShowList.SetName("m_ShowList");
   SetName("AddressFrm");
+  SetCaption("AddressFrm");  // no title bar shows it; window lists and tests find it by it
   // Above the main window and never focused, without a grab: typing stays in the address edit.
   SetPopupKind(vcl::TPopupKind::Popup);
   SetBounds(0, 0, 576, 410);

@@ -194,7 +194,7 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   void stopbtnMouseUp(vcl::TMouseButton Button);
   void refreshbtnMouseUp(vcl::TMouseButton Button);
   void homebtnClick(vcl::TObject* Sender);
-  void clearbtnClick(vcl::TObject* Sender) { ClearHistory(); }
+  void clearbtnClick(vcl::TObject*) { ClearHistory(); }
   void URLEdtKeyDown(std::uint16_t& Key);
   void URLEdtKeyUp(std::uint16_t& Key);
   void URLEdtDblClick();

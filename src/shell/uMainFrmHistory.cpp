@@ -8,6 +8,7 @@
 #include "platform/rtl/SafeFile.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
+#include "platform/rtl/Trace.h"
 #include "shell/uAddressFrm.h"
 #include "shell/uMainFrm.h"
 #include "shell/uShellMessage.h"
@@ -150,6 +151,9 @@ void TMainFrm::ShowAddress(TDoubleList* pShowList, bool bShow) {
   frm.FShowWidth = urlframe->Width();
   frm.ShowList();
   URLEdt->SetFocus();
+  rtl::Trace("suggestions", frm.m_ShowList.Count(),
+             rtl::IntToStr(frm.Left()) + " " + rtl::IntToStr(frm.Top()) + " " + rtl::IntToStr(frm.Width()) + " " +
+                 rtl::IntToStr(frm.Height()));
 }
 
 void TMainFrm::TestingAddressFrm(int X, int Y) {
