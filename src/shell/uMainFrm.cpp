@@ -33,6 +33,7 @@ TMainFrm::TMainFrm(TMainFrmOptions options)
   SetColor(vcl::clWhite);
   vcl::TForm::SetCaption(SHELL_CAPTION);
   CreateControls();
+  CreateMenus();
 
   SetMessageHandler(WM_IPC_LOGIN, [this](vcl::TMessage& m) { MsgLogin(m); });
   SetMessageHandler(WM_IPC_FRM, [this](vcl::TMessage& m) { MsgFrm(m); });
