@@ -247,9 +247,9 @@ const std::vector<std::vector<std::string>>& TMainFrm::InternetOptionsPrograms()
 
 void TMainFrm::Internet1Click() {
   for (const std::vector<std::string>& argv : InternetOptionsPrograms()) {
-    const std::string folder = os::FindOnPath(argv[0]);
-    if (folder.empty()) continue;
-    if (os::Spawn(rtl::PathJoin(folder, argv[0]), argv, "") > 0) return;
+    const std::string program = os::FindOnPath(argv[0]);
+    if (program.empty()) continue;
+    if (os::Spawn(program, argv, "") > 0) return;
   }
   ShowPrompt(kNoNetworkSettingsText);
 }
