@@ -160,7 +160,7 @@ class TSurface {
   detail::TPointerEvent Event(double x, double y, double xr, double yr, guint state, guint32 time) {
     detail::TPointerEvent e;
     TPoint o = ctl_.OriginIn(Form());
-    TPoint s = ctl_.ScrollOffset();  // x and y are layout (content) coordinates
+    TPoint s = ctl_.ScrollOffset();  // x and y count from the layout's (scrolled) bin window
     e.Pos = {int(x) + o.X - s.X, int(y) + o.Y - s.Y};
     e.Screen = {int(xr), int(yr)};
     if (auto* ef = dynamic_cast<TEmbeddedForm*>(Form())) ef->NativeOriginSeen({e.Screen.X - e.Pos.X, e.Screen.Y - e.Pos.Y});
@@ -182,15 +182,15 @@ class TSurface {
     }
     GdkRectangle clip;
     if (!gdk_cairo_get_clip_rectangle(cr, &clip)) return FALSE;
-    // The clip is in layout coordinates; the buffer holds what shows at the control's (0, 0).
-    const TPoint sc = s->ctl_.ScrollOffset();
-    TRect r = IntersectRect(Bounds(clip.x - sc.X, clip.y - sc.Y, clip.width, clip.height), Rect(0, 0, w, h));
+    // The context counts from the widget's corner, scrolled or not: what shows at the
+    // control's (0, 0) (the control's ScrollOffset already moved its children).
+    TRect r = IntersectRect(Bounds(clip.x, clip.y, clip.width, clip.height), Rect(0, 0, w, h));
     if (r.IsEmpty()) return FALSE;
     s->ctl_.PaintWindow(s->buffer_, {0, 0}, r, false);
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, s->buffer_, sc.X, sc.Y);
-    cairo_rectangle(cr, r.Left + sc.X, r.Top + sc.Y, r.Width(), r.Height());
+    cairo_set_source_surface(cr, s->buffer_, 0, 0);
+    cairo_rectangle(cr, r.Left, r.Top, r.Width(), r.Height());
     cairo_fill(cr);
     cairo_restore(cr);
     return FALSE;  // native children draw on top
