@@ -50,6 +50,7 @@ class TSkinControl;
 class TAddressFrm;
 class TPromptFrm;
 class TAboutFrm;
+class TSkinFrm;
 
 // ---- the tab record ------------------------------------------------------------------------
 
@@ -293,6 +294,8 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   void ShowPrompt(const std::string& text);
   TPromptFrm* PromptFrm() const { return m_PromptFrm.get(); }
   TAboutFrm* AboutFrm() const { return m_AboutFrm.get(); }
+  // The skin chooser while its modal run lasts, else null.
+  TSkinFrm* SkinFrm() const { return m_SkinFrm; }
   // Returns its argument: every caption text passes through here on its way to CaptionLabel.
   std::string SetCaption(const std::string& sCaption);
 
@@ -515,6 +518,7 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   std::unique_ptr<TAddressFrm> m_AddressFrm;  // kept for the run once made
   std::unique_ptr<TPromptFrm> m_PromptFrm;    // kept for the run once made
   std::unique_ptr<TAboutFrm> m_AboutFrm;      // kept for the run once made
+  TSkinFrm* m_SkinFrm = nullptr;
   bool m_SearchPlaceholder = false;
   void CreateSreachMenu();
   void CreateMenus();

@@ -9,6 +9,7 @@
 #include "platform/rtl/Trace.h"
 #include "shell/uMainFrm.h"
 #include "shell/uShellDialog.h"
+#include "shell/uSkinFrm.h"
 
 namespace {
 
@@ -327,4 +328,10 @@ void TMainFrm::ShowPrompt(const std::string& text) {
   m_PromptFrm->Show();
 }
 
-void TMainFrm::OpenSkin() {}
+void TMainFrm::OpenSkin() {
+  // A new chooser each time: the list is read afresh and nothing is selected.
+  auto frm = std::make_unique<TSkinFrm>(m_ProgramFolder, Handle());
+  m_SkinFrm = frm.get();
+  frm->ShowModal();
+  m_SkinFrm = nullptr;
+}
