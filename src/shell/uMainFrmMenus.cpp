@@ -117,7 +117,10 @@ void TMainFrm::CreateMenus() {
                            std::pair{collectionmemubtn, CollectionMemu.get()}, std::pair{toolmenubtn, ToolMemu.get()},
                            std::pair{helpmenubtn, HelpMemu.get()}}) {
     button->OnClick = [this, button, m](vcl::TObject*) { PopupMenuOf(button, m); };
-    m->OnClose = [button](vcl::TObject*) { button->SetMemuState(msNone); };
+    m->OnClose = [button](vcl::TObject*) {
+      button->SetMemuState(msNone);
+      rtl::Trace("menu-closed", 0, button->Name() + " " + std::to_string(int(button->MemuState())));
+    };
   }
   feedbackbtn->OnClick = [this](vcl::TObject*) { feedbackbtnClick(); };
   skinbtn->OnClick = [this](vcl::TObject*) { OpenSkin(); };
@@ -147,6 +150,7 @@ void TMainFrm::PopupMenuOf(TLumoMemuButton* button, vcl::TPopupMenu* menu) {
   if (!button || !menu) return;
   const vcl::TPoint at = button->Parent()->ClientToScreen({button->Left(), button->Top() + button->Height()});
   menu->Popup(at.X, at.Y);
+  rtl::Trace("menu-popup", menu->IsOpen(), button->Name() + " " + std::to_string(int(button->MemuState())));
 }
 
 // ---- the application's hooks -----------------------------------------------------------------------
