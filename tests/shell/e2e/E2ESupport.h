@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +70,19 @@ inline std::string FindWindow(const std::string& caption, int timeoutMs) {
       timeoutMs);
   if (!window.empty()) window.erase(window.find_last_not_of("\n") + 1);
   return window;
+}
+
+// The shell's event trace (QELM_TRACE): the lines "<tick> <event> <TabID> [text]" of one event
+// name, without the tick.
+inline std::vector<std::string> TraceEvents(const std::string& traceFile, const std::string& event) {
+  std::vector<std::string> out;
+  for (const std::string& line : ReadLines(traceFile)) {
+    std::istringstream in(line);
+    std::string tick, name;
+    in >> tick >> name;
+    if (name == event) out.push_back(line.substr(tick.size() + 1));
+  }
+  return out;
 }
 
 }  // namespace e2e
