@@ -523,6 +523,8 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   void CreateSreachMenu();
   void CreateMenus();
   void PopupMenuOf(TLumoMemuButton* button, vcl::TPopupMenu* menu);
+  // One toggle of the status bar: the settings after the click.
+  void SwapToggle(TLumoButton& clicked, TLumoButton& partner, TNewPage newPage, bool isSound);
   void LoadSreachImages();
   bool m_HooksInstalled = false;  // InstallMessageHook set the application's hooks
   void RaiseWindow();

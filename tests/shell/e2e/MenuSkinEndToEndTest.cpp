@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
 #include <sstream>
 
 #include "E2ESupport.h"
@@ -22,18 +21,6 @@ using namespace e2e;
 namespace {
 
 constexpr char kCaption[] = "-Vantri浏览器1.0";
-
-// 0xRRGGBB of the screen pixel.
-unsigned ScreenPixel(int x, int y) {
-  std::string out = Shell("import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
-                          " txt:- 2>/dev/null");
-  std::smatch m;
-  std::regex hex("#([0-9A-Fa-f]{6,12})");
-  if (!std::regex_search(out, m, hex)) return 0xFFFFFFFFu;
-  std::string h = m[1].str();
-  if (h.size() == 12) h = h.substr(0, 2) + h.substr(4, 2) + h.substr(8, 2);
-  return unsigned(std::stoul(h.substr(0, 6), nullptr, 16));
-}
 
 class MenuSkinEndToEnd : public ::testing::Test {
  protected:
