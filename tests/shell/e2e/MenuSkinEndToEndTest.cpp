@@ -50,11 +50,14 @@ class MenuSkinEndToEnd : public ::testing::Test {
     if (!folder.empty()) std::filesystem::remove_all(folder);
   }
 
-  void Launch() {
+  // Without an address: the start page; with one, it opens in the first tab of that title.
+  void Launch(const std::string& url = "", const std::string& title = "起始页") {
     const std::string program = folder + "/Qelm";
-    qelm = os::Spawn(program, {program}, folder, {{"QELM_TRACE", traceFile}});
+    std::vector<std::string> argv{program};
+    if (!url.empty()) argv.push_back(url);
+    qelm = os::Spawn(program, argv, folder, {{"QELM_TRACE", traceFile}});
     ASSERT_GT(qelm, 0);
-    window = FindWindow(std::string("起始页") + kCaption, 30000);
+    window = FindWindow(title + kCaption, 30000);
     ASSERT_FALSE(window.empty()) << "the main window never showed";
     geometry = WindowGeometry(window);
     Shell("xdotool windowactivate --sync " + window + " 2>/dev/null");
@@ -115,8 +118,16 @@ TEST_F(MenuSkinEndToEnd, FileMenuDropsAndItsButtonIsReleasedByEscapeOrAnItem) {
 }
 
 TEST_F(MenuSkinEndToEnd, TheSkinChooserReSkinsShellAndPageHost) {
-  Launch();
+  std::ofstream(folder + "/blue.html") << "<html><head><title>Blue</title></head>"
+                                          "<body style=\"margin:0;background:#3060c0\"></body></html>";
+  Launch("file://" + folder + "/blue.html", "Blue");
   ASSERT_TRUE(PollUntil([&] { return !Trace("login").empty(); }, 20000));
+  // The page fills the page area: its middle and its bottom-right corner show the page.
+  auto pageShows = [&] {
+    return ScreenPixel(geometry.X + 400, geometry.Y + 350) == 0x3060c0 &&
+           ScreenPixel(geometry.X + 796, geometry.Y + 572) == 0x3060c0;
+  };
+  ASSERT_TRUE(PollUntil(pageShows, 20000)) << "the page never filled the page area";
   const unsigned bandBefore = ScreenPixel(geometry.X + 560, geometry.Y + 20);
   // The skin button: 40 x 30 at (639, 1) in the shipped skin.
   ClickAt(geometry, 659, 16);
@@ -139,5 +150,6 @@ TEST_F(MenuSkinEndToEnd, TheSkinChooserReSkinsShellAndPageHost) {
   EXPECT_TRUE(Traced("skin", "0 深蓝", 2)) << "the shell and the page host did not both take the skin";
   // The caption band is the new skin's.
   EXPECT_TRUE(PollUntil([&] { return ScreenPixel(geometry.X + 560, geometry.Y + 20) != bandBefore; }, 5000));
+  EXPECT_TRUE(PollUntil(pageShows, 5000)) << "the page no longer fills the page area";
   if (std::getenv("SKIN_SHOT")) Shell("import -window root /tmp/skin-after.png");
 }
