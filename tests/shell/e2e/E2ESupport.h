@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -72,6 +73,18 @@ inline std::vector<std::string> TraceEvents(const std::string& traceFile, const 
     if (name == event) out.push_back(line.substr(tick.size() + 1));
   }
   return out;
+}
+
+// 0xRRGGBB of the screen pixel.
+inline unsigned ScreenPixel(int x, int y) {
+  std::string out = Shell("import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
+                          " txt:- 2>/dev/null");
+  std::smatch m;
+  std::regex hex("#([0-9A-Fa-f]{6,12})");
+  if (!std::regex_search(out, m, hex)) return 0xFFFFFFFFu;
+  std::string h = m[1].str();
+  if (h.size() == 12) h = h.substr(0, 2) + h.substr(4, 2) + h.substr(8, 2);  // 16 bits a channel
+  return unsigned(std::stoul(h.substr(0, 6), nullptr, 16));
 }
 
 }  // namespace e2e
