@@ -420,6 +420,8 @@ TEST_F(BrowseEndToEnd, StartPageTilesAndSearchOpenTheirPages) {
   WriteFlatPng(programFolder + "/Sreach/back.png", 473, 55, kSearchBox);
   Write(programFolder + "/User.ini", "[ENDPOINTS]\r\nSEARCH_BAIDU=" + server + "/\r\n");
 
+  // The pointer starts away from where the window will show, so no tile is under it.
+  Shell("xdotool mousemove 0 0");
   const std::string program = rtl::PathJoin(programFolder, "Qelm");
   qelm = os::Spawn(program, {program}, programFolder, {{"QELM_TRACE", traceFile}});
   ASSERT_GT(qelm, 0);
@@ -448,7 +450,7 @@ TEST_F(BrowseEndToEnd, StartPageTilesAndSearchOpenTheirPages) {
   }
   // The new tab is made on the address as the page host encoded it, every byte as %XX. The web
   // engine's network layer sends unreserved characters unescaped, so the server reads "ab".
-  ASSERT_TRUE(searched) << "no second tab";
+  ASSERT_TRUE(searched) << "no second tab; server got:" << SeenList() << "; trace:\n" << testsupport::ReadAll(traceFile);
   EXPECT_EQ(TraceEvents("tab-created")[1], "tab-created 2 " + server + "/s?wd=%61%62");
   EXPECT_TRUE(PollUntil([&] { return Seen("/s?wd=%61%62") || Seen("/s?wd=ab"); }, 20000))
       << "the server got:" << SeenList();
