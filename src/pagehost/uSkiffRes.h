@@ -1,4 +1,4 @@
-// Pictures stored with the page host's forms (assets/skiffres/*.png, compiled into Skiff).
+// Pictures stored with the page host's forms (assets/res/skiff/*.png, compiled into Skiff).
 #pragma once
 
 #include <string_view>

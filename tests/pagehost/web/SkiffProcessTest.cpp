@@ -10,10 +10,13 @@
 #include <signal.h>
 
 #include <chrono>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
 #include "core/uMemIni.h"
+#include "platform/gdiplus/GPBitmap.h"
 #include "platform/os/Spawn.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/System.h"
@@ -200,4 +203,98 @@ TEST(SkiffProcessTest, StartPageBackgroundAndTileClicksReachTheShell) {
   }
   if (!ended) ::kill(pid, SIGKILL);
   EXPECT_TRUE(ended);
+}
+
+namespace {
+
+// The screen's pixels in a rectangle, read from a dump of the root window; null when none.
+gp::IGPBitmap ScreenShot(const std::string& file) {
+  std::system(("import -window root '" + file + "' 2>/dev/null").c_str());
+  gp::IGPBitmap shot = gp::TGPBitmap::FromFile(file);
+  if (!std::getenv("KEEP_SHOTS")) std::remove(file.c_str());
+  return shot;
+}
+
+// Pixels of exactly that colour inside the rectangle.
+long CountColour(const gp::IGPBitmap& shot, vcl::TRect r, gp::ARGB colour) {
+  long n = 0;
+  if (!shot) return -1;
+  for (int y = std::max(0, r.Top); y < std::min(r.Bottom, int(shot->GetHeight())); ++y)
+    for (int x = std::max(0, r.Left); x < std::min(r.Right, int(shot->GetWidth())); ++x)
+      n += (shot->GetPixel(x, y) | 0xFF000000) == colour;
+  return n;
+}
+
+}  // namespace
+
+// The shell's find command (MainMsg 215) shows the bar above the page with its edit focused:
+// what is typed next is searched and highlighted in the page.
+TEST(SkiffProcessTest, TheFindCommandShowsTheBarWithTheEditFocused) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  if (std::system("command -v xdotool >/dev/null") != 0 || std::system("command -v import >/dev/null") != 0)
+    GTEST_SKIP() << "needs xdotool and import";
+  httplib::Server server;
+  const int httpPort = server.bind_to_any_port("127.0.0.1");
+  server.Get("/find.html", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<html><body style='margin:0;background:#ffffff'><p style='font:40px sans-serif'>"
+                    "AB one ab two Ab</p></body></html>",
+                    "text/html");
+  });
+  std::thread serverThread([&] { server.listen_after_bind(); });
+
+  vcl::TApplication app(vcl::TBackendKind::Gtk);
+  vcl::TForm window;
+  window.SetBounds(40, 40, 700, 500);
+  vcl::TEmbedSocket& sheet = window.Make<vcl::TEmbedSocket>();
+  sheet.SetBounds(0, 0, 700, 500);
+  window.Show();
+  const uint32_t brHandle = sheet.BrHandle();
+  ASSERT_NE(brHandle, 0u);
+
+  TFakeShell shell;
+  int32_t pid = os::Spawn(SKIFF_PROGRAM, {SKIFF_PROGRAM, std::to_string(shell.Port())}, "",
+                          {{"SKIFF_SESSION", "{FIND-BAR}"}});
+  ASSERT_GT(pid, 0);
+  TIPCPacket login, done;
+  ASSERT_TRUE(WaitFor(app, shell, [&] { return shell.Take(IPC_Login, login); })) << "no login";
+  shell.Send(IPCBuild::LoginReply(login.Header, 0, 0, 700, 500, 0, false, false));
+  shell.Send(IPCBuild::OpenURL(3, "http://127.0.0.1:" + std::to_string(httpPort) + "/find.html", int32_t(brHandle)));
+  ASSERT_TRUE(WaitFor(app, shell, [&] { return shell.Take(IPC_DownloadComplete, done); })) << "page not loaded";
+  Pump(app, shell, 1500);
+
+  const vcl::TPoint origin = sheet.ClientToScreen({0, 0});
+  const vcl::TRect bar = vcl::Rect(origin.X, origin.Y, origin.X + 700, origin.Y + 35);
+  const vcl::TRect page = vcl::Rect(origin.X, origin.Y, origin.X + 700, origin.Y + 500);
+  const std::string file = "/tmp/skiff-find-" + std::to_string(::getpid()) + ".png";
+  EXPECT_GT(CountColour(ScreenShot(file), bar, 0xFFFFFFFF), 700 * 30) << "the page starts at the top";
+
+  shell.Send(IPCBuild::Find(3));
+  Pump(app, shell, 1000);
+  // Right of the last button only the bar's background shows, never the page's white.
+  const vcl::TRect barEnd = vcl::Rect(origin.X + 610, origin.Y, origin.X + 700, origin.Y + 35);
+  EXPECT_EQ(CountColour(ScreenShot(file), barEnd, 0xFFFFFFFF), 0) << "no bar above the page";
+
+  // The keys reach the bar's edit: the page shows the matches.
+  std::system(("xdotool mousemove " + std::to_string(origin.X + 350) + " " + std::to_string(origin.Y + 300) +
+               " type --delay 50 ab").c_str());
+  long yellow = 0, blue = 0;
+  EXPECT_TRUE(WaitFor(app, shell, [&] {
+    gp::IGPBitmap shot = ScreenShot(file);
+    yellow = CountColour(shot, page, 0xFFFFFF00);
+    blue = CountColour(shot, page, 0xFF0000FF);
+    return yellow > 100 && blue > 100;
+  }, 15)) << "yellow " << yellow << ", blue " << blue;
+
+  shell.CloseLink();
+  int code = -1;
+  bool ended = false;
+  auto end = Clock::now() + std::chrono::seconds(15);
+  while (!ended && Clock::now() < end) {
+    app.ProcessMessages();
+    ended = os::WaitForChild(pid, 20, &code);
+  }
+  if (!ended) ::kill(pid, SIGKILL);
+  EXPECT_TRUE(ended);
+  server.stop();
+  serverThread.join();
 }
