@@ -15,9 +15,10 @@ const F = globalThis.__findBar || (globalThis.__findBar = (() => {
                         'TITLE', 'SVG', 'MATH', 'HEAD', 'IFRAME', 'OBJECT', 'EMBED', 'CANVAS',
                         'VIDEO', 'AUDIO']);
   let doc = null;
-  let records = [];
+  let records = [];  // {font, b, m: match number from 0, current}, in document order
+  let lastText = '', lastTotal = 0;
   function own() {
-    if (doc !== document) { doc = document; records = []; }
+    if (doc !== document) { doc = document; records = []; lastText = ''; }
   }
   function lower(s) {
     const l = s.toLowerCase();
@@ -113,6 +114,7 @@ const F = globalThis.__findBar || (globalThis.__findBar = (() => {
       parents.add(p);
     }
     records = [];
+    lastText = '';
     for (const p of parents) if (p.isConnected) p.normalize();
     return 0;
   }
@@ -120,7 +122,33 @@ const F = globalThis.__findBar || (globalThis.__findBar = (() => {
     own();
     return matches(collect().text, text).length;
   }
+  // The highlights of the last mark still stand for text: the same matches, each wrapper in
+  // place and holding its piece of the match.
+  function standing(text, total) {
+    if (!records.length || lastText !== lower(text) || lastTotal !== total) return false;
+    const pieces = new Array(total).fill('');
+    for (const r of records) {
+      if (!r.font.isConnected || r.b.parentNode !== r.font || r.m >= total) return false;
+      pieces[r.m] += r.b.textContent;
+    }
+    return pieces.every((p) => lower(p) === lastText);
+  }
   function mark(text, n) {
+    own();
+    // Another match of the same text: only the colours change, so the page needs no new layout.
+    if (records.length && lastText === lower(text)) {
+      const found = matches(collect().text, text);
+      if (standing(text, found.length)) {
+        let current = null;
+        for (const r of records) {
+          const isCurrent = r.m + 1 === n;
+          if (isCurrent !== r.current) { paint(r.font, isCurrent); paint(r.b, isCurrent); r.current = isCurrent; }
+          if (isCurrent && !current) current = r.font;
+        }
+        if (current) current.scrollIntoView(false);
+        return found.length;
+      }
+    }
     clear();
     const c = collect();
     const found = matches(c.text, text);
@@ -142,12 +170,16 @@ const F = globalThis.__findBar || (globalThis.__findBar = (() => {
         if (z < t.data.length) t.splitText(z);
         if (a > 0) t = t.splitText(a);
         const r = wrap(t, isCurrent);
+        r.m = m;
+        r.current = isCurrent;
         made.push(r);
         if (isCurrent) current = r.font;
       }
     }
     made.reverse();
     records = made;
+    lastText = lower(text);
+    lastTotal = found.length;
     if (current) current.scrollIntoView(false);
     return found.length;
   }

@@ -117,6 +117,19 @@ TEST_F(FindInPageTest, MatchesAreRedBoldOnYellowAndTheCurrentOneOnBlue) {
   EXPECT_EQ(Script(probe),
             "rgb(255, 0, 0)|rgb(255, 255, 0)|700|AB;rgb(255, 0, 0)|rgb(0, 0, 255)|700|ab;"
             "rgb(255, 0, 0)|rgb(255, 255, 0)|700|Ab");
+  // The next match of the same text: the blue mark moves, the wrappers stay.
+  EXPECT_EQ(Script("document.querySelector('font').dataset.seen = 'yes'; 1"), "1");
+  EXPECT_EQ(Mark("ab", 3), 3);
+  EXPECT_EQ(Script(probe),
+            "rgb(255, 0, 0)|rgb(255, 255, 0)|700|AB;rgb(255, 0, 0)|rgb(255, 255, 0)|700|ab;"
+            "rgb(255, 0, 0)|rgb(0, 0, 255)|700|Ab");
+  EXPECT_EQ(Script("document.querySelector('font').dataset.seen"), "yes");
+  // The page changed its text: the matches are found again.
+  Script("document.getElementById('p').append(' xAB'); 1");
+  EXPECT_EQ(Mark("ab", 4), 4);
+  EXPECT_EQ(Script("document.querySelectorAll('font').length + ':' + document.querySelectorAll('font')[3].textContent"),
+            "4:AB");
+  EXPECT_EQ(Script("getComputedStyle(document.querySelectorAll('font > b')[3]).backgroundColor"), "rgb(0, 0, 255)");
   // A new search clears the old one first.
   EXPECT_EQ(Mark("one", 1), 1);
   EXPECT_EQ(Script("document.querySelectorAll('font').length"), "1");
