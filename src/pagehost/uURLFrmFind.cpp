@@ -168,8 +168,9 @@ void TURLFrm::ShowFindPanel() {
   FindEdt.SetText("");
   FindCountLabel.SetCaption("");
   InitFindElement();
-  m_Plug.SetVisible(FindForm.NativeWidget(), true);
   if (!FindForm.Visible()) FindForm.SetVisible(true);
+  // A tab in the background shows its bar together with its page.
+  if (FrameShowing()) m_Plug.SetVisible(FindForm.NativeWidget(), true);
   FindEdt.SetFocus();
 }
 

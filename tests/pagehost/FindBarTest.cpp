@@ -229,6 +229,14 @@ TEST_F(FindBarTest, TheBarFollowsTheTabBetweenShowAndHide) {
   EXPECT_FALSE(plug.IsVisible(frm->FindForm.NativeWidget()));
   vcl::SendMessage(frm->Handle(), WM_FRM_SHOW);
   EXPECT_TRUE(plug.IsVisible(frm->FindForm.NativeWidget()));
+  // The find command for a tab whose page is hidden: the bar waits for the page.
+  Act("ctrl+f");
+  vcl::SendMessage(frm->Handle(), WM_FRM_HIDE);
+  vcl::SendMessage(frm->Handle(), WM_BR_FIND);
+  EXPECT_TRUE(frm->m_bFindShowing);
+  EXPECT_FALSE(plug.IsVisible(frm->FindForm.NativeWidget()));
+  vcl::SendMessage(frm->Handle(), WM_FRM_SHOW);
+  EXPECT_TRUE(plug.IsVisible(frm->FindForm.NativeWidget()));
 }
 
 TEST_F(FindBarTest, LateRepliesAndRepliesForAnOldTextAreDropped) {

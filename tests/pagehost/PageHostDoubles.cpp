@@ -40,6 +40,7 @@ void TFakePlug::Remove(web::NativeWidget child) {
   children_.erase(child);
   heights_.erase(child);
   factory_.log.push_back("plug" + std::to_string(socket_) + " Remove " + factory_.NameOf(child));
+  factory_.Forget(child);
 }
 
 void TFakePlug::SetVisible(web::NativeWidget child, bool visible) {
@@ -99,6 +100,12 @@ std::unique_ptr<IPageView> TFakeFrameFactory::CreatePage() {
 std::string TFakeFrameFactory::NameOf(web::NativeWidget child) const {
   auto it = names_.find(child);
   return it == names_.end() ? "?" : it->second;
+}
+
+void TFakeFrameFactory::Forget(web::NativeWidget child) {
+  // A bar goes with its frame; a new one at the same address is another bar.
+  auto it = names_.find(child);
+  if (it != names_.end() && it->second.rfind("bar", 0) == 0) names_.erase(it);
 }
 
 std::string TFakeFrameFactory::NameForAdded(web::NativeWidget child, int height, int position) {

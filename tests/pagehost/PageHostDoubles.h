@@ -217,6 +217,7 @@ class TFakeFrameFactory : public IFrameFactory {
   // at position 0) "bar1", "bar2", ...
   std::string NameOf(web::NativeWidget child) const;
   std::string NameForAdded(web::NativeWidget child, int height = -1, int position = -1);
+  void Forget(web::NativeWidget child);  // a removed child's bar name
   // Entries of the log that begin with prefix.
   std::vector<std::string> LogOf(const std::string& prefix) const;
 
