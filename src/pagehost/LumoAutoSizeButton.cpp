@@ -22,26 +22,10 @@ void TLumoAutoSizeButton::Paint() {
     if (!DrawNineGrid(canvas, picture, fDivisionRect, Width(), Height(), TPieceDraw::Direct)) return;
   }
   // 4. The caption, one pixel right and down while pressed.
-  canvas.Font().Assign(Font());
-  if (!Enabled()) canvas.Font().SetColor(kDisabledText);
-  if (fCaptionShow && !Caption().empty()) {
-    const int TH = canvas.TextExtent(Caption()).cy;
-    vcl::TRect r = ClientRect();
-    if (FState == bsDown) r = r.Offset(1, 1);
-    r.Top += (r.Height() - TH) / 2;
-    r = r.Offset(fCaptionOffX, fCaptionOffY);
-    DrawShadowedCaption(canvas, r, Caption(), fTextShadow && Enabled(), fTextShadowColor, fTextAlpha, fAlignment,
-                        fLayout, fTextAntiAlias);
-    fLastCaptionRect = r;
-  }
-  // 5.
-  if (ImgHighlight) {
-    gp::TGPGraphics g(canvas.Handle());
-    const int shift = FState == bsDown ? 1 : 0;
-    PlacePicture(g, ImgHighlight, fIconOffX + shift, fIconOffY + shift, {0, 0});
-  }
-  // 6.
-  if (fDrawFrame) DrawFrameOutline(canvas);
+  const vcl::TRect client = ClientRect();
+  fLastCaptionRect = DrawBoxCaption(canvas, FState == bsDown ? client.Offset(1, 1) : client);
+  // 5 and 6.
+  DrawHighlightAndFrame(canvas);
   // 7.
   if (OnDrawAfter) OnDrawAfter(this, canvas, FState);
   // 8.

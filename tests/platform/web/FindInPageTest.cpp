@@ -34,16 +34,7 @@ class FindInPageTest : public testing::Test {
     ASSERT_TRUE(WaitUntil([&] { return finished > before && !browser->IsBusy(); })) << path;
     ASSERT_TRUE(WaitUntil([&] { return Script("document.readyState") == "complete"; }));
   }
-  std::string Script(const std::string& script) {
-    bool done = false;
-    std::string value;
-    browser->RunScript(script, [&](bool, const std::string& v) {
-      value = v;
-      done = true;
-    });
-    EXPECT_TRUE(WaitUntil([&] { return done; })) << script;
-    return value;
-  }
+  std::string Script(const std::string& script) { return RunScriptAndWait(*browser, script); }
   int Count(const std::string& text) {
     int total = -1;
     browser->FindCount(text, [&](int t) { total = t; });
