@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "link/uEndpoints.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
 #include "platform/rtl/Trace.h"
@@ -42,6 +43,7 @@ TMainFrm::TMainFrm(TMainFrmOptions options)
   SetMessageHandler(WM_MSG_SKIFFCLOSE, [this](vcl::TMessage& m) { MsgSkiffClose(m); });
   SetMessageHandler(WM_MSG_FORMMAXMIN, [this](vcl::TMessage& m) { MsgFormMaxMin(m); });
   SetMessageHandler(WM_MSG_SETSKIN, [this](vcl::TMessage& m) { MsgSetSkin(m); });
+  SetMessageHandler(WM_MSG_DOWNLOADICO, [this](vcl::TMessage& m) { MsgDownloadIco(m); });
   SetMessageHandler(WM_MSG_FATAL, [this](vcl::TMessage& m) {
     Fatal(m.WParam == kFatalMissing ? kSkiffMissingText : kSkiffNoLoginText);
   });
@@ -62,6 +64,8 @@ TMainFrm::~TMainFrm() {
   // $2BD8 for this thread, so the window's handle goes before it is stopped.
   Detach();
   m_Link.reset();
+  // The worker posts to this window only; its jobs end with it.
+  if (m_Created) g_DownloadThread.reset();
   m_TurnTimer.reset();
   m_LoginTimer.reset();
   ClearTab();
@@ -158,7 +162,6 @@ void TMainFrm::FormCreate() {
 void TMainFrm::CreateAddressWindow() {}     // the address suggestion window: later work
 void TMainFrm::LoadURLList() {}             // the URL history: later work
 void TMainFrm::InstallMessageHook() {}      // the application-wide menu-key hook: later work
-void TMainFrm::CreateDownloadWorker() {}    // the download worker and favicon fetches: later work
 void TMainFrm::CreateFavoritesWorker() {}   // the online favourites worker: later work
 void TMainFrm::ShowSearchPlaceholder() {}   // the search box's placeholder: later work
 void TMainFrm::LoadFavoritesMenus() {}      // Favorites.xml and its menus: later work
@@ -166,6 +169,11 @@ void TMainFrm::LoadCollectionBar() {}       // Collection.xml and the recommende
 void TMainFrm::ActivateSkinnedMenus() {}    // the skinned popup menus: later work
 void TMainFrm::StartConfigTimer() {}        // the one-shot remote configuration timer: later work
 void TMainFrm::SaveURL(const std::string&, const std::string&) {}  // history record: later work
+
+void TMainFrm::CreateDownloadWorker() {
+  m_FaviconService = ReadEndpoint(m_ProgramFolder, TEndpoint::Favicon);
+  g_DownloadThread = std::make_unique<TDownloadThread>(Handle(), m_Options.Download);
+}
 
 void TMainFrm::StartBr(int) {
   // 1. Without the page host's program nothing starts; the user is told and the shell ends.

@@ -32,6 +32,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/NativeControl.h"
 #include "platform/vcl/StdCtrls.h"
+#include "shell/uDownloadThread.h"
 #include "shell/uIPCWindow.h"
 #include "shell/uMainThread.h"
 #include "shell/uShellChrome.h"
@@ -92,6 +93,8 @@ struct TMainFrmOptions {
   // Told the user when the page host is missing or never logs in; the window then closes.
   // Empty: a message window.
   std::function<void(const std::string& text)> OnFatal;
+  // The download worker's transfer settings (tests shorten them and pass their CA file).
+  TDownloadTransfer Download;
 };
 
 // The pump's messages reach the window through TIPCWindowLink, on the form's own handle.
@@ -150,6 +153,14 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   void MsgCloseBr(vcl::TMessage& Msg);
   void MsgSkiffClose(vcl::TMessage& Msg);
   void MsgFormMaxMin(vcl::TMessage& Msg);
+  // $2C3C: a favicon was saved; that tab's URLIco takes its path (shown at its next load).
+  void MsgDownloadIco(vcl::TMessage& Msg);
+
+  // ---- favicons ----
+  // The cached favicon of an address; empty after queueing its download when there is none
+  // (only for http(s) addresses with a host).
+  std::string SaveURLIco(int iTabID, const std::string& sURL);
+  void DownloadIco(int iTabID, const std::string& sURLIco, const std::string& sFilaPath);
 
   // ---- window behaviour ----
   void FormCanResize(int& NewWidth, int& NewHeight, bool& Resize);
@@ -286,9 +297,6 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   void ActivateSkinnedMenus();
   void StartConfigTimer();
   void SaveURL(const std::string& sTitle, const std::string& sURL);
-  // The cached favicon of an address, empty when none (the download of a missing one is
-  // later work).
-  std::string SaveURLIco(int iTabID, const std::string& sURL);
   // The address edit's text.
   void SetAddressText(const std::string& text);
   // The address bar's icon: the favicon file, or none when empty or unreadable.
@@ -360,6 +368,7 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
 
   TMainFrmOptions m_Options;
   std::string m_ProgramFolder;
+  std::string m_FaviconService;  // User.ini [ENDPOINTS] FAVICON, read with the worker's start
   rtl::TCriticalSection m_TabListCS;
   mutable std::mutex m_AreaLock;
   TURLPos m_BrPostion;  // the page area as the window last laid it out (m_AreaLock)

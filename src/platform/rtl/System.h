@@ -23,6 +23,8 @@ std::string PathJoin(std::string_view folder, std::string_view name);
 std::string FindFileIgnoringCase(std::string_view folder, std::string_view name);
 bool FileExists(std::string_view path);
 bool DirectoryExists(std::string_view path);
+// Makes one folder (not its parents), mode 0755 less the umask; true when it exists afterwards.
+bool CreateDir(std::string_view path);
 
 // A new GUID in its text form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (upper-case hex),
 // from the system's random source; empty when the system has none.
