@@ -25,16 +25,21 @@
 #include "controls/LumoTabButton.h"
 #include "controls/SkinPanel.h"
 #include "controls/LumoSkinTabButton.h"
+#include "controls/LumoXPMenu.h"
 #include "core/uList.h"
 #include "platform/rtl/SyncObjs.h"
 #include "platform/vcl/EmbedSocket.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
+#include "core/uHash.h"
+#include "shell/uHistoryFile.h"
 #include "platform/vcl/NativeControl.h"
 #include "platform/vcl/StdCtrls.h"
 #include "shell/uDownloadThread.h"
 #include "shell/uIPCWindow.h"
 #include "shell/uMainThread.h"
+#include "shell/uSearch.h"
 #include "shell/uShellChrome.h"
 #include "shell/uShellRes.h"
 #include "shell/uShellConfig.h"
@@ -43,6 +48,7 @@
 #include "skin/uSkinRecords.h"
 
 class TSkinControl;
+class TAddressFrm;
 
 // ---- the tab record ------------------------------------------------------------------------
 
@@ -69,14 +75,17 @@ struct TURLPos {
   uint16_t X = 0, Y = 0, W = 0, H = 0;
 };
 
-// The search engines of the search box.
-enum TSreachWeb : uint8_t { swBaidu, swGoogle, swTaobao };
-
 // Window messages of the main window.
 inline constexpr uint32_t WM_MSG_CLOSEBR = vcl::WM_USER + 504;     // $05F8 MsgCloseBr
 inline constexpr uint32_t WM_MSG_FORMMAXMIN = vcl::WM_USER + 500;  // $05F4 MsgFormMaxMin
 inline constexpr uint32_t WM_MSG_SETSKIN = vcl::WM_USER + 503;     // $05F7 MsgSetSkin
 inline constexpr uint32_t WM_MSG_SKIFFCLOSE = WM_IPC_BASE + 400;   // $2CA0 MsgSkiffClose
+// Open an address / show it in the address edit; both carry a THistoryBlock.
+inline constexpr uint32_t WM_MSG_SELECTURL = vcl::WM_USER + 100;     // $0464 MsgSelectURL
+inline constexpr uint32_t WM_MSG_SELECTURLKEY = vcl::WM_USER + 101;  // $0465 MsgSelectURLKey
+
+// Told once the history is cleared.
+inline constexpr char kHistoryClearedText[] = "已经清除了您的上网记录!";
 
 inline constexpr char kSkiffProgram[] = "Skiff";
 inline constexpr uint32_t kLoginTimeoutMs = 15000;
@@ -95,6 +104,9 @@ struct TMainFrmOptions {
   std::function<void(const std::string& text)> OnFatal;
   // The download worker's transfer settings (tests shorten them and pass their CA file).
   TDownloadTransfer Download;
+  // Tells the user something that needs no answer (the history was cleared). Empty: the prompt
+  // window.
+  std::function<void(const std::string& text)> OnPrompt;
 };
 
 // The pump's messages reach the window through TIPCWindowLink, on the form's own handle.
@@ -162,6 +174,59 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   std::string SaveURLIco(int iTabID, const std::string& sURL);
   void DownloadIco(int iTabID, const std::string& sURLIco, const std::string& sFilaPath);
 
+  // ---- URL history and address suggestions (uMainFrmHistory.cpp) ----
+  // The history: m_URLList holds the entries in history order and owns them; the two indexes
+  // hold exactly the list's entries (an entry with a blank title is only in the address index).
+  bool FindURL(const std::string& sTitle, const std::string& sAddr);
+  void LoadURLList();
+  void SetURLIni();
+  void SaveURL(const std::string& sTitle, const std::string& sURL);
+  // Removes the entry of exactly this address / exactly this title and address, from the list,
+  // the indexes and the file. False when there is none.
+  bool DelURL(const std::string& sURL);
+  bool DelURLEntry(const std::string& sTitle, const std::string& sURL);
+  void ClearURL();
+  void ClearHistory();
+  std::string HistoryFilePath() const;
+  // Suggestions.
+  void ShowAddress(TDoubleList* pShowList, bool bShow);
+  void HideAddressWindow();
+  void TestingAddressFrm(int X, int Y);
+  void MsgSelectURL(vcl::TMessage& Msg);
+  void MsgSelectURLKey(vcl::TMessage& Msg);
+  TAddressFrm* AddressFrm() const { return m_AddressFrm.get(); }
+
+  // ---- navigation and search (uMainFrmNav.cpp) ----
+  void gobtnClick(vcl::TObject* Sender);
+  void backbtnClick(vcl::TObject* Sender);
+  void forwardbtnClick(vcl::TObject* Sender);
+  void stopbtnMouseUp(vcl::TMouseButton Button);
+  void refreshbtnMouseUp(vcl::TMouseButton Button);
+  void homebtnClick(vcl::TObject* Sender);
+  void clearbtnClick(vcl::TObject*) { ClearHistory(); }
+  void URLEdtKeyDown(std::uint16_t& Key);
+  void URLEdtKeyUp(std::uint16_t& Key);
+  void URLEdtDblClick();
+  void urlframeDblClick();
+  void dropdownbtnMouseUp();
+  // Appends every history entry whose address holds sURL (case-sensitive), in history order;
+  // the entries stay the history's.
+  void GetFilterURL(const std::string& sURL, TDoubleList& pFilterList);
+  void ShowURLTxt(const std::string& sURL);
+  void ShowDefaultSearchTxt();
+  void SearchEdtKeyPress();
+  void SearchEdtMouseDown();
+  void SearchIcoImgClick();
+  void searchselbtnClick() { SearchIcoImgClick(); }
+  void N30Click() { ChooseSreachWeb(swBaidu); }
+  void Google2Click() { ChooseSreachWeb(swGoogle); }
+  void N31Click() { ChooseSreachWeb(swTaobao); }
+  void ChooseSreachWeb(TSreachWeb engine);
+  void searchbtnClick(vcl::TObject* Sender);
+  std::string SreachWeb(TSreachWeb nSreachWeb, const std::string& sSreachConnext) const;
+  // The search edit shows the grey placeholder, which is no search text.
+  bool SearchPlaceholderShown() const { return m_SearchPlaceholder; }
+
   // ---- window behaviour ----
   void FormCanResize(int& NewWidth, int& NewHeight, bool& Resize);
   void FormActivate();
@@ -202,6 +267,9 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   uint16_t m_MaxTabCount = 1, m_MinTabCount = 0;
   int m_URLWidth = 0, m_URLHeight = 0;
   bool bAddressState = false;
+  TDoubleList m_URLList{&DisposeHistoryItem};
+  THashLineClass m_URLTitleHash{1024};
+  THashLineClass m_URLAddrHash{1024};
   bool m_CurrShowFinishPnled = false;
   TConfig m_Config;
 
@@ -263,8 +331,14 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
 
   // The recommended-sites folder buttons, in bar order; empty until the bar is loaded.
   std::vector<TLumoMemuButton*> m_CollectionList;
-  // The search engine the search box uses.
+  // The search engine the search box uses, and the menu that chooses it (opened under the
+  // engine icon).
   TSreachWeb m_SreachWeb = swBaidu;
+  std::unique_ptr<vcl::TPopupMenu> SreachPopmemu;
+  vcl::TMenuItem* N30 = nullptr;      // " 百度搜索"
+  vcl::TMenuItem* Google2 = nullptr;  // "Google搜索"
+  vcl::TMenuItem* N31 = nullptr;      // "淘宝搜索"
+  vcl::TImageList SreachImageList{16, 16};
 
   // ---- for tests ----
   int TabCount() { return m_TabList.Count(); }
@@ -287,7 +361,6 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   void BindNavigationHandlers();
   // Steps of the start-up whose parts are built by later work.
   void CreateAddressWindow();
-  void LoadURLList();
   void InstallMessageHook();
   void CreateDownloadWorker();
   void CreateFavoritesWorker();
@@ -296,9 +369,6 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   void LoadCollectionBar();
   void ActivateSkinnedMenus();
   void StartConfigTimer();
-  void SaveURL(const std::string& sTitle, const std::string& sURL);
-  // The address edit's text.
-  void SetAddressText(const std::string& text);
   // The address bar's icon: the favicon file, or none when empty or unreadable.
   void ShowURLIco(const std::string& file);
   PTabRecord NewTab(const std::string& sURL, TBrType iTabStyle, bool bShowFront, bool bBringToFront);
@@ -362,6 +432,20 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   TTabStripSkin StripSkin() const;
   void FormResized(vcl::TObject* Sender);
   void SetCaptionText(const std::string& text);
+  static void DisposeHistoryItem(void* item) { delete static_cast<PHistoryItem>(item); }
+  PHistoryItem AddHistoryItem(std::unique_ptr<THistoryItem> item);
+  void DelHistoryItem(PHistoryItem item);
+  void Prompt(const std::string& text);
+  bool WriteHistoryFile();
+  // Recent.ini's bytes as the list gives them: a recorded page appends its lines here, so the
+  // whole file is written without converting every entry again.
+  std::string m_HistoryFileText;
+  std::unique_ptr<TAddressFrm> m_AddressFrm;  // kept for the run once made
+  bool m_PromptShowing = false;
+  bool m_SearchPlaceholder = false;
+  void CreateSreachMenu();
+  void LoadSreachImages();
+  bool m_HooksInstalled = false;  // InstallMessageHook set the application's hooks
   void RaiseWindow();
   void DragForm(int x, int y, vcl::TShiftState shift);
   void ReleaseFolderButtons();
@@ -385,6 +469,10 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   bool m_Created = false;
   // Declared last so that it goes first: the pump calls into this window until it has ended.
   std::unique_ptr<ISkiffLink> m_Link;
+
+ public:
+  // Draws every popup menu of the window; made and activated by ActivateSkinnedMenus.
+  std::unique_ptr<TLumoXPMenu> LumoXPMenuActive;
 };
 
 // The running main window, or null.

@@ -252,7 +252,7 @@ void TMainFrm::SetShowTabPanel() {
       SetCaptionText(caption);
       SetCaptionPos();
       rec->CurrURLIco = ico;  // the address bar's icon, once it exists
-      SetAddressText(url);
+      ShowURLTxt(url);
       SetTabState(btn);
       URLPageControl->SetActivePage(rec->Sheet.get());
     } else {
@@ -318,7 +318,7 @@ void TMainFrm::SetShowTabInfo() {
   forwardbtn->SetEnabled(forward);
   rec->CurrURLIco = rec->URLIco;
   ShowURLIco(rec->URLIco);
-  SetAddressText(url);
+  ShowURLTxt(url);
   rec->Tab->SetDrawTabState(bsTabUp);
   URLPageControl->SetActivePage(rec->Sheet.get());
 }
@@ -358,7 +358,7 @@ void TMainFrm::ClickTab(vcl::TObject* Sender) {
       status = rec->TabBarText;
     }
     SetCaptionText(rtl::Trim(caption).empty() ? std::string(SHELL_CAPTION) : caption);
-    SetAddressText(url);
+    ShowURLTxt(url);
     StatusBarLabel->SetCaption(status);
     // 3.
     m_HotTabPos = pos;
@@ -489,7 +489,7 @@ void TMainFrm::MsgAddress(int iTabID) {
     rtl::TLockGuard lock(m_TabListCS);
     url = rec->URL;
   }
-  SetAddressText(url);
+  ShowURLTxt(url);
 }
 
 void TMainFrm::MsgToolBarBack(int iTabID) {
@@ -584,7 +584,7 @@ void TMainFrm::MsgStartNewURL(vcl::TMessage& Msg) {
   rec->CurrURLIco = rec->URLIco;
   rec->Tab->SetURL(url);
   SettabIco(rec, complete);
-  SetAddressText(url);
+  ShowURLTxt(url);
 }
 
 void TMainFrm::URLPanelResize(vcl::TObject* Sender) {

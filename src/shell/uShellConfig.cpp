@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "link/uEndpoints.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
@@ -26,6 +27,9 @@ std::string g_LastVer = kDefaultLastVer;
 std::string g_DownloadURL = kDefaultDownloadURL;
 std::string g_StartURL;
 std::string g_Session;
+std::string g_SearchBaiduURL(EndpointDefault(TEndpoint::SearchBaidu));
+std::string g_SearchGoogleURL(EndpointDefault(TEndpoint::SearchGoogle));
+std::string g_SearchTaobaoURL(EndpointDefault(TEndpoint::SearchTaobao));
 
 void LoadConfig(std::string_view folder) {
   const std::string dir = folder.empty() ? rtl::ProgramFolder() : std::string(folder);
@@ -41,6 +45,9 @@ void LoadConfig(std::string_view folder) {
     g_FavoritesOption = ini.ReadBool("OPTIONS", "FAVORITES", false);
     g_SkinPath = SafeSkinName(ini.ReadString("SKIN", "PATH", kDefaultSkinPath));
   }
+  g_SearchBaiduURL = ReadEndpoint(dir, TEndpoint::SearchBaidu);
+  g_SearchGoogleURL = ReadEndpoint(dir, TEndpoint::SearchGoogle);
+  g_SearchTaobaoURL = ReadEndpoint(dir, TEndpoint::SearchTaobao);
   {
     rtl::TIniFile ini(rtl::PathJoin(dir, "Config.ini"));
     g_CollectionURL = ini.ReadString("URL", "COLLECTION", kDefaultCollectionURL);

@@ -29,6 +29,11 @@ extern std::string g_LastVer;       // Config.ini [VER] LastVer
 extern std::string g_DownloadURL;   // Config.ini [VER] DownloadURL
 extern std::string g_StartURL;      // the first command-line argument, as given
 extern std::string g_Session;       // made by StartBr
+// The search box's endpoints, "scheme://host[:port]": User.ini [ENDPOINTS] SEARCH_BAIDU,
+// SEARCH_GOOGLE, SEARCH_TAOBAO; the defaults are link/uEndpoints.h's.
+extern std::string g_SearchBaiduURL;
+extern std::string g_SearchGoogleURL;
+extern std::string g_SearchTaobaoURL;
 
 // Built-in values of the settings a missing file or key leaves unset.
 inline constexpr char kDefaultFontName[] = "宋体";

@@ -28,6 +28,11 @@ void TPumpLink::IPC_ShowHide(int32_t ShowTabID, int32_t HideTabID) {
 void TPumpLink::IPC_Show2Hide(int32_t ShowTabID, int32_t HideTabID) {
   m_Pump->IPCControl->IPC_Show2Hide(ShowTabID, HideTabID);
 }
+void TPumpLink::IPC_Back(int32_t TabID) { m_Pump->IPCControl->IPC_Back(TabID); }
+void TPumpLink::IPC_Forward(int32_t TabID) { m_Pump->IPCControl->IPC_Forward(TabID); }
+void TPumpLink::IPC_Stop(int32_t TabID) { m_Pump->IPCControl->IPC_Stop(TabID); }
+void TPumpLink::IPC_Ref(int32_t TabID) { m_Pump->IPCControl->IPC_Ref(TabID); }
+void TPumpLink::IPC_Pause(int32_t TabID) { m_Pump->IPCControl->IPC_Pause(TabID); }
 void TPumpLink::IPC_ReLoadSkin() { m_Pump->IPCControl->IPC_ReLoadSkin(); }
 void TPumpLink::Self_StartNet() { m_Pump->IPCControl->Self_StartNet(); }
 void TPumpLink::Self_CreateProc(std::string_view Path, std::string_view ExeName, std::string_view Session,

@@ -273,6 +273,15 @@ bool PaintSkinPictures(const std::string& dir, int* written) {
     FillRoundRect(cr, 0, 0, 16, 16, 4, pal::kAccent);
     DrawGlyph(cr, Glyph::Search, 2, 2, 12, pal::kWhite, 1.5);
   });
+  // The other two engines of the search box: plain glyphs on their own colours.
+  out.Icon("search_google.ico", [](cairo_t* cr) {
+    FillRoundRect(cr, 0, 0, 16, 16, 4, Hex(0x2F9E58));
+    DrawGlyph(cr, Glyph::Globe, 2, 2, 12, pal::kWhite, 1.4);
+  });
+  out.Icon("search_taobao.ico", [](cairo_t* cr) {
+    FillRoundRect(cr, 0, 0, 16, 16, 4, Hex(0xEE7A22));
+    DrawGlyph(cr, Glyph::Star, 2, 2, 12, pal::kWhite, 1.4);
+  });
 
   // Menu bar: 40 x 24 nine-grid cells on the caption band.
   out.Strip("menubtn.png", 3, 40, 24, [](cairo_t* cr, int cell, int w, int h) {
