@@ -197,7 +197,8 @@ void TMainFrm::ActivateSkinnedMenus() {
 void TMainFrm::StartConfigTimer() {}        // the one-shot remote configuration timer: later work
 
 void TMainFrm::CreateDownloadWorker() {
-  m_FaviconService = ReadEndpoint(m_ProgramFolder, TEndpoint::Favicon);
+  m_FaviconService = m_Options.FaviconService.empty() ? ReadEndpoint(m_ProgramFolder, TEndpoint::Favicon)
+                                                      : m_Options.FaviconService;
   g_DownloadThread = std::make_unique<TDownloadThread>(Handle(), m_Options.Download);
 }
 

@@ -104,6 +104,8 @@ struct TMainFrmOptions {
   std::function<void(const std::string& text)> OnFatal;
   // The download worker's transfer settings (tests shorten them and pass their CA file).
   TDownloadTransfer Download;
+  // The favicon service's "scheme://host[:port]"; empty: User.ini [ENDPOINTS] FAVICON.
+  std::string FaviconService;
   // Tells the user something that needs no answer (the history was cleared). Empty: the prompt
   // window.
   std::function<void(const std::string& text)> OnPrompt;

@@ -25,23 +25,6 @@ const char* DefaultTabText(TBrType type) {
   return "";
 }
 
-// Everything but the unreserved characters as %XX, for one query value.
-std::string PercentEncodeQuery(std::string_view text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
-      out += char(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 std::string WithShellCaption(const std::string& text) { return text + "-" + SHELL_CAPTION; }
 
 }  // namespace
@@ -533,7 +516,7 @@ std::string TMainFrm::SaveURLIco(int iTabID, const std::string& sURL) {
   const std::string host = FaviconHost(url);
   if (host.empty()) return {};
   // Queued on every lookup that finds no file, also while one for the host is pending.
-  DownloadIco(iTabID, m_FaviconService + "/s2/favicons?domain=" + PercentEncodeQuery(host), path);
+  DownloadIco(iTabID, m_FaviconService + "/s2/favicons?domain=" + PercentEncodeUtf8(host), path);
   return {};
 }
 

@@ -98,6 +98,7 @@ class ChromeTest : public ::testing::Test {
   TMainFrm& Start(const std::string& skinFolder = ShippedSkin()) {
     TMainFrmOptions o;
     o.ProgramFolder = folder.Path();
+    o.FaviconService = "http://127.0.0.1:9";  // no favicon leaves the machine
     o.SkinFolder = skinFolder;
     o.LinkFactory = [this](IShellWindow&) {
       auto link = std::make_unique<TFakeSkiffLink>(log);

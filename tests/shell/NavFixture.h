@@ -34,6 +34,7 @@ class NavFixture : public ::testing::Test {
     frm.reset();
     TMainFrmOptions o;
     o.ProgramFolder = folder.Path();
+    o.FaviconService = "http://127.0.0.1:9";  // no favicon leaves the machine
     o.SkinFolder = ShippedSkin();
     o.LinkFactory = [this](IShellWindow&) -> std::unique_ptr<ISkiffLink> {
       if (noLink) return nullptr;
