@@ -27,14 +27,18 @@ std::string IcoCacheFolder(std::string_view root) {
   return rtl::PathJoin(root.empty() ? rtl::ProgramFolder() : std::string(root), IcoCacheDirName());
 }
 
-std::string FaviconHost(std::string_view sURL) {
+std::string FaviconAddressHost(std::string_view sURL) {
   std::string text = rtl::LowerAscii(rtl::Trim(sURL));
   std::string_view host = text;
   if (size_t scheme = host.find("://"); scheme != std::string_view::npos) host.remove_prefix(scheme + 3);
   if (size_t end = host.find_first_of("/?#"); end != std::string_view::npos) host = host.substr(0, end);
   if (size_t at = host.rfind('@'); at != std::string_view::npos) host.remove_prefix(at + 1);
-  if (host.empty()) return std::string(sURL);
   return std::string(host);
+}
+
+std::string FaviconHost(std::string_view sURL) {
+  std::string host = FaviconAddressHost(sURL);
+  return host.empty() ? std::string(sURL) : host;
 }
 
 std::string FaviconFileName(std::string_view sURL) {

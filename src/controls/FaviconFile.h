@@ -13,6 +13,8 @@
 // dropped (credentials never reach a file name or the favicon service). An address that yields
 // nothing is used whole.
 std::string FaviconHost(std::string_view sURL);
+// The same without the fallback: empty when the address names no host.
+std::string FaviconAddressHost(std::string_view sURL);
 
 // host + "_favicon.png" with only ASCII letters and digits, '.', '-', '_', ':' (the port) and
 // non-ASCII bytes (names of international hosts) kept; empty when no such character is left.

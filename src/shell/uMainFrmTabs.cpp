@@ -513,7 +513,7 @@ std::string TMainFrm::SaveURLIco(int iTabID, const std::string& sURL) {
   // Only a web address with a host goes to the service: about:, file: and javascript: names
   // must not leave the machine.
   if (!os::IsWebURL(url)) return {};
-  const std::string host = FaviconHost(url);
+  const std::string host = FaviconAddressHost(url);
   if (host.empty()) return {};
   // Queued on every lookup that finds no file, also while one for the host is pending.
   DownloadIco(iTabID, m_FaviconService + "/s2/favicons?domain=" + PercentEncodeUtf8(host), path);
