@@ -10,6 +10,7 @@
 #include "platform/rtl/System.h"
 #include "platform/rtl/Trace.h"
 #include "shell/uAddressFrm.h"
+#include "shell/uShellDialog.h"
 #include "shell/uShellMessage.h"
 #include "skin/uSkinControl.h"
 
@@ -33,6 +34,7 @@ TMainFrm::TMainFrm(TMainFrmOptions options)
   SetColor(vcl::clWhite);
   vcl::TForm::SetCaption(SHELL_CAPTION);
   CreateControls();
+  CreateMenus();
 
   SetMessageHandler(WM_IPC_LOGIN, [this](vcl::TMessage& m) { MsgLogin(m); });
   SetMessageHandler(WM_IPC_FRM, [this](vcl::TMessage& m) { MsgFrm(m); });

@@ -49,6 +49,8 @@
 
 class TSkinControl;
 class TAddressFrm;
+class TPromptFrm;
+class TAboutFrm;
 
 // ---- the tab record ------------------------------------------------------------------------
 
@@ -229,12 +231,81 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   // The search edit shows the grey placeholder, which is no search text.
   bool SearchPlaceholderShown() const { return m_SearchPlaceholder; }
 
+  // ---- menu bar and commands (uMainFrmMenus.cpp) ----
+  // The menu-bar buttons drop their menus at their bottom-left corner.
+  void filemenubtnClick() { PopupMenuOf(filemenubtn, FileMemu.get()); }
+  void viewmemubtnClick() { PopupMenuOf(viewmemubtn, ViewMemu.get()); }
+  void favoritesmemubtnClick() { PopupMenuOf(favoritesmemubtn, FavoritesMemu.get()); }
+  void collectionmemubtnClick() { PopupMenuOf(collectionmemubtn, CollectionMemu.get()); }
+  void toolmenubtnClick() { PopupMenuOf(toolmenubtn, ToolMemu.get()); }
+  void helpmenubtnClick() { PopupMenuOf(helpmenubtn, HelpMemu.get()); }
+  // The application's hook: a left or right press in any window of ours hides the suggestions
+  // (unless on them) and releases the menu-bar and folder buttons. Never handled.
+  void WinMsg(vcl::TMsg& Msg, bool& Handled);
+  void ApplicationEventsDeactivate();
+  // Every menu-bar button and recommended-sites folder button to msNone.
+  void ReleaseMenuButtons();
+  // The item of that name in any of the window's menus; null when none.
+  vcl::TMenuItem* FindMenuItem(std::string_view name) const;
+  // The hot tab, null when m_HotTabPos is outside the list.
+  PTabRecord HotTab();
+  void N5Click() { AddTabButClick(nullptr); }
+  void N6Click();
+  void N9Click();
+  void N10Click() { CloseAllTab(); }
+  void N34Click();
+  void N25Click() { Close(); }
+  void N1Click();
+  void N8Click();
+  void N16Click();
+  void N17Click();
+  void N23Click();
+  void N24Click();
+  void N2Click() {}
+  void N11Click() {}
+  void N55Click() {}
+  void IE1Click() {}
+  void N3Click() { ClearHistory(); }
+  void N27Click() {}
+  void Internet1Click();
+  void N4Click() { feedbackbtnClick(); }
+  void N13Click();
+  void N36Click() {}
+  void N29Click();
+  void N15Click() { resbtnClick(); }
+  void N18Click() { maxbtnClick(); }
+  void N26Click() { Minimize(); }
+  void N33Click() { Close(); }
+  void N41Click() {}
+  void N40Click() {}
+  void N43Click() {}
+  void onlinebtnClick() {}
+  void feedbackbtnClick();
+  void LogoImageClick();
+  // The status bar's toggles: the clicked one hides, its partner shows in its place.
+  void newpagebtnClick();
+  void curpagebtnClick();
+  void soundyesbtnClick();
+  void soundnobtnClick();
+  // Tells a running page host the settings the toggles change.
+  void SendConfig();
+  // The skin chooser, modal; freed when it closes.
+  void OpenSkin();
+  // The desktop's network settings, spawned and not waited for; tried in order, the first on
+  // PATH wins.
+  static const std::vector<std::vector<std::string>>& InternetOptionsPrograms();
+
   // ---- window behaviour ----
   void FormCanResize(int& NewWidth, int& NewHeight, bool& Resize);
   void FormActivate();
   void maxbtnClick();
   void resbtnClick();
   void MsgSetSkin(vcl::TMessage& Msg);
+  // Tells the user something that needs no answer, in the message box m_PromptFrm (made on
+  // first use, shown without waiting). A text that arrives while the box shows is dropped.
+  void ShowPrompt(const std::string& text);
+  TPromptFrm* PromptFrm() const { return m_PromptFrm.get(); }
+  TAboutFrm* AboutFrm() const { return m_AboutFrm.get(); }
   // Returns its argument: every caption text passes through here on its way to CaptionLabel.
   std::string SetCaption(const std::string& sCaption);
 
@@ -342,6 +413,14 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   vcl::TMenuItem* N31 = nullptr;      // "淘宝搜索"
   vcl::TImageList SreachImageList{16, 16};
 
+  // The menus, as the form declares them; made with the window.
+  std::unique_ptr<vcl::TPopupMenu> FileMemu, ViewMemu, FavoritesMemu, CollectionMemu, ToolMemu, HelpMemu;
+  std::unique_ptr<vcl::TPopupMenu> SysPopupMenu, OnlinePopupMenu;
+  vcl::TImageList MenuImageList{16, 16};       // 0 clear, 1 feedback, 2 home, 3 list
+  vcl::TImageList FavoritesImageList{16, 16};  // 0 a favourite, 1 a folder
+  // The window's menus in the order of the menu table.
+  std::vector<vcl::TPopupMenu*> Menus() const;
+
   // ---- for tests ----
   int TabCount() { return m_TabList.Count(); }
   // The list's cursor moves on every read, so reads take the lock the pump looks tabs up under.
@@ -443,9 +522,12 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   // whole file is written without converting every entry again.
   std::string m_HistoryFileText;
   std::unique_ptr<TAddressFrm> m_AddressFrm;  // kept for the run once made
-  bool m_PromptShowing = false;
+  std::unique_ptr<TPromptFrm> m_PromptFrm;    // kept for the run once made
+  std::unique_ptr<TAboutFrm> m_AboutFrm;      // kept for the run once made
   bool m_SearchPlaceholder = false;
   void CreateSreachMenu();
+  void CreateMenus();
+  void PopupMenuOf(TLumoMemuButton* button, vcl::TPopupMenu* menu);
   void LoadSreachImages();
   bool m_HooksInstalled = false;  // InstallMessageHook set the application's hooks
   void RaiseWindow();

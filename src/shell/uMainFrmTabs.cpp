@@ -541,8 +541,17 @@ void TMainFrm::MsgNewUrl(vcl::TMessage& Msg) {
   const auto* block = reinterpret_cast<const TURLBlock*>(Msg.WParam);
   if (!block) return;
   const std::string url = rtl::ReadUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS);
-  // Never refused, always hot.
-  NewTab(url, tttURL, true, true);
+  // Never refused. With "new tabs behind" (npCurr) the page's tab opens behind the hot one;
+  // otherwise it becomes hot.
+  bool behind;
+  {
+    rtl::TLockGuard lock(m_TabListCS);
+    behind = m_Config.NewPage == npCurr;
+  }
+  if (behind)
+    NewTab(url, tttURL, false, false);
+  else
+    NewTab(url, tttURL, true, true);
   Msg.Result = 1;
 }
 

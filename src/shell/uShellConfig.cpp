@@ -23,6 +23,7 @@ bool g_FavoritesOption = false;
 std::string g_CollectionURL = kDefaultCollectionURL;
 std::string g_HomeURL = kDefaultHomeURL;
 std::string g_FeedbackURL = kDefaultFeedbackURL;
+std::string g_WeiboURL = kDefaultWeiboURL;
 std::string g_LastVer = kDefaultLastVer;
 std::string g_DownloadURL = kDefaultDownloadURL;
 std::string g_StartURL;
@@ -53,6 +54,7 @@ void LoadConfig(std::string_view folder) {
     g_CollectionURL = ini.ReadString("URL", "COLLECTION", kDefaultCollectionURL);
     g_HomeURL = ini.ReadString("URL", "HOME", kDefaultHomeURL);
     g_FeedbackURL = ini.ReadString("URL", "FEEBACK", kDefaultFeedbackURL);
+    g_WeiboURL = ini.ReadString("URL", "WEIBO", kDefaultWeiboURL);
     g_LastVer = ini.ReadString("VER", "LastVer", kDefaultLastVer);
     g_DownloadURL = ini.ReadString("VER", "DownloadURL", kDefaultDownloadURL);
   }

@@ -302,6 +302,23 @@ TEST_F(LumoXPMenuTest, FrameOfAnOpenMenuAndTheManagersChoice) {
   menu.CloseMenu();
 }
 
+TEST_F(LumoXPMenuTest, RightToLeftFrame) {
+  TLumoXPMenu xp(form);
+  xp.SetActive(true);
+  TBitmap pic(60, 40);
+  pic.Canvas().Brush().Color = clWhite;
+  pic.Canvas().FillRect({0, 0, 60, 40});
+  ASSERT_TRUE(xp.RenderPopupFrame(pic.Canvas(), 60, 40, true));
+  EXPECT_EQ(pic.Pixel(0, 0), clBlack);
+  EXPECT_EQ(pic.Pixel(59, 39), clBlack);
+  EXPECT_EQ(pic.Pixel(57, 20), kMenuColour);
+  EXPECT_EQ(pic.Pixel(58, 20), kMenuColour);
+  EXPECT_EQ(pic.Pixel(1, 20), clWhite);  // the left columns are the items' own
+  // Re-entry is refused while a frame is being painted.
+  xp.FSettingWindowRng = true;
+  EXPECT_FALSE(xp.RenderPopupFrame(pic.Canvas(), 60, 40, false));
+}
+
 TEST_F(LumoXPMenuTest, ManagerHandsOverAndGoesWithTheLastComponent) {
   TForm second, third;
   auto a = std::make_unique<TLumoXPMenu>(form);

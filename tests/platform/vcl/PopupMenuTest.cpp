@@ -257,6 +257,41 @@ TEST_F(PopupMenuTest, SixtyItemsInA600HighWorkAreaScrollAndEndShowsTheLast) {
   EXPECT_EQ(OpenMenuLevels()[0].TopRow, 0);
 }
 
+TEST_F(PopupMenuTest, HoveringTheDownStripScrollsUntilTheEnd) {
+  hl::SetWorkArea({0, 0, 800, 600});
+  TPopupMenu big(&form);
+  for (int i = 0; i < 60; ++i) big.Items().Add("Item " + std::to_string(i));
+  big.Popup(20, 20);
+  TForm& level = *OpenMenuLevels()[0].Form;
+  int stripY = level.Height() - vcl::detail::kMenuFrame - vcl::detail::kMenuScrollStrip / 2;
+  hl::MouseMove(level, 40, stripY);
+  hl::AdvanceTime(60 * 5);
+  int top = OpenMenuLevels()[0].TopRow;
+  EXPECT_EQ(top, 5);
+  hl::AdvanceTime(60 * 100);
+  auto l = OpenMenuLevels()[0];
+  EXPECT_FALSE(l.RowRects[59].IsEmpty());  // stopped at the end
+  hl::MouseMove(level, 40, 300);  // off the strip: no more scrolling
+  int stopped = OpenMenuLevels()[0].TopRow;
+  hl::AdvanceTime(600);
+  EXPECT_EQ(OpenMenuLevels()[0].TopRow, stopped);
+}
+
+TEST_F(PopupMenuTest, RightToLeftMenusOpenLeftwardsAndSwapLeftAndRight) {
+  menu.BiDiMode = bdRightToLeft;
+  menu.Popup(300, 160);
+  TRect b = hl::WindowOf(Level(0)).Bounds;
+  EXPECT_EQ(b.Right, 300);
+  hl::PressKey(form, VK_END);
+  hl::PressKey(form, VK_UP);
+  hl::PressKey(form, VK_LEFT);  // opens, right to left
+  ASSERT_EQ(Depth(), 2u);
+  TRect s = hl::WindowOf(Level(1)).Bounds;
+  EXPECT_EQ(s.Right, b.Left + vcl::detail::kMenuFrame);
+  hl::PressKey(form, VK_RIGHT);  // closes
+  EXPECT_EQ(Depth(), 1u);
+}
+
 TEST_F(PopupMenuTest, APressOutsideClosesAndReachesOnMessageAndTheWindowBelow) {
   std::vector<TMsg> seen;
   app.OnMessage = [&](TMsg& m, bool&) {
