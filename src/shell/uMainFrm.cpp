@@ -2,6 +2,8 @@
 // shutdown. The tabs are in uMainFrmTabs.cpp, skin and layout in uMainFrmLayout.cpp.
 #include "shell/uMainFrm.h"
 
+#include <pugixml.hpp>
+
 #include <cstdio>
 #include <exception>
 
@@ -11,6 +13,7 @@
 #include "platform/rtl/Trace.h"
 #include "shell/uAddressFrm.h"
 #include "shell/uShellDialog.h"
+#include "shell/uSetDefaultFrm.h"
 #include "shell/uShellMessage.h"
 #include "skin/uSkinControl.h"
 
@@ -169,7 +172,6 @@ void TMainFrm::FormCreate() {
 
 void TMainFrm::CreateFavoritesWorker() {}   // the online favourites worker: later work
 void TMainFrm::LoadFavoritesMenus() {}      // Favorites.xml and its menus: later work
-void TMainFrm::LoadCollectionBar() {}       // Collection.xml and the recommended-sites bar: later work
 void TMainFrm::ActivateSkinnedMenus() {
   // The stored settings of the window's skinned-menu component, then its activation.
   if (!LumoXPMenuActive) {

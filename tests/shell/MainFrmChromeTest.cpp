@@ -628,7 +628,7 @@ TEST_F(ChromeTest, APressOnTheCaptionReleasesTheFolderButtons) {
   Login();
   TLumoMemuButton& folderBtn = f.SkinPanel->Make<TLumoMemuButton>();
   folderBtn.SetBounds(100, 106, 60, 24);
-  f.m_CollectionList.push_back(&folderBtn);
+  f.m_CollectionList.push_back(std::make_unique<TCollectionDir>("folder", &folderBtn));
   folderBtn.SetMemuState(msSelected);
   hl::MouseDown(f, vcl::mbLeft, 350, 15);
   EXPECT_EQ(folderBtn.MemuState(), msNone);
