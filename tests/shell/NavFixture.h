@@ -44,6 +44,7 @@ class NavFixture : public ::testing::Test {
     };
     o.OnFatal = [this](const std::string& text) { fatal.push_back(text); };
     o.OnPrompt = [this](const std::string& text) { prompts.push_back(text); };
+    o.SetDefault = [this] { ++defaultRegistrations; };  // never the real desktop's
     frm = std::make_unique<TMainFrm>(std::move(o));
     frm->FormCreate();
     vcl::headless::ProcessMessages();
@@ -121,6 +122,7 @@ class NavFixture : public ::testing::Test {
   std::vector<std::string> log;
   std::vector<std::string> fatal;
   std::vector<std::string> prompts;
+  int defaultRegistrations = 0;
   TFakeSkiffLink* fake = nullptr;
   bool noLink = false;  // the window runs without a link
   std::unique_ptr<TMainFrm> frm;
