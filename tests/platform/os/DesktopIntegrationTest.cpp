@@ -103,7 +103,7 @@ TEST_F(DesktopIntegrationTest, OddProgramPathIsValidNamedForBothSchemesAndGetsTh
     EXPECT_NE(Shell(EnvPrefix() + "gio mime " + type + " 2>&1").find("qelm.desktop"), std::string::npos) << type;
 
   const std::string url = "http://127.0.0.1:8123/a?x=1&y=2";
-  Shell(EnvPrefix() + "gio open '" + url + "' 2>&1");
+  Shell(EnvPrefix() + "gio open '" + url + "' >/dev/null 2>&1");
   ASSERT_TRUE(testsupport::PollUntil([&] { return fs::exists(Root + "/args.txt"); }, 10000));
   ASSERT_TRUE(testsupport::PollUntil([&] { return ReadAll(Root + "/args.txt").size() > 2; }, 2000));
   EXPECT_EQ(ReadAll(Root + "/args.txt"), "1\n" + url + "\n");
