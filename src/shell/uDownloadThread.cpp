@@ -40,52 +40,25 @@ TDownloadThread::TDownloadThread(vcl::HWND mainWindow, TDownloadTransfer transfe
     : FMainWindow(mainWindow), FTransfer(std::move(transfer)), FThread([this] { Execute(); }) {}
 
 TDownloadThread::~TDownloadThread() {
-  {
-    std::lock_guard<std::mutex> lock(QueueCS);
-    FTerminated = true;
-  }
-  FWake.notify_all();
+  m_Queue.Terminate();
   if (FThread.joinable()) FThread.join();
-  FreeQueue();
-}
-
-void TDownloadThread::AddQueue(const TOutPacketed& pOutPacket, const void* pData, int32_t iDatalen) {
-  auto job = std::make_unique<TDownloadBuffer>();
-  job->pOutpacket = pOutPacket;
-  if (pData && iDatalen > 0) job->Buffer.assign(static_cast<const char*>(pData), size_t(iDatalen));
-  job->BufferLen = int32_t(job->Buffer.size());
-  {
-    std::lock_guard<std::mutex> lock(QueueCS);
-    PDownloadBuffer p = job.release();
-    if (!First)
-      First = p;
-    else
-      Last->Next = p;
-    Last = p;
-  }
-  FWake.notify_all();
+  m_Queue.FreeQueue();
 }
 
 void TDownloadThread::Execute() {
-  while (!FTerminated) {
+  while (!m_Queue.Terminated()) {
     Reponse();
-    std::unique_lock<std::mutex> lock(QueueCS);
-    FWake.wait_for(lock, std::chrono::milliseconds(50), [this] { return FTerminated || First; });
+    m_Queue.Wait(std::chrono::milliseconds(50));
   }
 }
 
 void TDownloadThread::Reponse() {
-  PDownloadBuffer chain;
-  {
-    std::lock_guard<std::mutex> lock(QueueCS);
-    chain = First;
-    First = Last = nullptr;
-  }
+  PDownloadBuffer chain = m_Queue.TakeAll();
   while (chain) {
     std::unique_ptr<TDownloadBuffer> job(chain);
     chain = chain->Next;
     ++FJobsTaken;
-    if (FTerminated) continue;  // the process is ending: the rest is dropped unread
+    if (m_Queue.Terminated()) continue;  // the process is ending: the rest is dropped unread
     const TOutPacketed& h = job->pOutpacket;
     switch (h.MainMsg) {
       case DOWN_Ico: Download_Ico(h, job->Buffer, job->BufferLen); break;
@@ -95,16 +68,6 @@ void TDownloadThread::Reponse() {
       default: break;  // another kind is dropped unread
     }
   }
-}
-
-void TDownloadThread::FreeQueue() {
-  std::lock_guard<std::mutex> lock(QueueCS);
-  while (First) {
-    PDownloadBuffer next = First->Next;
-    delete First;
-    First = next;
-  }
-  Last = nullptr;
 }
 
 std::string TDownloadThread::RunJob(const std::string& section, const std::string& pData, int32_t iDatalen,
@@ -124,7 +87,7 @@ std::string TDownloadThread::RunJob(const std::string& section, const std::strin
   o.MaxBytes = maxBytes;
   o.CaFile = FTransfer.CaFile;
   o.FreshConnection = freshConnection;
-  o.Cancelled = [this] { return FTerminated.load(); };
+  o.Cancelled = [this] { return m_Queue.Terminated(); };
   http::TGetResult r = m_HttpDownload.Get(url, o);
   if (!r.Ok()) {
     rtl::Trace("download-failed", 0, std::string(http::ErrorName(r.Error)) + " " + url);

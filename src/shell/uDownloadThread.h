@@ -11,14 +11,13 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
 #include "core/uMemIni.h"
+#include "link/uDownloadQueue.h"
 #include "link/uIPCDefine.h"
 #include "platform/http/HttpGet.h"
 #include "platform/vcl/Messages.h"
@@ -46,15 +45,6 @@ std::string MakeIcoJobText(int32_t TabID, const std::string& url, const std::str
 std::string MakeDownloadJobText(const std::string& section, const std::string& url,
                                 const std::string& savePath);
 
-// One queued job: a copy of the header and of the job text.
-struct TDownloadBuffer {
-  TOutPacketed pOutpacket;
-  std::string Buffer;
-  int32_t BufferLen = 0;
-  TDownloadBuffer* Next = nullptr;
-};
-using PDownloadBuffer = TDownloadBuffer*;
-
 // Transfer settings; tests shorten the time-outs and pass their CA file.
 struct TDownloadTransfer {
   std::string CaFile;
@@ -73,7 +63,9 @@ class TDownloadThread {
   TDownloadThread& operator=(const TDownloadThread&) = delete;
 
   // Window thread: copies header and text, appends them under QueueCS and wakes the worker.
-  void AddQueue(const TOutPacketed& pOutPacket, const void* pData, int32_t iDatalen);
+  void AddQueue(const TOutPacketed& pOutPacket, const void* pData, int32_t iDatalen) {
+    m_Queue.AddQueue(pOutPacket, pData, iDatalen);
+  }
 
   // Jobs taken from the queue so far, of any kind (tests).
   int JobsTaken() const { return FJobsTaken.load(); }
@@ -90,17 +82,11 @@ class TDownloadThread {
   enum TBodyCheck { bcNone, bcPicture, bcXml };
   std::string RunJob(const std::string& section, const std::string& pData, int32_t iDatalen, uint64_t maxBytes,
                      bool freshConnection, TBodyCheck check, int32_t* tabID = nullptr);
-  void FreeQueue();
 
   const vcl::HWND FMainWindow;
   const TDownloadTransfer FTransfer;
 
-  std::mutex QueueCS;
-  std::condition_variable FWake;
-  PDownloadBuffer First = nullptr;
-  PDownloadBuffer Last = nullptr;
-
-  std::atomic<bool> FTerminated{false};
+  TDownloadQueue m_Queue;
   std::atomic<int> FJobsTaken{0};
 
   http::THttpClient m_HttpDownload;  // worker thread only
