@@ -44,6 +44,8 @@ class IPageView {
   virtual bool HasDocument() const = 0;
   virtual std::string Address() const = 0;
   virtual void Focus() = 0;
+  // The page's sound off (true) or on.
+  virtual void SetMuted(bool muted) = 0;
 
   using TDataCallback = web::TWebBrowser::TDataCallback;
   virtual void GetMainResourceData(TDataCallback done) = 0;

@@ -51,6 +51,7 @@ class TWebPageView : public IPageView {
   bool HasDocument() const override { return m_Browser.HasDocument(); }
   std::string Address() const override { return m_Browser.Address(); }
   void Focus() override { m_Browser.Focus(); }
+  void SetMuted(bool muted) override { m_Browser.SetMuted(muted); }
   void GetMainResourceData(TDataCallback done) override { m_Browser.GetMainResourceData(std::move(done)); }
   void GetResourceData(const std::string& url, TDataCallback done) override {
     m_Browser.GetResourceData(url, std::move(done));

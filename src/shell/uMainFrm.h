@@ -26,17 +26,17 @@
 #include "controls/SkinPanel.h"
 #include "controls/LumoSkinTabButton.h"
 #include "controls/LumoXPMenu.h"
+#include "core/uHash.h"
 #include "core/uList.h"
 #include "platform/rtl/SyncObjs.h"
 #include "platform/vcl/EmbedSocket.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
-#include "core/uHash.h"
-#include "shell/uHistoryFile.h"
 #include "platform/vcl/NativeControl.h"
 #include "platform/vcl/StdCtrls.h"
 #include "shell/uDownloadThread.h"
+#include "shell/uHistoryFile.h"
 #include "shell/uIPCWindow.h"
 #include "shell/uMainThread.h"
 #include "shell/uSearch.h"
@@ -80,6 +80,7 @@ inline constexpr size_t kCollectionUrlUnits = 4095;
 class TAddressFrm;
 class TPromptFrm;
 class TAboutFrm;
+class TSkinFrm;
 
 // ---- the tab record ------------------------------------------------------------------------
 
@@ -338,6 +339,8 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   void ShowPrompt(const std::string& text);
   TPromptFrm* PromptFrm() const { return m_PromptFrm.get(); }
   TAboutFrm* AboutFrm() const { return m_AboutFrm.get(); }
+  // The skin chooser while its modal run lasts, else null.
+  TSkinFrm* SkinFrm() const { return m_SkinFrm; }
   // Returns its argument: every caption text passes through here on its way to CaptionLabel.
   std::string SetCaption(const std::string& sCaption);
 
@@ -577,10 +580,13 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   std::unique_ptr<TPromptFrm> m_PromptFrm;    // kept for the run once made
   std::unique_ptr<TSetDefaultFrm> m_SetDefaultFrm;  // kept for the run once made
   std::unique_ptr<TAboutFrm> m_AboutFrm;      // kept for the run once made
+  TSkinFrm* m_SkinFrm = nullptr;
   bool m_SearchPlaceholder = false;
   void CreateSreachMenu();
   void CreateMenus();
   void PopupMenuOf(TLumoMemuButton* button, vcl::TPopupMenu* menu);
+  // One toggle of the status bar: the settings after the click.
+  void SwapToggle(TLumoButton& clicked, TLumoButton& partner, TNewPage newPage, bool isSound);
   void LoadSreachImages();
   bool m_HooksInstalled = false;  // InstallMessageHook set the application's hooks
   void RaiseWindow();

@@ -73,6 +73,10 @@ class TFakePage : public IPageView {
   bool HasDocument() const override { return hasDocument; }
   std::string Address() const override { return address; }
   void Focus() override { ++focusCount; }
+  void SetMuted(bool m) override {
+    log_.push_back(name_ + " Muted " + std::to_string(m));
+    muted = m;
+  }
   void GetMainResourceData(TDataCallback done) override {
     log_.push_back(name_ + " GetMainResourceData");
     done(dataOk, mainBytes);
@@ -93,6 +97,7 @@ class TFakePage : public IPageView {
   bool hasDocument = true;
   std::string address;
   int focusCount = 0;
+  bool muted = false;
   bool dataOk = true;
   std::string mainBytes;
   std::string resourceBytes;

@@ -624,6 +624,12 @@ void TWebBrowser::SetZoom(double factor) {
   if (m_Impl->Alive() && factor > 0) webkit_web_view_set_zoom_level(m_Impl->view, factor);
 }
 
+void TWebBrowser::SetMuted(bool muted) {
+  if (m_Impl->Alive()) webkit_web_view_set_is_muted(m_Impl->view, muted);
+}
+
+bool TWebBrowser::IsMuted() const { return m_Impl->Alive() && webkit_web_view_get_is_muted(m_Impl->view); }
+
 double TWebBrowser::Zoom() const { return m_Impl->Alive() ? webkit_web_view_get_zoom_level(m_Impl->view) : 1.0; }
 
 void TWebBrowser::Find(const std::string& text, TFindDirection direction, bool caseSensitive) {

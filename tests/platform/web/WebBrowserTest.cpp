@@ -582,3 +582,14 @@ TEST_F(WebBrowserTest, SaveToFileWritesTheArchive) {
 }
 
 }  // namespace
+
+// The page's sound switch is the engine's own: what is set reads back, before and after a load.
+TEST_F(WebBrowserTest, MutedReadsBackFromTheEngine) {
+  EXPECT_FALSE(browser->IsMuted());
+  browser->SetMuted(true);
+  EXPECT_TRUE(browser->IsMuted());
+  Load("/title.html");
+  EXPECT_TRUE(browser->IsMuted());
+  browser->SetMuted(false);
+  EXPECT_FALSE(browser->IsMuted());
+}

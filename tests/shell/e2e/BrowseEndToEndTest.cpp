@@ -151,16 +151,7 @@ class BrowseEndToEnd : public ::testing::Test {
   }
 
   // The shell's event trace: lines "<tick> <event> <TabID> [text]" of one event name.
-  std::vector<std::string> TraceEvents(const std::string& event) const {
-    std::vector<std::string> out;
-    for (const std::string& line : ReadLines(traceFile)) {
-      std::istringstream in(line);
-      std::string tick, name;
-      in >> tick >> name;
-      if (name == event) out.push_back(line.substr(tick.size() + 1));
-    }
-    return out;
-  }
+  std::vector<std::string> TraceEvents(const std::string& event) const { return e2e::TraceEvents(traceFile, event); }
 
   // The page hosts of the shell that are still running.
   std::vector<int> LiveHosts() const {
