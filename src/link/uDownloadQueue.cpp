@@ -29,6 +29,13 @@ void TDownloadQueue::Wait(std::chrono::milliseconds ms) {
   FWake.wait_for(lock, ms, [this] { return FTerminated || First; });
 }
 
+void TDownloadQueue::Run(const std::function<void()>& pass) {
+  while (!Terminated()) {
+    pass();
+    Wait(std::chrono::milliseconds(50));
+  }
+}
+
 void TDownloadQueue::Terminate() {
   {
     std::lock_guard<std::mutex> lock(QueueCS);

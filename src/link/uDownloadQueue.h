@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,6 +37,8 @@ class TDownloadQueue {
   PDownloadBuffer TakeAll();
   // The worker: returns after ms, or sooner when a job is queued or Terminate was called.
   void Wait(std::chrono::milliseconds ms);
+  // The worker's loop: pass(), then Wait(50 ms), until Terminate.
+  void Run(const std::function<void()>& pass);
   // Marks the end and wakes the worker.
   void Terminate();
   bool Terminated() const { return FTerminated.load(); }

@@ -46,10 +46,7 @@ TDownloadThread::~TDownloadThread() {
 }
 
 void TDownloadThread::Execute() {
-  while (!m_Queue.Terminated()) {
-    Reponse();
-    m_Queue.Wait(std::chrono::milliseconds(50));
-  }
+  m_Queue.Run([this] { Reponse(); });
 }
 
 void TDownloadThread::Reponse() {
