@@ -35,6 +35,7 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/NativeControl.h"
 #include "platform/vcl/StdCtrls.h"
+#include "shell/uDownloadThread.h"
 #include "shell/uHistoryFile.h"
 #include "shell/uIPCWindow.h"
 #include "shell/uMainThread.h"
@@ -47,6 +48,35 @@
 #include "skin/uSkinRecords.h"
 
 class TSkinControl;
+class TSetDefaultFrm;
+namespace pugi {
+class xml_document;
+}
+
+// ---- recommended sites -----------------------------------------------------------------------
+
+// One site of Collection.xml. iTag numbers the sites of all folders from 1 in file order.
+struct TCollectionNode {
+  int32_t iTag = 0;
+  std::string sTitle;  // cut to 200 GBK bytes
+  std::string sUrl;    // whole, up to 4095 characters
+  std::string sIcon;   // read, used by nothing
+};
+using PCollectionNode = TCollectionNode*;
+
+// One folder: its button on the bar (owned by the backdrop), its popup menu and its sites.
+struct TCollectionDir {
+  TCollectionDir(std::string dir, TLumoMemuButton* button) : sDir(std::move(dir)), pCollectionBut(button) {}
+  std::string sDir;  // trimmed, cut to 200 GBK bytes
+  TLumoMemuButton* pCollectionBut = nullptr;
+  std::unique_ptr<vcl::TPopupMenu> pMemu;
+  std::vector<std::unique_ptr<TCollectionNode>> CollectionList;
+};
+using PCollectionDir = TCollectionDir*;
+
+// Longest texts of the file, in GBK bytes and in characters.
+inline constexpr size_t kCollectionTextBytes = 200;
+inline constexpr size_t kCollectionUrlUnits = 4095;
 class TAddressFrm;
 class TPromptFrm;
 class TAboutFrm;
@@ -104,6 +134,12 @@ struct TMainFrmOptions {
   // Told the user when the page host is missing or never logs in; the window then closes.
   // Empty: a message window.
   std::function<void(const std::string& text)> OnFatal;
+  // The download worker's transfer settings (tests shorten them and pass their CA file).
+  TDownloadTransfer Download;
+  // Run by the set-as-default dialog's "确 定"; empty: SetDefaultSkiff (tests count instead).
+  std::function<void()> SetDefault;
+  // The favicon service's "scheme://host[:port]"; empty: User.ini [ENDPOINTS] FAVICON.
+  std::string FaviconService;
   // Tells the user something that needs no answer (the history was cleared). Empty: the prompt
   // window.
   std::function<void(const std::string& text)> OnPrompt;
@@ -165,6 +201,14 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   void MsgCloseBr(vcl::TMessage& Msg);
   void MsgSkiffClose(vcl::TMessage& Msg);
   void MsgFormMaxMin(vcl::TMessage& Msg);
+  // $2C3C: a favicon was saved; that tab's URLIco takes its path (shown at its next load).
+  void MsgDownloadIco(vcl::TMessage& Msg);
+
+  // ---- favicons ----
+  // The cached favicon of an address; empty after queueing its download when there is none
+  // (only for http(s) addresses with a host).
+  std::string SaveURLIco(int iTabID, const std::string& sURL);
+  void DownloadIco(int iTabID, const std::string& sURLIco, const std::string& sFilaPath);
 
   // ---- URL history and address suggestions (uMainFrmHistory.cpp) ----
   // The history: m_URLList holds the entries in history order and owns them; the two indexes
@@ -254,7 +298,8 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   void N55Click() {}
   void IE1Click() {}
   void N3Click() { ClearHistory(); }
-  void N27Click() {}
+  // "设为默认浏览器": the confirmation, made on first use and kept.
+  void N27Click();
   void Internet1Click();
   void N4Click() { feedbackbtnClick(); }
   void N13Click();
@@ -392,8 +437,27 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   TLumoIcoButton* onlinebtn = nullptr;
   TLumoIcoButton* offlinebtn = nullptr;
 
-  // The recommended-sites folder buttons, in bar order; empty until the bar is loaded.
-  std::vector<TLumoMemuButton*> m_CollectionList;
+  // ---- recommended sites (uMainFrmCollection.cpp) ----
+  // Reads the program folder's Collection.xml into folders, buttons and sites; false when the
+  // file is missing or does not parse (then nothing is made).
+  bool LoadCollection();
+  void AddCollectionDir(const std::string& sDir);
+  // The first folder of that name, both trimmed, letter case ignored; null when none.
+  PCollectionDir FindCollectionDir(const std::string& sDir) const;
+  void AddCollection(const std::string& sDir, std::unique_ptr<TCollectionNode> pNode);
+  void SetCollectionPos();
+  void AddCollectionMemu();
+  void AddCollectionToShowMemu(TCollectionDir& dir);
+  void AddMainCollectionMemu();
+  void OnClickCollection(vcl::TObject* Sender);
+  void OnClickCollectionItem(vcl::TObject* Sender);
+  // The default-browser registration; true when both web schemes now start this program.
+  bool SetDefaultSkiff();
+  TSetDefaultFrm* SetDefaultFrm() const { return m_SetDefaultFrm.get(); }
+
+  // The folders in file order, each owning its sites and menu; empty until the bar is loaded.
+  std::vector<std::unique_ptr<TCollectionDir>> m_CollectionList;
+  std::unique_ptr<pugi::xml_document> m_Collection;
   // The search engine the search box uses, and the menu that chooses it (opened under the
   // engine icon).
   TSreachWeb m_SreachWeb = swBaidu;
@@ -440,10 +504,6 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   void LoadCollectionBar();
   void ActivateSkinnedMenus();
   void StartConfigTimer();
-  // The cached favicon of an address, empty when none (the download of a missing one is
-  // later work).
-  std::string SaveURLIco(int iTabID, const std::string& sURL);
-  // The address edit's text.
   // The address bar's icon: the favicon file, or none when empty or unreadable.
   void ShowURLIco(const std::string& file);
   PTabRecord NewTab(const std::string& sURL, TBrType iTabStyle, bool bShowFront, bool bBringToFront);
@@ -478,6 +538,7 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   void InitSound();
   void InitURLTab();
   void InitCollectionMemu();
+  void SkinCollectionButton(TLumoMemuButton& btn);
   void InitMoveBtn();
   void InitFavoritesNet();
   std::vector<std::pair<TLumoMemuButton*, const TMenuBtn*>> MenuButtons() const;
@@ -518,6 +579,7 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   std::string m_HistoryFileText;
   std::unique_ptr<TAddressFrm> m_AddressFrm;  // kept for the run once made
   std::unique_ptr<TPromptFrm> m_PromptFrm;    // kept for the run once made
+  std::unique_ptr<TSetDefaultFrm> m_SetDefaultFrm;  // kept for the run once made
   std::unique_ptr<TAboutFrm> m_AboutFrm;      // kept for the run once made
   TSkinFrm* m_SkinFrm = nullptr;
   bool m_SearchPlaceholder = false;
@@ -534,6 +596,7 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
 
   TMainFrmOptions m_Options;
   std::string m_ProgramFolder;
+  std::string m_FaviconService;  // User.ini [ENDPOINTS] FAVICON, read with the worker's start
   rtl::TCriticalSection m_TabListCS;
   mutable std::mutex m_AreaLock;
   TURLPos m_BrPostion;  // the page area as the window last laid it out (m_AreaLock)

@@ -1,5 +1,7 @@
 #include "shell/uShellConfig.h"
 
+#include "controls/FaviconFile.h"
+
 #include <vector>
 
 #include "link/uEndpoints.h"
@@ -36,7 +38,10 @@ void LoadConfig(std::string_view folder) {
     rtl::TIniFile ini(rtl::PathJoin(dir, "User.ini"));
     g_FontName = ini.ReadString("FONT", "NAME", kDefaultFontName);
     g_FontSize = ini.ReadInteger("FONT", "SIZE", kDefaultFontSize);
-    g_IcoCacheDir = ini.ReadString("OPTIONS", "ICOCACHE", kDefaultIcoCacheDir);
+    g_IcoCacheDir = rtl::Trim(ini.ReadString("OPTIONS", "ICOCACHE", kDefaultIcoCacheDir));
+    if (g_IcoCacheDir.empty()) g_IcoCacheDir = kDefaultIcoCacheDir;
+    // The tab buttons and the suggestion rows look where the shell writes.
+    SetIcoCacheDirName(g_IcoCacheDir);
     g_HistoryFile = ini.ReadString("OPTIONS", "URLCONFIG", kDefaultHistoryFile);
     g_FavoritesOption = ini.ReadBool("OPTIONS", "FAVORITES", false);
     g_SkinPath = SafeSkinName(ini.ReadString("SKIN", "PATH", kDefaultSkinPath));
