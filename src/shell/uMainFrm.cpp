@@ -2,13 +2,18 @@
 // shutdown. The tabs are in uMainFrmTabs.cpp, skin and layout in uMainFrmLayout.cpp.
 #include "shell/uMainFrm.h"
 
+#include <pugixml.hpp>
+
 #include <cstdio>
 #include <exception>
 
+#include "link/uEndpoints.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
 #include "platform/rtl/Trace.h"
 #include "shell/uAddressFrm.h"
+#include "shell/uShellDialog.h"
+#include "shell/uSetDefaultFrm.h"
 #include "shell/uShellMessage.h"
 #include "skin/uSkinControl.h"
 
@@ -32,6 +37,7 @@ TMainFrm::TMainFrm(TMainFrmOptions options)
   SetColor(vcl::clWhite);
   vcl::TForm::SetCaption(SHELL_CAPTION);
   CreateControls();
+  CreateMenus();
 
   SetMessageHandler(WM_IPC_LOGIN, [this](vcl::TMessage& m) { MsgLogin(m); });
   SetMessageHandler(WM_IPC_FRM, [this](vcl::TMessage& m) { MsgFrm(m); });
@@ -43,6 +49,7 @@ TMainFrm::TMainFrm(TMainFrmOptions options)
   SetMessageHandler(WM_MSG_SKIFFCLOSE, [this](vcl::TMessage& m) { MsgSkiffClose(m); });
   SetMessageHandler(WM_MSG_FORMMAXMIN, [this](vcl::TMessage& m) { MsgFormMaxMin(m); });
   SetMessageHandler(WM_MSG_SETSKIN, [this](vcl::TMessage& m) { MsgSetSkin(m); });
+  SetMessageHandler(WM_MSG_DOWNLOADICO, [this](vcl::TMessage& m) { MsgDownloadIco(m); });
   SetMessageHandler(WM_MSG_FATAL, [this](vcl::TMessage& m) {
     Fatal(m.WParam == kFatalMissing ? kSkiffMissingText : kSkiffNoLoginText);
   });
@@ -63,6 +70,8 @@ TMainFrm::~TMainFrm() {
   // $2BD8 for this thread, so the window's handle goes before it is stopped.
   Detach();
   m_Link.reset();
+  // The worker posts to this window only; its jobs end with it.
+  if (m_Created) g_DownloadThread.reset();
   m_TurnTimer.reset();
   m_LoginTimer.reset();
   ClearTab();
@@ -161,10 +170,8 @@ void TMainFrm::FormCreate() {
   }
 }
 
-void TMainFrm::CreateDownloadWorker() {}    // the download worker and favicon fetches: later work
 void TMainFrm::CreateFavoritesWorker() {}   // the online favourites worker: later work
 void TMainFrm::LoadFavoritesMenus() {}      // Favorites.xml and its menus: later work
-void TMainFrm::LoadCollectionBar() {}       // Collection.xml and the recommended-sites bar: later work
 void TMainFrm::ActivateSkinnedMenus() {
   // The stored settings of the window's skinned-menu component, then its activation.
   if (!LumoXPMenuActive) {
@@ -195,6 +202,12 @@ void TMainFrm::ActivateSkinnedMenus() {
   LumoXPMenuActive->SetActive(true);
 }
 void TMainFrm::StartConfigTimer() {}        // the one-shot remote configuration timer: later work
+
+void TMainFrm::CreateDownloadWorker() {
+  m_FaviconService = m_Options.FaviconService.empty() ? ReadEndpoint(m_ProgramFolder, TEndpoint::Favicon)
+                                                      : m_Options.FaviconService;
+  g_DownloadThread = std::make_unique<TDownloadThread>(Handle(), m_Options.Download);
+}
 
 void TMainFrm::StartBr(int) {
   // 1. Without the page host's program nothing starts; the user is told and the shell ends.

@@ -35,6 +35,7 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/NativeControl.h"
 #include "platform/vcl/StdCtrls.h"
+#include "shell/uDownloadThread.h"
 #include "shell/uHistoryFile.h"
 #include "shell/uIPCWindow.h"
 #include "shell/uMainThread.h"
@@ -47,7 +48,38 @@
 #include "skin/uSkinRecords.h"
 
 class TSkinControl;
+class TSetDefaultFrm;
+namespace pugi {
+class xml_document;
+}
+
+// ---- recommended sites -----------------------------------------------------------------------
+
+// One site of Collection.xml. iTag numbers the sites of all folders from 1 in file order.
+struct TCollectionNode {
+  int32_t iTag = 0;
+  std::string sTitle;  // cut to 200 GBK bytes
+  std::string sUrl;    // whole, up to 4095 characters
+  std::string sIcon;   // read, used by nothing
+};
+using PCollectionNode = TCollectionNode*;
+
+// One folder: its button on the bar (owned by the backdrop), its popup menu and its sites.
+struct TCollectionDir {
+  TCollectionDir(std::string dir, TLumoMemuButton* button) : sDir(std::move(dir)), pCollectionBut(button) {}
+  std::string sDir;  // trimmed, cut to 200 GBK bytes
+  TLumoMemuButton* pCollectionBut = nullptr;
+  std::unique_ptr<vcl::TPopupMenu> pMemu;
+  std::vector<std::unique_ptr<TCollectionNode>> CollectionList;
+};
+using PCollectionDir = TCollectionDir*;
+
+// Longest texts of the file, in GBK bytes and in characters.
+inline constexpr size_t kCollectionTextBytes = 200;
+inline constexpr size_t kCollectionUrlUnits = 4095;
 class TAddressFrm;
+class TPromptFrm;
+class TAboutFrm;
 
 // ---- the tab record ------------------------------------------------------------------------
 
@@ -101,6 +133,12 @@ struct TMainFrmOptions {
   // Told the user when the page host is missing or never logs in; the window then closes.
   // Empty: a message window.
   std::function<void(const std::string& text)> OnFatal;
+  // The download worker's transfer settings (tests shorten them and pass their CA file).
+  TDownloadTransfer Download;
+  // Run by the set-as-default dialog's "确 定"; empty: SetDefaultSkiff (tests count instead).
+  std::function<void()> SetDefault;
+  // The favicon service's "scheme://host[:port]"; empty: User.ini [ENDPOINTS] FAVICON.
+  std::string FaviconService;
   // Tells the user something that needs no answer (the history was cleared). Empty: the prompt
   // window.
   std::function<void(const std::string& text)> OnPrompt;
@@ -162,6 +200,14 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   void MsgCloseBr(vcl::TMessage& Msg);
   void MsgSkiffClose(vcl::TMessage& Msg);
   void MsgFormMaxMin(vcl::TMessage& Msg);
+  // $2C3C: a favicon was saved; that tab's URLIco takes its path (shown at its next load).
+  void MsgDownloadIco(vcl::TMessage& Msg);
+
+  // ---- favicons ----
+  // The cached favicon of an address; empty after queueing its download when there is none
+  // (only for http(s) addresses with a host).
+  std::string SaveURLIco(int iTabID, const std::string& sURL);
+  void DownloadIco(int iTabID, const std::string& sURLIco, const std::string& sFilaPath);
 
   // ---- URL history and address suggestions (uMainFrmHistory.cpp) ----
   // The history: m_URLList holds the entries in history order and owns them; the two indexes
@@ -216,12 +262,82 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   // The search edit shows the grey placeholder, which is no search text.
   bool SearchPlaceholderShown() const { return m_SearchPlaceholder; }
 
+  // ---- menu bar and commands (uMainFrmMenus.cpp) ----
+  // The menu-bar buttons drop their menus at their bottom-left corner.
+  void filemenubtnClick() { PopupMenuOf(filemenubtn, FileMemu.get()); }
+  void viewmemubtnClick() { PopupMenuOf(viewmemubtn, ViewMemu.get()); }
+  void favoritesmemubtnClick() { PopupMenuOf(favoritesmemubtn, FavoritesMemu.get()); }
+  void collectionmemubtnClick() { PopupMenuOf(collectionmemubtn, CollectionMemu.get()); }
+  void toolmenubtnClick() { PopupMenuOf(toolmenubtn, ToolMemu.get()); }
+  void helpmenubtnClick() { PopupMenuOf(helpmenubtn, HelpMemu.get()); }
+  // The application's hook: a left or right press in any window of ours hides the suggestions
+  // (unless on them) and releases the menu-bar and folder buttons. Never handled.
+  void WinMsg(vcl::TMsg& Msg, bool& Handled);
+  void ApplicationEventsDeactivate();
+  // Every menu-bar button and recommended-sites folder button to msNone.
+  void ReleaseMenuButtons();
+  // The item of that name in any of the window's menus; null when none.
+  vcl::TMenuItem* FindMenuItem(std::string_view name) const;
+  // The hot tab, null when m_HotTabPos is outside the list.
+  PTabRecord HotTab();
+  void N5Click() { AddTabButClick(nullptr); }
+  void N6Click();
+  void N9Click();
+  void N10Click() { CloseAllTab(); }
+  void N34Click();
+  void N25Click() { Close(); }
+  void N1Click();
+  void N8Click();
+  void N16Click();
+  void N17Click();
+  void N23Click();
+  void N24Click();
+  void N2Click() {}
+  void N11Click() {}
+  void N55Click() {}
+  void IE1Click() {}
+  void N3Click() { ClearHistory(); }
+  // "设为默认浏览器": the confirmation, made on first use and kept.
+  void N27Click();
+  void Internet1Click();
+  void N4Click() { feedbackbtnClick(); }
+  void N13Click();
+  void N36Click() {}
+  void N29Click();
+  void N15Click() { resbtnClick(); }
+  void N18Click() { maxbtnClick(); }
+  void N26Click() { Minimize(); }
+  void N33Click() { Close(); }
+  void N41Click() {}
+  void N40Click() {}
+  void N43Click() {}
+  void onlinebtnClick() {}
+  void feedbackbtnClick();
+  void LogoImageClick();
+  // The status bar's toggles: the clicked one hides, its partner shows in its place.
+  void newpagebtnClick();
+  void curpagebtnClick();
+  void soundyesbtnClick();
+  void soundnobtnClick();
+  // Tells a running page host the settings the toggles change.
+  void SendConfig();
+  // The skin chooser, modal; freed when it closes.
+  void OpenSkin();
+  // The desktop's network settings, spawned and not waited for; tried in order, the first on
+  // PATH wins.
+  static const std::vector<std::vector<std::string>>& InternetOptionsPrograms();
+
   // ---- window behaviour ----
   void FormCanResize(int& NewWidth, int& NewHeight, bool& Resize);
   void FormActivate();
   void maxbtnClick();
   void resbtnClick();
   void MsgSetSkin(vcl::TMessage& Msg);
+  // Tells the user something that needs no answer, in the message box m_PromptFrm (made on
+  // first use, shown without waiting). A text that arrives while the box shows is dropped.
+  void ShowPrompt(const std::string& text);
+  TPromptFrm* PromptFrm() const { return m_PromptFrm.get(); }
+  TAboutFrm* AboutFrm() const { return m_AboutFrm.get(); }
   // Returns its argument: every caption text passes through here on its way to CaptionLabel.
   std::string SetCaption(const std::string& sCaption);
 
@@ -318,8 +434,27 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   TLumoIcoButton* onlinebtn = nullptr;
   TLumoIcoButton* offlinebtn = nullptr;
 
-  // The recommended-sites folder buttons, in bar order; empty until the bar is loaded.
-  std::vector<TLumoMemuButton*> m_CollectionList;
+  // ---- recommended sites (uMainFrmCollection.cpp) ----
+  // Reads the program folder's Collection.xml into folders, buttons and sites; false when the
+  // file is missing or does not parse (then nothing is made).
+  bool LoadCollection();
+  void AddCollectionDir(const std::string& sDir);
+  // The first folder of that name, both trimmed, letter case ignored; null when none.
+  PCollectionDir FindCollectionDir(const std::string& sDir) const;
+  void AddCollection(const std::string& sDir, std::unique_ptr<TCollectionNode> pNode);
+  void SetCollectionPos();
+  void AddCollectionMemu();
+  void AddCollectionToShowMemu(TCollectionDir& dir);
+  void AddMainCollectionMemu();
+  void OnClickCollection(vcl::TObject* Sender);
+  void OnClickCollectionItem(vcl::TObject* Sender);
+  // The default-browser registration; true when both web schemes now start this program.
+  bool SetDefaultSkiff();
+  TSetDefaultFrm* SetDefaultFrm() const { return m_SetDefaultFrm.get(); }
+
+  // The folders in file order, each owning its sites and menu; empty until the bar is loaded.
+  std::vector<std::unique_ptr<TCollectionDir>> m_CollectionList;
+  std::unique_ptr<pugi::xml_document> m_Collection;
   // The search engine the search box uses, and the menu that chooses it (opened under the
   // engine icon).
   TSreachWeb m_SreachWeb = swBaidu;
@@ -328,6 +463,14 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   vcl::TMenuItem* Google2 = nullptr;  // "Google搜索"
   vcl::TMenuItem* N31 = nullptr;      // "淘宝搜索"
   vcl::TImageList SreachImageList{16, 16};
+
+  // The menus, as the form declares them; made with the window.
+  std::unique_ptr<vcl::TPopupMenu> FileMemu, ViewMemu, FavoritesMemu, CollectionMemu, ToolMemu, HelpMemu;
+  std::unique_ptr<vcl::TPopupMenu> SysPopupMenu, OnlinePopupMenu;
+  vcl::TImageList MenuImageList{16, 16};       // 0 clear, 1 feedback, 2 home, 3 list
+  vcl::TImageList FavoritesImageList{16, 16};  // 0 a favourite, 1 a folder
+  // The window's menus in the order of the menu table.
+  std::vector<vcl::TPopupMenu*> Menus() const;
 
   // ---- for tests ----
   int TabCount() { return m_TabList.Count(); }
@@ -358,10 +501,6 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   void LoadCollectionBar();
   void ActivateSkinnedMenus();
   void StartConfigTimer();
-  // The cached favicon of an address, empty when none (the download of a missing one is
-  // later work).
-  std::string SaveURLIco(int iTabID, const std::string& sURL);
-  // The address edit's text.
   // The address bar's icon: the favicon file, or none when empty or unreadable.
   void ShowURLIco(const std::string& file);
   PTabRecord NewTab(const std::string& sURL, TBrType iTabStyle, bool bShowFront, bool bBringToFront);
@@ -396,6 +535,7 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   void InitSound();
   void InitURLTab();
   void InitCollectionMemu();
+  void SkinCollectionButton(TLumoMemuButton& btn);
   void InitMoveBtn();
   void InitFavoritesNet();
   std::vector<std::pair<TLumoMemuButton*, const TMenuBtn*>> MenuButtons() const;
@@ -435,9 +575,13 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   // whole file is written without converting every entry again.
   std::string m_HistoryFileText;
   std::unique_ptr<TAddressFrm> m_AddressFrm;  // kept for the run once made
-  bool m_PromptShowing = false;
+  std::unique_ptr<TPromptFrm> m_PromptFrm;    // kept for the run once made
+  std::unique_ptr<TSetDefaultFrm> m_SetDefaultFrm;  // kept for the run once made
+  std::unique_ptr<TAboutFrm> m_AboutFrm;      // kept for the run once made
   bool m_SearchPlaceholder = false;
   void CreateSreachMenu();
+  void CreateMenus();
+  void PopupMenuOf(TLumoMemuButton* button, vcl::TPopupMenu* menu);
   void LoadSreachImages();
   bool m_HooksInstalled = false;  // InstallMessageHook set the application's hooks
   void RaiseWindow();
@@ -446,6 +590,7 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
 
   TMainFrmOptions m_Options;
   std::string m_ProgramFolder;
+  std::string m_FaviconService;  // User.ini [ENDPOINTS] FAVICON, read with the worker's start
   rtl::TCriticalSection m_TabListCS;
   mutable std::mutex m_AreaLock;
   TURLPos m_BrPostion;  // the page area as the window last laid it out (m_AreaLock)

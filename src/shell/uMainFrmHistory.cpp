@@ -117,15 +117,7 @@ void TMainFrm::ClearHistory() {
   Prompt(kHistoryClearedText);
 }
 
-void TMainFrm::Prompt(const std::string& text) {
-  if (m_PromptShowing) return;
-  m_PromptShowing = true;
-  if (m_Options.OnPrompt)
-    m_Options.OnPrompt(text);
-  else
-    ShowShellMessage(SHELL_CAPTION, text);
-  m_PromptShowing = false;
-}
+void TMainFrm::Prompt(const std::string& text) { ShowPrompt(text); }
 
 // ---- suggestions -------------------------------------------------------------------------------
 
@@ -190,17 +182,3 @@ void TMainFrm::MsgSelectURLKey(vcl::TMessage& Msg) {
   URLEdt->SetSelStart(int(URLEdt->Chars().size()));
 }
 
-// Until the menu bar's own hook exists: a press anywhere in the program hides the suggestions
-// unless it lands on them or on the drop-down button; so does the program losing the focus.
-void TMainFrm::InstallMessageHook() {
-  if (!vcl::Application) return;
-  m_HooksInstalled = true;
-  vcl::Application->OnMessage = [this](vcl::TMsg& msg, bool&) {
-    if ((msg.message == vcl::WM_LBUTTONDOWN || msg.message == vcl::WM_RBUTTONDOWN) && !m_bClose)
-      TestingAddressFrm(msg.pt.X, msg.pt.Y);
-  };
-  vcl::Application->OnDeactivate = [this](vcl::TObject*) {
-    bAddressState = false;
-    HideAddressWindow();
-  };
-}

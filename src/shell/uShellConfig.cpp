@@ -1,5 +1,7 @@
 #include "shell/uShellConfig.h"
 
+#include "controls/FaviconFile.h"
+
 #include <vector>
 
 #include "link/uEndpoints.h"
@@ -21,6 +23,7 @@ bool g_FavoritesOption = false;
 std::string g_CollectionURL = kDefaultCollectionURL;
 std::string g_HomeURL = kDefaultHomeURL;
 std::string g_FeedbackURL = kDefaultFeedbackURL;
+std::string g_WeiboURL = kDefaultWeiboURL;
 std::string g_LastVer = kDefaultLastVer;
 std::string g_DownloadURL = kDefaultDownloadURL;
 std::string g_StartURL;
@@ -35,7 +38,10 @@ void LoadConfig(std::string_view folder) {
     rtl::TIniFile ini(rtl::PathJoin(dir, "User.ini"));
     g_FontName = ini.ReadString("FONT", "NAME", kDefaultFontName);
     g_FontSize = ini.ReadInteger("FONT", "SIZE", kDefaultFontSize);
-    g_IcoCacheDir = ini.ReadString("OPTIONS", "ICOCACHE", kDefaultIcoCacheDir);
+    g_IcoCacheDir = rtl::Trim(ini.ReadString("OPTIONS", "ICOCACHE", kDefaultIcoCacheDir));
+    if (g_IcoCacheDir.empty()) g_IcoCacheDir = kDefaultIcoCacheDir;
+    // The tab buttons and the suggestion rows look where the shell writes.
+    SetIcoCacheDirName(g_IcoCacheDir);
     g_HistoryFile = ini.ReadString("OPTIONS", "URLCONFIG", kDefaultHistoryFile);
     g_FavoritesOption = ini.ReadBool("OPTIONS", "FAVORITES", false);
     g_SkinPath = SafeSkinName(ini.ReadString("SKIN", "PATH", kDefaultSkinPath));
@@ -48,6 +54,7 @@ void LoadConfig(std::string_view folder) {
     g_CollectionURL = ini.ReadString("URL", "COLLECTION", kDefaultCollectionURL);
     g_HomeURL = ini.ReadString("URL", "HOME", kDefaultHomeURL);
     g_FeedbackURL = ini.ReadString("URL", "FEEBACK", kDefaultFeedbackURL);
+    g_WeiboURL = ini.ReadString("URL", "WEIBO", kDefaultWeiboURL);
     g_LastVer = ini.ReadString("VER", "LastVer", kDefaultLastVer);
     g_DownloadURL = ini.ReadString("VER", "DownloadURL", kDefaultDownloadURL);
   }

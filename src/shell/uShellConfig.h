@@ -25,6 +25,7 @@ extern bool g_FavoritesOption;      // User.ini [OPTIONS] FAVORITES: read, nothi
 extern std::string g_CollectionURL; // Config.ini [URL] COLLECTION
 extern std::string g_HomeURL;       // Config.ini [URL] HOME
 extern std::string g_FeedbackURL;   // Config.ini [URL] FEEBACK
+extern std::string g_WeiboURL;      // Config.ini [URL] WEIBO: the maker's microblog page
 extern std::string g_LastVer;       // Config.ini [VER] LastVer
 extern std::string g_DownloadURL;   // Config.ini [VER] DownloadURL
 extern std::string g_StartURL;      // the first command-line argument, as given
@@ -44,6 +45,7 @@ inline constexpr char kDefaultHistoryFile[] = "Recent.ini";
 inline constexpr char kDefaultCollectionURL[] = "http://www.vantri.example/collection/Collection.xml";
 inline constexpr char kDefaultHomeURL[] = "http://www.vantri.example/";
 inline constexpr char kDefaultFeedbackURL[] = "http://bbs.vantri.example/feedback";
+inline constexpr char kDefaultWeiboURL[] = "http://weibo.vantri.example/";
 inline constexpr char kDefaultLastVer[] = "1.0.0.0";
 inline constexpr char kDefaultDownloadURL[] = "http://www.vantri.example/download/VantriSetup.exe";
 
