@@ -205,9 +205,36 @@ TEST(ConfigIniCheckTest, OnlyIniTextWithAVersionMayReplaceConfigIni) {
   EXPECT_FALSE(IsConfigIni(""));
 }
 
+TEST(ConfigSettingsTest, TheConfigurationEndpointAndTheInstallersHash) {
+  testsupport::TTempProgramFolder folder;
+  const std::string dir = folder.Path();
+  struct {
+    std::string UserIni, Server;
+  } cases[] = {
+      {"", "https://www.vantri.example"},
+      {"[ENDPOINTS]\r\nCONFIG=http://127.0.0.1:8080/\r\n", "http://127.0.0.1:8080"},
+      {"[endpoints]\r\nconfig = HTTPS://cfg.example// \r\n", "https://cfg.example"},
+      {"[ENDPOINTS]\r\nCONFIG=file:///etc/passwd\r\n", "https://www.vantri.example"},
+  };
+  for (const auto& c : cases) {
+    testsupport::WriteTextFile(dir + "/User.ini", c.UserIni);
+    LoadConfig(dir);
+    EXPECT_EQ(g_ConfigServer, c.Server) << c.UserIni;
+    EXPECT_EQ(ConfigDocumentURL(), c.Server + "/download/normal/config/Config.xml");
+  }
+  EXPECT_EQ(g_DownloadSHA256, "");
+  testsupport::WriteTextFile(dir + "/Config.ini", "[ver]\r\nlastver=3.0.0.0\r\nsha256=" + std::string(64, 'c') + "\r\n");
+  LoadConfig(dir);
+  EXPECT_EQ(g_LastVer, "3.0.0.0");
+  EXPECT_EQ(g_DownloadURL, kDefaultDownloadURL);
+  EXPECT_EQ(g_DownloadSHA256, std::string(64, 'c'));
+}
+
 TEST_F(UpgradeTest, TheTimerFiresOnceAndBothFilesHoldTheServedBytes) {
   SetServed(ConfigBody("1.0.0.1"));
   Start();
+  const unsigned interval = frm->ConfigTimer()->Interval();
+  EXPECT_TRUE(interval >= 5000 && interval <= 9000 && interval % 1000 == 0) << interval;
   FireTimer();
   const TJob config = Jobs[0];
   EXPECT_GE(config.At, 5000u);
