@@ -6,6 +6,7 @@
 
 #include "platform/gdiplus/GPBitmap.h"
 #include "platform/rtl/SafeFile.h"
+#include "platform/rtl/Strings.h"
 #include "platform/rtl/Trace.h"
 
 std::unique_ptr<TDownloadThread> g_DownloadThread;
@@ -25,6 +26,26 @@ bool IsXml(const std::string& body) {
 }
 
 }  // namespace
+
+bool IsConfigIni(std::string_view body) {
+  if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
+  bool inVer = false;
+  while (!body.empty()) {
+    const size_t end = body.find_first_of("\r\n");
+    const std::string line = rtl::Trim(body.substr(0, end));
+    body.remove_prefix(end == std::string_view::npos ? body.size() : end + 1);
+    if (line.empty() || line[0] == ';') continue;
+    if (line.front() == '[') {
+      inVer = line.back() == ']' && rtl::SameTextAscii(rtl::Trim(line.substr(1, line.size() - 2)), "VER");
+      continue;
+    }
+    const size_t eq = line.find('=');
+    if (inVer && eq != std::string::npos && rtl::SameTextAscii(rtl::Trim(line.substr(0, eq)), "LastVer") &&
+        !rtl::Trim(line.substr(eq + 1)).empty())
+      return true;
+  }
+  return false;
+}
 
 std::string MakeIcoJobText(int32_t TabID, const std::string& url, const std::string& savePath) {
   return "\xEF\xBB\xBF[ICO]\r\nTabID=" + std::to_string(TabID) + "\r\nDownloadURL=" + OneLine(url) +
@@ -90,7 +111,8 @@ std::string TDownloadThread::RunJob(const std::string& section, const std::strin
     rtl::Trace("download-failed", 0, std::string(http::ErrorName(r.Error)) + " " + url);
     return {};
   }
-  if ((check == bcPicture && !IsPicture(r.Body)) || (check == bcXml && !IsXml(r.Body))) {
+  if ((check == bcPicture && !IsPicture(r.Body)) || (check == bcXml && !IsXml(r.Body)) ||
+      (check == bcConfigIni && !IsConfigIni(r.Body))) {
     rtl::Trace("download-refused", 0, url);
     return {};
   }
@@ -114,7 +136,8 @@ void TDownloadThread::Download_Ico(const TOutPacketed&, const std::string& pData
 }
 
 void TDownloadThread::Download_Config(const TOutPacketed&, const std::string& pData, int32_t iDatalen) {
-  if (RunJob("Config", pData, iDatalen, kConfigMaxBytes, false, bcNone).empty()) return;
+  // An error page served with 200 is a failed download: Config.ini stays as it was.
+  if (RunJob("Config", pData, iDatalen, kConfigMaxBytes, false, bcConfigIni).empty()) return;
   vcl::PostMessage(FMainWindow, WM_MSG_UPDATECONFIG, 0, 0);
 }
 
@@ -123,6 +146,6 @@ void TDownloadThread::Download_CollectionXml(const TOutPacketed&, const std::str
 }
 
 void TDownloadThread::Download_CheckConfig(const TOutPacketed&, const std::string& pData, int32_t iDatalen) {
-  if (RunJob("Config", pData, iDatalen, kConfigMaxBytes, false, bcNone).empty()) return;
+  if (RunJob("Config", pData, iDatalen, kConfigMaxBytes, false, bcConfigIni).empty()) return;
   vcl::PostMessage(FMainWindow, WM_MSG_DOWNCHECKCONFIG, 0, 0);
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "core/uMemIni.h"
@@ -32,6 +33,11 @@ struct TDownloadIcoBlock {
   int32_t TabID = 0;
   std::string SaveFilePath;
 };
+
+// True when body is INI text (the profile routines' rules: names ignore ASCII case, blanks
+// around them do not count) whose [VER] section has a LastVer with a value: the only body that
+// may replace Config.ini.
+bool IsConfigIni(std::string_view body);
 
 // Size caps of the job kinds.
 inline constexpr uint64_t kFaviconMaxBytes = uint64_t(1) << 20;
@@ -79,7 +85,7 @@ class TDownloadThread {
   void Download_CheckConfig(const TOutPacketed& pOutPacket, const std::string& pData, int32_t iDatalen);
   // The common steps: read the section's keys, GET, check, save. Returns the save path when the
   // file now holds the body, empty when the job ended early.
-  enum TBodyCheck { bcNone, bcPicture, bcXml };
+  enum TBodyCheck { bcNone, bcPicture, bcXml, bcConfigIni };
   std::string RunJob(const std::string& section, const std::string& pData, int32_t iDatalen, uint64_t maxBytes,
                      bool freshConnection, TBodyCheck check, int32_t* tabID = nullptr);
 

@@ -15,6 +15,7 @@
 #include "shell/uShellDialog.h"
 #include "shell/uSetDefaultFrm.h"
 #include "shell/uShellMessage.h"
+#include "shell/uUpgradeFrm.h"
 #include "skin/uSkinControl.h"
 
 TMainFrm* MainFrm = nullptr;
@@ -50,6 +51,8 @@ TMainFrm::TMainFrm(TMainFrmOptions options)
   SetMessageHandler(WM_MSG_FORMMAXMIN, [this](vcl::TMessage& m) { MsgFormMaxMin(m); });
   SetMessageHandler(WM_MSG_SETSKIN, [this](vcl::TMessage& m) { MsgSetSkin(m); });
   SetMessageHandler(WM_MSG_DOWNLOADICO, [this](vcl::TMessage& m) { MsgDownloadIco(m); });
+  SetMessageHandler(WM_MSG_UPDATECONFIG, [this](vcl::TMessage& m) { MsgUpdateConfig(m); });
+  SetMessageHandler(WM_MSG_DOWNCHECKCONFIG, [this](vcl::TMessage& m) { MsgDownCheckConfig(m); });
   SetMessageHandler(WM_MSG_FATAL, [this](vcl::TMessage& m) {
     Fatal(m.WParam == kFatalMissing ? kSkiffMissingText : kSkiffNoLoginText);
   });
@@ -72,6 +75,9 @@ TMainFrm::~TMainFrm() {
   m_Link.reset();
   // The worker posts to this window only; its jobs end with it.
   if (m_Created) g_DownloadThread.reset();
+  // The upgrade dialog is transient for this window: it goes first.
+  g_UpgradeFrm.reset();
+  LoadCollectionTimer.reset();
   m_TurnTimer.reset();
   m_LoginTimer.reset();
   ClearTab();
@@ -201,7 +207,6 @@ void TMainFrm::ActivateSkinnedMenus() {
   }
   LumoXPMenuActive->SetActive(true);
 }
-void TMainFrm::StartConfigTimer() {}        // the one-shot remote configuration timer: later work
 
 void TMainFrm::CreateDownloadWorker() {
   m_FaviconService = m_Options.FaviconService.empty() ? ReadEndpoint(m_ProgramFolder, TEndpoint::Favicon)

@@ -112,6 +112,16 @@ inline constexpr uint32_t WM_MSG_CLOSEBR = vcl::WM_USER + 504;     // $05F8 MsgC
 inline constexpr uint32_t WM_MSG_FORMMAXMIN = vcl::WM_USER + 500;  // $05F4 MsgFormMaxMin
 inline constexpr uint32_t WM_MSG_SETSKIN = vcl::WM_USER + 503;     // $05F7 MsgSetSkin
 inline constexpr uint32_t WM_MSG_SKIFFCLOSE = WM_IPC_BASE + 400;   // $2CA0 MsgSkiffClose
+// The download worker's answers, WM_MSG_UPDATECONFIG ($05F9, MsgUpdateConfig) and
+// WM_MSG_DOWNCHECKCONFIG ($05FA, MsgDownCheckConfig), are declared with the worker
+// (shell/uDownloadThread.h), which posts them.
+
+// The configuration timer: 5000 ms plus 1000 ms times a whole number from 0 to 4.
+inline constexpr unsigned kConfigTimerBaseMs = 5000;
+inline constexpr unsigned kConfigTimerStepMs = 1000;
+inline constexpr int kConfigTimerSteps = 4;
+// The manual check's answer when the newest version is the running one.
+inline constexpr char kUpToDateText[] = "您的版本已经最新，无需更新!";
 // Open an address / show it in the address edit; both carry a THistoryBlock.
 inline constexpr uint32_t WM_MSG_SELECTURL = vcl::WM_USER + 100;     // $0464 MsgSelectURL
 inline constexpr uint32_t WM_MSG_SELECTURLKEY = vcl::WM_USER + 101;  // $0465 MsgSelectURLKey
@@ -143,6 +153,8 @@ struct TMainFrmOptions {
   // Tells the user something that needs no answer (the history was cleared). Empty: the prompt
   // window.
   std::function<void(const std::string& text)> OnPrompt;
+  // Sees every job the window queues on the download worker, header and text (tests).
+  std::function<void(const TOutPacketed& header, const std::string& text)> OnDownloadJob;
 };
 
 // The pump's messages reach the window through TIPCWindowLink, on the form's own handle.
@@ -303,7 +315,8 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   void Internet1Click();
   void N4Click() { feedbackbtnClick(); }
   void N13Click();
-  void N36Click() {}
+  // "检查更新": the manual check.
+  void N36Click();
   void N29Click();
   void N15Click() { resbtnClick(); }
   void N18Click() { maxbtnClick(); }
@@ -327,6 +340,27 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   // The desktop's network settings, spawned and not waited for; tried in order, the first on
   // PATH wins.
   static const std::vector<std::vector<std::string>>& InternetOptionsPrograms();
+
+  // ---- remote configuration and the upgrade (uMainFrmUpgrade.cpp) ----
+  // The one-shot LoadCollectionTimer: the configuration, then the recommended-sites list.
+  void LoadCollectionTimerTimer();
+  // Queue jobs 263, 265 and 264 (address, file to save to).
+  void MsgDownConfig(const std::string& sConfigURLXml, const std::string& sConfig);
+  void MsgCheckConfig(const std::string& sConfigURLXml, const std::string& sConfig);
+  void MsgDownCollction(const std::string& sCollctionURLXml, const std::string& sCollctionXml);
+  // $05F9: the automatic download was saved; $05FA: the manual one was.
+  void MsgUpdateConfig(vcl::TMessage& Msg);
+  void MsgDownCheckConfig(vcl::TMessage& Msg);
+  // The automatic check: another version apart from the build number shows the dialog.
+  void isUpgrade();
+  // True when the versions differ once each is cut before its last "."; a text without "." is
+  // compared whole.
+  static bool isVerError(const std::string& sNewVer, const std::string& sOldVer);
+  void ShowUpgrade(bool bShow);
+  // A manual check waits for its answer.
+  bool m_bUpdateConfig = false;
+  const std::string& ProgramFolder() const { return m_ProgramFolder; }
+  vcl::TTimer* ConfigTimer() const { return LoadCollectionTimer.get(); }
 
   // ---- window behaviour ----
   void FormCanResize(int& NewWidth, int& NewHeight, bool& Resize);
@@ -504,6 +538,10 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   void LoadCollectionBar();
   void ActivateSkinnedMenus();
   void StartConfigTimer();
+  // The manual rule: another version as a whole text shows the dialog, the same one the prompt.
+  void AnswerManualCheck();
+  void QueueDownload(uint16_t mainMsg, const std::string& section, const std::string& url,
+                     const std::string& savePath);
   // The address bar's icon: the favicon file, or none when empty or unreadable.
   void ShowURLIco(const std::string& file);
   PTabRecord NewTab(const std::string& sURL, TBrType iTabStyle, bool bShowFront, bool bBringToFront);
@@ -602,6 +640,7 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   TURLPos m_BrPostion;  // the page area as the window last laid it out (m_AreaLock)
   std::unique_ptr<vcl::TTimer> m_TurnTimer;   // the loading animation, once a second
   std::unique_ptr<vcl::TTimer> m_LoginTimer;  // the page host must log in within this
+  std::unique_ptr<vcl::TTimer> LoadCollectionTimer;  // fires once, some seconds after start-up
   std::vector<vcl::TControl*> m_Components;   // in creation order, for GetrelyControl
   // Where the left button went down to drag; -1 after a button-up. Both start at 0, so a drag
   // is armed until the first button-up.
