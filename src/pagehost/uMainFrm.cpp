@@ -79,7 +79,8 @@ std::string TMainFrm::SkinFolder() const {
 void TMainFrm::LoadConfig() {
   rtl::TIniFile ini(rtl::PathJoin(ProgramFolder(), "User.ini"));
   m_FontName = ini.ReadString("FONT", "NAME", "宋体");
-  m_FontSize = ini.ReadInteger("FONT", "SIZE", 9);
+  // Outside 6..72 points the default, as in the shell: a huge size would wrap in the layout.
+  m_FontSize = ini.ReadInteger("FONT", "SIZE", 9, 6, 72);
   m_SkinPath = ini.ReadString("SKIN", "PATH", "Default");
   // A skin name never leaves the folder of skins.
   if (m_SkinPath.empty() || m_SkinPath.find_first_of("/\\") != std::string::npos || m_SkinPath == "." ||

@@ -48,10 +48,11 @@ TMainThread::TMainThread(IShellWindow& window, int32_t iListenPort)
   IPCControl = std::make_unique<TIPCControl>(*this);
   TSubSkiffEvents events;
   events.OnFrame = [this](const TOutPacketed& header, std::string_view payload, int32_t handle) {
-    AddQueue(nSubProc, header, payload.data(), static_cast<int32_t>(payload.size()), handle);
+    OnPeerFrame(header, payload, handle);
   };
-  events.OnLinkOpened = [this](int32_t handle) { AddQueue(nSubProc, IPCBuild::Connect(), handle); };
+  events.OnLinkOpened = [this](int32_t handle) { OnPeerOpened(handle); };
   events.OnLinkClosed = [this](int32_t handle) {
+    m_Gate.Closed(handle);
     AddQueue(nSubProc, MakeOutPacketed(IPC_LinkLost, 0, SIGN_SELF), nullptr, 0, handle);
   };
   m_SubSkiff = std::make_unique<TSubSkiffServer>(std::move(events), 32768);
@@ -151,6 +152,63 @@ std::string TMainThread::GetSession() const {
 
 bool TMainThread::IsListening() const { return m_Server->GetListenPort() > 0; }
 
+// ---- the listener's rules ------------------------------------------------------------------
+
+void TMainThread::OnPeerOpened(int32_t handle) {
+  if (!m_Gate.Admit(handle, rtl::GetTickCount())) {
+    std::fprintf(stderr, "Qelm: %zu connections are waiting to log in; closing a new one\n",
+                 TLoginGate::kMaxWaiting);
+    m_Server->SocketClientClose(handle);
+    return;
+  }
+  AddQueue(nSubProc, IPCBuild::Connect(), handle);
+}
+
+void TMainThread::OnPeerFrame(const TOutPacketed& header, std::string_view payload,
+                              int32_t handle) {
+  switch (m_Gate.Frame(handle, header)) {
+    case TLoginGate::TVerdict::Pass:
+      AddQueue(nSubProc, header, payload.data(), static_cast<int32_t>(payload.size()), handle);
+      return;
+    case TLoginGate::TVerdict::Login:
+      CheckLogin(header, payload, handle);
+      return;
+    case TLoginGate::TVerdict::Close:
+      if (!m_Gate.IsLoggedIn(handle)) m_Gate.Refused(handle);
+      std::fprintf(stderr, "Qelm: message %u before a login; closing the connection\n",
+                   static_cast<unsigned>(header.MainMsg));
+      m_Server->SocketClientClose(handle);
+      return;
+  }
+}
+
+void TMainThread::CheckLogin(const TOutPacketed& header, std::string_view payload,
+                             int32_t handle) {
+  TMemStreamIniFile ini;
+  ini.LoadFromBuffer(payload);
+  const TIPCLoginRequest req = IPCRead::Login(ini);
+  const std::string session = GetSession();
+  if (session.empty() || req.Session != session) {
+    // Refused: the 20-byte answer, then the connection is closed and never the page host.
+    m_Gate.Refused(handle);
+    const TIPCPacket refused = IPCBuild::LoginRefused(header);
+    SendTo(handle, refused.Header, nullptr, 0);
+    m_Server->SocketClientClose(handle);
+    std::fprintf(stderr, "Qelm: page-host login with a wrong session refused\n");
+    return;
+  }
+  m_Gate.LoggedIn(handle);
+  AddQueue(nSubProc, header, payload.data(), static_cast<int32_t>(payload.size()), handle);
+}
+
+void TMainThread::CloseLateLogins() {
+  for (int32_t handle : m_Gate.TakeExpired(rtl::GetTickCount())) {
+    std::fprintf(stderr, "Qelm: a connection did not log in within %u ms; closing it\n",
+                 TLoginGate::kLoginTimeOutMs);
+    m_Server->SocketClientClose(handle);
+  }
+}
+
 // ---- the pump -------------------------------------------------------------------------------
 
 void TMainThread::Execute() {
@@ -163,6 +221,7 @@ void TMainThread::Execute() {
     lock.unlock();
     Reponse();
     PollCheckFrm();
+    CloseLateLogins();
     lock.lock();
   }
 }

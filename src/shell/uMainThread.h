@@ -8,7 +8,9 @@
 //
 // A connection is the page host only once it has logged in with the current session; before
 // that nothing it sends is dispatched (its keep-alives are still echoed), and a wrong session is
-// answered with Result 5000 and the connection closed.
+// answered with Result 5000 and the connection closed. Logins are checked on the transport's
+// worker, so other programs' attempts never queue ahead of the page host's records; the rules
+// for connections still waiting to log in are TLoginGate's.
 #pragma once
 
 #include <atomic>
@@ -26,6 +28,7 @@
 #include "platform/rtl/SyncObjs.h"
 #include "link/uIPCDefine.h"
 #include "link/uSkiffIPC.h"
+#include "shell/uLoginGate.h"
 
 class TSubSkiffServer;
 class TIPCControl;
@@ -209,6 +212,13 @@ class TMainThread {
               int32_t iDatalen);
   void LinkClosed(int32_t iSocketHandle);
 
+  // The listener's side, on the transport's workers: admission, each frame, the login check.
+  void OnPeerOpened(int32_t handle);
+  void OnPeerFrame(const TOutPacketed& header, std::string_view payload, int32_t handle);
+  void CheckLogin(const TOutPacketed& header, std::string_view payload, int32_t handle);
+  // On the pump: closes the connections that did not log in in time.
+  void CloseLateLogins();
+
   IShellWindow& m_Window;
 
   // The pump queue; the pump waits on m_QueueWake for it to gain a record.
@@ -233,6 +243,7 @@ class TMainThread {
   std::set<int32_t> m_LoggedIn;  // connections that logged in and are still open (pump only)
 
   TMemStreamIniFile pMemStream;
+  TLoginGate m_Gate;
 
   std::thread m_Thread;
   // The listener, destroyed first; its workers may still call AddQueue while it shuts down.

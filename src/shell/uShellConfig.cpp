@@ -29,7 +29,7 @@ void LoadConfig(std::string_view folder) {
   {
     rtl::TIniFile ini(rtl::PathJoin(dir, "User.ini"));
     g_FontName = ini.ReadString("FONT", "NAME", kDefaultFontName);
-    g_FontSize = ini.ReadInteger("FONT", "SIZE", kDefaultFontSize);
+    g_FontSize = ini.ReadInteger("FONT", "SIZE", kDefaultFontSize, kMinFontSize, kMaxFontSize);
     g_IcoCacheDir = ini.ReadString("OPTIONS", "ICOCACHE", kDefaultIcoCacheDir);
     g_HistoryFile = ini.ReadString("OPTIONS", "URLCONFIG", kDefaultHistoryFile);
     g_FavoritesOption = ini.ReadBool("OPTIONS", "FAVORITES", false);
