@@ -61,7 +61,9 @@ bool TMainFrm::FormCreate() {
     g_SkinControl = std::make_unique<TSkinControl>(lsPageHost);
     g_SkinControl->SetSkinPath(m_SkinPath);
     if (!m_Env.ProgramFolder.empty()) g_SkinControl->SetSkinFolder(SkinFolder());
-    g_SkinControl->LoadSkinXml();
+    // As in the shell: a skin that cannot be used gives "Default" for this run.
+    if (g_SkinControl->LoadSkinOrDefault("Skiff") == TSkinControl::TSkinUse::Default)
+      m_SkinPath = kDefaultSkinName;
   }
   if (m_Env.StartLink) m_Link = m_Env.StartLink(*this, m_sSessionName, m_MainPort);
   m_CloseTimer->SetEnabled(true);

@@ -17,7 +17,15 @@ namespace {
 
 // Private: the start-up found something the user must be told (wParam: which text).
 constexpr uint32_t WM_MSG_FATAL = vcl::WM_USER + 601;
-enum : uintptr_t { kFatalMissing = 0, kFatalNoLogin = 1 };
+enum : uintptr_t { kFatalMissing = 0, kFatalNoLogin = 1, kFatalSkin = 2 };
+
+const char* FatalText(uintptr_t kind) {
+  switch (kind) {
+    case kFatalMissing: return kSkiffMissingText;
+    case kFatalSkin: return kSkinUnreadableText;
+    default: return kSkiffNoLoginText;
+  }
+}
 
 }  // namespace
 
@@ -41,9 +49,7 @@ TMainFrm::TMainFrm(TMainFrmOptions options)
   SetMessageHandler(WM_MSG_CLOSEBR, [this](vcl::TMessage& m) { MsgCloseBr(m); });
   SetMessageHandler(WM_MSG_SKIFFCLOSE, [this](vcl::TMessage& m) { MsgSkiffClose(m); });
   SetMessageHandler(WM_MSG_FORMMAXMIN, [this](vcl::TMessage& m) { MsgFormMaxMin(m); });
-  SetMessageHandler(WM_MSG_FATAL, [this](vcl::TMessage& m) {
-    Fatal(m.WParam == kFatalMissing ? kSkiffMissingText : kSkiffNoLoginText);
-  });
+  SetMessageHandler(WM_MSG_FATAL, [this](vcl::TMessage& m) { Fatal(FatalText(m.WParam)); });
 
   m_TurnTimer = std::make_unique<vcl::TTimer>();
   m_TurnTimer->SetEnabled(false);
@@ -93,7 +99,11 @@ void TMainFrm::FormCreate() {
       g_SkinControl->SetSkinFolder(m_Options.SkinFolder);
     else if (!m_Options.ProgramFolder.empty())
       g_SkinControl->SetSkinFolder(rtl::PathJoin(rtl::PathJoin(m_ProgramFolder, "Skin"), g_SkinPath));
-    g_SkinControl->LoadSkinXml();
+    // A skin that cannot be used gives "Default" for this run; without that, no window.
+    if (g_SkinControl->LoadSkinOrDefault("Qelm") == TSkinControl::TSkinUse::None) {
+      vcl::PostMessage(Handle(), WM_MSG_FATAL, kFatalSkin);
+      return;
+    }
     // 6. Kept as given; a blank argument counts as none only when the first tab opens.
     g_StartURL = m_Options.Args.empty() ? std::string() : m_Options.Args[0];
     // 7.

@@ -68,6 +68,7 @@ inline constexpr uint32_t kLoginTimeoutMs = 15000;
 // What the program tells the user when it cannot go on.
 inline constexpr char kSkiffMissingText[] = "无法启动页面进程 Skiff，程序将退出。";
 inline constexpr char kSkiffNoLoginText[] = "页面进程 Skiff 没有响应，程序将退出。";
+inline constexpr char kSkinUnreadableText[] = "皮肤文件无法读取，程序将退出。";
 
 struct TMainFrmOptions {
   TSkiffLinkFactory LinkFactory;  // empty: the pump (MakePumpLink)

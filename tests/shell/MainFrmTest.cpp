@@ -66,7 +66,7 @@ class MainFrmTest : public ::testing::Test {
   TMainFrm& Start(std::vector<std::string> args = {}) {
     TMainFrmOptions o;
     o.ProgramFolder = folder.Path();
-    o.SkinFolder = ShippedSkin();
+    o.SkinFolder = skinFolder;
     o.Args = std::move(args);
     if (makeLink) {
       o.LinkFactory = makeLink;
@@ -148,6 +148,7 @@ class MainFrmTest : public ::testing::Test {
   testsupport::TTempProgramFolder folder;
   std::vector<std::string> log;
   std::vector<std::string> fatal;
+  std::string skinFolder = ShippedSkin();
   TFakeSkiffLink* fake = nullptr;
   TSkiffLinkFactory makeLink;  // when set, in place of the recording link
   std::unique_ptr<TMainFrm> frm;
@@ -180,6 +181,30 @@ TEST_F(MainFrmTest, MissingPageHostQueuesNothingAndTellsTheUser) {
   EXPECT_TRUE(g_Session.empty());
   EXPECT_EQ(fatal, std::vector<std::string>{kSkiffMissingText});
   EXPECT_TRUE(app.Terminated());
+}
+
+// A skin that cannot be used gives the Default chrome from the same folder of skins.
+TEST_F(MainFrmTest, AMissingSkinGivesTheDefaultChrome) {
+  skinFolder = std::string(QELM_SOURCE_DIR) + "/assets/Skin/NoSuchSkin";
+  Start();
+  EXPECT_TRUE(fatal.empty());
+  EXPECT_EQ(std::filesystem::path(g_SkinControl->SkinFolder()).filename(), "Default");
+  EXPECT_GT(g_SkinControl->m_Header.height, 0);
+  EXPECT_TRUE(g_SkinControl->PictureExists(g_SkinControl->m_Header.close.statusimage));
+  EXPECT_EQ(Commands(), (std::vector<std::string>{"StartNet", "CreateProc Skiff 4242"}));
+}
+
+TEST_F(MainFrmTest, WithoutAUsableSkinNorDefaultTheUserIsToldAndTheShellEnds) {
+  const std::string skins = rtl::PathJoin(folder.Path(), "Skin");
+  skinFolder = rtl::PathJoin(skins, "Blue");
+  std::filesystem::create_directories(skinFolder);
+  std::filesystem::create_directories(rtl::PathJoin(skins, "Default"));
+  ASSERT_TRUE(testsupport::WriteTextFile(rtl::PathJoin(skinFolder, "Skin.xml"), "<skinxml><header"));
+  ASSERT_TRUE(testsupport::WriteTextFile(rtl::PathJoin(skins, "Default/Skin.xml"), "garbage"));
+  Start();
+  EXPECT_EQ(fatal, std::vector<std::string>{kSkinUnreadableText});
+  EXPECT_TRUE(app.Terminated());
+  EXPECT_EQ(Commands(), std::vector<std::string>{});  // no page host is started
 }
 
 TEST_F(MainFrmTest, PageHostThatNeverLogsInEndsTheShellAfter15Seconds) {
