@@ -2,6 +2,8 @@
 // shutdown. The tabs are in uMainFrmTabs.cpp, skin and layout in uMainFrmLayout.cpp.
 #include "shell/uMainFrm.h"
 
+#include <utility>
+
 #include <cstdio>
 #include <exception>
 
@@ -48,6 +50,7 @@ TMainFrm::TMainFrm(TMainFrmOptions options)
   SetMessageHandler(WM_IPC_KILLAD, [this](vcl::TMessage& m) { MsgKillAD(m); });
   SetMessageHandler(WM_MSG_CLOSEBR, [this](vcl::TMessage& m) { MsgCloseBr(m); });
   SetMessageHandler(WM_MSG_SKIFFCLOSE, [this](vcl::TMessage& m) { MsgSkiffClose(m); });
+  SetMessageHandler(WM_IPC_HOSTLOST, [this](vcl::TMessage& m) { MsgHostLost(m); });
   SetMessageHandler(WM_MSG_FORMMAXMIN, [this](vcl::TMessage& m) { MsgFormMaxMin(m); });
   SetMessageHandler(WM_MSG_FATAL, [this](vcl::TMessage& m) { Fatal(FatalText(m.WParam)); });
 
@@ -195,6 +198,7 @@ void TMainFrm::StartBr(int) {
   // command line.
   if (!m_Link) return;
   m_Link->Self_CreateProc(path, kSkiffProgram, g_Session, m_Link->ListenPort());
+  m_HostStarting = true;
   rtl::Trace("page-host-start", 0);
   m_LoginTimer->SetEnabled(false);
   m_LoginTimer->SetEnabled(true);
@@ -233,6 +237,7 @@ void TMainFrm::FormDestroy() {
 
 void TMainFrm::MsgLogin(vcl::TMessage&) {
   m_LoginTimer->SetEnabled(false);
+  m_HostStarting = false;
   if (m_Fatal) return;
   rtl::Trace("login", 0, m_bReLogin ? "again" : "first");
   if (!m_bReLogin) {
@@ -242,6 +247,9 @@ void TMainFrm::MsgLogin(vcl::TMessage&) {
     else
       CreateTab("", true, tttStart);
     Show();
+  } else if (std::exchange(m_RecreateTabs, false)) {
+    // A new page host after the old one was lost: the open tabs are made again there.
+    RecreateTabs();
   } else {
     // A new page host after the last tab closed: its start tab replaces the old tab.
     ClearTab();

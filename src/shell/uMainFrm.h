@@ -69,6 +69,10 @@ inline constexpr uint32_t kLoginTimeoutMs = 15000;
 inline constexpr char kSkiffMissingText[] = "无法启动页面进程 Skiff，程序将退出。";
 inline constexpr char kSkiffNoLoginText[] = "页面进程 Skiff 没有响应，程序将退出。";
 inline constexpr char kSkinUnreadableText[] = "皮肤文件无法读取，程序将退出。";
+inline constexpr char kSkiffLostText[] = "页面进程多次意外退出，程序将退出。";
+// A page host lost this many times within kHostLossWindowMs ends the shell.
+inline constexpr size_t kMaxHostLosses = 3;
+inline constexpr uint64_t kHostLossWindowMs = 60000;
 
 struct TMainFrmOptions {
   TSkiffLinkFactory LinkFactory;  // empty: the pump (MakePumpLink)
@@ -135,6 +139,10 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   void MsgKillAD(vcl::TMessage& Msg);
   void MsgCloseBr(vcl::TMessage& Msg);
   void MsgSkiffClose(vcl::TMessage& Msg);
+  // The page host ended without being asked: a new one is started, and after its login every
+  // open tab is made again there (RecreateTabs).
+  void MsgHostLost(vcl::TMessage& Msg);
+  void RecreateTabs();
   void MsgFormMaxMin(vcl::TMessage& Msg);
 
   // ---- layout and chrome ----
@@ -243,6 +251,9 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   int m_MouseY = 0;          // last press or move over the backdrop, for the double-click test
   bool m_Fatal = false;
   bool m_Created = false;
+  bool m_HostStarting = false;   // a page host was started and has not logged in yet
+  bool m_RecreateTabs = false;   // the next login makes the open tabs again
+  std::vector<uint64_t> m_HostLosses;  // when the page host was lost, within the last minute
   // Declared last so that it goes first: the pump calls into this window until it has ended.
   std::unique_ptr<ISkiffLink> m_Link;
 };

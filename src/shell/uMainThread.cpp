@@ -222,6 +222,7 @@ void TMainThread::Execute() {
     Reponse();
     PollCheckFrm();
     CloseLateLogins();
+    WatchPageHost();
     lock.lock();
   }
 }
@@ -272,7 +273,17 @@ void TMainThread::DispatchFromPageHost(TMsgBuffer& rec) {
 
 void TMainThread::LinkClosed(int32_t iSocketHandle) {
   m_LoggedIn.erase(iSocketHandle);
-  if (m_BrHandle == iSocketHandle) m_BrHandle = 0;
+  if (iSocketHandle == 0 || m_BrHandle != iSocketHandle) return;
+  m_BrHandle = 0;
+  // The window tells a deliberate end (its last tab closed) from a loss.
+  m_Window.PostMessage(WM_IPC_HOSTLOST, 0, 0);
+}
+
+void TMainThread::WatchPageHost() {
+  const int32_t pid = m_LastProcess;
+  if (pid <= 0 || pid == m_EndedProcess || os::ChildRunning(pid)) return;
+  m_EndedProcess = pid;
+  m_Window.PostMessage(WM_IPC_HOSTLOST, 1, 0);
 }
 
 void TMainThread::IPC_Login(const TMsgBuffer& rec) {

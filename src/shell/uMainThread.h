@@ -82,6 +82,9 @@ inline constexpr uint32_t WM_IPC_NEWURL = WM_IPC_BASE + IPC_NewURL;           //
 inline constexpr uint32_t WM_IPC_STARTNEWURL = WM_IPC_BASE + IPC_StartNewURL; // $2BE3
 inline constexpr uint32_t WM_IPC_ACTIVEFRM = WM_IPC_BASE + IPC_MostTop;       // $2BE4
 inline constexpr uint32_t WM_IPC_KILLAD = WM_IPC_BASE + IPC_KillAD;           // $2C0A MsgKillAD
+// The page host is gone: its logged-in connection closed (wParam 0) or the process the pump
+// started ended (wParam 1). Either may come, or both, for one loss.
+inline constexpr uint32_t WM_IPC_HOSTLOST = WM_IPC_BASE + 401;               // $2CA1
 
 // What follows a page's title in the window caption.
 inline constexpr char SHELL_CAPTION[] = "Vantri浏览器1.0";
@@ -218,6 +221,8 @@ class TMainThread {
   void CheckLogin(const TOutPacketed& header, std::string_view payload, int32_t handle);
   // On the pump: closes the connections that did not log in in time.
   void CloseLateLogins();
+  // On the pump: tells the window once when the page host it started has ended.
+  void WatchPageHost();
 
   IShellWindow& m_Window;
 
@@ -240,6 +245,7 @@ class TMainThread {
   bool m_PickPort = false;
   std::atomic<int32_t> m_BrHandle{0};
   std::atomic<int32_t> m_LastProcess{0};
+  int32_t m_EndedProcess = 0;  // the last page-host process whose end was told (pump only)
   std::set<int32_t> m_LoggedIn;  // connections that logged in and are still open (pump only)
 
   TMemStreamIniFile pMemStream;
