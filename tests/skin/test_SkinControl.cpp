@@ -366,9 +366,11 @@ TEST(SkinFallBack, AnUnusableSkinGivesDefault) {
     ASSERT_TRUE(WriteSkinXml(dir, {{"header", "height", height}}));
     std::string text;
     ASSERT_TRUE(rtl::ReadFileContents(path, text));
-    if (state == State::Truncated) ASSERT_TRUE(WriteTextFile(path, text.substr(0, text.size() / 2)));
-    if (state == State::Garbage) ASSERT_TRUE(WriteTextFile(path, "\x89PNG\r\n\x1a\n not xml <<<"));
-    if (state == State::Empty) ASSERT_TRUE(WriteTextFile(path, ""));
+    std::string broken = text;
+    if (state == State::Truncated) broken = text.substr(0, text.size() / 2);
+    if (state == State::Garbage) broken = "\x89PNG\r\n\x1a\n not xml <<<";
+    if (state == State::Empty) broken.clear();
+    ASSERT_TRUE(WriteTextFile(path, broken));
   };
   using U = TSkinControl::TSkinUse;
   const struct {
