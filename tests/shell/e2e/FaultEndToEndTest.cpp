@@ -2,13 +2,16 @@
 // killed, the page host is killed (once, then three times in a minute), a skin that cannot be
 // used, and local programs that hold the shell's port.
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 
+#include "link/uSkiffIPC.h"
 #include "shell/e2e/E2eSupport.h"
 
 using namespace e2e;
@@ -88,7 +91,128 @@ std::vector<int> DescendantsNamed(int pid, const std::string& comm) {
   return out;
 }
 
+// A local program's connection to the shell's port.
+class TIntruder {
+ public:
+  explicit TIntruder(int port) : m_Fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    m_Connected = ::connect(m_Fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    m_Since = std::chrono::steady_clock::now();
+  }
+  ~TIntruder() { ::close(m_Fd); }
+  bool Connected() const { return m_Connected; }
+  void Send(const std::string& bytes) { (void)::send(m_Fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+  // True once the shell has closed it, within timeoutMs; the bytes it sent meanwhile are read.
+  bool WaitClosed(int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      pollfd p{m_Fd, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(std::max<long>(0, left.count()))) <= 0) return false;
+      char buf[512];
+      const ssize_t n = ::recv(m_Fd, buf, sizeof buf, 0);
+      if (n <= 0) return true;
+      m_Received += static_cast<size_t>(n);
+    }
+  }
+  size_t Received() const { return m_Received; }
+  std::chrono::steady_clock::time_point Since() const { return m_Since; }
+
+ private:
+  int m_Fd;
+  bool m_Connected = false;
+  size_t m_Received = 0;
+  std::chrono::steady_clock::time_point m_Since;
+};
+
+// The shell's processor time so far, in clock ticks.
+long CpuTicks(int pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(f, line);
+  std::istringstream rest(line.substr(line.rfind(')') + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::atol(field.c_str());
+    if (i == 15) stime = std::atol(field.c_str());
+  }
+  return utime + stime;
+}
+
+// The lowest descriptor number pid does not use.
+int LowestFreeDescriptor(int pid) {
+  for (int fd = 0; fd < 65536; ++fd)
+    if (::access(("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd)).c_str(), F_OK) != 0) return fd;
+  return 65536;
+}
+
+// The port on the page host's command line.
+int HostPort(int pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/cmdline");
+  std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const size_t nul = all.find('\0');
+  return nul == std::string::npos ? 0 : std::atoi(all.c_str() + nul + 1);
+}
+
 }  // namespace
+
+// Local programs on the shell's port: sixteen may wait for their login, the 17th is closed at
+// once, each is closed 5 s after it came; out of descriptors the shell idles; and meanwhile the
+// real page host's new tab opens within a second.
+TEST_F(FaultEndToEnd, IntrudersNeitherHoldNorSlowTheShellsPort) {
+  const std::string window = StartOnBlue();
+  ASSERT_FALSE(window.empty());
+  const int port = HostPort(LiveHosts().at(0));
+  ASSERT_GT(port, 0);
+  std::vector<std::unique_ptr<TIntruder>> waiting;
+  for (int i = 0; i < 16; ++i) {
+    waiting.push_back(std::make_unique<TIntruder>(port));
+    ASSERT_TRUE(waiting.back()->Connected());
+    waiting.back()->Send(IPCBuild::Hit().Frame());
+  }
+  // All sixteen are in once their keep-alives come back.
+  for (auto& w : waiting) EXPECT_FALSE(w->WaitClosed(300));
+  TIntruder seventeenth(port);
+  EXPECT_TRUE(seventeenth.WaitClosed(2000)) << "the 17th was not refused";
+
+  // Out of descriptors: the shell cannot accept, and waits rather than spins.
+  const int limit = LowestFreeDescriptor(qelm);
+  rlimit low{static_cast<rlim_t>(limit), 0};
+  rlimit saved{};
+  ASSERT_EQ(::prlimit(qelm, RLIMIT_NOFILE, nullptr, &saved), 0);
+  low.rlim_max = saved.rlim_max;
+  ASSERT_EQ(::prlimit(qelm, RLIMIT_NOFILE, &low, nullptr), 0);
+  std::vector<std::unique_ptr<TIntruder>> backlog;
+  for (int i = 0; i < 8; ++i) backlog.push_back(std::make_unique<TIntruder>(port));
+  const long before = CpuTicks(qelm);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const long ticks = CpuTicks(qelm) - before;
+  EXPECT_LT(ticks, ::sysconf(_SC_CLK_TCK) / 5) << "the shell used " << ticks << " ticks in one second";
+
+  // The page host's link is untouched: a click opens a new tab within a second.
+  const size_t tabs = TraceEvents("tab-created").size();
+  const TGeometry g = WindowGeometry(window);
+  const auto click = std::chrono::steady_clock::now();
+  Shell("xdotool mousemove " + std::to_string(g.X + g.W / 2) + " " + std::to_string(g.Y + g.H / 2) + " click 1");
+  EXPECT_TRUE(PollUntil([&] { return TraceEvents("tab-created").size() == tabs + 1; }, 5000));
+  EXPECT_LT(std::chrono::steady_clock::now() - click, std::chrono::milliseconds(1200)) << "the new tab came late";
+  ASSERT_EQ(::prlimit(qelm, RLIMIT_NOFILE, &saved, nullptr), 0);
+
+  // Each waiting one is closed 5 s after it came, with its keep-alive answered and nothing else.
+  for (auto& w : waiting) {
+    EXPECT_TRUE(w->WaitClosed(8000));
+    const auto after = std::chrono::steady_clock::now() - w->Since();
+    EXPECT_GE(after, std::chrono::milliseconds(4900));
+    EXPECT_LT(after, std::chrono::milliseconds(7500));
+    EXPECT_EQ(w->Received(), IPCBuild::Hit().Frame().size());
+  }
+  EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kGreen) > kPageShown; }, 10000)) << "the new tab's page";
+  EXPECT_EQ(LiveHosts().size(), 1u);
+}
 
 // The killed web process's tab says so in its page area; the other tab still works.
 TEST_F(FaultEndToEnd, AKilledWebProcessShowsTheNoticeAndTheOtherTabWorks) {
