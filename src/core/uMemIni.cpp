@@ -183,6 +183,7 @@ void TMemStreamIniFile::LinkRepeatedSections() {
   // payload of thousands of repeated names linear.
   std::unordered_map<std::string, TSectionsRecord*> first;
   first.reserve(m_Sections.size());
+  m_ByName.reserve(m_Sections.size());
   for (auto& rec : m_Sections) {
     m_ByName.emplace(rec->Sections, rec.get());
     auto [it, inserted] = first.emplace(rtl::LowerAscii(rec->Sections), rec.get());

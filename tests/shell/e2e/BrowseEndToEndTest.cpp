@@ -19,21 +19,7 @@ constexpr char kStartTabText[] = "起始页";
 
 class BrowseEndToEnd : public e2e::TProgramsTest {
  protected:
-  void AddPages(httplib::Server& server) override {
-    // A page that is one big link opening a new window, and the page it opens.
-    server.Get("/opener.html", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(std::string("<html><head><title>") + kTitle +
-                          "</title></head><body style=\"margin:0;background:#3060c0\">"
-                          "<a href=\"/green.html\" target=\"_blank\" style=\"display:block;width:100%;"
-                          "height:100vh\"></a></body></html>",
-                      "text/html; charset=utf-8");
-    });
-    server.Get("/green.html", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(std::string("<html><head><title>") + kGreenTitle +
-                          "</title></head><body style=\"margin:0;background:#20a040\"></body></html>",
-                      "text/html; charset=utf-8");
-    });
-  }
+  void AddPages(httplib::Server& server) override { ServeLinkPages(server, kTitle, kGreenTitle); }
 };
 
 }  // namespace

@@ -160,6 +160,23 @@ inline std::string FindWindow(const std::string& caption, int timeoutMs) {
 }
 
 
+// Two pages: "/opener.html", blue (#3060c0) and one big link that opens "/green.html", green
+// (#20a040), in a new window; each with its title.
+inline void ServeLinkPages(httplib::Server& server, const std::string& openerTitle, const std::string& greenTitle) {
+  server.Get("/opener.html", [openerTitle](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<html><head><title>" + openerTitle +
+                        "</title></head><body style=\"margin:0;background:#3060c0\">"
+                        "<a href=\"/green.html\" target=\"_blank\" style=\"display:block;width:100%;"
+                        "height:100vh\"></a></body></html>",
+                    "text/html; charset=utf-8");
+  });
+  server.Get("/green.html", [greenTitle](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<html><head><title>" + greenTitle +
+                        "</title></head><body style=\"margin:0;background:#20a040\"></body></html>",
+                    "text/html; charset=utf-8");
+  });
+}
+
 // Serves the pages a test adds in AddPages on loopback and starts Qelm with its event trace;
 // whatever the test started is ended in TearDown.
 class TProgramsTest : public ::testing::Test {

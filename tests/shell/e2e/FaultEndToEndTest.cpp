@@ -30,25 +30,11 @@ constexpr long kPageGone = 1000;
 
 class FaultEndToEnd : public TProgramsTest {
  protected:
-  void AddPages(httplib::Server& s) override {
-    // The blue page is one big link that opens the green one in a new tab.
-    s.Get("/blue.html", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(std::string("<html><head><title>") + kBlueTitle +
-                          "</title></head><body style=\"margin:0;background:#3060c0\">"
-                          "<a href=\"/green.html\" target=\"_blank\" style=\"display:block;width:100%;"
-                          "height:100vh\"></a></body></html>",
-                      "text/html; charset=utf-8");
-    });
-    s.Get("/green.html", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(std::string("<html><head><title>") + kGreenTitle +
-                          "</title></head><body style=\"margin:0;background:#20a040\"></body></html>",
-                      "text/html; charset=utf-8");
-    });
-  }
+  void AddPages(httplib::Server& server) override { ServeLinkPages(server, kBlueTitle, kGreenTitle); }
 
   // The shell with the blue page in its first tab, on show.
   std::string StartOnBlue(const std::string& folder = {}) {
-    StartQelm({URL("/blue.html")}, folder);
+    StartQelm({URL("/opener.html")}, folder);
     const std::string window = FindWindow(std::string(kBlueTitle) + kCaption, 30000);
     EXPECT_FALSE(window.empty()) << "no window with the page's title";
     EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) > kPageShown; }, 20000)) << "the blue page";
@@ -251,7 +237,7 @@ TEST_F(FaultEndToEnd, AKilledPageHostBringsTheTabsBackAndThreeKillsEndTheShell) 
   EXPECT_TRUE(PollUntil([&] { return TraceEvents("tab-created").size() == 4; }, 5000));
   const std::vector<std::string> created = TraceEvents("tab-created");
   ASSERT_EQ(created.size(), 4u);
-  EXPECT_EQ(created[2], "tab-created 3 " + URL("/blue.html"));
+  EXPECT_EQ(created[2], "tab-created 3 " + URL("/opener.html"));
   EXPECT_EQ(created[3], "tab-created 4 " + URL("/green.html"));
   EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kGreen) > kPageShown; }, 5000)) << "the tab on show";
   const auto back = std::chrono::steady_clock::now() - killed;
