@@ -26,11 +26,11 @@ void TLoginGate::LoggedIn(int32_t handle) {
   m_LoggedIn.insert(handle);
 }
 
-void TLoginGate::Refused(int32_t handle) {
+bool TLoginGate::Refused(int32_t handle) {
   std::lock_guard<std::mutex> lock(m_Lock);
   m_Waiting.erase(handle);
   m_LoggedIn.erase(handle);
-  m_Refused.insert(handle);
+  return m_Refused.insert(handle).second;
 }
 
 void TLoginGate::Closed(int32_t handle) {

@@ -34,8 +34,9 @@ class TLoginGate {
   TVerdict Frame(int32_t handle, const TOutPacketed& header) const;
   // The connection logged in: its frames pass from now on, and it no longer counts as waiting.
   void LoggedIn(int32_t handle);
-  // A login was refused: every later frame of the connection closes it, until it has closed.
-  void Refused(int32_t handle);
+  // A login was refused or a rule broken: every later frame of the connection closes it, until
+  // it has closed. False when it was refused already.
+  bool Refused(int32_t handle);
   void Closed(int32_t handle);
   // The waiting connections whose time ran out by now; they are forgotten here.
   std::vector<int32_t> TakeExpired(uint32_t now);

@@ -155,9 +155,16 @@ bool TMainThread::IsListening() const { return m_Server->GetListenPort() > 0; }
 // ---- the listener's rules ------------------------------------------------------------------
 
 void TMainThread::OnPeerOpened(int32_t handle) {
-  if (!m_Gate.Admit(handle, rtl::GetTickCount())) {
-    std::fprintf(stderr, "Qelm: %zu connections are waiting to log in; closing a new one\n",
-                 TLoginGate::kMaxWaiting);
+  const uint32_t now = rtl::GetTickCount();
+  if (!m_Gate.Admit(handle, now)) {
+    // One line a second at most: a program may knock thousands of times.
+    static std::atomic<uint32_t> s_LastTold{0};
+    const uint32_t told = s_LastTold;
+    if (told == 0 || Elapsed(told, now, 1000)) {
+      s_LastTold = now;
+      std::fprintf(stderr, "Qelm: %zu connections are waiting to log in; closing new ones\n",
+                   TLoginGate::kMaxWaiting);
+    }
     m_Server->SocketClientClose(handle);
     return;
   }
@@ -174,7 +181,8 @@ void TMainThread::OnPeerFrame(const TOutPacketed& header, std::string_view paylo
       CheckLogin(header, payload, handle);
       return;
     case TLoginGate::TVerdict::Close:
-      if (!m_Gate.IsLoggedIn(handle)) m_Gate.Refused(handle);
+      // The frames after the first in the same chunk find it closing already.
+      if (!m_Gate.Refused(handle)) return;
       std::fprintf(stderr, "Qelm: message %u before a login; closing the connection\n",
                    static_cast<unsigned>(header.MainMsg));
       m_Server->SocketClientClose(handle);

@@ -106,7 +106,8 @@ TEST(LoginGate, AClockThatWrappedCountsAsTimedOut) {
 TEST(LoginGate, AClosedHandleStartsAfresh) {
   TLoginGate gate;
   ASSERT_TRUE(gate.Admit(1000, 0));
-  gate.Refused(1000);
+  EXPECT_TRUE(gate.Refused(1000));
+  EXPECT_FALSE(gate.Refused(1000));  // told once
   gate.Closed(1000);
   ASSERT_TRUE(gate.Admit(1000, 10));
   EXPECT_EQ(gate.Frame(1000, Header(IPC_Login, 40)), V::Login);

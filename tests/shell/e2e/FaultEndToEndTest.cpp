@@ -56,6 +56,16 @@ class FaultEndToEnd : public TProgramsTest {
           " click 1");
   }
 
+  // Clicks a tab's button until its page, of that colour, shows (a click on a busy display can
+  // be lost); at most three clicks and 15 s.
+  bool ShowTab(const std::string& window, int index, TRgb colour) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      ClickTabButton(window, index);
+      if (PollUntil([&] { return CountPagePixels(colour) > kPageShown; }, 5000)) return true;
+    }
+    return false;
+  }
+
   // Kills the page host that is logged in now and waits until the next one has logged in.
   bool KillHostAndWaitForLogin(size_t loginsBefore) {
     const std::vector<int> hosts = LiveHosts();
@@ -211,8 +221,7 @@ TEST_F(FaultEndToEnd, AKilledWebProcessShowsTheNoticeAndTheOtherTabWorks) {
   // The blue tab's web process is the one that was there before the green tab opened.
   std::sort(before.begin(), before.end());
   const long whiteBefore = CountPagePixels(kWhite);
-  ClickTabButton(window, 0);
-  ASSERT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) > kPageShown; }, 20000));
+  ASSERT_TRUE(ShowTab(window, 0, kBlue));
   for (int pid : before) ::kill(pid, SIGKILL);
   // In place of the grey nothing: the notice on the page's white background.
   EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) < kPageGone; }, 10000)) << "the dead page stayed";
@@ -220,8 +229,7 @@ TEST_F(FaultEndToEnd, AKilledWebProcessShowsTheNoticeAndTheOtherTabWorks) {
       << "no notice on a white page";
   Shell("import -window root /tmp/fault-crashed-tab.png 2>/dev/null");
   // The green tab lives in a web process of its own and still shows.
-  ClickTabButton(window, 1);
-  EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kGreen) > kPageShown; }, 10000)) << "the other tab";
+  EXPECT_TRUE(ShowTab(window, 1, kGreen)) << "the other tab";
   EXPECT_EQ(LiveHosts(), std::vector<int>{host}) << "the page host must stay";
 }
 
@@ -247,8 +255,7 @@ TEST_F(FaultEndToEnd, AKilledPageHostBringsTheTabsBackAndThreeKillsEndTheShell) 
   EXPECT_EQ(FindWindow(std::string(kGreenTitle) + kCaption, 10000), window);
   EXPECT_EQ(TraceEvents("page-host-lost").size(), 1u);
   EXPECT_EQ(TraceEvents("page-host-start").size(), 2u);
-  ClickTabButton(window, 0);
-  EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) > kPageShown; }, 10000)) << "the other tab";
+  EXPECT_TRUE(ShowTab(window, 0, kBlue)) << "the other tab";
 
   // The second loss still restarts; the third within the minute ends the shell.
   ASSERT_TRUE(KillHostAndWaitForLogin(2));
