@@ -562,6 +562,7 @@ TEST(CompletionPortServerTest, AtTheDescriptorLimitAcceptsBackOffAndResume) {
 
   // One second at the limit costs next to no processor time.
   rusage before{};
+  const int errorsBefore = errors;
   ::getrusage(RUSAGE_SELF, &before);
   std::this_thread::sleep_for(std::chrono::seconds(1));
   rusage after{};
@@ -570,7 +571,8 @@ TEST(CompletionPortServerTest, AtTheDescriptorLimitAcceptsBackOffAndResume) {
     return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000000LL + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
   };
   EXPECT_LT(us(after) - us(before), 200000) << "the accept loop spun";
-  EXPECT_LT(errors.load(), 1000);  // a round of tries every 100 ms, not millions
+  // A round of twenty tries every 100 ms, not a hundred thousand a second.
+  EXPECT_LT(errors - errorsBefore, 1000);
 
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
   EXPECT_TRUE(transport_test::WaitUntil([&] { return connected == kClients; }, 3000));
