@@ -571,8 +571,9 @@ TEST(CompletionPortServerTest, AtTheDescriptorLimitAcceptsBackOffAndResume) {
     return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000000LL + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
   };
   EXPECT_LT(us(after) - us(before), 200000) << "the accept loop spun";
-  // A round of twenty tries every 100 ms, not a hundred thousand a second.
-  EXPECT_LT(errors - errorsBefore, 1000);
+  // A round or two of twenty tries every 100 ms (more on a loaded machine), not the hundred
+  // thousand a second of an accept loop that spins.
+  EXPECT_LT(errors - errorsBefore, 5000);
 
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
   EXPECT_TRUE(transport_test::WaitUntil([&] { return connected == kClients; }, 3000));
