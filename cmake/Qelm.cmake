@@ -30,13 +30,21 @@ function(qelm_test name)
     QELM_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
   set(props "")
   if(ARG_LABELS)
-    set(props PROPERTIES LABELS "${ARG_LABELS}")
+    list(APPEND props LABELS "${ARG_LABELS}")
     # Tests on the one virtual display move the real pointer and stack windows: run them one at a time.
     if("xvfb" IN_LIST ARG_LABELS)
       list(APPEND props RESOURCE_LOCK x_display)
     endif()
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${props})
+  if(QELM_ASAN)
+    # The system libraries' own caches are not our leaks; the programs a test starts inherit this.
+    list(APPEND props ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/asan/lsan.supp:print_suppressions=0")
+  endif()
+  if(props)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # One Google Benchmark executable of every .cpp in the calling folder; run on demand.

@@ -36,7 +36,26 @@ void Parse(benchmark::State& state, const std::string& payload) {
 void BM_MemIniParseGbkTitle(benchmark::State& state) { Parse(state, TitlePayload(true)); }
 void BM_MemIniParseAsciiTitle(benchmark::State& state) { Parse(state, TitlePayload(false)); }
 
+// A hostile 36 KB payload: one section of many keys, then its name again and again, and one
+// of thousands of distinct names of the same length. Goal: well under 1 ms each.
+std::string RepeatedSections() {
+  std::string text = "[Login]\r\n";
+  while (text.size() < 12000) text += "k=v\r\n";
+  while (text.size() < 36000) text += "[Login]\r\n";
+  return text;
+}
+std::string SameLengthSections() {
+  std::string text;
+  for (int i = 0; text.size() < 36000; ++i) text += "[S" + std::to_string(100000 + i) + "]\r\n";
+  return text;
+}
+
+void BM_MemIniParseRepeatedSections(benchmark::State& state) { Parse(state, RepeatedSections()); }
+void BM_MemIniParseSameLengthSections(benchmark::State& state) { Parse(state, SameLengthSections()); }
+
 BENCHMARK(BM_MemIniParseGbkTitle);
 BENCHMARK(BM_MemIniParseAsciiTitle);
+BENCHMARK(BM_MemIniParseRepeatedSections)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemIniParseSameLengthSections)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -5,7 +5,14 @@
 // median and the 99th percentile of the rounds.
 #include <benchmark/benchmark.h>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -105,9 +112,48 @@ struct Link {
   std::unique_ptr<pagehost::TMainThread> host;
 };
 
+// Local programs that keep trying the shell's port: each connects, sends a Login of 36 KB made
+// of one section name repeated, and connects again once it is closed.
+class Intruders {
+ public:
+  Intruders(int port, int count) {
+    std::string payload;
+    while (payload.size() < 36000) payload += "[Login]\r\n";
+    const std::string frame = EncodeIPCFrame(MakeOutPacketed(IPC_Login, 0, SIGN_IPC), payload);
+    for (int i = 0; i < count; ++i)
+      threads.emplace_back([this, port, frame] {
+        while (!stop) {
+          const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+          sockaddr_in a{};
+          a.sin_family = AF_INET;
+          a.sin_port = htons(static_cast<uint16_t>(port));
+          a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+          if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+            (void)::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+            pollfd p{fd, POLLIN, 0};
+            char buf[256];
+            // Until the shell closes it, or at most a second.
+            while (!stop && ::poll(&p, 1, 1000) > 0 && ::recv(fd, buf, sizeof buf, 0) > 0) {
+            }
+          }
+          ::close(fd);
+        }
+      });
+  }
+  ~Intruders() {
+    stop = true;
+    for (auto& t : threads) t.join();
+  }
+
+ private:
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+};
+
 template <typename Send>
-void RunLatency(benchmark::State& state, uint32_t wantMsg, Send send) {
+void RunLatency(benchmark::State& state, uint32_t wantMsg, Send send, int intruders = 0) {
   Link link;
+  Intruders others(link.pump->GetMainPort(), intruders);
   if (!link.host->LoggedIn()) {
     state.SkipWithError("the page host did not log in");
     return;
@@ -152,6 +198,12 @@ void BM_CommandLatency_Move(benchmark::State& state) {
              [](TIPCControl& c) { c.IPC_Move(3, 0, 60, 1024, 640); });
 }
 BENCHMARK(BM_CommandLatency_Move)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The same command while 20 local programs keep sending oversized Logins. Goal: p99 at most 10 ms.
+void BM_CommandLatency_Back_TwentyIntruders(benchmark::State& state) {
+  RunLatency(state, pagehost::HostMessage(IPC_Back), [](TIPCControl& c) { c.IPC_Back(7); }, 20);
+}
+BENCHMARK(BM_CommandLatency_Back_TwentyIntruders)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // The one event that reaches the main window at once rather than in a batch.
 void BM_EventLatency_NewURL(benchmark::State& state) {

@@ -1,5 +1,6 @@
 #include "core/uCompeletionport.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -415,7 +416,7 @@ int32_t TSocketServer::GetListenPort() const {
 }
 
 void TSocketServer::PostAccepts(int count) {
-  for (int i = 0; i < count && !m_Stop; ++i)
+  for (int i = 0; i < count && !m_Stop && !m_AcceptPaused; ++i)
     if (!PostAccept()) break;
 }
 
@@ -443,7 +444,24 @@ bool TSocketServer::PostAccept() {
   }
   ReleaseObject(c);
   ReportError(rc, -1);
+  PauseAccepts(rc);
   return false;
+}
+
+void TSocketServer::PauseAccepts(int error) {
+  if (error != EMFILE && error != ENFILE) return;
+  m_AcceptPauseTick = rtl::GetTickCount();
+  m_AcceptPaused = true;
+}
+
+uint32_t TSocketServer::AcceptPauseLeft(uint32_t now) {
+  if (!m_AcceptPaused) return 0;
+  const uint32_t passed = Elapsed(m_AcceptPauseTick, now);
+  if (passed < kAcceptBackOffMs) return kAcceptBackOffMs - passed;
+  // The connections that waited meanwhile gave no new edge: ask for them now.
+  m_AcceptPaused = false;
+  PostAccepts(kAcceptsPerPost);
+  return m_AcceptPaused ? kAcceptBackOffMs : 0;
 }
 
 void TSocketServer::AcceptCompleted(TIOData* io, int error) {
@@ -462,6 +480,7 @@ void TSocketServer::AcceptCompleted(TIOData* io, int error) {
     // Closing the listening socket aborts the pending accepts: not worth a report.
     if (error != net::WSA_OPERATION_ABORTED) ReportError(error, -1);
     ReleaseObject(c);
+    PauseAccepts(error);
     return;
   }
   net::TSocket s = io->Socket;
@@ -636,10 +655,13 @@ void TSocketServer::WatchExecute() {
   while (!m_Stop) {
     uint32_t sweep = SweepInterval;
     uint32_t wait = sweep < kWatchWaitMs ? sweep : kWatchWaitMs;
+    // While accepts are paused the accept event is not waited on: it would fire at once again.
+    const uint32_t pause = AcceptPauseLeft(rtl::GetTickCount());
+    if (pause > 0 && pause < wait) wait = pause;
     if (wait == 0) wait = 1;
-    uint32_t r = net::WSAWaitForMultipleEvents(2, events, static_cast<int>(wait));
+    uint32_t r = net::WSAWaitForMultipleEvents(pause > 0 ? 1 : 2, events, static_cast<int>(wait));
     if (m_Stop) break;
-    if (r == net::WSA_WAIT_EVENT_0 + 1) {
+    if (pause == 0 && r == net::WSA_WAIT_EVENT_0 + 1) {
       m_AcceptEvent->Reset();
       net::TNetworkEvents ne;
       int rc = net::WSAEnumNetworkEvents(m_iListen, m_AcceptEvent.get(), ne);

@@ -142,6 +142,7 @@ class TSocketServer {
   std::atomic<int32_t> SendLen{8192};          // for users sizing their buffers; not used here
   std::atomic<uint32_t> SweepInterval{10000};  // ms between idle sweeps and between pool sweeps
   std::atomic<uint32_t> PoolTimeOut{60000};    // ms a pooled object may stay unused
+  static constexpr uint32_t kAcceptBackOffMs = 100;
 
  protected:
   std::atomic<int32_t> m_CurrSocketHandle{1000};
@@ -157,6 +158,11 @@ class TSocketServer {
   void FreeObject(TSocketClient* c);
   void PostAccepts(int count);
   bool PostAccept();
+  // Out of descriptors: accepting again at once would only fail again, so the watch thread
+  // waits kAcceptBackOffMs before it posts new accepts.
+  void PauseAccepts(int error);
+  // The watch thread's wait while accepts are paused; posts them again once the pause is over.
+  uint32_t AcceptPauseLeft(uint32_t now);
   void AcceptCompleted(TIOData* io, int error);
   void AddClient(TSocketClient* c);
   void RemoveClient(TSocketClient* c);
@@ -171,6 +177,8 @@ class TSocketServer {
   // Finds a live connection and holds it (Unref when done); null when there is none.
   TSocketClient* FindClientRef(int32_t handle);
 
+  std::atomic<bool> m_AcceptPaused{false};
+  std::atomic<uint32_t> m_AcceptPauseTick{0};
   std::atomic<uint32_t> m_TimeOutClient{0};
   std::atomic<uint32_t> m_TimeOutPool{0};
 

@@ -47,7 +47,7 @@ std::string_view CutAtNul(std::string_view bytes, bool& ascii) {
 }  // namespace
 
 TSectionsRecord::TSectionsRecord(const TSectionsRecord& other)
-    : Sections(other.Sections), SectionsList(other.SectionsList) {
+    : Sections(other.Sections), SectionsList(other.Keys()) {
   BuildIndex();
 }
 
@@ -55,13 +55,15 @@ TSectionsRecord& TSectionsRecord::operator=(const TSectionsRecord& other) {
   if (this != &other) {
     SectionsHash.clear();  // never left pointing at records a failed copy replaced
     Sections = other.Sections;
-    SectionsList = other.SectionsList;
+    SectionsList = other.Keys();
+    m_Same = nullptr;
     BuildIndex();
   }
   return *this;
 }
 
 const TContentRecord* TSectionsRecord::Find(std::string_view key) const {
+  if (m_Same) return m_Same->Find(key);
   if (!SectionsHash.empty()) {
     auto it = SectionsHash.find(key);
     return it == SectionsHash.end() ? nullptr : it->second;
@@ -88,7 +90,10 @@ TMemStreamIniFile::TMemStreamIniFile(std::string_view FileName) : m_FileName(Fil
 
 TMemStreamIniFile::~TMemStreamIniFile() = default;
 
-void TMemStreamIniFile::Clear() { m_Sections.clear(); }
+void TMemStreamIniFile::Clear() {
+  m_ByName.clear();
+  m_Sections.clear();
+}
 
 std::string TMemStreamIniFile::NormaliseKey(std::string_view name) {
   return rtl::LowerAscii(TrimView(name));
@@ -126,6 +131,11 @@ bool TMemStreamIniFile::LoadFromBuffer(std::string_view bytes) {
     return true;
   } catch (const std::exception&) {
     // Keep what was indexed; the caller goes on and misses read their defaults.
+    try {
+      LinkRepeatedSections();
+    } catch (const std::exception&) {
+      m_ByName.clear();
+    }
     return false;
   }
 }
@@ -164,25 +174,29 @@ void TMemStreamIniFile::Parse(std::string_view text) {
   }
   if (current) current->BuildIndex();
 
-  // A section name seen again (letter case aside) gets its own record under the name as
-  // written there, but it answers with the keys of the first appearance.
-  for (size_t i = 1; i < m_Sections.size(); ++i) {
-    for (size_t j = 0; j < i; ++j) {
-      if (rtl::SameTextAscii(m_Sections[j]->Sections, m_Sections[i]->Sections)) {
-        TSectionsRecord& again = *m_Sections[i];
-        again.SectionsHash.clear();  // its records are replaced: a failed copy must not leave it dangling
-        again.SectionsList = m_Sections[j]->SectionsList;
-        again.BuildIndex();
-        break;
-      }
-    }
+  LinkRepeatedSections();
+}
+
+void TMemStreamIniFile::LinkRepeatedSections() {
+  // A section name seen again (letter case aside) gets its own record under the name as written
+  // there, but it answers with the keys of the first appearance. One pass with a map keeps a
+  // payload of thousands of repeated names linear.
+  std::unordered_map<std::string, TSectionsRecord*> first;
+  first.reserve(m_Sections.size());
+  m_ByName.reserve(m_Sections.size());
+  for (auto& rec : m_Sections) {
+    m_ByName.emplace(rec->Sections, rec.get());
+    auto [it, inserted] = first.emplace(rtl::LowerAscii(rec->Sections), rec.get());
+    if (inserted) continue;
+    rec->SectionsHash.clear();
+    rec->SectionsList.clear();
+    rec->m_Same = it->second;
   }
 }
 
 const TSectionsRecord* TMemStreamIniFile::FindSection(std::string_view Section) const {
-  for (const auto& rec : m_Sections)
-    if (rec->Sections == Section) return rec.get();
-  return nullptr;
+  auto it = m_ByName.find(Section);
+  return it == m_ByName.end() ? nullptr : it->second;
 }
 
 std::string TMemStreamIniFile::FindConent(std::string_view Ident, std::string_view Default,

@@ -24,7 +24,8 @@ struct TContentRecord {
 };
 
 // One section: its name as written and its keys in order of appearance. Lookups go through
-// the normalised names; the first occurrence of a name answers.
+// the normalised names; the first occurrence of a name answers. A name seen again answers with
+// the keys of its first appearance, which it shares rather than copies.
 struct TSectionsRecord {
   std::string Sections;
   std::vector<TContentRecord> SectionsList;
@@ -38,10 +39,14 @@ struct TSectionsRecord {
 
   // The first key record whose normalised name is key, or null.
   const TContentRecord* Find(std::string_view key) const;
+  // The keys this section answers with: its own, or those of the first appearance of its name.
+  const std::vector<TContentRecord>& Keys() const { return m_Same ? m_Same->Keys() : SectionsList; }
 
  private:
   friend class TMemStreamIniFile;
   void BuildIndex();
+  // The first appearance of this name, when this is a repeat (its own list is then empty).
+  const TSectionsRecord* m_Same = nullptr;
   // Built only for sections with many keys; a payload's few keys are found faster by a scan.
   std::unordered_map<std::string_view, const TContentRecord*> SectionsHash;
 };
@@ -90,7 +95,10 @@ class TMemStreamIniFile {
  private:
   const TSectionsRecord* FindSection(std::string_view Section) const;
   void Parse(std::string_view text);
+  void LinkRepeatedSections();
 
   std::string m_FileName;
   std::vector<std::unique_ptr<TSectionsRecord>> m_Sections;
+  // The first section of each name exactly as written, for FindSection.
+  std::unordered_map<std::string_view, const TSectionsRecord*> m_ByName;
 };

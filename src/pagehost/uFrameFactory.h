@@ -39,6 +39,8 @@ class IPageView {
   virtual void Refresh() = 0;
   virtual void GoBack() = 0;
   virtual void GoForward() = 0;
+  // Markup in place of a page whose web process ended; the page keeps its address.
+  virtual void ShowNotice(const std::string& html) = 0;
 
   virtual bool IsBusy() const = 0;
   virtual bool HasDocument() const = 0;

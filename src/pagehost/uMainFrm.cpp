@@ -62,7 +62,9 @@ bool TMainFrm::FormCreate() {
     g_SkinControl = std::make_unique<TSkinControl>(lsPageHost);
     g_SkinControl->SetSkinPath(m_SkinPath);
     if (!m_Env.ProgramFolder.empty()) g_SkinControl->SetSkinFolder(SkinFolder());
-    g_SkinControl->LoadSkinXml();
+    // As in the shell: a skin that cannot be used gives "Default" for this run.
+    if (g_SkinControl->LoadSkinOrDefault("Skiff") == TSkinControl::TSkinUse::Default)
+      m_SkinPath = kDefaultSkinName;
   }
   if (m_Env.StartLink) m_Link = m_Env.StartLink(*this, m_sSessionName, m_MainPort);
   m_CloseTimer->SetEnabled(true);
@@ -80,7 +82,8 @@ std::string TMainFrm::SkinFolder() const {
 void TMainFrm::LoadConfig() {
   rtl::TIniFile ini(rtl::PathJoin(ProgramFolder(), "User.ini"));
   m_FontName = ini.ReadString("FONT", "NAME", "宋体");
-  m_FontSize = ini.ReadInteger("FONT", "SIZE", 9);
+  // Outside 6..72 points the default, as in the shell: a huge size would wrap in the layout.
+  m_FontSize = ini.ReadInteger("FONT", "SIZE", 9, 6, 72);
   m_SkinPath = SafeSkinName(ini.ReadString("SKIN", "PATH", "Default"));
   for (int i = 0; i < kEndpointCount; ++i) m_Endpoints[i] = ReadEndpoint(ProgramFolder(), static_cast<TEndpoint>(i));
 }

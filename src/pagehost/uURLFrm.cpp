@@ -12,6 +12,12 @@
 
 namespace {
 
+// On the page's usual white background.
+constexpr char kCrashedPageNotice[] =
+    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head>"
+    "<body style=\"margin:0;background:#fff;color:#333;font:14px sans-serif\">"
+    "<p style=\"margin-top:120px;text-align:center\">网页已崩溃，请刷新。</p></body></html>";
+
 bool CoinFromClock() {
   static std::minstd_rand engine(static_cast<unsigned>(rtl::GetTickCount64()));
   return (engine() & 1) != 0;
@@ -66,9 +72,7 @@ void TURLFrm::ConnectPageEvents() {
   e.OnClick = [this](const web::TMouseClick& c) { OnClick(c); };
   e.OnKeyDown = [this](const web::TKeyEvent& k) { return OnKeyDown(k); };
   e.OnContextMenu = [this](const web::THitTest& h) { return OnContextMenu(h); };
-  // A page whose web process died shows nothing until the next navigation: the tab is no
-  // longer loading.
-  e.OnWebProcessTerminated = [this](web::TTermination) { OnLoadFinished(); };
+  e.OnWebProcessTerminated = [this](web::TTermination) { OnWebProcessTerminated(); };
 }
 
 // ---- helpers ------------------------------------------------------------------------------------
@@ -202,6 +206,13 @@ void TURLFrm::OnLoadFinished() {
   // loading animation too.
   m_Complete = true;
   if (IPageHostLink* link = m_Host.UsableLink()) link->IPC_DownloadComplete(m_TabID);
+}
+
+void TURLFrm::OnWebProcessTerminated() {
+  // The tab is no longer loading; its page area says what happened instead of staying grey,
+  // and refresh, back, forward or a new address load again in a fresh web process.
+  OnLoadFinished();
+  m_Page->ShowNotice(kCrashedPageNotice);
 }
 
 void TURLFrm::OnNewWindow(const web::TNewWindowRequest& request) {

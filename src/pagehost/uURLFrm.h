@@ -139,6 +139,7 @@ class TURLFrm : public vcl::TWinControl {
   void OnLoadStarted();
   void OnAddressMaybeChanged();
   void OnLoadFinished();
+  void OnWebProcessTerminated();
   void OnNewWindow(const web::TNewWindowRequest& request);
   void OnClick(const web::TMouseClick& click);
   bool OnKeyDown(const web::TKeyEvent& key);

@@ -44,6 +44,7 @@ class TWebPageView : public IPageView {
   void Refresh() override { m_Browser.Refresh(); }
   void GoBack() override { m_Browser.GoBack(); }
   void GoForward() override { m_Browser.GoForward(); }
+  void ShowNotice(const std::string& html) override { m_Browser.ShowNotice(html); }
   bool IsBusy() const override { return m_Browser.IsBusy(); }
   bool HasDocument() const override { return m_Browser.HasDocument(); }
   std::string Address() const override { return m_Browser.Address(); }

@@ -3,6 +3,7 @@
 #include "shell/uMainFrm.h"
 
 #include <pugixml.hpp>
+#include <utility>
 
 #include <cstdio>
 #include <exception>
@@ -24,7 +25,15 @@ namespace {
 
 // Private: the start-up found something the user must be told (wParam: which text).
 constexpr uint32_t WM_MSG_FATAL = vcl::WM_USER + 601;
-enum : uintptr_t { kFatalMissing = 0, kFatalNoLogin = 1 };
+enum : uintptr_t { kFatalMissing = 0, kFatalNoLogin = 1, kFatalSkin = 2 };
+
+const char* FatalText(uintptr_t kind) {
+  switch (kind) {
+    case kFatalMissing: return kSkiffMissingText;
+    case kFatalSkin: return kSkinUnreadableText;
+    default: return kSkiffNoLoginText;
+  }
+}
 
 }  // namespace
 
@@ -48,14 +57,13 @@ TMainFrm::TMainFrm(TMainFrmOptions options)
   SetMessageHandler(WM_IPC_KILLAD, [this](vcl::TMessage& m) { MsgKillAD(m); });
   SetMessageHandler(WM_MSG_CLOSEBR, [this](vcl::TMessage& m) { MsgCloseBr(m); });
   SetMessageHandler(WM_MSG_SKIFFCLOSE, [this](vcl::TMessage& m) { MsgSkiffClose(m); });
+  SetMessageHandler(WM_IPC_HOSTLOST, [this](vcl::TMessage& m) { MsgHostLost(m); });
   SetMessageHandler(WM_MSG_FORMMAXMIN, [this](vcl::TMessage& m) { MsgFormMaxMin(m); });
   SetMessageHandler(WM_MSG_SETSKIN, [this](vcl::TMessage& m) { MsgSetSkin(m); });
   SetMessageHandler(WM_MSG_DOWNLOADICO, [this](vcl::TMessage& m) { MsgDownloadIco(m); });
   SetMessageHandler(WM_MSG_UPDATECONFIG, [this](vcl::TMessage& m) { MsgUpdateConfig(m); });
   SetMessageHandler(WM_MSG_DOWNCHECKCONFIG, [this](vcl::TMessage& m) { MsgDownCheckConfig(m); });
-  SetMessageHandler(WM_MSG_FATAL, [this](vcl::TMessage& m) {
-    Fatal(m.WParam == kFatalMissing ? kSkiffMissingText : kSkiffNoLoginText);
-  });
+  SetMessageHandler(WM_MSG_FATAL, [this](vcl::TMessage& m) { Fatal(FatalText(m.WParam)); });
 
   m_TurnTimer = std::make_unique<vcl::TTimer>();
   m_TurnTimer->SetEnabled(false);
@@ -115,7 +123,11 @@ void TMainFrm::FormCreate() {
       g_SkinControl->SetSkinFolder(m_Options.SkinFolder);
     else if (!m_Options.ProgramFolder.empty())
       g_SkinControl->SetSkinFolder(rtl::PathJoin(rtl::PathJoin(m_ProgramFolder, "Skin"), g_SkinPath));
-    g_SkinControl->LoadSkinXml();
+    // A skin that cannot be used gives "Default" for this run; without that, no window.
+    if (g_SkinControl->LoadSkinOrDefault("Qelm") == TSkinControl::TSkinUse::None) {
+      vcl::PostMessage(Handle(), WM_MSG_FATAL, kFatalSkin);
+      return;
+    }
     // 6. Kept as given; a blank argument counts as none only when the first tab opens.
     g_StartURL = m_Options.Args.empty() ? std::string() : m_Options.Args[0];
     // 7.
@@ -233,6 +245,7 @@ void TMainFrm::StartBr(int) {
   // command line.
   if (!m_Link) return;
   m_Link->Self_CreateProc(path, kSkiffProgram, g_Session, m_Link->ListenPort());
+  m_HostStarting = true;
   rtl::Trace("page-host-start", 0);
   m_LoginTimer->SetEnabled(false);
   m_LoginTimer->SetEnabled(true);
@@ -271,6 +284,7 @@ void TMainFrm::FormDestroy() {
 
 void TMainFrm::MsgLogin(vcl::TMessage&) {
   m_LoginTimer->SetEnabled(false);
+  m_HostStarting = false;
   if (m_Fatal) return;
   rtl::Trace("login", 0, m_bReLogin ? "again" : "first");
   if (!m_bReLogin) {
@@ -280,6 +294,9 @@ void TMainFrm::MsgLogin(vcl::TMessage&) {
     else
       CreateTab("", true, tttStart);
     Show();
+  } else if (std::exchange(m_RecreateTabs, false)) {
+    // A new page host after the old one was lost: the open tabs are made again there.
+    RecreateTabs();
   } else {
     // A new page host after the last tab closed: its start tab replaces the old tab.
     ClearTab();

@@ -135,6 +135,11 @@ inline constexpr uint32_t kLoginTimeoutMs = 15000;
 // What the program tells the user when it cannot go on.
 inline constexpr char kSkiffMissingText[] = "无法启动页面进程 Skiff，程序将退出。";
 inline constexpr char kSkiffNoLoginText[] = "页面进程 Skiff 没有响应，程序将退出。";
+inline constexpr char kSkinUnreadableText[] = "皮肤文件无法读取，程序将退出。";
+inline constexpr char kSkiffLostText[] = "页面进程多次意外退出，程序将退出。";
+// A page host lost this many times within kHostLossWindowMs ends the shell.
+inline constexpr size_t kMaxHostLosses = 3;
+inline constexpr uint64_t kHostLossWindowMs = 60000;
 
 struct TMainFrmOptions {
   TSkiffLinkFactory LinkFactory;  // empty: the pump (MakePumpLink)
@@ -212,6 +217,10 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   void MsgKillAD(vcl::TMessage& Msg);
   void MsgCloseBr(vcl::TMessage& Msg);
   void MsgSkiffClose(vcl::TMessage& Msg);
+  // The page host ended without being asked: a new one is started, and after its login every
+  // open tab is made again there (RecreateTabs).
+  void MsgHostLost(vcl::TMessage& Msg);
+  void RecreateTabs();
   void MsgFormMaxMin(vcl::TMessage& Msg);
   // $2C3C: a favicon was saved; that tab's URLIco takes its path (shown at its next load).
   void MsgDownloadIco(vcl::TMessage& Msg);
@@ -650,6 +659,9 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   bool m_InActivate = false;
   bool m_Fatal = false;
   bool m_Created = false;
+  bool m_HostStarting = false;   // a page host was started and has not logged in yet
+  bool m_RecreateTabs = false;   // the next login makes the open tabs again
+  std::vector<uint64_t> m_HostLosses;  // when the page host was lost, within the last minute
   // Declared last so that it goes first: the pump calls into this window until it has ended.
   std::unique_ptr<ISkiffLink> m_Link;
 

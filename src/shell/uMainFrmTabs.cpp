@@ -390,10 +390,52 @@ void TMainFrm::MsgCloseBr(vcl::TMessage& Msg) {
   } else {
     // The last tab ends the page host; the tab stays until the new one logs in.
     if (rec->bClose) return;
-    if (m_Link) m_Link->IPC_Close(tabID);
     rec->bClose = true;
+    // While a page host that replaces a lost one starts, the last tab's close only means that
+    // it comes up with a start tab.
+    if (m_RecreateTabs) {
+      m_RecreateTabs = false;
+      return;
+    }
+    if (m_Link) m_Link->IPC_Close(tabID);
     StartBr(m_CurrTabID + 1);
   }
+}
+
+// ---- a lost page host ---------------------------------------------------------------------------
+
+void TMainFrm::MsgHostLost(vcl::TMessage& Msg) {
+  // A page host being started is covered by the login time-out; its predecessor's end, once
+  // the last tab closed, was asked for.
+  if (m_Fatal || m_bClose || m_HostStarting || !m_bReLogin) return;
+  rtl::Trace("page-host-lost", 0, Msg.WParam ? "process" : "link");
+  const uint64_t now = vcl::Application ? vcl::Application->Now() : 0;
+  std::erase_if(m_HostLosses, [now](uint64_t t) { return now - t >= kHostLossWindowMs; });
+  m_HostLosses.push_back(now);
+  if (m_HostLosses.size() >= kMaxHostLosses) {
+    Fatal(kSkiffLostText);
+    return;
+  }
+  m_RecreateTabs = true;
+  StartBr(m_CurrTabID + 1);
+}
+
+void TMainFrm::RecreateTabs() {
+  struct TOpenTab {
+    std::string URL;
+    TBrType Type;
+    bool Hot;
+  };
+  std::vector<TOpenTab> open;
+  for (int i = 0; i < m_TabList.Count(); ++i) {
+    PTabRecord rec = TabAt(i);
+    if (rec->bClose) continue;
+    open.push_back({rec->TabType == tttURL ? rec->URL : std::string(), rec->TabType, i == m_HotTabPos});
+  }
+  ClearTab();
+  if (open.empty()) open.push_back({"", tttStart, true});
+  // In their order, with new TabIDs; the one on show is on show again.
+  for (const TOpenTab& t : open) CreateTab(t.URL, t.Hot, t.Type);
 }
 
 // ---- page-host events --------------------------------------------------------------------------

@@ -47,10 +47,11 @@ TMainThread::TMainThread(IShellWindow& window, int32_t iListenPort)
   IPCControl = std::make_unique<TIPCControl>(*this);
   TSubSkiffEvents events;
   events.OnFrame = [this](const TOutPacketed& header, std::string_view payload, int32_t handle) {
-    AddQueue(nSubProc, header, payload.data(), static_cast<int32_t>(payload.size()), handle);
+    OnPeerFrame(header, payload, handle);
   };
-  events.OnLinkOpened = [this](int32_t handle) { AddQueue(nSubProc, IPCBuild::Connect(), handle); };
+  events.OnLinkOpened = [this](int32_t handle) { OnPeerOpened(handle); };
   events.OnLinkClosed = [this](int32_t handle) {
+    m_Gate.Closed(handle);
     AddQueue(nSubProc, MakeOutPacketed(IPC_LinkLost, 0, SIGN_SELF), nullptr, 0, handle);
   };
   m_SubSkiff = std::make_unique<TSubSkiffServer>(std::move(events), 32768);
@@ -165,6 +166,71 @@ std::string TMainThread::GetSession() const {
 
 bool TMainThread::IsListening() const { return m_Server->GetListenPort() > 0; }
 
+// ---- the listener's rules ------------------------------------------------------------------
+
+void TMainThread::OnPeerOpened(int32_t handle) {
+  const uint32_t now = rtl::GetTickCount();
+  if (!m_Gate.Admit(handle, now)) {
+    // One line a second at most: a program may knock thousands of times.
+    static std::atomic<uint32_t> s_LastTold{0};
+    const uint32_t told = s_LastTold;
+    if (told == 0 || Elapsed(told, now, 1000)) {
+      s_LastTold = now;
+      std::fprintf(stderr, "Qelm: %zu connections are waiting to log in; closing new ones\n",
+                   TLoginGate::kMaxWaiting);
+    }
+    m_Server->SocketClientClose(handle);
+    return;
+  }
+  AddQueue(nSubProc, IPCBuild::Connect(), handle);
+}
+
+void TMainThread::OnPeerFrame(const TOutPacketed& header, std::string_view payload,
+                              int32_t handle) {
+  switch (m_Gate.Frame(handle, header)) {
+    case TLoginGate::TVerdict::Pass:
+      AddQueue(nSubProc, header, payload.data(), static_cast<int32_t>(payload.size()), handle);
+      return;
+    case TLoginGate::TVerdict::Login:
+      CheckLogin(header, payload, handle);
+      return;
+    case TLoginGate::TVerdict::Close:
+      // The frames after the first in the same chunk find it closing already.
+      if (!m_Gate.Refused(handle)) return;
+      std::fprintf(stderr, "Qelm: message %u before a login; closing the connection\n",
+                   static_cast<unsigned>(header.MainMsg));
+      m_Server->SocketClientClose(handle);
+      return;
+  }
+}
+
+void TMainThread::CheckLogin(const TOutPacketed& header, std::string_view payload,
+                             int32_t handle) {
+  TMemStreamIniFile ini;
+  ini.LoadFromBuffer(payload);
+  const TIPCLoginRequest req = IPCRead::Login(ini);
+  const std::string session = GetSession();
+  if (session.empty() || req.Session != session) {
+    // Refused: the 20-byte answer, then the connection is closed and never the page host.
+    m_Gate.Refused(handle);
+    const TIPCPacket refused = IPCBuild::LoginRefused(header);
+    SendTo(handle, refused.Header, nullptr, 0);
+    m_Server->SocketClientClose(handle);
+    std::fprintf(stderr, "Qelm: page-host login with a wrong session refused\n");
+    return;
+  }
+  m_Gate.LoggedIn(handle);
+  AddQueue(nSubProc, header, payload.data(), static_cast<int32_t>(payload.size()), handle);
+}
+
+void TMainThread::CloseLateLogins() {
+  for (int32_t handle : m_Gate.TakeExpired(rtl::GetTickCount())) {
+    std::fprintf(stderr, "Qelm: a connection did not log in within %u ms; closing it\n",
+                 TLoginGate::kLoginTimeOutMs);
+    m_Server->SocketClientClose(handle);
+  }
+}
+
 // ---- the pump -------------------------------------------------------------------------------
 
 void TMainThread::Execute() {
@@ -177,6 +243,8 @@ void TMainThread::Execute() {
     lock.unlock();
     Reponse();
     PollCheckFrm();
+    CloseLateLogins();
+    WatchPageHost();
     lock.lock();
   }
 }
@@ -227,7 +295,17 @@ void TMainThread::DispatchFromPageHost(TMsgBuffer& rec) {
 
 void TMainThread::LinkClosed(int32_t iSocketHandle) {
   m_LoggedIn.erase(iSocketHandle);
-  if (m_BrHandle == iSocketHandle) m_BrHandle = 0;
+  if (iSocketHandle == 0 || m_BrHandle != iSocketHandle) return;
+  m_BrHandle = 0;
+  // The window tells a deliberate end (its last tab closed) from a loss.
+  m_Window.PostMessage(WM_IPC_HOSTLOST, 0, 0);
+}
+
+void TMainThread::WatchPageHost() {
+  const int32_t pid = m_LastProcess;
+  if (pid <= 0 || pid == m_EndedProcess || os::ChildRunning(pid)) return;
+  m_EndedProcess = pid;
+  m_Window.PostMessage(WM_IPC_HOSTLOST, 1, 0);
 }
 
 void TMainThread::IPC_Login(const TMsgBuffer& rec) {

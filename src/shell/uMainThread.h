@@ -8,7 +8,9 @@
 //
 // A connection is the page host only once it has logged in with the current session; before
 // that nothing it sends is dispatched (its keep-alives are still echoed), and a wrong session is
-// answered with Result 5000 and the connection closed.
+// answered with Result 5000 and the connection closed. Logins are checked on the transport's
+// worker, so other programs' attempts never queue ahead of the page host's records; the rules
+// for connections still waiting to log in are TLoginGate's.
 #pragma once
 
 #include <atomic>
@@ -26,6 +28,7 @@
 #include "platform/rtl/SyncObjs.h"
 #include "link/uIPCDefine.h"
 #include "link/uSkiffIPC.h"
+#include "shell/uLoginGate.h"
 
 class TSubSkiffServer;
 class TIPCControl;
@@ -98,6 +101,9 @@ inline constexpr uint32_t WM_IPC_NEWURL = WM_IPC_BASE + IPC_NewURL;           //
 inline constexpr uint32_t WM_IPC_STARTNEWURL = WM_IPC_BASE + IPC_StartNewURL; // $2BE3
 inline constexpr uint32_t WM_IPC_ACTIVEFRM = WM_IPC_BASE + IPC_MostTop;       // $2BE4
 inline constexpr uint32_t WM_IPC_KILLAD = WM_IPC_BASE + IPC_KillAD;           // $2C0A MsgKillAD
+// The page host is gone: its logged-in connection closed (wParam 0) or the process the pump
+// started ended (wParam 1). Either may come, or both, for one loss.
+inline constexpr uint32_t WM_IPC_HOSTLOST = WM_IPC_BASE + 401;               // $2CA1
 
 // What follows a page's title in the window caption.
 inline constexpr char SHELL_CAPTION[] = "Vantri浏览器1.0";
@@ -227,6 +233,15 @@ class TMainThread {
               int32_t iDatalen);
   void LinkClosed(int32_t iSocketHandle);
 
+  // The listener's side, on the transport's workers: admission, each frame, the login check.
+  void OnPeerOpened(int32_t handle);
+  void OnPeerFrame(const TOutPacketed& header, std::string_view payload, int32_t handle);
+  void CheckLogin(const TOutPacketed& header, std::string_view payload, int32_t handle);
+  // On the pump: closes the connections that did not log in in time.
+  void CloseLateLogins();
+  // On the pump: tells the window once when the page host it started has ended.
+  void WatchPageHost();
+
   IShellWindow& m_Window;
 
   // The pump queue; the pump waits on m_QueueWake for it to gain a record.
@@ -245,9 +260,11 @@ class TMainThread {
   bool m_PickPort = false;
   std::atomic<int32_t> m_BrHandle{0};
   std::atomic<int32_t> m_LastProcess{0};
+  int32_t m_EndedProcess = 0;  // the last page-host process whose end was told (pump only)
   std::set<int32_t> m_LoggedIn;  // connections that logged in and are still open (pump only)
 
   TMemStreamIniFile pMemStream;
+  TLoginGate m_Gate;
 
   std::thread m_Thread;
   // The listener, destroyed first; its workers may still call AddQueue while it shuts down.

@@ -39,7 +39,7 @@ void LoadConfig(std::string_view folder) {
   {
     rtl::TIniFile ini(rtl::PathJoin(dir, "User.ini"));
     g_FontName = ini.ReadString("FONT", "NAME", kDefaultFontName);
-    g_FontSize = ini.ReadInteger("FONT", "SIZE", kDefaultFontSize);
+    g_FontSize = ini.ReadInteger("FONT", "SIZE", kDefaultFontSize, kMinFontSize, kMaxFontSize);
     g_IcoCacheDir = rtl::Trim(ini.ReadString("OPTIONS", "ICOCACHE", kDefaultIcoCacheDir));
     if (g_IcoCacheDir.empty()) g_IcoCacheDir = kDefaultIcoCacheDir;
     // The tab buttons and the suggestion rows look where the shell writes.

@@ -42,6 +42,9 @@ extern std::string g_SearchTaobaoURL;
 // Built-in values of the settings a missing file or key leaves unset.
 inline constexpr char kDefaultFontName[] = "宋体";
 inline constexpr int kDefaultFontSize = 9;
+// Font sizes outside this range take the default: a huge one would wrap in the text layout.
+inline constexpr int kMinFontSize = 6;
+inline constexpr int kMaxFontSize = 72;
 inline constexpr char kDefaultSkinPath[] = "Default";
 inline constexpr char kDefaultIcoCacheDir[] = "IcoCache";
 inline constexpr char kDefaultHistoryFile[] = "Recent.ini";

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kDefaultSkinName[] = "默认";
+constexpr char kDefaultSkinListed[] = "默认";
 constexpr vcl::TColor kPanelBorderColor = 0xD8CEC6;
 
 void DisposeSkinRecord(void* p) { delete static_cast<PSkinRecord>(p); }
@@ -113,12 +113,12 @@ int TSkinFrm::GetSkinCount(TDoubleList& tSkinList) {
     rec->sName = name;
     tSkinList.Add(rec.release());
   };
-  if (RealFolder(fs::path(base) / kDefaultSkinName)) add(kDefaultSkinName);
+  if (RealFolder(fs::path(base) / kDefaultSkinListed)) add(kDefaultSkinListed);
   std::vector<std::string> names;
   std::error_code ec;
   for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name == kDefaultSkinName || !ListableName(name) || !RealFolder(it->path())) continue;
+    if (name == kDefaultSkinListed || !ListableName(name) || !RealFolder(it->path())) continue;
     names.push_back(name);
   }
   std::sort(names.begin(), names.end());

@@ -1,5 +1,6 @@
 #include "skin/uSkinControl.h"
 
+#include <cstdio>
 #include <cstring>
 #include <exception>
 
@@ -370,23 +371,46 @@ std::vector<TSkinControl::TSectionLoader> TSkinControl::Loaders(TSkinLoadSet loa
           &TSkinControl::LoadSkin,          &TSkinControl::LoadNetwork};
 }
 
-void TSkinControl::LoadSkinXml() {
+bool TSkinControl::LoadSkinXml() {
   const std::string folder = SkinFolder();
-  if (folder.empty()) return;
+  if (folder.empty()) return false;
   const std::string path = rtl::FindFileIgnoringCase(folder, "Skin.xml");
-  if (!rtl::FileExists(path)) return;
+  if (!rtl::FileExists(path)) return false;
   std::string data;
-  if (!rtl::ReadFileContents(path, data)) return;
+  if (!rtl::ReadFileContents(path, data)) return false;
   // One guarded unit: the first error ends the load; what was written so far stays.
   try {
     if (!ParseSkinFile(std::move(data), *m_SkinXml)) {
       m_SkinXml->reset();
-      return;
+      return false;
     }
     for (TSectionLoader loader : Loaders(m_loadSet)) (this->*loader)();
   } catch (const ESkinLoadError&) {
   } catch (const std::exception&) {
   }
+  return true;
+}
+
+TSkinControl::TSkinUse TSkinControl::LoadSkinOrDefault(std::string_view who) {
+  if (LoadSkinXml()) return TSkinUse::Named;
+  const std::string named = m_folderOverride.empty() ? m_skinPath : m_folderOverride;
+  if (m_folderOverride.empty()) {
+    if (rtl::SameTextAscii(m_skinPath, kDefaultSkinName)) return TSkinUse::None;
+    m_skinPath = kDefaultSkinName;
+  } else {
+    // The same folder of skins as the one named.
+    std::string parent = m_folderOverride;
+    while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+    const size_t slash = parent.rfind('/');
+    const std::string name = slash == std::string::npos ? parent : parent.substr(slash + 1);
+    if (rtl::SameTextAscii(name, kDefaultSkinName)) return TSkinUse::None;
+    parent = slash == std::string::npos ? "." : slash == 0 ? "/" : parent.substr(0, slash);
+    std::string fallback = rtl::FindFileIgnoringCase(parent, kDefaultSkinName);
+    m_folderOverride = fallback.empty() ? rtl::PathJoin(parent, kDefaultSkinName) : fallback;
+  }
+  std::fprintf(stderr, "%.*s: the skin \"%s\" cannot be used; \"%s\" is used for this run\n",
+               static_cast<int>(who.size()), who.data(), named.c_str(), kDefaultSkinName);
+  return LoadSkinXml() ? TSkinUse::Default : TSkinUse::None;
 }
 
 // ---- window size, back panel, caption bar ----

@@ -23,6 +23,9 @@ enum TSkinLoadSet : uint8_t {
   lsPageHost = 1,  // without the menu bar, the skin chooser and the online indicator
 };
 
+// The skin every installation ships; it stands in for a skin that cannot be used.
+inline constexpr char kDefaultSkinName[] = "Default";
+
 class TSkinControl {
  public:
   explicit TSkinControl(TSkinLoadSet loadSet = lsShell);
@@ -64,8 +67,15 @@ class TSkinControl {
   bool PictureExists(std::string_view picture) const { return !PicturePath(picture).empty(); }
 
   // ---- loading ----
-  // Loads SkinFolder()/Skin.xml into the records; silent on every failure.
-  void LoadSkinXml();
+  // Loads SkinFolder()/Skin.xml into the records; silent on every failure. False when the
+  // folder or its Skin.xml is missing or the file is not well-formed (nothing was loaded).
+  bool LoadSkinXml();
+
+  enum class TSkinUse { Named, Default, None };
+  // Start-up's load: a skin that cannot be used (LoadSkinXml false) is replaced by "Default"
+  // from the same folder of skins for this run, with one stderr line from who; the setting
+  // that named it is left alone. None: "Default" could not be loaded either.
+  TSkinUse LoadSkinOrDefault(std::string_view who);
 
   // The section loaders, in the order LoadSkinXml runs them. Each assumes m_SkinXml holds the
   // parsed file and may raise skinxml::ESkinLoadError; call them through LoadSkinXml.

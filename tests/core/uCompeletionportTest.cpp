@@ -1,6 +1,11 @@
 #include "core/uCompeletionport.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <climits>
@@ -518,3 +523,59 @@ TEST(CompletionPortServerTest, DestroyWithTrafficInFlightEndsCleanly) {
 }
 
 }  // namespace
+
+// Out of descriptors, the accept loop waits instead of spinning, and takes the connections
+// that waited in the backlog once descriptors are free again.
+TEST(CompletionPortServerTest, AtTheDescriptorLimitAcceptsBackOffAndResume) {
+  std::atomic<int> connected{0};
+  std::atomic<int> errors{0};
+  TSocketServer server(2);
+  server.OnConect = [&](const std::string&, int32_t) { ++connected; };
+  server.OnError = [&](int32_t, int32_t) { ++errors; };
+  ASSERT_TRUE(server.StartServer("127.0.0.1", 0));
+  const int port = server.GetListenPort();
+
+  // The client sockets are made first; connecting them needs no more descriptors.
+  constexpr int kClients = 24;
+  std::vector<int> clients;
+  for (int i = 0; i < kClients; ++i) clients.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  // The limit leaves four free descriptor numbers: room for four accepted connections.
+  rlimit low = saved;
+  int free = 0;
+  int fd = 0;
+  for (; fd < 65536 && free < 4; ++fd)
+    if (::fcntl(fd, F_GETFD) == -1) ++free;
+  while (::fcntl(fd, F_GETFD) != -1) ++fd;  // descriptors above the last free one stay usable
+  low.rlim_cur = static_cast<rlim_t>(fd);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (int fd : clients) ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  EXPECT_TRUE(transport_test::WaitUntil([&] { return errors > 0; }, 3000));
+  const int admitted = connected;
+  EXPECT_LE(admitted, 4);
+
+  // One second at the limit costs next to no processor time.
+  rusage before{};
+  const int errorsBefore = errors;
+  ::getrusage(RUSAGE_SELF, &before);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  rusage after{};
+  ::getrusage(RUSAGE_SELF, &after);
+  auto us = [](const rusage& r) {
+    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000000LL + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
+  };
+  EXPECT_LT(us(after) - us(before), 200000) << "the accept loop spun";
+  // A round or two of twenty tries every 100 ms (more on a loaded machine), not the hundred
+  // thousand a second of an accept loop that spins.
+  EXPECT_LT(errors - errorsBefore, 5000);
+
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_TRUE(transport_test::WaitUntil([&] { return connected == kClients; }, 3000));
+  for (int fd : clients) ::close(fd);
+}

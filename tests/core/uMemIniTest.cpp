@@ -154,7 +154,29 @@ TEST(MemIniTest, RepeatedSectionAnswersWithFirstAppearance) {
   EXPECT_EQ(ini.MemIniReadString("cfg", "a", "d"), "1");
   EXPECT_EQ(ini.MemIniReadString("cfg", "b", "d"), "d");
   EXPECT_EQ(ini.MemIniReadString("Cfg", "c", "d"), "d");
-  EXPECT_EQ(ini.pSectionsList()[1]->SectionsList.size(), 1u);
+  EXPECT_EQ(ini.pSectionsList()[1]->Keys().size(), 1u);
+}
+
+// Thousands of repeats of a section of many keys answer as one repeat does, and a record of a
+// repeat copied out answers from the first appearance's keys.
+TEST(MemIniTest, ThousandsOfRepeatedSectionsAnswerLikeOne) {
+  std::string text = "[Login]\r\nSession=s\r\n";
+  for (int i = 0; i < 2000; ++i) text += "k" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 3000; ++i) text += i % 2 ? "[login]\r\nSession=x\r\n" : "[Login]\r\n";
+  TMemStreamIniFile ini;
+  ASSERT_TRUE(ini.LoadFromBuffer(text));
+  ASSERT_EQ(ini.pSectionsList().size(), 3001u);
+  EXPECT_EQ(ini.MemIniReadString("Login", "Session", "d"), "s");
+  EXPECT_EQ(ini.MemIniReadString("login", "Session", "d"), "s");
+  EXPECT_EQ(ini.MemIniReadInteger("login", "k1999", 0), 1999);
+  EXPECT_EQ(ini.MemIniReadString("LOGIN", "Session", "d"), "d");  // names match exactly
+  const TSectionsRecord& last = *ini.pSectionsList().back();
+  EXPECT_EQ(last.Sections, "login");
+  EXPECT_EQ(last.Keys().size(), 2001u);
+  TSectionsRecord copy = last;
+  ini.Clear();
+  ASSERT_NE(copy.Find("k5"), nullptr);
+  EXPECT_EQ(copy.Find("k5")->ContentInfo, "5");
 }
 
 TEST(MemIniTest, ReadSectionsListsInOrderAndClearsTheList) {

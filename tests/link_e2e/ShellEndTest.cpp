@@ -7,6 +7,8 @@
 #include <fstream>
 #include <filesystem>
 #include <sstream>
+#include <chrono>
+#include <thread>
 
 #include "core/uMemIni.h"
 #include "link_e2e/LinkFakes.h"
@@ -122,13 +124,17 @@ TEST_F(ShellEnd, ConnectionThatNeverLogsInCannotOpenATabNorTakeTheLink) {
   auto host = LoggedIn();
   const int32_t hostHandle = pump->GetBrHandle();
 
+  // Anything but a keep-alive or a Login before the login closes the connection.
   auto intruder = Connect();
   intruder->Send(IPCBuild::NewURL("http://intruder.example/"));
   intruder->Send(IPCBuild::URLTitle(5, "Owned", "http://intruder.example/"));
   intruder->Send(IPCBuild::MostTop());
-  // Its keep-alive is still echoed, to itself.
-  intruder->Send(IPCBuild::Hit());
-  auto echo = intruder->ReadFrame();
+  EXPECT_TRUE(intruder->WaitClosed(3000));
+
+  // A second one's keep-alive is still echoed, to itself.
+  auto second = Connect();
+  second->Send(IPCBuild::Hit());
+  auto echo = second->ReadFrame();
   ASSERT_TRUE(echo);
   EXPECT_EQ(echo->Header.MainMsg, IPC_Hit);
 
@@ -145,19 +151,64 @@ TEST_F(ShellEnd, ConnectionThatNeverLogsInCannotOpenATabNorTakeTheLink) {
   EXPECT_EQ(win.CountOf(WM_IPC_ACTIVEFRM), 0u);
   EXPECT_EQ(pump->GetBrHandle(), hostHandle);
   for (const TOutPacketed& n : win.Notifications()) EXPECT_NE(n.MainMsg, IPC_NewURL);
-  EXPECT_EQ(intruder->ReadFrame(200), std::nullopt);  // nothing else was sent to it
+  EXPECT_EQ(second->ReadFrame(200), std::nullopt);  // nothing else was sent to it
 
   // A wrong login from it is refused and closes it; the link stays where it was.
-  intruder->Send(IPCBuild::Login("guess"));
-  auto refused = intruder->ReadFrameOf(IPC_Login);
+  second->Send(IPCBuild::Login("guess"));
+  auto refused = second->ReadFrameOf(IPC_Login);
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->Header.Result, IPC_RESULT_BAD_SESSION);
-  EXPECT_TRUE(intruder->WaitClosed());
+  EXPECT_TRUE(second->WaitClosed());
   EXPECT_EQ(pump->GetBrHandle(), hostHandle);
   pump->IPCControl->IPC_Forward(8);
   auto fwd = host->ReadFrameOf(IPC_Forward);
   ASSERT_TRUE(fwd);
   EXPECT_EQ(fwd->Header.TabID, 8);
+}
+
+TEST_F(ShellEnd, ALoginOverTheBoundIsClosedUnanswered) {
+  auto c = Connect();
+  // The right session, padded past 1,024 bytes of payload.
+  c->Send(IPCBuild::Login(std::string(kSession) + std::string(1100, ' ')));
+  EXPECT_TRUE(c->WaitClosed(3000));
+  EXPECT_EQ(c->Pending(), 0u);
+  EXPECT_EQ(pump->GetBrHandle(), 0);
+  EXPECT_EQ(win.CountOf(WM_IPC_LOGIN), 0u);
+}
+
+// An intruder that never logs in is closed after 5 s; meanwhile sixteen hold every waiting
+// place, the 17th is closed at once, and the real page host logs in and is served.
+TEST_F(ShellEnd, IntrudersAreCappedAndTimedOutWhileThePageHostIsServed) {
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::unique_ptr<RawConnection>> waiting;
+  for (int i = 0; i < 16; ++i) waiting.push_back(Connect());
+  // Admission is on the listener's workers: make sure all sixteen are in before the 17th.
+  for (auto& w : waiting) {
+    w->Send(IPCBuild::Hit());
+    ASSERT_TRUE(w->ReadFrameOf(IPC_Hit, 3000));
+  }
+  auto seventeenth = Connect();
+  EXPECT_TRUE(seventeenth->WaitClosed(2000));
+
+  for (auto& w : waiting) EXPECT_FALSE(w->WaitClosed(20));
+  // A connecting page host needs a place too: one frees when an intruder leaves by itself.
+  waiting.pop_back();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  auto host = LoggedIn();
+  win.AddTab(9, {});
+  const auto before = std::chrono::steady_clock::now();
+  pump->IPCControl->IPC_Back(9);
+  ASSERT_TRUE(host->ReadFrameOf(IPC_Back, 1000));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+
+  // Every intruder is closed 5 s after it came, and the page host is not.
+  for (auto& w : waiting) EXPECT_TRUE(w->WaitClosed(8000));
+  const auto closedAfter = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(closedAfter, std::chrono::milliseconds(4900));
+  EXPECT_LT(closedAfter, std::chrono::milliseconds(7500));
+  EXPECT_FALSE(host->WaitClosed(50));
+  pump->IPCControl->IPC_Forward(9);
+  EXPECT_TRUE(host->ReadFrameOf(IPC_Forward, 1000));
 }
 
 TEST_F(ShellEnd, KeepAliveIsAnsweredWhileThePumpIsBlockedInNewUrl) {

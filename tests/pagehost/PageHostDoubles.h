@@ -70,6 +70,10 @@ class TFakePage : public IPageView {
   void Refresh() override { log_.push_back(name_ + " Refresh"); }
   void GoBack() override { log_.push_back(name_ + " GoBack"); }
   void GoForward() override { log_.push_back(name_ + " GoForward"); }
+  void ShowNotice(const std::string& html) override {
+    log_.push_back(name_ + " ShowNotice");
+    notice = html;
+  }
   bool IsBusy() const override { return busy; }
   bool HasDocument() const override { return hasDocument; }
   std::string Address() const override { return address; }
@@ -116,6 +120,7 @@ class TFakePage : public IPageView {
   bool busy = false;
   bool hasDocument = true;
   std::string address;
+  std::string notice;  // the markup of the last ShowNotice
   int focusCount = 0;
   bool muted = false;
   bool dataOk = true;

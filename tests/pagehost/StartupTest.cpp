@@ -115,6 +115,18 @@ TEST_F(ConfiguredHostTest, ASkinPathThatLeavesTheSkinFolderFallsBackToDefault) {
   }
 }
 
+TEST_F(ConfiguredHostTest, AFontSizeOutsideSixToSeventyTwoTakesTheDefault) {
+  const struct {
+    const char* value;
+    int32_t size;
+  } cases[] = {{"6", 6}, {"72", 72}, {"5", 9}, {"73", 9}, {"2147483647", 9}, {"-1", 9}, {"x", 9}};
+  for (const auto& c : cases) {
+    WriteFile(folder + "/User.ini", std::string("[FONT]\r\nSIZE=") + c.value + "\r\n");
+    form->LoadConfig();
+    EXPECT_EQ(form->m_FontSize, c.size) << c.value;
+  }
+}
+
 TEST_F(PageHostTest, ReloadSkinRereadsUserIni) {
   OpenURL(1, "http://a.example/");
   WriteFile(folder + "/User.ini", "[SKIN]\r\nPATH=Green\r\n");

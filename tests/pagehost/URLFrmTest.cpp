@@ -49,6 +49,22 @@ TEST_F(URLFrmTest, TitlesAndDocumentCompletionAreSentForEveryTab) {
   EXPECT_TRUE(URLFrm(2)->m_Complete);
 }
 
+// A page whose web process ended says so in its page area, and the tab stops loading.
+TEST_F(URLFrmTest, ACrashedPageShowsTheNoticeAndEndsTheLoad) {
+  Background().Events.OnLoadStarted("http://b.example/");
+  link->events.clear();
+  Background().Events.OnWebProcessTerminated(web::TTermination::Crashed);
+  EXPECT_THAT(link->events, ElementsAre("DownloadComplete 2"));
+  EXPECT_TRUE(URLFrm(2)->m_Complete);
+  EXPECT_THAT(factory.log, ElementsAre(Background().Name() + " ShowNotice"));
+  EXPECT_NE(Background().notice.find("网页已崩溃，请刷新。"), std::string::npos);
+  EXPECT_NE(Background().notice.find("background:#fff"), std::string::npos);
+  // Refresh reaches the page, which loads again.
+  Background().busy = false;  // nothing loads in a page whose process is gone
+  Command(WM_BR_REF, 2);
+  EXPECT_THAT(factory.log, ElementsAre(Background().Name() + " ShowNotice", Background().Name() + " Refresh"));
+}
+
 TEST_F(URLFrmTest, APageWithoutATitleIsNamedByItsAddress) {
   // The shell keeps a tab's text when a title is blank: an untitled page would go on showing
   // the title of the page before it.

@@ -67,7 +67,7 @@ class MainFrmTest : public ::testing::Test {
     TMainFrmOptions o;
     o.ProgramFolder = folder.Path();
     o.FaviconService = "http://127.0.0.1:9";  // no favicon leaves the machine
-    o.SkinFolder = ShippedSkin();
+    o.SkinFolder = skinFolder;
     o.Args = std::move(args);
     if (makeLink) {
       o.LinkFactory = makeLink;
@@ -149,6 +149,7 @@ class MainFrmTest : public ::testing::Test {
   testsupport::TTempProgramFolder folder;
   std::vector<std::string> log;
   std::vector<std::string> fatal;
+  std::string skinFolder = ShippedSkin();
   TFakeSkiffLink* fake = nullptr;
   TSkiffLinkFactory makeLink;  // when set, in place of the recording link
   std::unique_ptr<TMainFrm> frm;
@@ -181,6 +182,30 @@ TEST_F(MainFrmTest, MissingPageHostQueuesNothingAndTellsTheUser) {
   EXPECT_TRUE(g_Session.empty());
   EXPECT_EQ(fatal, std::vector<std::string>{kSkiffMissingText});
   EXPECT_TRUE(app.Terminated());
+}
+
+// A skin that cannot be used gives the Default chrome from the same folder of skins.
+TEST_F(MainFrmTest, AMissingSkinGivesTheDefaultChrome) {
+  skinFolder = std::string(QELM_SOURCE_DIR) + "/assets/Skin/NoSuchSkin";
+  Start();
+  EXPECT_TRUE(fatal.empty());
+  EXPECT_EQ(std::filesystem::path(g_SkinControl->SkinFolder()).filename(), "Default");
+  EXPECT_GT(g_SkinControl->m_Header.height, 0);
+  EXPECT_TRUE(g_SkinControl->PictureExists(g_SkinControl->m_Header.close.statusimage));
+  EXPECT_EQ(Commands(), (std::vector<std::string>{"StartNet", "CreateProc Skiff 4242"}));
+}
+
+TEST_F(MainFrmTest, WithoutAUsableSkinNorDefaultTheUserIsToldAndTheShellEnds) {
+  const std::string skins = rtl::PathJoin(folder.Path(), "Skin");
+  skinFolder = rtl::PathJoin(skins, "Blue");
+  std::filesystem::create_directories(skinFolder);
+  std::filesystem::create_directories(rtl::PathJoin(skins, "Default"));
+  ASSERT_TRUE(testsupport::WriteTextFile(rtl::PathJoin(skinFolder, "Skin.xml"), "<skinxml><header"));
+  ASSERT_TRUE(testsupport::WriteTextFile(rtl::PathJoin(skins, "Default/Skin.xml"), "garbage"));
+  Start();
+  EXPECT_EQ(fatal, std::vector<std::string>{kSkinUnreadableText});
+  EXPECT_TRUE(app.Terminated());
+  EXPECT_EQ(Commands(), std::vector<std::string>{});  // no page host is started
 }
 
 TEST_F(MainFrmTest, PageHostThatNeverLogsInEndsTheShellAfter15Seconds) {
@@ -385,6 +410,106 @@ TEST_F(MainFrmTest, ClosingTheOnlyTabRestartsThePageHostAndTabIDsCountOn) {
   EXPECT_EQ(TabIDs(), std::vector<int>{3});
   EXPECT_EQ(Commands(), (std::vector<std::string>{"ShowHide 3 0", "Start 3 sheet"}));
   EXPECT_FALSE(f.Visible());  // not shown a second time
+}
+
+// ---- a lost page host ----
+
+// The page host ends unasked: a new one starts, and after its login every open tab is made
+// again at its last address, in order, with new TabIDs, the one on show on show.
+TEST_F(MainFrmTest, ALostPageHostIsRestartedAndTheOpenTabsComeBack) {
+  TMainFrm& f = Start({"http://a.test/"});
+  Login();
+  f.CreateTab("", false, tttStart);
+  f.CreateTab("http://c.test/", false, tttURL);
+  f.ClickTab(f.TabAt(2)->Tab.get());
+  {
+    rtl::TLockGuard lock(f.TabListCS());
+    f.FindTab(1)->URL = "http://a.test/moved";  // where the page went since it opened
+  }
+  ASSERT_EQ(HotTabID(), 3);
+  Commands();
+  // The link and the process both go: one restart.
+  vcl::PostMessage(f.Handle(), WM_IPC_HOSTLOST, 0);
+  vcl::PostMessage(f.Handle(), WM_IPC_HOSTLOST, 1);
+  hl::ProcessMessages();
+  EXPECT_EQ(Commands(), std::vector<std::string>{"CreateProc Skiff 4242"});
+  EXPECT_EQ(TabIDs(), (std::vector<int>{1, 2, 3}));  // until the new host logs in
+  EXPECT_TRUE(f.LoginTimerRunning());
+  Login();
+  EXPECT_EQ(TabIDs(), (std::vector<int>{4, 5, 6}));
+  EXPECT_EQ(f.TabAt(0)->TabType, tttURL);
+  EXPECT_EQ(f.TabAt(0)->URL, "http://a.test/moved");
+  EXPECT_EQ(f.TabAt(1)->TabType, tttStart);
+  EXPECT_EQ(f.TabAt(2)->URL, "http://c.test/");
+  EXPECT_EQ(HotTabID(), 6);
+  EXPECT_EQ(f.URLPageControl->ActivePage(), f.TabAt(2)->Sheet.get());
+  const std::vector<std::string> cmds = Commands();
+  auto has = [&](const std::string& c) { return std::find(cmds.begin(), cmds.end(), c) != cmds.end(); };
+  EXPECT_TRUE(has("OpenURL 4 http://a.test/moved sheet")) << testing::PrintToString(cmds);
+  EXPECT_TRUE(has("Start 5 sheet"));
+  EXPECT_TRUE(has("OpenURL 6 http://c.test/ sheet"));
+  // The last tab shown to the page host is the one on show.
+  std::string lastShow;
+  for (const std::string& c : cmds)
+    if (c.rfind("ShowHide ", 0) == 0) lastShow = c;
+  EXPECT_EQ(lastShow.rfind("ShowHide 6 ", 0), 0u) << testing::PrintToString(cmds);
+  EXPECT_TRUE(fatal.empty());
+}
+
+// The page host's end after the last tab closed was asked for; one before the first login is
+// the login time-out's.
+TEST_F(MainFrmTest, AnEndThatWasAskedForIsNoLoss) {
+  TMainFrm& f = Start();
+  vcl::PostMessage(f.Handle(), WM_IPC_HOSTLOST, 1);
+  hl::ProcessMessages();
+  EXPECT_EQ(Commands(), (std::vector<std::string>{"StartNet", "CreateProc Skiff 4242"}));
+  Login();
+  Commands();
+  CloseTab(1);
+  EXPECT_EQ(Commands(), (std::vector<std::string>{"Close 1", "CreateProc Skiff 4242"}));
+  vcl::PostMessage(f.Handle(), WM_IPC_HOSTLOST, 0);
+  hl::ProcessMessages();
+  EXPECT_TRUE(Commands().empty());
+  Login();
+  EXPECT_EQ(TabIDs(), std::vector<int>{2});
+}
+
+TEST_F(MainFrmTest, ThreeLossesWithinAMinuteTellTheUserAndEndTheShell) {
+  TMainFrm& f = Start();
+  Login();
+  auto lose = [&] {
+    vcl::PostMessage(f.Handle(), WM_IPC_HOSTLOST, 0);
+    hl::ProcessMessages();
+  };
+  lose();
+  Login();
+  hl::AdvanceTime(kHostLossWindowMs);  // the first is forgotten a minute later
+  lose();
+  Login();
+  hl::AdvanceTime(30000);
+  lose();
+  Login();
+  EXPECT_TRUE(fatal.empty());
+  EXPECT_FALSE(app.Terminated());
+  hl::AdvanceTime(29000);
+  lose();  // the third within a minute
+  EXPECT_EQ(fatal, std::vector<std::string>{kSkiffLostText});
+  EXPECT_TRUE(app.Terminated());
+}
+
+// Closing the last tab while a lost page host is replaced brings the new one up with a start
+// tab, and starts no second one.
+TEST_F(MainFrmTest, ClosingTheLastTabWhileTheHostIsReplacedGivesAStartTab) {
+  TMainFrm& f = Start({"http://a.test/"});
+  Login();
+  vcl::PostMessage(f.Handle(), WM_IPC_HOSTLOST, 0);
+  hl::ProcessMessages();
+  Commands();
+  CloseTab(1);
+  EXPECT_TRUE(Commands().empty());
+  Login();
+  EXPECT_EQ(TabIDs(), std::vector<int>{2});
+  EXPECT_EQ(f.TabAt(0)->TabType, tttStart);
 }
 
 TEST_F(MainFrmTest, TraceRecordsTheEventsOutsideObserversTimeTheShellBy) {

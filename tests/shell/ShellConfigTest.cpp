@@ -54,3 +54,22 @@ TEST(ShellConfig, VersionTextHasFourParts) {
   } cases[] = {{"1.0.0", "1.0.0.0"}, {"2", "2.0.0.0"}, {"1.2.3.4.5", "1.2.3.4"}, {"", ""}, {"3.x", "3.0.0.0"}};
   for (auto& c : cases) EXPECT_EQ(FourPartVersion(c.in), c.out) << c.in;
 }
+
+// A font size outside 6..72 points, or one that is no number, takes the default.
+TEST(ShellConfig, FontSizeOutOfRangeTakesTheDefault) {
+  const struct {
+    const char* value;
+    int size;
+  } cases[] = {{"6", 6},     {"72", 72},          {"5", 9},          {"73", 9},
+               {"0", 9},     {"-12", 9},          {"2147483647", 9}, {"-2147483648", 9},
+               {"99999999999", 9}, {"12pt", 9},   {"$10", 16}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    testsupport::TTempProgramFolder folder;
+    ASSERT_TRUE(testsupport::WriteTextFile(rtl::PathJoin(folder.Path(), "User.ini"),
+                                           std::string("[FONT]\r\nSIZE=") + c.value + "\r\n"));
+    LoadConfig(folder.Path());
+    EXPECT_EQ(g_FontSize, c.size);
+  }
+  LoadConfig(testsupport::TTempProgramFolder().Path());
+}

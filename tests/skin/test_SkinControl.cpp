@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/rtl/SafeFile.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
 #include "skin/uSkinControl.h"
@@ -351,3 +352,66 @@ TEST(SkinObject, StartsEmpty) {
 }
 
 }  // namespace
+
+// A skin whose folder or Skin.xml is missing, or whose Skin.xml is not well-formed, is replaced
+// by "Default" for the run; a broken "Default" leaves nothing to use.
+TEST(SkinFallBack, AnUnusableSkinGivesDefault) {
+  enum class State { Good, NoFolder, NoFile, Truncated, Garbage, Empty };
+  auto prepare = [](const TTempProgramFolder& folder, const std::string& name, State state,
+                    const std::string& height) {
+    if (state == State::NoFolder) return;
+    const std::string dir = folder.SkinFolder(name);
+    if (state == State::NoFile) return;
+    const std::string path = dir + "/Skin.xml";
+    ASSERT_TRUE(WriteSkinXml(dir, {{"header", "height", height}}));
+    std::string text;
+    ASSERT_TRUE(rtl::ReadFileContents(path, text));
+    std::string broken = text;
+    if (state == State::Truncated) broken = text.substr(0, text.size() / 2);
+    if (state == State::Garbage) broken = "\x89PNG\r\n\x1a\n not xml <<<";
+    if (state == State::Empty) broken.clear();
+    ASSERT_TRUE(WriteTextFile(path, broken));
+  };
+  using U = TSkinControl::TSkinUse;
+  const struct {
+    const char* name;
+    State blue;
+    State def;
+    U use;
+    int32_t height;  // the header height read: Blue's 41, Default's 30, or none (0)
+  } cases[] = {
+      {"good skin", State::Good, State::Good, U::Named, 41},
+      {"missing folder", State::NoFolder, State::Good, U::Default, 30},
+      {"folder without Skin.xml", State::NoFile, State::Good, U::Default, 30},
+      {"truncated Skin.xml", State::Truncated, State::Good, U::Default, 30},
+      {"garbage Skin.xml", State::Garbage, State::Good, U::Default, 30},
+      {"empty Skin.xml", State::Empty, State::Good, U::Default, 30},
+      {"Default broken too", State::Truncated, State::Truncated, U::None, 0},
+      {"Default missing too", State::NoFolder, State::NoFolder, U::None, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool byFolder : {false, true}) {
+      SCOPED_TRACE(byFolder ? "named by folder" : "named by User.ini");
+      TTempProgramFolder folder;
+      folder.MakeCurrent();
+      prepare(folder, "Blue", c.blue, "41");
+      prepare(folder, "Default", c.def, "30");
+      TSkinControl skin;
+      skin.SetSkinPath("Blue");
+      if (byFolder) skin.SetSkinFolder(folder.Path() + "/Skin/Blue");
+      EXPECT_EQ(skin.LoadSkinOrDefault("test"), c.use);
+      EXPECT_EQ(skin.m_Header.height, c.height);
+      if (c.use == U::Default) {
+        EXPECT_EQ(std::filesystem::path(skin.SkinFolder()).filename(), "Default");
+      }
+    }
+  }
+}
+
+TEST(SkinFallBack, ABrokenDefaultIsNotTriedTwice) {
+  TTempProgramFolder folder;
+  folder.MakeCurrent();
+  TSkinControl skin;
+  EXPECT_EQ(skin.LoadSkinOrDefault("test"), TSkinControl::TSkinUse::None);
+}

@@ -151,6 +151,12 @@ int32_t TIniFile::ReadInteger(std::string_view Section, std::string_view Ident, 
   return StrToIntDef(ReadString(Section, Ident, ""), Default);
 }
 
+int32_t TIniFile::ReadInteger(std::string_view Section, std::string_view Ident, int32_t Default,
+                              int32_t Min, int32_t Max) {
+  const int32_t v = ReadInteger(Section, Ident, Default);
+  return v < Min || v > Max ? Default : v;
+}
+
 bool TIniFile::ReadBool(std::string_view Section, std::string_view Ident, bool Default) {
   return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
 }

@@ -27,6 +27,9 @@ class TIniFile {
   std::string ReadString(std::string_view Section, std::string_view Ident, std::string_view Default);
   // Decimal, or hexadecimal after "$" or "0x"; anything else gives the default.
   int32_t ReadInteger(std::string_view Section, std::string_view Ident, int32_t Default);
+  // The same, and a value outside Min..Max gives the default too.
+  int32_t ReadInteger(std::string_view Section, std::string_view Ident, int32_t Default,
+                      int32_t Min, int32_t Max);
   // An integer other than 0 is true; a value that is no integer gives the default.
   bool ReadBool(std::string_view Section, std::string_view Ident, bool Default);
   bool SectionExists(std::string_view Section);

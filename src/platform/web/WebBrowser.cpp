@@ -9,6 +9,7 @@
 #include <cctype>
 #include <deque>
 #include <unordered_map>
+#include <utility>
 
 #include <unistd.h>
 
@@ -133,6 +134,9 @@ struct TWebBrowser::TImpl {
   WebKitFindController* find = nullptr;
   bool destroyed = false;         // the widget was destroyed under us (by a parent)
   bool terminated = false;
+  bool notice = false;            // a notice is loading: its events are not the owner's
+  bool noticeShown = false;       // a notice stands in for the page at lastUri
+  std::string lastUri;            // the last address the page had; the engine forgets it in a crash
   bool committed = false;
   bool canGoBack = false, canGoForward = false;
   bool backForwardTold = false;   // the first state is told even when it is "neither"
@@ -207,20 +211,28 @@ void TWebBrowser::TImpl::UpdateBackForward() {
 }
 
 void TWebBrowser::TImpl::OnTitleChanged(GObject*, GParamSpec*, TImpl* self) {
+  if (self->notice) return;
   if (self->owner.OnTitleChanged) self->owner.OnTitleChanged(Str(webkit_web_view_get_title(self->view)));
 }
 
 void TWebBrowser::TImpl::OnUriChanged(GObject*, GParamSpec*, TImpl* self) {
+  if (self->notice || self->noticeShown) return;
+  if (const gchar* uri = webkit_web_view_get_uri(self->view); uri && *uri) self->lastUri = uri;
   if (self->owner.OnAddressChanged) self->owner.OnAddressChanged(Str(webkit_web_view_get_uri(self->view)));
 }
 
 void TWebBrowser::TImpl::OnIsLoadingChanged(GObject*, GParamSpec*, TImpl* self) {
+  if (self->notice) return;
   if (self->owner.OnBusyChanged) self->owner.OnBusyChanged(webkit_web_view_is_loading(self->view));
 }
 
 void TWebBrowser::TImpl::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, TImpl* self) {
   std::string url = Str(webkit_web_view_get_uri(self->view));
   TWebBrowser& owner = self->owner;
+  if (self->notice) {
+    if (event == WEBKIT_LOAD_FINISHED) self->notice = false;
+    return;
+  }
   switch (event) {
     case WEBKIT_LOAD_STARTED:
       self->terminated = false;
@@ -570,12 +582,23 @@ TWebBrowser::~TWebBrowser() = default;
 void TWebBrowser::Navigate(const std::string& address) {
   std::string url = NormalizeAddress(address);
   if (url.empty() || !m_Impl->Alive()) return;
+  m_Impl->notice = m_Impl->noticeShown = false;
   webkit_web_view_load_uri(m_Impl->view, url.c_str());
 }
 
 void TWebBrowser::LoadHtml(const std::string& html, const std::string& baseURL) {
   if (!m_Impl->Alive()) return;
+  m_Impl->notice = m_Impl->noticeShown = false;
   webkit_web_view_load_html(m_Impl->view, html.c_str(), baseURL.c_str());
+}
+
+void TWebBrowser::ShowNotice(const std::string& html) {
+  if (!m_Impl->Alive()) return;
+  const std::string uri = Address();
+  m_Impl->notice = true;
+  m_Impl->noticeShown = true;
+  webkit_web_view_load_alternate_html(m_Impl->view, html.c_str(), uri.empty() ? "about:blank" : uri.c_str(),
+                                      nullptr);
 }
 
 void TWebBrowser::Stop() {
@@ -583,14 +606,20 @@ void TWebBrowser::Stop() {
 }
 
 void TWebBrowser::Refresh() {
+  m_Impl->notice = false;  // what the user asks for next is a page again
+  m_Impl->noticeShown = false;
   if (m_Impl->Alive()) webkit_web_view_reload(m_Impl->view);
 }
 
 void TWebBrowser::GoBack() {
+  m_Impl->notice = false;  // what the user asks for next is a page again
+  m_Impl->noticeShown = false;
   if (m_Impl->Alive() && webkit_web_view_can_go_back(m_Impl->view)) webkit_web_view_go_back(m_Impl->view);
 }
 
 void TWebBrowser::GoForward() {
+  m_Impl->notice = false;  // what the user asks for next is a page again
+  m_Impl->noticeShown = false;
   if (m_Impl->Alive() && webkit_web_view_can_go_forward(m_Impl->view))
     webkit_web_view_go_forward(m_Impl->view);
 }
@@ -605,7 +634,10 @@ std::string TWebBrowser::Title() const {
   return m_Impl->Alive() ? Str(webkit_web_view_get_title(m_Impl->view)) : std::string();
 }
 std::string TWebBrowser::Address() const {
-  return m_Impl->Alive() ? Str(webkit_web_view_get_uri(m_Impl->view)) : std::string();
+  if (!m_Impl->Alive()) return {};
+  // Over a crash or its notice the page's own address stands.
+  if (m_Impl->terminated || m_Impl->noticeShown) return m_Impl->lastUri;
+  return Str(webkit_web_view_get_uri(m_Impl->view));
 }
 bool TWebBrowser::IsTerminated() const { return m_Impl->terminated; }
 

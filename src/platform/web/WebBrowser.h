@@ -69,6 +69,10 @@ class TWebBrowser {
   void Navigate(const std::string& address);
   // Shows the given markup as the page, with baseURL as its address for relative links.
   void LoadHtml(const std::string& html, const std::string& baseURL = "about:blank");
+  // Shows markup in place of the current page (a notice that its web process ended) without
+  // telling the owner of a load, a title or an address: the page keeps its address, and
+  // Refresh, GoBack, GoForward or Navigate load again in a fresh web process.
+  void ShowNotice(const std::string& html);
   void Stop();
   void Refresh();
   void GoBack();

@@ -570,6 +570,29 @@ TEST_F(WebBrowserTest, WebProcessEndIsReportedAndTheNextLoadWorks) {
   ASSERT_TRUE(WaitUntil([&] { return browser->Title() == "Second"; }));
 }
 
+// After its web process ended a page shows a notice, keeps its address and history, tells the
+// owner of no load for the notice, and loads again on refresh.
+TEST_F(WebBrowserTest, ANoticeStandsInForACrashedPageUntilRefresh) {
+  Load("/title.html");
+  Load("/second.html");
+  const std::string address = browser->Address();
+  browser->TerminateWebProcess();
+  ASSERT_TRUE(WaitUntil([&] { return rec.terminated; }));
+  rec.log.clear();
+  const std::string title = rec.title;
+  browser->ShowNotice("<html><body><p id='n'>gone</p></body></html>");
+  ASSERT_TRUE(WaitUntil([&] { return Script("document.getElementById('n') ? 'yes' : 'no'") == "yes"; }));
+  EXPECT_EQ(browser->Address(), address);
+  EXPECT_EQ(rec.title, title);
+  EXPECT_TRUE(rec.log.empty()) << rec.log.front();
+  EXPECT_TRUE(browser->CanGoBack());
+
+  browser->Refresh();
+  ASSERT_TRUE(WaitUntil([&] { return browser->Title() == "Second" && !browser->IsBusy(); }));
+  EXPECT_EQ(Script("document.getElementById('n') ? 'yes' : 'no'"), "no");
+  EXPECT_EQ(browser->Address(), address);
+}
+
 TEST_F(WebBrowserTest, CallbacksAfterTheControlIsGoneAreDropped) {
   Load("/title.html");
   bool called = false;

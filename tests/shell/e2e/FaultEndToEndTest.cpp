@@ -1,0 +1,330 @@
+// Faults injected into the real programs under the test's X display: a tab's web process is
+// killed, the page host is killed (once, then three times in a minute), a skin that cannot be
+// used, and local programs that hold the shell's port.
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+#include <memory>
+
+#include "link/uSkiffIPC.h"
+#include "shell/e2e/ProgramsTest.h"
+
+using namespace e2e;
+
+namespace {
+
+constexpr char kBlueTitle[] = "Blue fault page";
+constexpr char kGreenTitle[] = "Green fault page";
+constexpr char kCaption[] = "-Vantri浏览器1.0";
+constexpr TRgb kBlue{0x30, 0x60, 0xC0};
+constexpr TRgb kGreen{0x20, 0xA0, 0x40};
+constexpr TRgb kWhite{0xFF, 0xFF, 0xFF};
+// The page area of the shipped skin holds about 350 000 pixels.
+constexpr long kPageShown = 200000;
+constexpr long kPageGone = 1000;
+
+class FaultEndToEnd : public TProgramsTest {
+ protected:
+  void AddPages(httplib::Server& server) override { ServeLinkPages(server, kBlueTitle, kGreenTitle); }
+
+  // The shell with the blue page in its first tab, on show.
+  std::string StartOnBlue(const std::string& folder = {}) {
+    StartQelm({URL("/opener.html")}, folder);
+    const std::string window = FindWindow(std::string(kBlueTitle) + kCaption, 30000);
+    EXPECT_FALSE(window.empty()) << "no window with the page's title";
+    EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) > kPageShown; }, 20000)) << "the blue page";
+    return window;
+  }
+
+  // A click on the blue page opens the green one in a second tab, which shows.
+  void OpenGreen(const std::string& window) {
+    const TGeometry g = WindowGeometry(window);
+    Shell("xdotool mousemove " + std::to_string(g.X + g.W / 2) + " " + std::to_string(g.Y + g.H / 2) + " click 1");
+    EXPECT_FALSE(FindWindow(std::string(kGreenTitle) + kCaption, 30000).empty());
+    EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kGreen) > kPageShown; }, 20000)) << "the green page";
+  }
+
+  void ClickTabButton(const std::string& window, int index) {
+    // The strip's tabs are 200 pixels wide from 6 pixels in, 36 down.
+    const TGeometry g = WindowGeometry(window);
+    Shell("xdotool mousemove " + std::to_string(g.X + 60 + 200 * index) + " " + std::to_string(g.Y + 46) +
+          " click 1");
+  }
+
+  // Clicks a tab's button until its page, of that colour, shows (a click on a busy display can
+  // be lost); at most three clicks and 15 s.
+  bool ShowTab(const std::string& window, int index, TRgb colour) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      ClickTabButton(window, index);
+      if (PollUntil([&] { return CountPagePixels(colour) > kPageShown; }, 5000)) return true;
+    }
+    return false;
+  }
+
+  // Kills the page host that is logged in now and waits until the next one has logged in.
+  bool KillHostAndWaitForLogin(size_t loginsBefore) {
+    const std::vector<int> hosts = LiveHosts();
+    if (hosts.size() != 1) return false;
+    ::kill(hosts[0], SIGKILL);
+    return PollUntil([&] { return TraceEvents("login").size() == loginsBefore + 1; }, 20000);
+  }
+};
+
+// Descendants of pid (children, their children, ...) named comm.
+std::vector<int> DescendantsNamed(int pid, const std::string& comm) {
+  std::vector<int> out;
+  std::vector<int> todo{pid};
+  for (size_t i = 0; i < todo.size() && i < 64; ++i) {
+    for (int child : ChildrenNamed(todo[i], comm)) out.push_back(child);
+    for (const std::string& name : {std::string("Skiff"), std::string("WebKitNetworkP"), std::string("bwrap")})
+      for (int c : ChildrenNamed(todo[i], name)) todo.push_back(c);
+  }
+  return out;
+}
+
+// A local program's connection to the shell's port.
+class TIntruder {
+ public:
+  explicit TIntruder(int port) : m_Fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    m_Connected = ::connect(m_Fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    m_Since = std::chrono::steady_clock::now();
+  }
+  ~TIntruder() { ::close(m_Fd); }
+  bool Connected() const { return m_Connected; }
+  void Send(const std::string& bytes) { (void)::send(m_Fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+  // True once the shell has closed it, within timeoutMs; the bytes it sent meanwhile are read.
+  bool WaitClosed(int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      pollfd p{m_Fd, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(std::max<long>(0, left.count()))) <= 0) return false;
+      char buf[512];
+      const ssize_t n = ::recv(m_Fd, buf, sizeof buf, 0);
+      if (n <= 0) return true;
+      m_Received += static_cast<size_t>(n);
+    }
+  }
+  // True once bytes bytes have come from the shell within timeoutMs, the connection still open.
+  bool WaitReceived(size_t bytes, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (m_Received < bytes) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      pollfd p{m_Fd, POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+      char buf[512];
+      const ssize_t n = ::recv(m_Fd, buf, sizeof buf, 0);
+      if (n <= 0) return false;
+      m_Received += static_cast<size_t>(n);
+    }
+    return true;
+  }
+  size_t Received() const { return m_Received; }
+  std::chrono::steady_clock::time_point Since() const { return m_Since; }
+
+ private:
+  int m_Fd;
+  bool m_Connected = false;
+  size_t m_Received = 0;
+  std::chrono::steady_clock::time_point m_Since;
+};
+
+// The shell's processor time so far, in clock ticks.
+long CpuTicks(int pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(f, line);
+  std::istringstream rest(line.substr(line.rfind(')') + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::atol(field.c_str());
+    if (i == 15) stime = std::atol(field.c_str());
+  }
+  return utime + stime;
+}
+
+// The lowest descriptor number pid does not use.
+int LowestFreeDescriptor(int pid) {
+  for (int fd = 0; fd < 65536; ++fd)
+    if (::access(("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd)).c_str(), F_OK) != 0) return fd;
+  return 65536;
+}
+
+// The port on the page host's command line.
+int HostPort(int pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/cmdline");
+  std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const size_t nul = all.find('\0');
+  return nul == std::string::npos ? 0 : std::atoi(all.c_str() + nul + 1);
+}
+
+}  // namespace
+
+// Local programs on the shell's port: sixteen may wait for their login, the 17th is closed at
+// once, each is closed 5 s after it came; out of descriptors the shell idles; and meanwhile the
+// real page host's new tab opens within a second.
+TEST_F(FaultEndToEnd, IntrudersNeitherHoldNorSlowTheShellsPort) {
+  const std::string window = StartOnBlue();
+  ASSERT_FALSE(window.empty());
+  const int port = HostPort(LiveHosts().at(0));
+  ASSERT_GT(port, 0);
+  std::vector<std::unique_ptr<TIntruder>> waiting;
+  for (int i = 0; i < 16; ++i) {
+    waiting.push_back(std::make_unique<TIntruder>(port));
+    ASSERT_TRUE(waiting.back()->Connected());
+    waiting.back()->Send(IPCBuild::Hit().Frame());
+  }
+  // All sixteen are in once their keep-alives come back.
+  for (auto& w : waiting) EXPECT_TRUE(w->WaitReceived(IPCBuild::Hit().Frame().size(), 2000));
+  TIntruder seventeenth(port);
+  EXPECT_TRUE(seventeenth.WaitClosed(2000)) << "the 17th was not refused";
+
+  // Meanwhile the page host's link is untouched: a click opens a new tab within a second.
+  const size_t tabs = TraceEvents("tab-created").size();
+  const TGeometry g = WindowGeometry(window);
+  const auto click = std::chrono::steady_clock::now();
+  Shell("xdotool mousemove " + std::to_string(g.X + g.W / 2) + " " + std::to_string(g.Y + g.H / 2) + " click 1");
+  EXPECT_TRUE(PollUntil([&] { return TraceEvents("tab-created").size() == tabs + 1; }, 5000));
+  EXPECT_LT(std::chrono::steady_clock::now() - click, std::chrono::milliseconds(1200)) << "the new tab came late";
+
+  // Out of descriptors (which the cap keeps intruders from causing; here the limit is lowered)
+  // the shell cannot accept, and waits rather than spins. Not under the
+  // sanitizers: their own checks need descriptors (UBSan's vptr check opens a pipe) and report
+  // false faults without them.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr bool kLimitDescriptors = false;
+#else
+  constexpr bool kLimitDescriptors = true;
+#endif
+  rlimit saved{};
+  ASSERT_EQ(::prlimit(qelm, RLIMIT_NOFILE, nullptr, &saved), 0);
+  std::vector<std::unique_ptr<TIntruder>> backlog;
+  if (kLimitDescriptors) {
+    rlimit low{static_cast<rlim_t>(LowestFreeDescriptor(qelm)), saved.rlim_max};
+    ASSERT_EQ(::prlimit(qelm, RLIMIT_NOFILE, &low, nullptr), 0);
+    for (int i = 0; i < 8; ++i) backlog.push_back(std::make_unique<TIntruder>(port));
+    const long before = CpuTicks(qelm);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const long ticks = CpuTicks(qelm) - before;
+    EXPECT_LT(ticks, ::sysconf(_SC_CLK_TCK) / 5) << "the shell used " << ticks << " ticks in one second";
+  }
+
+  ASSERT_EQ(::prlimit(qelm, RLIMIT_NOFILE, &saved, nullptr), 0);
+
+  // Each waiting one is closed 5 s after it came, with its keep-alive answered and nothing else.
+  for (auto& w : waiting) {
+    EXPECT_TRUE(w->WaitClosed(8000));
+    const auto after = std::chrono::steady_clock::now() - w->Since();
+    EXPECT_GE(after, std::chrono::milliseconds(4900));
+    EXPECT_LT(after, std::chrono::milliseconds(7500));
+    EXPECT_EQ(w->Received(), IPCBuild::Hit().Frame().size());
+  }
+  EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kGreen) > kPageShown; }, 10000)) << "the new tab's page";
+  EXPECT_EQ(LiveHosts().size(), 1u);
+}
+
+// The killed web process's tab says so in its page area; the other tab still works.
+TEST_F(FaultEndToEnd, AKilledWebProcessShowsTheNoticeAndTheOtherTabWorks) {
+  const std::string window = StartOnBlue();
+  ASSERT_FALSE(window.empty());
+  const int host = LiveHosts().at(0);
+  std::vector<int> before = DescendantsNamed(host, "WebKitWebProces");
+  ASSERT_FALSE(before.empty()) << "no web process of the page host";
+  OpenGreen(window);
+  // The blue tab's web process is the one that was there before the green tab opened.
+  std::sort(before.begin(), before.end());
+  const long whiteBefore = CountPagePixels(kWhite);
+  ASSERT_TRUE(ShowTab(window, 0, kBlue));
+  for (int pid : before) ::kill(pid, SIGKILL);
+  // In place of the grey nothing: the notice on the page's white background.
+  EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) < kPageGone; }, 10000)) << "the dead page stayed";
+  EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kWhite) > whiteBefore + kPageShown; }, 10000))
+      << "no notice on a white page";
+  Shell("import -window root /tmp/fault-crashed-tab.png 2>/dev/null");
+  // The green tab lives in a web process of its own and still shows.
+  EXPECT_TRUE(ShowTab(window, 1, kGreen)) << "the other tab";
+  EXPECT_EQ(LiveHosts(), std::vector<int>{host}) << "the page host must stay";
+}
+
+// kill -9 of the page host: both tabs come back at their addresses, the one on show on show;
+// three losses within a minute tell the user and end the shell.
+TEST_F(FaultEndToEnd, AKilledPageHostBringsTheTabsBackAndThreeKillsEndTheShell) {
+  const std::string window = StartOnBlue();
+  ASSERT_FALSE(window.empty());
+  OpenGreen(window);
+  ASSERT_EQ(TraceEvents("login").size(), 1u);
+  const auto killed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(KillHostAndWaitForLogin(1)) << "no new page host logged in";
+  EXPECT_TRUE(PollUntil([&] { return TraceEvents("tab-created").size() == 4; }, 5000));
+  const std::vector<std::string> created = TraceEvents("tab-created");
+  ASSERT_EQ(created.size(), 4u);
+  EXPECT_EQ(created[2], "tab-created 3 " + URL("/opener.html"));
+  EXPECT_EQ(created[3], "tab-created 4 " + URL("/green.html"));
+  EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kGreen) > kPageShown; }, 5000)) << "the tab on show";
+  const auto back = std::chrono::steady_clock::now() - killed;
+  EXPECT_LT(back, std::chrono::seconds(5)) << "tabs back after "
+                                           << std::chrono::duration_cast<std::chrono::milliseconds>(back).count()
+                                           << " ms";
+  EXPECT_EQ(FindWindow(std::string(kGreenTitle) + kCaption, 10000), window);
+  EXPECT_EQ(TraceEvents("page-host-lost").size(), 1u);
+  EXPECT_EQ(TraceEvents("page-host-start").size(), 2u);
+  EXPECT_TRUE(ShowTab(window, 0, kBlue)) << "the other tab";
+
+  // The second loss still restarts; the third within the minute ends the shell.
+  ASSERT_TRUE(KillHostAndWaitForLogin(2));
+  const std::vector<int> hosts = LiveHosts();
+  ASSERT_EQ(hosts.size(), 1u);
+  ::kill(hosts[0], SIGKILL);
+  const std::string message = FindWindow("^Vantri浏览器1\\.0$", 10000);
+  ASSERT_FALSE(message.empty()) << "no message window";
+  Shell("import -window root /tmp/fault-three-losses.png 2>/dev/null");
+  EXPECT_EQ(TraceEvents("page-host-lost").size(), 3u);
+  // Its one button, centred 28 pixels above its lower edge.
+  const TGeometry m = WindowGeometry(message);
+  Shell("xdotool mousemove " + std::to_string(m.X + m.W / 2) + " " + std::to_string(m.Y + m.H - 28) + " click 1");
+  int exitCode = -1;
+  EXPECT_TRUE(os::WaitForChild(qelm, 10000, &exitCode)) << "the shell did not end";
+  EXPECT_EQ(TraceEvents("page-host-start").size(), 3u);
+}
+
+// A User.ini naming a missing skin, or a skin whose Skin.xml is broken, gives the Default
+// chrome: its close button ends the program.
+TEST_F(FaultEndToEnd, AMissingOrBrokenSkinGivesTheDefaultChrome) {
+  for (const char* skin : {"NoSuchSkin", "Broken"}) {
+    SCOPED_TRACE(skin);
+    const std::string folder = traceFolder + "/dist";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    for (const char* entry : {"Qelm", "Skiff", "Skin", "Start"})
+      if (std::filesystem::exists(rtl::PathJoin(dist, entry)))
+        std::filesystem::copy(rtl::PathJoin(dist, entry), rtl::PathJoin(folder, entry),
+                              std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(folder + "/Skin/Broken");
+    std::ofstream(folder + "/Skin/Broken/Skin.xml") << "<?xml version=\"1.0\"?><skinxml><header height=";
+    std::ofstream(folder + "/User.ini") << "[SKIN]\r\nPATH=" << skin << "\r\n[FONT]\r\nSIZE=2147483647\r\n";
+    const std::string window = StartOnBlue(folder);
+    ASSERT_FALSE(window.empty());
+    Shell(std::string("import -window root /tmp/fault-skin-") + skin + ".png 2>/dev/null");
+    const TGeometry g = WindowGeometry(window);
+    Shell("xdotool mousemove " + std::to_string(g.X + g.W - 20) + " " + std::to_string(g.Y + 15) + " click 1");
+    int exitCode = -1;
+    EXPECT_TRUE(os::WaitForChild(qelm, 15000, &exitCode)) << "the Default close button did not close it";
+    EXPECT_EQ(exitCode, 0);
+    // The setting that named the skin is left as it was.
+    const std::vector<std::string> ini = ReadLines(folder + "/User.ini");
+    ASSERT_GE(ini.size(), 2u);
+    EXPECT_EQ(ini[1], std::string("PATH=") + skin + "\r");
+    qelm = 0;
+    std::filesystem::remove_all(folder);
+  }
+}

@@ -1,0 +1,194 @@
+// What the end-to-end tests of the real programs share: shell commands, the screen's pixels,
+// the shell's children and its event trace, and a fixture that serves local pages and starts
+// Qelm from a program folder under the test's X display.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/os/Spawn.h"
+#include "shell/e2e/E2ESupport.h"
+#include "platform/rtl/System.h"
+
+namespace e2e {
+
+// The pages' backgrounds, as the screen shows them.
+struct TRgb {
+  uint8_t R, G, B;
+};
+
+inline uint32_t BigEndian(const std::string& s, size_t at) {
+  return (uint32_t(uint8_t(s[at])) << 24) | (uint32_t(uint8_t(s[at + 1])) << 16) | (uint32_t(uint8_t(s[at + 2])) << 8) |
+         uint32_t(uint8_t(s[at + 3]));
+}
+
+// Pixels of the whole screen that have the page's colour, read from an xwd dump of the root.
+inline long CountPagePixels(TRgb colour) {
+  const std::string dump = Shell("xwd -root -silent 2>/dev/null");
+  if (dump.size() < 100) return -1;
+  auto field = [&](int i) { return BigEndian(dump, size_t(i) * 4); };
+  const uint32_t headerSize = field(0), format = field(2), width = field(4), height = field(5);
+  const uint32_t byteOrder = field(7), bpp = field(11), bytesPerLine = field(12);
+  const uint32_t redMask = field(14), greenMask = field(15), blueMask = field(16), ncolors = field(19);
+  // ZPixmap of 24- or 32-bit pixels; lines may be longer than their pixels.
+  const uint32_t step = bpp / 8;
+  if (format != 2 || (bpp != 24 && bpp != 32) || bytesPerLine < width * step) return -1;
+  const size_t data = headerSize + size_t(ncolors) * 12;
+  if (dump.size() < data + size_t(bytesPerLine) * height) return -1;
+  auto channel = [](uint32_t v, uint32_t mask) {
+    if (!mask) return 0u;
+    while (!(mask & 1)) {
+      mask >>= 1;
+      v >>= 1;
+    }
+    return v & mask;
+  };
+  long count = 0;
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      const size_t at = data + size_t(y) * bytesPerLine + size_t(x) * step;
+      const uint8_t* p = reinterpret_cast<const uint8_t*>(dump.data() + at);
+      uint32_t v = 0;
+      for (uint32_t i = 0; i < step; ++i) v |= uint32_t(p[i]) << (8 * (byteOrder == 0 ? i : step - 1 - i));
+      if (channel(v, redMask) == colour.R && channel(v, greenMask) == colour.G && channel(v, blueMask) == colour.B)
+        ++count;
+    }
+  return count;
+}
+
+// Children of pid named comm (from /proc).
+inline std::vector<int> ChildrenNamed(int pid, const std::string& comm) {
+  std::vector<int> out;
+  DIR* d = ::opendir("/proc");
+  if (!d) return out;
+  while (dirent* e = ::readdir(d)) {
+    const int p = std::atoi(e->d_name);
+    if (p <= 0) continue;
+    std::ifstream f("/proc/" + std::to_string(p) + "/stat");
+    std::string line;
+    std::getline(f, line);
+    const size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state;
+    int ppid;
+    rest >> state >> ppid;
+    if (ppid == pid && line.substr(open + 1, close - open - 1) == comm) out.push_back(p);
+  }
+  ::closedir(d);
+  return out;
+}
+
+inline bool Gone(int pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(f, line)) return true;
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+
+// Two pages: "/opener.html", blue (#3060c0) and one big link that opens "/green.html", green
+// (#20a040), in a new window; each with its title.
+inline void ServeLinkPages(httplib::Server& server, const std::string& openerTitle, const std::string& greenTitle) {
+  server.Get("/opener.html", [openerTitle](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<html><head><title>" + openerTitle +
+                        "</title></head><body style=\"margin:0;background:#3060c0\">"
+                        "<a href=\"/green.html\" target=\"_blank\" style=\"display:block;width:100%;"
+                        "height:100vh\"></a></body></html>",
+                    "text/html; charset=utf-8");
+  });
+  server.Get("/green.html", [greenTitle](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<html><head><title>" + greenTitle +
+                        "</title></head><body style=\"margin:0;background:#20a040\"></body></html>",
+                    "text/html; charset=utf-8");
+  });
+}
+
+// Serves the pages a test adds in AddPages on loopback and starts Qelm with its event trace;
+// whatever the test started is ended in TearDown.
+class TProgramsTest : public ::testing::Test {
+ protected:
+  virtual void AddPages(httplib::Server& server) = 0;
+
+  void SetUp() override {
+    dist = QELM_DIST_DIR;
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    if (!rtl::FileExists(rtl::PathJoin(dist, "Skiff"))) GTEST_SKIP() << "Skiff is not built in " << dist;
+    if (Shell("command -v xdotool").empty() || Shell("command -v xwd").empty()) GTEST_SKIP() << "needs xdotool and xwd";
+    AddPages(server);
+    port = server.bind_to_any_port("127.0.0.1");
+    char folder[] = "/tmp/browse-e2e-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    traceFolder = folder;
+    traceFile = traceFolder + "/events.txt";
+    serverThread = std::thread([this] { server.listen_after_bind(); });
+  }
+  void TearDown() override {
+    if (qelm > 0 && os::ChildRunning(qelm)) {
+      ::kill(qelm, SIGTERM);
+      os::WaitForChild(qelm, 10000);
+    }
+    server.stop();
+    if (serverThread.joinable()) serverThread.join();
+    if (!traceFile.empty()) std::remove(traceFile.c_str());
+    if (!traceFolder.empty()) ::rmdir(traceFolder.c_str());
+  }
+
+  std::string URL(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+
+  // Starts Qelm from folder (the build's program folder when empty) with these arguments.
+  void StartQelm(const std::vector<std::string>& args, std::string folder = {}) {
+    if (folder.empty()) folder = dist;
+    const std::string program = rtl::PathJoin(folder, "Qelm");
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    qelm = os::Spawn(program, argv, folder, {{"QELM_TRACE", traceFile}});
+    ASSERT_GT(qelm, 0);
+  }
+
+  // The shell's event trace: lines "<tick> <event> <TabID> [text]" of one event name.
+  std::vector<std::string> TraceEvents(const std::string& event) const {
+    std::vector<std::string> out;
+    for (const std::string& line : ReadLines(traceFile)) {
+      std::istringstream in(line);
+      std::string tick, name;
+      in >> tick >> name;
+      if (name == event) out.push_back(line.substr(tick.size() + 1));
+    }
+    return out;
+  }
+
+  // The page hosts of the shell that are still running.
+  std::vector<int> LiveHosts() const {
+    std::vector<int> out;
+    for (int pid : ChildrenNamed(qelm, "Skiff"))
+      if (!Gone(pid)) out.push_back(pid);
+    return out;
+  }
+
+  std::string dist;
+  httplib::Server server;
+  std::thread serverThread;
+  int port = 0;
+  int32_t qelm = 0;
+  std::string traceFolder, traceFile;
+};
+
+}  // namespace e2e
