@@ -434,7 +434,8 @@ void TMainFrm::MsgBrReloadSkin() {
   if (g_SkinControl) {
     g_SkinControl->SetSkinPath(m_SkinPath);
     if (!m_Env.ProgramFolder.empty()) g_SkinControl->SetSkinFolder(SkinFolder());
-    g_SkinControl->LoadSkinXml();
+    // As at start-up: a skin that cannot be used gives "Default" for this run.
+    g_SkinControl->LoadSkinOrDefault("Skiff");
   }
   for (PBrRecord record : Records()) {
     if (record->URLFrm) vcl::SendMessage(record->URLFrm->Handle(), WM_BR_RELOADSKIN);

@@ -383,7 +383,9 @@ void TMainFrm::MsgSetSkin(vcl::TMessage&) {
   LoadConfig(m_ProgramFolder);
   g_SkinControl->SetSkinPath(g_SkinPath);
   g_SkinControl->SetSkinFolder(rtl::PathJoin(rtl::PathJoin(m_ProgramFolder, "Skin"), g_SkinPath));
-  g_SkinControl->LoadSkinXml();
+  // A skin that cannot be used gives "Default" for this run; when neither loads, the records
+  // keep the skin on show.
+  g_SkinControl->LoadSkinOrDefault("Qelm");
   // Both passes on the same controls; the tabs follow, and the sheets' resize tells the page host
   // where the page area now is. Drawing is coalesced into one repaint.
   InitSkin();

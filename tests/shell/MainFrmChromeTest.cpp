@@ -517,6 +517,23 @@ TEST_F(ChromeTest, SkinnedMenusTakeTheSkinsSelectionPictureAndTheUsersFont) {
   EXPECT_EQ(f.LumoXPMenuActive->Font().Size(), kDefaultFontSize);
 }
 
+TEST_F(ChromeTest, SkinChangeToASkinThatCannotBeUsedGivesDefault) {
+  MakeSkin("Default", FlatCellsXml());
+  MakeSkin("A", FlatCellsXml());
+  const std::string broken = folder.SkinFolder("Broken");
+  ASSERT_TRUE(testsupport::WriteTextFile(broken + "/Skin.xml", "<skinxml><header"));
+  SetSkinPath("A");
+  TMainFrm& f = Start("");
+  Login();
+  for (const char* name : {"Missing", "Broken"}) {
+    SetSkinPath(name);
+    vcl::PostMessage(f.Handle(), WM_MSG_SETSKIN);
+    hl::ProcessMessages();
+    EXPECT_EQ(g_SkinControl->SkinFolder(), folder.SkinFolder("Default")) << name;
+    EXPECT_EQ(PixelIn(*f.closebtn), CellColor(2)) << name << ": the window keeps its chrome";
+  }
+}
+
 TEST_F(ChromeTest, SkinChangeWithoutASkinObjectDoesNothing) {
   TMainFrm& f = Start();
   Login();
