@@ -147,10 +147,6 @@ class TDrawBuffer {
   cairo_surface_t* surface_ = nullptr;
 };
 
-// The form's or a nested control's drawing surface. Native children are put into Layout.
-// A surface inside a plug or a scrolled window asks for no size (sizeRequest false): the
-// holder sizes it. A scroll box's layout is as large as its content; the control's
-// ScrollOffset says which part shows.
 // A pointer event at (x, y) of the bin window of ctl's layout, in its form's coordinates. An
 // embedded form learns its screen origin from these: the holder moves it without telling it.
 detail::TPointerEvent LayoutEvent(TWinControl& ctl, double x, double y, double xr, double yr, guint state,
@@ -167,6 +163,10 @@ detail::TPointerEvent LayoutEvent(TWinControl& ctl, double x, double y, double x
   return e;
 }
 
+// The form's or a nested control's drawing surface. Native children are put into Layout.
+// A surface inside a plug or a scrolled window asks for no size (sizeRequest false): the
+// holder sizes it. A scroll box's layout is as large as its content; the control's
+// ScrollOffset says which part shows.
 class TSurface {
  public:
   TSurface(TWinControl& ctl, bool sizeRequest = true) : ctl_(ctl), sizeRequest_(sizeRequest) {
@@ -762,8 +762,8 @@ class TGtkEditPeer : public TEditPeer, TNativeChild {
   }
 
   // Through the entry's windows to its parent's layout, not through the form's screen origin:
-  // an embedded form's origin is stale after its holder moved (a press straight into the edit
-  // would hit whatever lies at the old place).
+  // an embedded form's origin is unknown until the pointer crossed one of its surfaces, and
+  // stale after its holder moved (a press straight into the edit hit what lay elsewhere).
   detail::TPointerEvent Event(GdkWindow* from, double x, double y, double xr, double yr, guint state, guint32 time) {
     GdkWindow* bin = gtk_widget_get_window(widget_);  // the entry has no window of its own
     for (GdkWindow* w = from; w && bin && edit_.Parent(); w = gdk_window_get_parent(w)) {
@@ -791,7 +791,8 @@ class TGtkEditPeer : public TEditPeer, TNativeChild {
     return FALSE;
   }
   static gboolean OnMotion(GtkWidget*, GdkEventMotion* e, TGtkEditPeer* p) {
-    if (p->Form()) p->Form()->Input().MouseMove(p->Event(e->window, e->x, e->y, e->x_root, e->y_root, e->state, e->time));
+    if (p->Form())
+      p->Form()->Input().MouseMove(p->Event(e->window, e->x, e->y, e->x_root, e->y_root, e->state, e->time));
     return FALSE;
   }
   static gboolean OnEnter(GtkWidget*, GdkEventCrossing* e, TGtkEditPeer* p) {
