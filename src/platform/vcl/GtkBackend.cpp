@@ -147,6 +147,22 @@ class TDrawBuffer {
   cairo_surface_t* surface_ = nullptr;
 };
 
+// A pointer event at (x, y) of the bin window of ctl's layout, in its form's coordinates. An
+// embedded form learns its screen origin from these: the holder moves it without telling it.
+detail::TPointerEvent LayoutEvent(TWinControl& ctl, double x, double y, double xr, double yr, guint state,
+                                  guint32 time) {
+  detail::TPointerEvent e;
+  TForm* form = ctl.ParentForm();
+  TPoint o = ctl.OriginIn(form);
+  TPoint s = ctl.ScrollOffset();  // x and y count from the layout's (scrolled) bin window
+  e.Pos = {int(x) + o.X - s.X, int(y) + o.Y - s.Y};
+  e.Screen = {int(xr), int(yr)};
+  if (auto* ef = dynamic_cast<TEmbeddedForm*>(form)) ef->NativeOriginSeen({e.Screen.X - e.Pos.X, e.Screen.Y - e.Pos.Y});
+  e.Shift = ShiftOf(state);
+  e.Time = time;
+  return e;
+}
+
 // The form's or a nested control's drawing surface. Native children are put into Layout.
 // A surface inside a plug or a scrolled window asks for no size (sizeRequest false): the
 // holder sizes it. A scroll box's layout is as large as its content; the control's
@@ -191,15 +207,7 @@ class TSurface {
   TForm* Form() const { return ctl_.ParentForm(); }
 
   detail::TPointerEvent Event(double x, double y, double xr, double yr, guint state, guint32 time) {
-    detail::TPointerEvent e;
-    TPoint o = ctl_.OriginIn(Form());
-    TPoint s = ctl_.ScrollOffset();  // x and y count from the layout's (scrolled) bin window
-    e.Pos = {int(x) + o.X - s.X, int(y) + o.Y - s.Y};
-    e.Screen = {int(xr), int(yr)};
-    if (auto* ef = dynamic_cast<TEmbeddedForm*>(Form())) ef->NativeOriginSeen({e.Screen.X - e.Pos.X, e.Screen.Y - e.Pos.Y});
-    e.Shift = ShiftOf(state);
-    e.Time = time;
-    return e;
+    return LayoutEvent(ctl_, x, y, xr, yr, state, time);
   }
 
   static void OnRealize(GtkWidget*, TSurface* s) { SetWindowCursor(s->BinWindow(), s->cursor_); }
@@ -753,7 +761,15 @@ class TGtkEditPeer : public TEditPeer, TNativeChild {
     return FALSE;
   }
 
-  detail::TPointerEvent Event(double xr, double yr, guint state, guint32 time) {
+  // Through the entry's windows to its parent's layout, not through the form's screen origin:
+  // an embedded form's origin is unknown until the pointer crossed one of its surfaces, and
+  // stale after its holder moved (a press straight into the edit hit what lay elsewhere).
+  detail::TPointerEvent Event(GdkWindow* from, double x, double y, double xr, double yr, guint state, guint32 time) {
+    GdkWindow* bin = gtk_widget_get_window(widget_);  // the entry has no window of its own
+    for (GdkWindow* w = from; w && bin && edit_.Parent(); w = gdk_window_get_parent(w)) {
+      if (w == bin) return LayoutEvent(*edit_.Parent(), x, y, xr, yr, state, time);
+      gdk_window_coords_to_parent(w, x, y, &x, &y);
+    }
     detail::TPointerEvent ev;
     TPoint z = Form()->ClientToScreen({0, 0});
     ev.Pos = {int(xr) - z.X, int(yr) - z.Y};
@@ -769,18 +785,19 @@ class TGtkEditPeer : public TEditPeer, TNativeChild {
     TMouseButton b;
     if (!p->Form() || !ButtonOf(e->button, b)) return FALSE;
     if (e->type == GDK_BUTTON_PRESS)
-      p->Form()->Input().MouseDown(b, p->Event(e->x_root, e->y_root, e->state, e->time));
+      p->Form()->Input().MouseDown(b, p->Event(e->window, e->x, e->y, e->x_root, e->y_root, e->state, e->time));
     else if (e->type == GDK_BUTTON_RELEASE)
-      p->Form()->Input().MouseUp(b, p->Event(e->x_root, e->y_root, e->state, e->time));
+      p->Form()->Input().MouseUp(b, p->Event(e->window, e->x, e->y, e->x_root, e->y_root, e->state, e->time));
     return FALSE;
   }
   static gboolean OnMotion(GtkWidget*, GdkEventMotion* e, TGtkEditPeer* p) {
-    if (p->Form()) p->Form()->Input().MouseMove(p->Event(e->x_root, e->y_root, e->state, e->time));
+    if (p->Form())
+      p->Form()->Input().MouseMove(p->Event(e->window, e->x, e->y, e->x_root, e->y_root, e->state, e->time));
     return FALSE;
   }
   static gboolean OnEnter(GtkWidget*, GdkEventCrossing* e, TGtkEditPeer* p) {
     if (p->Form() && e->mode == GDK_CROSSING_NORMAL)
-      p->Form()->Input().PointerAt(p->Event(e->x_root, e->y_root, e->state, e->time));
+      p->Form()->Input().PointerAt(p->Event(e->window, e->x, e->y, e->x_root, e->y_root, e->state, e->time));
     return FALSE;
   }
 

@@ -205,6 +205,9 @@ class BrowseEndToEnd : public ::testing::Test {
     return out;
   }
 
+  // Defined beside the start-page tests.
+  std::string StartOnTestStartPage();
+
   std::string dist;
   httplib::Server server;
   std::thread serverThread;
@@ -404,9 +407,12 @@ void Write(const std::string& path, const std::string& text) { std::ofstream(pat
 // The start page of the real programs, from a program folder whose tiles and search endpoint
 // point at the test's server: the tiles show, the search box opens its results in a new tab
 // and a tile opens its site in the same tab.
-TEST_F(BrowseEndToEnd, StartPageTilesAndSearchOpenTheirPages) {
+// A copy of the program folder whose eight tiles (each a flat colour) and search endpoint point
+// at the test's server, started with the pointer away from where the window will show (so no
+// tile is under it); the start page's main window, or empty.
+std::string BrowseEndToEnd::StartOnTestStartPage() {
   char folder[] = "/tmp/start-e2e-XXXXXX";
-  ASSERT_NE(::mkdtemp(folder), nullptr);
+  if (!::mkdtemp(folder)) return {};
   programFolder = folder;
   Shell("cp -a '" + dist + "/.' '" + programFolder + "'");
   const std::string server = "http://127.0.0.1:" + std::to_string(port);
@@ -420,13 +426,17 @@ TEST_F(BrowseEndToEnd, StartPageTilesAndSearchOpenTheirPages) {
   WriteFlatPng(programFolder + "/Sreach/back.png", 473, 55, kSearchBox);
   Write(programFolder + "/User.ini", "[ENDPOINTS]\r\nSEARCH_BAIDU=" + server + "/\r\n");
 
-  // The pointer starts away from where the window will show, so no tile is under it.
   Shell("xdotool mousemove 0 0");
   const std::string program = rtl::PathJoin(programFolder, "Qelm");
   qelm = os::Spawn(program, {program}, programFolder, {{"QELM_TRACE", traceFile}});
-  ASSERT_GT(qelm, 0);
-  const std::string window = FindWindow(std::string(kStartTabText) + kShellCaption, 30000);
+  if (qelm <= 0) return {};
+  return FindWindow(std::string(kStartTabText) + kShellCaption, 30000);
+}
+
+TEST_F(BrowseEndToEnd, StartPageTilesAndSearchOpenTheirPages) {
+  const std::string window = StartOnTestStartPage();
   ASSERT_FALSE(window.empty()) << "no window on the start page";
+  const std::string server = "http://127.0.0.1:" + std::to_string(port);
   // Tiles 1 and 2 of the first row show their pictures whole (229 x 138 each).
   TBox tile2;
   ASSERT_TRUE(PollUntil(
@@ -467,4 +477,42 @@ TEST_F(BrowseEndToEnd, StartPageTilesAndSearchOpenTheirPages) {
   EXPECT_TRUE(PollUntil([&] { return Seen("/tile2"); }, 20000)) << "the server got:" << SeenList();
   EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kTilePage) > 100000; }, 20000)) << "tile 2's page does not show";
   EXPECT_EQ(TraceEvents("tab-created").size(), tabsBefore) << "a tile opens in the start page's own tab";
+}
+
+// The start page learns where it is on the screen from the pointer over it; the shell's window
+// then moves without the pointer crossing the page. A press straight into the search edit
+// still belongs to the edit (not to the tile that lay there before the move): the typed text
+// searches in a new tab and no tile opens.
+TEST_F(BrowseEndToEnd, StartPageSearchEditTakesAPressStraightAfterTheWindowMoved) {
+  const std::string window = StartOnTestStartPage();
+  ASSERT_FALSE(window.empty()) << "no window on the start page";
+  TBox box;
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        box = ScreenBoxOf(kSearchBox);
+        return box.Pixels > 10000 && ScreenBoxOf(TileColour(2)).Pixels == 229 * 138;
+      },
+      20000))
+      << "no start page";
+  // Over the page's empty left part beside the search box, then away.
+  Shell("xdotool mousemove " + std::to_string(box.X - 150) + " " + std::to_string(box.Y + 20) +
+        " sleep 0.3 mousemove 0 0 sleep 0.3");
+  const TGeometry g = WindowGeometry(window);
+  Shell("xdotool windowmove " + window + " " + std::to_string(g.X) + " " + std::to_string(g.Y + 150));
+  TBox moved;
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        moved = ScreenBoxOf(kSearchBox);
+        return moved.Pixels == box.Pixels && moved.Y == box.Y + 150;
+      },
+      10000))
+      << "the search box did not move: at " << moved.X << "," << moved.Y;
+
+  Shell("xdotool mousemove " + std::to_string(moved.X + 135 + 50) + " " + std::to_string(moved.Y + 17 + 10) +
+        " click 1 sleep 0.5 key ctrl+a type ab");
+  Shell("xdotool sleep 0.2 key Return");
+  EXPECT_TRUE(PollUntil([&] { return TraceEvents("tab-created").size() >= 2; }, 8000))
+      << "no second tab; server got:" << SeenList();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  for (int i = 1; i <= 8; ++i) EXPECT_FALSE(Seen("/tile" + std::to_string(i))) << "tile " << i << " opened";
 }
