@@ -163,7 +163,32 @@ void TMainFrm::CreateFavoritesWorker() {}   // the online favourites worker: lat
 void TMainFrm::ShowSearchPlaceholder() {}   // the search box's placeholder: later work
 void TMainFrm::LoadFavoritesMenus() {}      // Favorites.xml and its menus: later work
 void TMainFrm::LoadCollectionBar() {}       // Collection.xml and the recommended-sites bar: later work
-void TMainFrm::ActivateSkinnedMenus() {}    // the skinned popup menus: later work
+void TMainFrm::ActivateSkinnedMenus() {
+  // The stored settings of the window's skinned-menu component, then its activation.
+  if (!LumoXPMenuActive) {
+    auto xp = std::make_unique<TLumoXPMenu>(*this);
+    xp->DimLevel = 30;
+    xp->GrayLevel = 10;
+    vcl::TFont font;
+    font.SetName("微软雅黑");
+    font.SetHeight(-12);
+    font.SetColor(vcl::clMenuText);
+    xp->SetFont(font);
+    xp->FSelectFontColor = font.Color();
+    xp->Color = 12972539;
+    xp->DisabledColor = vcl::clInactiveCaption;
+    xp->SeparatorColor = 22956;
+    xp->IconWidth = 24;
+    xp->AutoDetect = false;
+    xp->EdgeColor = vcl::clBlack;
+    xp->PopupMenuTag = 1;
+    xp->SetActive(true);  // stored values first, then the registration, as a form loads them
+    xp->Loaded();
+    LumoXPMenuActive = std::move(xp);
+    return;
+  }
+  LumoXPMenuActive->SetActive(true);
+}
 void TMainFrm::StartConfigTimer() {}        // the one-shot remote configuration timer: later work
 void TMainFrm::SaveURL(const std::string&, const std::string&) {}  // history record: later work
 

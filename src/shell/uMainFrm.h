@@ -25,6 +25,7 @@
 #include "controls/LumoTabButton.h"
 #include "controls/SkinPanel.h"
 #include "controls/LumoSkinTabButton.h"
+#include "controls/LumoXPMenu.h"
 #include "core/uList.h"
 #include "platform/rtl/SyncObjs.h"
 #include "platform/vcl/EmbedSocket.h"
@@ -376,6 +377,10 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   bool m_Created = false;
   // Declared last so that it goes first: the pump calls into this window until it has ended.
   std::unique_ptr<ISkiffLink> m_Link;
+
+ public:
+  // Draws every popup menu of the window; made and activated by ActivateSkinnedMenus.
+  std::unique_ptr<TLumoXPMenu> LumoXPMenuActive;
 };
 
 // The running main window, or null.

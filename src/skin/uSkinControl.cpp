@@ -299,6 +299,14 @@ bool ParseSkinFile(std::string data, pugi::xml_document& doc) {
 
 }  // namespace
 
+bool skinxml::LoadSkinDocument(const std::string& path, pugi::xml_document& doc) {
+  std::string data;
+  if (!rtl::FileExists(path) || !rtl::ReadFileContents(path, data)) return false;
+  if (ParseSkinFile(std::move(data), doc)) return true;
+  doc.reset();
+  return false;
+}
+
 // ---- object ----
 
 TSkinControl::TSkinControl(TSkinLoadSet loadSet)

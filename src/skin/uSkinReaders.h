@@ -14,7 +14,15 @@
 #include "platform/rtl/Types.h"
 #include "skin/uSkinRecords.h"
 
+namespace pugi {
+class xml_document;
+}
+
 namespace skinxml {
+
+// Reads and parses a skin file as the skin loader does (GBK converted to UTF-8; a file that is
+// not well-formed is refused); false, with doc empty, when it is missing or refused.
+bool LoadSkinDocument(const std::string& path, pugi::xml_document& doc);
 
 // Ends a load of Skin.xml; caught by TSkinControl::LoadSkinXml and never seen outside it.
 class ESkinLoadError : public std::runtime_error {

@@ -47,6 +47,8 @@ class TFormPeer : public TWidgetPeer {
   virtual void Minimize() = 0;
   virtual void Present() = 0;  // to the front, with the focus
   virtual void SetModal(bool) {}  // the window system keeps input from the other windows
+  // Popup forms: every pointer and key event to this window; false when refused.
+  virtual bool SetGrab(bool) { return true; }
 };
 
 class TEditPeer : public TWidgetPeer {
@@ -93,6 +95,9 @@ class TBackend {
   virtual std::string ClipboardText() = 0;
 
   virtual TRect WorkArea() = 0;
+  // The desktop's font: family and points; false when the window system names none.
+  virtual bool SystemFont(std::string&, int&) { return false; }
+  virtual int ScreenDepth() { return 32; }  // bits per pixel
   virtual TPoint CursorPos() = 0;
   virtual bool LeftButtonDown() = 0;
 };

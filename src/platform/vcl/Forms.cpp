@@ -33,6 +33,20 @@ TWinControl* WindowOf(TControl* c) {
 
 bool TFormInput::Blocked() const { return Application && Application->InputBlocked(Form); }
 
+TInputPreview PointerPreview(TInputPreview::TKind kind, TMouseButton button, const TPointerEvent& e) {
+  TInputPreview p;
+  p.Kind = kind;
+  p.Button = button;
+  p.Pointer = e;
+  return p;
+}
+
+bool TFormInput::Preview(const TInputPreview& e) {
+  auto life = Form.LifeToken();
+  bool swallowed = Form.PreviewInput(e);
+  return swallowed || life.expired();
+}
+
 // The deepest visible control under p (form client coordinates).
 TControl* TFormInput::Hit(TPoint p, bool allowDisabled) const {
   if (!Form.Visible() || !Form.ClientRect().Contains(p)) return nullptr;
@@ -82,6 +96,7 @@ void TFormInput::UpdateHover(TPoint p) {
 }
 
 void TFormInput::MouseMove(const TPointerEvent& e) {
+  if (Preview(PointerPreview(TInputPreview::Move, mbLeft, e))) return;
   lastPos = e.Pos;
   if (dragging) {
     if (!e.Shift.Contains(ssLeft)) {
@@ -102,6 +117,7 @@ void TFormInput::MouseMove(const TPointerEvent& e) {
 }
 
 void TFormInput::MouseDown(TMouseButton button, const TPointerEvent& e) {
+  if (Preview(PointerPreview(TInputPreview::Down, button, e))) return;
   lastPos = e.Pos;
   if (Application) Application->CancelHint();
   if (Blocked()) return;
@@ -145,6 +161,7 @@ void TFormInput::MouseDown(TMouseButton button, const TPointerEvent& e) {
 }
 
 void TFormInput::MouseUp(TMouseButton button, const TPointerEvent& e) {
+  if (Preview(PointerPreview(TInputPreview::Up, button, e))) return;
   lastPos = e.Pos;
   if (dragging && button == mbLeft) {
     dragging = false;
@@ -175,7 +192,6 @@ void TFormInput::MouseUp(TMouseButton button, const TPointerEvent& e) {
     if (target && !life.expired() && button == mbRight && target->PopupMenu()) {
       TPopupMenu* menu = target->PopupMenu();
       menu->PopupComponent = target;
-      if (menu->OnPopup) menu->OnPopup(menu);
       menu->Popup(e.Screen.X, e.Screen.Y);
     }
   }
@@ -213,15 +229,35 @@ TWinControl* TFormInput::KeyTarget() const {
   return c && c->Showing() && c->Enabled() ? c : &Form;
 }
 
+void TFormInput::MouseWheel(int delta, const TPointerEvent& e) {
+  TInputPreview p = PointerPreview(TInputPreview::Wheel, mbLeft, e);
+  p.WheelDelta = delta;
+  Preview(p);
+}
+
 bool TFormInput::KeyDown(std::uint16_t key, TShiftState shift) {
+  TInputPreview p;
+  p.Kind = TInputPreview::KeyDown;
+  p.Key = key;
+  p.Shift = shift;
+  if (Preview(p)) return true;
   if (Blocked()) return true;
   return KeyTarget()->HandleKeyDown(key, shift);
 }
 bool TFormInput::KeyUp(std::uint16_t key, TShiftState shift) {
+  TInputPreview p;
+  p.Kind = TInputPreview::KeyUp;
+  p.Key = key;
+  p.Shift = shift;
+  if (Preview(p)) return true;
   if (Blocked()) return true;
   return KeyTarget()->HandleKeyUp(key, shift);
 }
 bool TFormInput::KeyPress(char32_t ch) {
+  TInputPreview p;
+  p.Kind = TInputPreview::KeyPress;
+  p.Char = ch;
+  if (Preview(p)) return true;
   if (Blocked()) return true;
   return KeyTarget()->HandleKeyPress(ch);
 }
@@ -247,6 +283,7 @@ TForm::TForm() : input_(std::make_unique<detail::TFormInput>(*this)) {
 }
 
 TForm::~TForm() {
+  if (grabbed_) SetGrab(false);
   if (Application) {
     auto& v = Application->forms_;
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
@@ -273,7 +310,7 @@ std::unique_ptr<TWidgetPeer> TForm::CreatePeer(TBackend& backend, TWidgetPeer* p
 
 void TForm::Show() {
   SetVisible(true);
-  if (FormPeer()) FormPeer()->Present();
+  if (FormPeer() && !IsPopup()) FormPeer()->Present();  // a popup never takes the focus
 }
 
 void TForm::VisibleChanged() {
@@ -287,10 +324,48 @@ void TForm::VisibleChanged() {
     Invalidate();
     if (OnShow) OnShow(this);
   } else {
+    if (grabbed_) SetGrab(false);
     if (FormPeer()) FormPeer()->SetVisible(false);
     if (active_) input_->Activated(false);
+    auto life = LifeToken();
+    // Popups stay above their owner and go with it.
+    if (Application)
+      for (TForm* f : std::vector<TForm*>(Application->forms_))
+        if (f != this && f->IsPopup() && f->OwnerForm() == this && f->Visible()) f->Hide();
+    if (life.expired()) return;
     if (OnHide) OnHide(this);
   }
+}
+
+void TForm::SetPopupKind(TPopupKind kind) {
+  assert(!Peer() && "a form's popup kind is chosen before its window exists");
+  popupKind_ = kind;
+}
+
+bool TForm::SetGrab(bool grab) {
+  if (grab == grabbed_) return true;
+  if (grab && (!IsPopup() || !Visible() || !Application)) return false;
+  if (grab) {
+    if (TForm* other = Application->GrabForm()) other->SetGrab(false);
+    // The grab takes the release of a press that is going on: no control keeps the capture.
+    for (TForm* f : Application->forms_)
+      if (f != this) f->Input().SetCapture(nullptr);
+    HandleNeeded();
+    grabbed_ = true;
+    Application->grabForm_.Set(this);
+    return FormPeer() ? FormPeer()->SetGrab(true) : true;
+  }
+  grabbed_ = false;
+  if (Application && Application->GrabForm() == this) Application->grabForm_.Set(nullptr);
+  if (FormPeer()) FormPeer()->SetGrab(false);
+  return true;
+}
+
+void TForm::NativeGrabBroken() {
+  if (!grabbed_) return;
+  grabbed_ = false;
+  if (Application && Application->GrabForm() == this) Application->grabForm_.Set(nullptr);
+  GrabBroken();
 }
 
 void TForm::TextChanged() {
@@ -579,6 +654,18 @@ int TApplication::HookMainWindow(TWindowHook hook) {
   return nextHook_++;
 }
 
+int TApplication::AddDeactivateListener(TNotifyEvent listener) {
+  deactivateListeners_.emplace_back(nextHook_, std::move(listener));
+  return nextHook_++;
+}
+
+void TApplication::RemoveDeactivateListener(int id) {
+  auto& v = deactivateListeners_;
+  v.erase(std::remove_if(v.begin(), v.end(), [&](auto& l) { return l.first == id; }), v.end());
+}
+
+TForm* TApplication::GrabForm() const { return static_cast<TForm*>(grabForm_.Get()); }
+
 void TApplication::UnhookMainWindow(int id) {
   hooks_.erase(std::remove_if(hooks_.begin(), hooks_.end(), [&](auto& h) { return h.first == id; }),
                hooks_.end());
@@ -668,6 +755,7 @@ void TApplication::FlushPaints() {
     if (!any && active_) {
       active_ = false;
       if (OnDeactivate) OnDeactivate(this);
+      for (auto listeners = deactivateListeners_; auto& l : listeners) l.second(this);
     }
   }
 }
@@ -705,6 +793,12 @@ void TApplication::FireTimers() {
 }
 
 TPoint CursorPos() { return Application ? Application->Backend().CursorPos() : TPoint{}; }
+
+bool SystemFont(std::string& name, int& points) {
+  return Application && Application->Backend().SystemFont(name, points);
+}
+
+int ScreenDepth() { return Application ? Application->Backend().ScreenDepth() : 32; }
 
 TRect WorkArea() {
   return Application ? Application->Backend().WorkArea() : TRect{0, 0, 1024, 768};

@@ -66,6 +66,17 @@ struct TPointerEvent {
   std::uint64_t Time = 0;
 };
 
+// One raw event as a form's PreviewInput sees it.
+struct TInputPreview {
+  enum TKind { Move, Down, Up, Wheel, KeyDown, KeyUp, KeyPress } Kind = Move;
+  TMouseButton Button = mbLeft;
+  TPointerEvent Pointer;  // pointer kinds
+  int WheelDelta = 0;     // Wheel: +1 a notch up (away from the user), -1 down
+  std::uint16_t Key = 0;  // KeyDown, KeyUp
+  TShiftState Shift;      // key kinds
+  char32_t Char = 0;      // KeyPress
+};
+
 // What a backend feeds into a form. Written once for both backends.
 struct TFormInput {
   explicit TFormInput(TForm& form) : Form(form) {}
@@ -79,6 +90,7 @@ struct TFormInput {
   bool KeyDown(std::uint16_t key, TShiftState shift);
   bool KeyUp(std::uint16_t key, TShiftState shift);
   bool KeyPress(char32_t ch);
+  void MouseWheel(int delta, const TPointerEvent& e);  // only a form's PreviewInput hears it
   void FocusMoved(TWinControl* to);  // the backend moved the keyboard focus
   void Activated(bool active);       // the window got or lost the activation
 
@@ -95,6 +107,7 @@ struct TFormInput {
   TPoint Local(TControl* c, TPoint p) const;
   void UpdateHover(TPoint p);
   bool Blocked() const;
+  bool Preview(const TInputPreview& e);
   TWinControl* KeyTarget() const;
 
   TControlRef hovered, captured, clicked, lastDown;
@@ -109,6 +122,16 @@ struct TFormInput {
 }  // namespace detail
 
 // ---- TForm -----------------------------------------------------------------------------------
+
+// The window kind of a form, chosen before its first Show.
+//  - None: an ordinary top-level window.
+//  - Popup: a borderless override-redirect window (type hint popup-menu) that never takes the
+//    focus, so typing stays in the window that has it: menus, an address suggestion list above
+//    the main window. It stays above its OwnerForm and hides with it.
+// A popup that shows may take the grab (SetGrab): then every pointer and key event of the process
+// goes to that form, with positions in its client coordinates (possibly outside it), whichever
+// window has the focus; its PreviewInput sees them first. Menus grab; a suggestion list does not.
+enum class TPopupKind { None, Popup };
 
 class TForm : public TWinControl {
  public:
@@ -147,6 +170,13 @@ class TForm : public TWinControl {
   void UpdateMinSize();
   void SetBounds(int left, int top, int width, int height) override;
   bool Active() const { return active_; }
+  TPopupKind PopupKind() const { return popupKind_; }
+  void SetPopupKind(TPopupKind kind);
+  bool IsPopup() const { return popupKind_ != TPopupKind::None; }
+  // Popup forms that show only; released on hiding. False when the window system refused it
+  // (the form still gets the input of our own windows).
+  bool SetGrab(bool grab);
+  bool Grabbed() const { return grabbed_; }
   TWinControl* ActiveControl() const;
   void SetActiveControl(TWinControl* c);
 
@@ -159,8 +189,13 @@ class TForm : public TWinControl {
   TFormPeer* FormPeer() const;
   // Backend: the window manager or the user moved or resized the window.
   void NativeBoundsChanged(const TRect& screenRect);
+  // Backend: the window system took the grab away (another program grabbed, the window went).
+  void NativeGrabBroken();
 
  protected:
+  // Sees every raw event of this form before the controls do; true swallows it.
+  virtual bool PreviewInput(const detail::TInputPreview&) { return false; }
+  virtual void GrabBroken() {}
   void DefaultHandler(TMessage& msg) override;
   std::unique_ptr<TWidgetPeer> CreatePeer(TBackend& backend, TWidgetPeer* parentPeer) override;
   void TextChanged() override;
@@ -183,6 +218,8 @@ class TForm : public TWinControl {
   bool active_ = false;
   detail::TControlRef activeControl_;
   bool appOwned_ = false;
+  TPopupKind popupKind_ = TPopupKind::None;
+  bool grabbed_ = false;
 };
 
 // ---- TApplication ----------------------------------------------------------------------------
@@ -242,6 +279,11 @@ class TApplication : public TObject, private TMessageTarget {
   std::function<void(TMsg& msg, bool& Handled)> OnMessage;
   TNotifyEvent OnActivate, OnDeactivate;
   bool Active() const { return active_; }
+  // Further listeners of the application's losing the activation (open menus close on it).
+  int AddDeactivateListener(TNotifyEvent listener);
+  void RemoveDeactivateListener(int id);
+  // The popup form holding the grab, or null.
+  TForm* GrabForm() const;
 
   // framework (backends and the control tree)
   void DispatchPosted();
@@ -274,6 +316,8 @@ class TApplication : public TObject, private TMessageTarget {
   detail::TControlRef mainForm_;
   std::vector<TForm*> modalStack_;
   std::vector<std::pair<int, TWindowHook>> hooks_;
+  std::vector<std::pair<int, TNotifyEvent>> deactivateListeners_;
+  detail::TControlRef grabForm_;
   int nextHook_ = 1;
   std::vector<std::pair<TWinControl*, std::weak_ptr<int>>> flushQueue_;
   bool peersChanged_ = false;
@@ -292,5 +336,9 @@ extern TApplication* Application;
 TRect WorkArea();
 // Where the pointer is on the screen.
 TPoint CursorPos();
+// The desktop's font (family, points); false when the window system names none (headless).
+bool SystemFont(std::string& name, int& points);
+// Bits per pixel of the screen; 32 headless.
+int ScreenDepth();
 
 }  // namespace vcl

@@ -255,13 +255,8 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom) {
   FillPixels({std::max(left, right - w), top, right, bottom}, pen_.Color);
 }
 
-void TCanvas::Ellipse(int left, int top, int right, int bottom) {
-  if (!CanDraw() || right <= left || bottom <= top) return;
-  cairo_save(cr_);
-  cairo_translate(cr_, (left + right) / 2.0, (top + bottom) / 2.0);
-  cairo_scale(cr_, (right - left) / 2.0, (bottom - top) / 2.0);
-  cairo_arc(cr_, 0, 0, 1, 0, 2 * M_PI);
-  cairo_restore(cr_);
+// The current path: filled with the brush, outlined with the pen, then dropped.
+void TCanvas::FillAndStrokePath() {
   if (brush_.Style != bsClear) {
     SetSource(brush_.Color);
     cairo_fill_preserve(cr_);
@@ -272,6 +267,91 @@ void TCanvas::Ellipse(int left, int top, int right, int bottom) {
     cairo_stroke(cr_);
   }
   cairo_new_path(cr_);
+}
+
+void TCanvas::Ellipse(int left, int top, int right, int bottom) {
+  if (!CanDraw() || right <= left || bottom <= top) return;
+  cairo_save(cr_);
+  cairo_translate(cr_, (left + right) / 2.0, (top + bottom) / 2.0);
+  cairo_scale(cr_, (right - left) / 2.0, (bottom - top) / 2.0);
+  cairo_arc(cr_, 0, 0, 1, 0, 2 * M_PI);
+  cairo_restore(cr_);
+  FillAndStrokePath();
+}
+
+void TCanvas::RoundRect(int left, int top, int right, int bottom, int cornerW, int cornerH) {
+  if (!CanDraw() || right <= left || bottom <= top) return;
+  double rx = std::min(cornerW / 2.0, (right - left) / 2.0), ry = std::min(cornerH / 2.0, (bottom - top) / 2.0);
+  double l = left + 0.5, t = top + 0.5, r = right - 0.5, b = bottom - 0.5;
+  auto corner = [&](double cx, double cy, double a0) {
+    cairo_save(cr_);
+    cairo_translate(cr_, cx, cy);
+    cairo_scale(cr_, std::max(rx, 0.01), std::max(ry, 0.01));
+    cairo_arc(cr_, 0, 0, 1, a0, a0 + M_PI / 2);
+    cairo_restore(cr_);
+  };
+  cairo_new_path(cr_);
+  corner(r - rx, t + ry, -M_PI / 2);
+  corner(r - rx, b - ry, 0);
+  corner(l + rx, b - ry, M_PI / 2);
+  corner(l + rx, t + ry, M_PI);
+  cairo_close_path(cr_);
+  FillAndStrokePath();
+}
+
+void TCanvas::DrawText(std::string_view text, const TRect& r, TTextFlags flags) {
+  // The text as shown, and the byte range of its access key.
+  std::string shown;
+  int keyAt = -1, keyLen = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char ch = text[i];
+    if (ch == '\n' || ch == '\r') {
+      if (!flags.Contains(dtSingleLine)) shown += ' ';
+      continue;
+    }
+    if (ch == '\t' && flags.Contains(dtExpandTabs)) {
+      shown.append(8 - shown.size() % 8, ' ');
+      continue;
+    }
+    if (ch == '&' && !flags.Contains(dtNoPrefix)) {
+      if (i + 1 < text.size() && text[i + 1] == '&') {
+        shown += '&';
+        ++i;
+      } else if (i + 1 < text.size() && keyAt < 0) {
+        keyAt = int(shown.size());
+        unsigned char c = static_cast<unsigned char>(text[i + 1]);
+        keyLen = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      }
+      continue;
+    }
+    shown += ch;
+  }
+  if (!CanDraw()) return;
+  if (brush_.Style != bsClear) FillPixels(r, brush_.Color);
+  PangoLayout* layout = MakeLayout(cr_, font_, shown);
+  if (keyAt >= 0) {
+    PangoAttrList* attrs = pango_layout_get_attributes(layout);
+    attrs = attrs ? pango_attr_list_copy(attrs) : pango_attr_list_new();
+    PangoAttribute* u = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+    u->start_index = guint(keyAt);
+    u->end_index = guint(keyAt + keyLen);
+    pango_attr_list_insert(attrs, u);
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+  }
+  if (flags.Contains(dtRtlReading)) pango_layout_set_auto_dir(layout, FALSE);
+  int w = 0, h = 0;
+  pango_layout_get_pixel_size(layout, &w, &h);
+  int x = flags.Contains(dtRight) ? r.Right - w : flags.Contains(dtCenter) ? r.Left + (r.Width() - w) / 2 : r.Left;
+  cairo_save(cr_);
+  cairo_rectangle(cr_, r.Left, r.Top, r.Width(), r.Height());
+  cairo_clip(cr_);
+  SetSource(font_.Color());
+  cairo_move_to(cr_, x, r.Top);
+  pango_cairo_show_layout(cr_, layout);
+  cairo_new_path(cr_);
+  cairo_restore(cr_);
+  g_object_unref(layout);
 }
 
 TSize TCanvas::TextExtent(std::string_view text) const {

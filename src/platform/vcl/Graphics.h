@@ -136,6 +136,22 @@ struct TBrush {
 
 // ---- canvas ---------------------------------------------------------------------------------
 
+// How DrawText places its text (the class library's DT_ flags that we need).
+enum TTextFlag : std::uint8_t { dtRight, dtCenter, dtSingleLine, dtExpandTabs, dtRtlReading, dtNoPrefix };
+class TTextFlags {
+ public:
+  constexpr TTextFlags() = default;
+  constexpr TTextFlags(std::initializer_list<TTextFlag> flags) {
+    for (auto f : flags) bits_ |= std::uint8_t(1u << f);
+  }
+  constexpr bool Contains(TTextFlag f) const { return bits_ & (1u << f); }
+  void Include(TTextFlag f) { bits_ |= std::uint8_t(1u << f); }
+  void Exclude(TTextFlag f) { bits_ &= std::uint8_t(~(1u << f)); }
+
+ private:
+  std::uint8_t bits_ = 0;
+};
+
 class TBitmap;
 
 // Draws into a 32-bit image surface at an origin, clipped. A canvas attached to nothing still
@@ -160,11 +176,17 @@ class TCanvas {
   void Rectangle(int left, int top, int right, int bottom);  // pen border, brush inside
   void Rectangle(const TRect& r) { Rectangle(r.Left, r.Top, r.Right, r.Bottom); }
   void Ellipse(int left, int top, int right, int bottom);
+  // Pen border with corners rounded by an ellipse of cornerW x cornerH, brush inside.
+  void RoundRect(int left, int top, int right, int bottom, int cornerW, int cornerH);
 
   // Text at its top-left corner; the brush fills the text's box unless its style is bsClear.
   void TextOut(int x, int y, std::string_view text);
   // As TextOut, clipped to r; with an opaque brush r is filled first.
   void TextRect(const TRect& r, int x, int y, std::string_view text);
+  // One line in r: left, right or centred; tabs expanded to 8 columns with dtExpandTabs; "&"
+  // marks the access key (underlined; "&&" is a literal "&") unless dtNoPrefix; right-to-left
+  // reading order with dtRtlReading. The brush fills r first unless its style is bsClear.
+  void DrawText(std::string_view text, const TRect& r, TTextFlags flags);
   TSize TextExtent(std::string_view text) const;
   int TextWidth(std::string_view text) const { return TextExtent(text).cx; }
   int TextHeight(std::string_view text) const { return TextExtent(text).cy; }
@@ -195,6 +217,7 @@ class TCanvas {
   void SetSource(TColor c);
   void FillPixels(const TRect& r, TColor c);
   void LinePixels(int x0, int y0, int x1, int y1);
+  void FillAndStrokePath();
   bool CanDraw() const { return target_ != nullptr && !clip_.IsEmpty(); }
 
   TFont font_;

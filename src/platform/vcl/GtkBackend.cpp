@@ -245,10 +245,26 @@ void PlaceChild(GtkWidget* parentLayout, GtkWidget* w, const TRect& r) {
 
 class TGtkFormPeer : public TFormPeer {
  public:
-  explicit TGtkFormPeer(TForm& form) : form_(form), surface_(form) {
-    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  explicit TGtkFormPeer(TForm& form) : form_(form), surface_(form), popup_(form.IsPopup()) {
+    window_ = gtk_window_new(popup_ ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
     g_object_ref_sink(window_);
     gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
+    if (popup_) {
+      // Override-redirect and never focused: keys stay in the window that has the focus.
+      gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_POPUP_MENU);
+      gtk_window_set_accept_focus(GTK_WINDOW(window_), FALSE);
+      gtk_window_set_focus_on_map(GTK_WINDOW(window_), FALSE);
+      gtk_widget_add_events(window_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                         GDK_SCROLL_MASK);
+      // While this popup holds the grab, GTK hands it the events of our other windows and the
+      // seat grab the events outside them: they arrive here, not at the surface.
+      g_signal_connect(window_, "button-press-event", G_CALLBACK(OnGrabButton), this);
+      g_signal_connect(window_, "button-release-event", G_CALLBACK(OnGrabButton), this);
+      g_signal_connect(window_, "motion-notify-event", G_CALLBACK(OnGrabMotion), this);
+      g_signal_connect(window_, "scroll-event", G_CALLBACK(OnScroll), this);
+      g_signal_connect(window_, "grab-broken-event", G_CALLBACK(OnGrabBroken), this);
+      g_signal_connect(window_, "map-event", G_CALLBACK(OnMapped), this);
+    }
     gtk_container_add(GTK_CONTAINER(window_), surface_.Layout());
     gtk_widget_show(surface_.Layout());
     gtk_widget_add_events(window_, GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK | GDK_KEY_PRESS_MASK |
@@ -262,6 +278,7 @@ class TGtkFormPeer : public TFormPeer {
   }
   ~TGtkFormPeer() override {
     if (settleSource_) g_source_remove(settleSource_);
+    ReleaseGrab();
     g_signal_handlers_disconnect_by_data(window_, this);
     surface_.Disconnect();
     gtk_widget_destroy(window_);
@@ -288,8 +305,21 @@ class TGtkFormPeer : public TFormPeer {
       gtk_widget_show(window_);
       gtk_window_move(GTK_WINDOW(window_), requested_.Left, requested_.Top);
     } else {
+      ReleaseGrab();
       gtk_widget_hide(window_);
     }
+  }
+  bool SetGrab(bool on) override {
+    wantGrab_ = on;
+    if (!on) {
+      ReleaseGrab();
+      return true;
+    }
+    if (!gtkGrab_) {
+      gtk_grab_add(window_);
+      gtkGrab_ = true;
+    }
+    return TrySeatGrab() || !gtk_widget_get_mapped(window_);  // not mapped yet: tried again on map
   }
   void Invalidate(const TRect& r) override { surface_.QueueDraw(r); }
   void SetCursor(TCursorKind c) override { surface_.Cursor(c); }
@@ -307,6 +337,11 @@ class TGtkFormPeer : public TFormPeer {
   }
   void Minimize() override { gtk_window_iconify(GTK_WINDOW(window_)); }
   void Present() override {
+    if (popup_) {
+      gtk_widget_show(window_);
+      if (GdkWindow* w = gtk_widget_get_window(window_)) gdk_window_raise(w);
+      return;
+    }
     gtk_window_deiconify(GTK_WINDOW(window_));
     gtk_window_present(GTK_WINDOW(window_));
   }
@@ -368,8 +403,76 @@ class TGtkFormPeer : public TFormPeer {
     return vk && p->form_.Input().KeyUp(vk, shift);
   }
 
+  bool TrySeatGrab() {
+    if (seatGrab_) return true;
+    GdkWindow* w = gtk_widget_get_window(window_);
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    if (!w || !seat || !gtk_widget_get_mapped(window_)) return false;
+    // owner_events: events over our own windows are reported to them (and GTK's grab hands
+    // them here); everything else comes to this window.
+    seatGrab_ = gdk_seat_grab(seat, w, GDK_SEAT_CAPABILITY_ALL, TRUE, nullptr, nullptr, nullptr, nullptr) ==
+                GDK_GRAB_SUCCESS;
+    return seatGrab_;
+  }
+  void ReleaseGrab() {
+    wantGrab_ = false;
+    if (gtkGrab_) gtk_grab_remove(window_);
+    gtkGrab_ = false;
+    if (seatGrab_) {
+      if (GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default())) gdk_seat_ungrab(seat);
+    }
+    seatGrab_ = false;
+  }
+  static gboolean OnMapped(GtkWidget*, GdkEvent*, TGtkFormPeer* p) {
+    if (p->wantGrab_) p->TrySeatGrab();
+    return FALSE;
+  }
+  static gboolean OnGrabBroken(GtkWidget*, GdkEventGrabBroken* e, TGtkFormPeer* p) {
+    if (!p->seatGrab_ || e->implicit) return FALSE;
+    p->seatGrab_ = false;
+    p->ReleaseGrab();
+    p->form_.NativeGrabBroken();
+    return FALSE;
+  }
+  detail::TPointerEvent RootEvent(double xr, double yr, guint state, guint32 time) const {
+    detail::TPointerEvent e;
+    e.Screen = {int(xr), int(yr)};
+    e.Pos = {e.Screen.X - form_.Left(), e.Screen.Y - form_.Top()};
+    e.Shift = ShiftOf(state);
+    e.Time = time;
+    return e;
+  }
+  bool Redirected(GdkWindow* w) const { return form_.Grabbed() && w != surface_.BinWindow(); }
+  static gboolean OnGrabButton(GtkWidget*, GdkEventButton* e, TGtkFormPeer* p) {
+    TMouseButton b;
+    if (!p->Redirected(e->window) || !ButtonOf(e->button, b)) return FALSE;
+    if (e->type != GDK_BUTTON_PRESS && e->type != GDK_BUTTON_RELEASE) return TRUE;
+    auto ev = p->RootEvent(e->x_root, e->y_root, e->state, e->time);
+    if (e->type == GDK_BUTTON_PRESS)
+      p->form_.Input().MouseDown(b, ev);
+    else
+      p->form_.Input().MouseUp(b, ev);
+    return TRUE;
+  }
+  static gboolean OnGrabMotion(GtkWidget*, GdkEventMotion* e, TGtkFormPeer* p) {
+    if (!p->Redirected(e->window)) return FALSE;
+    p->form_.Input().MouseMove(p->RootEvent(e->x_root, e->y_root, e->state, e->time));
+    gdk_event_request_motions(e);
+    return TRUE;
+  }
+  static gboolean OnScroll(GtkWidget*, GdkEventScroll* e, TGtkFormPeer* p) {
+    int delta = 0;
+    if (e->direction == GDK_SCROLL_UP) delta = 1;
+    else if (e->direction == GDK_SCROLL_DOWN) delta = -1;
+    else if (e->direction == GDK_SCROLL_SMOOTH) delta = e->delta_y < 0 ? 1 : e->delta_y > 0 ? -1 : 0;
+    if (delta) p->form_.Input().MouseWheel(delta, p->RootEvent(e->x_root, e->y_root, e->state, e->time));
+    return TRUE;
+  }
+
   TForm& form_;
   TSurface surface_;
+  bool popup_;
+  bool wantGrab_ = false, gtkGrab_ = false, seatGrab_ = false;
   GtkWidget* window_;
   TRect requested_;
   bool pending_ = false;
@@ -689,6 +792,26 @@ class TGtkBackend : public TBackend {
     GdkRectangle r;
     gdk_monitor_get_workarea(m, &r);
     return Bounds(r.x, r.y, r.width, r.height);
+  }
+  bool SystemFont(std::string& name, int& points) override {
+    gchar* text = nullptr;
+    g_object_get(gtk_settings_get_default(), "gtk-font-name", &text, nullptr);
+    if (!text) return false;
+    PangoFontDescription* d = pango_font_description_from_string(text);
+    g_free(text);
+    bool ok = d && pango_font_description_get_family(d);
+    if (ok) {
+      name = pango_font_description_get_family(d);
+      int size = pango_font_description_get_size(d) / PANGO_SCALE;
+      if (pango_font_description_get_size_is_absolute(d)) size = size * 72 / 96;  // pixels to points
+      points = size > 0 ? size : 9;
+    }
+    if (d) pango_font_description_free(d);
+    return ok;
+  }
+  int ScreenDepth() override {
+    GdkVisual* v = gdk_screen_get_system_visual(gdk_screen_get_default());
+    return v ? gdk_visual_get_depth(v) : 24;
   }
   TPoint CursorPos() override {
     GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());

@@ -51,7 +51,12 @@ struct TFormRecordPeer : TFormPeer, THeadlessPeer {
     ++PresentCount;
     Minimized = false;
   }
+  bool SetGrab(bool on) override {
+    Grab = on;
+    return true;
+  }
   TForm& Form;
+  bool Grab = false;
   std::string Title;
   bool KeepAbove = false, Minimized = false;
   int MinW = 0, MinH = 0;
@@ -242,11 +247,18 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
 void SetIdleHook(std::function<void()> hook) { Backend().idleHook_ = std::move(hook); }
 
 namespace {
+// While a popup holds the grab the window system hands it every event of ours.
+TForm& Receiver(TForm& f) {
+  TForm* g = Application ? Application->GrabForm() : nullptr;
+  return g ? *g : f;
+}
+
 detail::TPointerEvent Event(TForm& f, int x, int y, TShiftState shift) {
   auto& b = Backend();
   detail::TPointerEvent e;
-  e.Pos = {x, y};
   e.Screen = {f.Left() + x, f.Top() + y};
+  TForm& to = Receiver(f);
+  e.Pos = {e.Screen.X - to.Left(), e.Screen.Y - to.Top()};
   e.Shift = shift;
   if (b.leftDown_) e.Shift.Include(ssLeft);
   e.Time = b.now_;
@@ -256,21 +268,28 @@ detail::TPointerEvent Event(TForm& f, int x, int y, TShiftState shift) {
 }  // namespace
 
 void MouseMove(TForm& form, int x, int y, TShiftState shift) {
-  form.Input().MouseMove(Event(form, x, y, shift));
+  auto e = Event(form, x, y, shift);
+  Receiver(form).Input().MouseMove(e);
   ProcessMessages();
 }
 
 void MouseDown(TForm& form, TMouseButton button, int x, int y, TShiftState shift) {
   auto e = Event(form, x, y, shift);
   if (button == mbLeft) Backend().leftDown_ = true;
-  form.Input().MouseDown(button, e);
+  Receiver(form).Input().MouseDown(button, e);
   ProcessMessages();
 }
 
 void MouseUp(TForm& form, TMouseButton button, int x, int y, TShiftState shift) {
   auto e = Event(form, x, y, shift);
   if (button == mbLeft) Backend().leftDown_ = false;
-  form.Input().MouseUp(button, e);
+  Receiver(form).Input().MouseUp(button, e);
+  ProcessMessages();
+}
+
+void MouseWheel(TForm& form, int x, int y, int delta) {
+  auto e = Event(form, x, y, {});
+  Receiver(form).Input().MouseWheel(delta, e);
   ProcessMessages();
 }
 
@@ -297,19 +316,19 @@ TEdit* FocusedEdit(TForm& form) { return dynamic_cast<TEdit*>(form.ActiveControl
 }  // namespace
 
 void KeyDown(TForm& form, std::uint16_t key, TShiftState shift) {
-  if (!form.Input().KeyDown(key, shift))
+  if (!Receiver(form).Input().KeyDown(key, shift))
     if (TEdit* e = FocusedEdit(form)) e->ModelKeyDown(key, shift);
   ProcessMessages();
 }
 
 void KeyUp(TForm& form, std::uint16_t key, TShiftState shift) {
-  form.Input().KeyUp(key, shift);
+  Receiver(form).Input().KeyUp(key, shift);
   ProcessMessages();
 }
 
 void KeyPress(TForm& form, char32_t ch) {
   char32_t c = ch;
-  if (!form.Input().KeyPress(c))
+  if (!Receiver(form).Input().KeyPress(c))
     if (TEdit* e = FocusedEdit(form)) e->ModelChar(ch);
   ProcessMessages();
 }
@@ -365,7 +384,17 @@ TWindowRecord WindowOf(TForm& form) {
   r.TransientFor = p->Owner;
   r.PresentCount = p->PresentCount;
   r.Cursor = p->Cursor;
+  r.Popup = form.IsPopup();
+  r.Grab = p->Grab;
   return r;
+}
+
+std::vector<TForm*> OpenPopups() {
+  std::vector<TForm*> out;
+  if (!Application) return out;
+  for (TForm* f : Application->Forms())
+    if (f->IsPopup() && f->Visible()) out.push_back(f);
+  return out;
 }
 
 int InvalidateCount(TWinControl& ctl) {

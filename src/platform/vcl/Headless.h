@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/gdiplus/GPBitmap.h"
 #include "platform/vcl/Forms.h"
@@ -39,6 +40,8 @@ void MouseMove(TForm& form, int x, int y, TShiftState shift = {});
 void MouseDown(TForm& form, TMouseButton button, int x, int y, TShiftState shift = {});
 void MouseUp(TForm& form, TMouseButton button, int x, int y, TShiftState shift = {});
 void MouseLeave(TForm& form);
+// One wheel notch at (x, y): +1 up, -1 down.
+void MouseWheel(TForm& form, int x, int y, int delta);
 // Move there, press and release (with ms on the clock between press and release).
 void Click(TForm& form, int x, int y, TMouseButton button = mbLeft, std::uint64_t ms = 0);
 // Two clicks 100 ms apart on the clock.
@@ -70,9 +73,13 @@ struct TWindowRecord {
   TForm* TransientFor = nullptr;
   int PresentCount = 0;
   TCursorKind Cursor = TCursorKind::Default;
+  bool Popup = false;  // the popup window kind
+  bool Grab = false;   // holds the grab
 };
 TWindowRecord WindowOf(TForm& form);
 // Repaint requests that reached the control's native side (one per loop turn at most).
+// The popup forms on show (menu levels, suggestion lists), in the order they were made.
+std::vector<TForm*> OpenPopups();
 int InvalidateCount(TWinControl& ctl);
 TRect LastInvalidRect(TWinControl& ctl);
 

@@ -1,5 +1,5 @@
-// Desktop services of the page host's frames: their popup menus, the file chooser of "save as"
-// and a plain sheet of one colour for a plug.
+// Desktop services of the page host's frames: the file chooser of "save as" and a plain sheet
+// of one colour for a plug. (Their popup menus are vcl's own popup windows.)
 #pragma once
 
 #include <cstdint>
@@ -11,15 +11,6 @@
 #include "platform/web/WebBrowser.h"
 
 namespace web {
-
-struct TPopupItem {
-  std::string Caption;  // "-" is a separator
-  bool Enabled = true;
-  std::function<void()> OnClick;  // runs after the menu has closed
-};
-
-// Pops a menu up at the pointer (for the event being handled, else where the pointer is).
-void PopupMenu(const std::vector<TPopupItem>& items);
 
 // A save dialog; done runs once with the chosen path or with an empty text. With pictures,
 // the dialog offers the picture kinds as filters.

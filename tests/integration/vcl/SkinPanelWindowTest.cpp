@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "controls/SkinPanel.h"
+#include "integration/vcl/XTools.h"
 #include "platform/vcl/Forms.h"
 #include "support/TestPng.h"
 #include "support/TestSkin.h"
@@ -17,15 +18,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[512];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
+using xtest::Shell;
 
 // Width x height of the X window as xwininfo reports it.
 std::pair<int, int> XSize(const std::string& id) {

@@ -3,8 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -16,49 +14,12 @@
 #include "pagehost/uURLFrm.h"
 #include "pagehost/uWebFrames.h"
 #include "platform/vcl/EmbedSocket.h"
+#include "pagehost/web/WebTestSupport.h"
 #include "platform/vcl/Forms.h"
 
-namespace {
-
-// Runs the loop until cond() holds or the time-out passes.
-bool WaitFor(vcl::TApplication& app, const std::function<bool()>& cond, double seconds = 20.0) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > end) return cond();
-    app.ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
-bool Has(const std::vector<std::string>& events, const std::string& e) {
-  return std::find(events.begin(), events.end(), e) != events.end();
-}
-
-class TLocalServer {
- public:
-  TLocalServer() {
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-  }
-  ~TLocalServer() {
-    server_.stop();
-    thread_.join();
-  }
-  void Add(const std::string& path, const std::string& body) {
-    server_.Get(path, [body](const httplib::Request&, httplib::Response& res) {
-      res.set_content(body, "text/html; charset=utf-8");
-    });
-  }
-  std::string URL(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
- private:
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
-};
-
-}  // namespace
+using webtest::Has;
+using webtest::TLocalServer;
+using webtest::WaitFor;
 
 TEST(WebFrameTest, ALocalPageLoadsInThePlugAndItsEventsReachTheLink) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
@@ -76,35 +37,11 @@ TEST(WebFrameTest, ALocalPageLoadsInThePlugAndItsEventsReachTheLink) {
   uint32_t brHandle = sheet.BrHandle();
   ASSERT_NE(brHandle, 0u);
 
-  std::unique_ptr<IFrameFactory> factory = CreateWebFrameFactory();
-  TRecordingLink* link = nullptr;
-  std::string folder = std::filesystem::temp_directory_path() / "pagehost-web-test";
-  std::filesystem::create_directories(folder);
-  TPageHostEnv env;
-  env.Session = "{S}";
-  env.Port = 4000;
-  env.ProgramFolder = folder;
-  env.Factory = factory.get();
-  env.LoadSkin = false;
-  env.StartLink = [&](TMainFrm&, const std::string&, int32_t) {
-    auto l = std::make_unique<TRecordingLink>();
-    link = l.get();
-    return l;
-  };
-  TMainFrm& form = app.CreateForm<TMainFrm>(std::move(env));
-  ASSERT_TRUE(form.FormCreate());
-  TIPCLoginReply login;
-  login.W = 640;
-  login.H = 480;
-  form.PageArea().StoreLogin(login);
-
-  auto open = [&](int32_t tab, const std::string& url, uint32_t br) {
-    auto block = std::make_unique<TOpenURLBlock>();
-    block->TabID = tab;
-    FillURLField(block->URL, pagehost::IPC_TEXT_FIELD_UNITS, url);
-    block->BrHandle = int32_t(br);
-    form.PostOpenURLBlock(WM_BR_OPENURL, std::move(block));
-  };
+  webtest::TInProcessHost host(app, "pagehost-web-test");
+  ASSERT_TRUE(host.Created);
+  TMainFrm& form = *host.Form;
+  TRecordingLink*& link = host.Link;
+  auto open = [&](int32_t tab, const std::string& url, uint32_t br) { host.Open(tab, url, br); };
   open(1, server.URL("/page.html"), brHandle);
 
   // The plug went into the sheet, the page loaded, and the shell heard of it.
@@ -129,6 +66,4 @@ TEST(WebFrameTest, ALocalPageLoadsInThePlugAndItsEventsReachTheLink) {
   form.PostMessage(WM_BR_CLOSEBR, 1, 0);
   EXPECT_TRUE(WaitFor(app, [&] { return !sheet.HasPlug(); })) << "the plug stayed in the sheet";
   EXPECT_EQ(form.FindBr(1), nullptr);
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
 }
