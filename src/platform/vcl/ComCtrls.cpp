@@ -14,6 +14,11 @@ constexpr int kTextPadding = 2;    // on each side of a node's text
 
 }  // namespace
 
+namespace detail {
+// The GTK side (ComCtrlsGtk.cpp): a GtkTreeView showing the model.
+void* MakeTreeWidget(TTreeView& view);
+}  // namespace detail
+
 // ---- TTreeNode -------------------------------------------------------------------------------
 
 void TTreeNode::SetText(std::string_view text) {
@@ -208,11 +213,16 @@ void TTreeNodes::EndUpdate() {
 TTreeView::TTreeView() {
   SetColor(clWindow);
   ControlStyle().Include(csDoubleClicks);
+  OnCreateWidget = [this] { return detail::MakeTreeWidget(*this); };
 }
 
 TTreeView::~TTreeView() {
+  // The widget goes first, while the model it shows is still whole.
+  DestroyPeer();
+  NativeNodeAt = nullptr;
   NativeModelChanged = nullptr;
   NativeSelectionChanged = nullptr;
+  NativeBeginEdit = nullptr;
   NativeEndEdit = nullptr;
 }
 
@@ -432,6 +442,7 @@ void TTreeView::KeyDown(std::uint16_t& key, TShiftState shift) {
   TNativeControl::KeyDown(key, shift);
   if (key == 0) return;
   if (editing_) {
+    if (NativeBeginEdit) return;  // the widget's own entry edits and reports back
     if (key == VK_RETURN || key == VK_ESCAPE) {
       const bool accept = key == VK_RETURN;
       key = 0;
@@ -451,29 +462,8 @@ void TTreeView::KeyDown(std::uint16_t& key, TShiftState shift) {
 
 void TTreeView::KeyPress(char32_t& key) {
   TNativeControl::KeyPress(key);
-  if (!editing_ || key < 0x20) return;
+  if (!editing_ || NativeBeginEdit || key < 0x20) return;
   SetEditingText(editText_ + rtl::Utf32ToUtf8(std::u32string(1, key)));
-}
-
-void TTreeView::NativeMouseDown(TMouseButton button, TShiftState shift, int x, int y, bool dbl, TPoint) {
-  auto life = LifeToken();
-  if (dbl && button == mbLeft) {
-    DblClick();
-    if (life.expired()) return;
-  }
-  MouseDown(button, shift, x, y);
-}
-
-void TTreeView::NativeMouseMove(TShiftState shift, int x, int y) { MouseMove(shift, x, y); }
-
-void TTreeView::NativeMouseUp(TMouseButton button, TShiftState shift, int x, int y, TPoint screen) {
-  auto life = LifeToken();
-  MouseUp(button, shift, x, y);
-  if (life.expired()) return;
-  if (button == mbRight && PopupMenu()) {
-    PopupMenu()->PopupComponent = this;
-    PopupMenu()->Popup(screen.X, screen.Y);
-  }
 }
 
 // ---- painting (the headless picture; GTK draws its own widget) -------------------------------

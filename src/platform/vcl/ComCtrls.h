@@ -6,7 +6,7 @@
 // ShowRoot), then its image, then its text. Under GTK the same model is mirrored into a
 // GtkTreeView over a GtkTreeStore (ComCtrlsGtk.cpp); the widget's presses, moves and releases
 // come back to the same handlers, so selection, drags and the popup menu are decided here, never
-// by GTK (no GTK reorder, no GTK drag-and-drop). Window thread only.
+// by GTK (no GTK reorder, no GTK drag-and-drop, no GTK selection). Window thread only.
 #pragma once
 
 #include <cstdint>
@@ -208,11 +208,8 @@ class TTreeView : public TNativeControl {
   bool CanFocus() const override { return Enabled() && Visible(); }
 
   // ---- backends ----
-  // Pointer input from a native widget, in the view's client coordinates.
-  void NativeMouseDown(TMouseButton button, TShiftState shift, int x, int y, bool dbl, TPoint screen);
-  void NativeMouseMove(TShiftState shift, int x, int y);
-  void NativeMouseUp(TMouseButton button, TShiftState shift, int x, int y, TPoint screen);
-  // Hooks the native side sets: the node at a point as the widget sees it.
+  // Hooks the native side sets (its pointer input goes to the form's dispatcher, as every
+  // control's does): the node at a point as the widget sees it.
   std::function<TTreeNode*(int x, int y)> NativeNodeAt;
   // Called after every model change that the native side must show (coalesced by BeginUpdate).
   std::function<void()> NativeModelChanged;
