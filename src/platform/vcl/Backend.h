@@ -20,6 +20,7 @@ class TForm;
 class TEdit;
 class TEmbedSocket;
 class TNativeControl;
+class TScrollBox;
 enum class TCursorKind;
 
 // The native side of one TWinControl. Bounds are relative to the parent's client area, for a
@@ -62,6 +63,13 @@ class TSocketPeer : public TWidgetPeer {
   virtual std::uint32_t Id() = 0;  // the X window id a plug embeds into; 0 when none
 };
 
+// A scroll box's native side: a scrolled view over content of the children's extent.
+class TScrollPeer : public TWidgetPeer {
+ public:
+  virtual void SetContentSize(int width, int height) = 0;
+  virtual void ScrollTo(TPoint pos) = 0;
+};
+
 class TBackend {
  public:
   virtual ~TBackend() = default;
@@ -73,6 +81,11 @@ class TBackend {
   virtual std::unique_ptr<TEditPeer> CreateEditPeer(TEdit& edit, TWidgetPeer& parent) = 0;
   virtual std::unique_ptr<TSocketPeer> CreateSocketPeer(TEmbedSocket& socket, TWidgetPeer& parent) = 0;
   virtual std::unique_ptr<TWidgetPeer> CreateNativePeer(TNativeControl& ctl, TWidgetPeer& parent) = 0;
+  // A form without a window of its own: its drawing surface is handed to another layer (a
+  // tab's plug) through NativeWidget(), which is never null. It asks for no size.
+  // Null: the backend has none (the form then has no native side; a scroll box gets a host).
+  virtual std::unique_ptr<TFormPeer> CreateEmbeddedFormPeer(TForm&) { return nullptr; }
+  virtual std::unique_ptr<TScrollPeer> CreateScrollPeer(TScrollBox&, TWidgetPeer&) { return nullptr; }
 
   // Milliseconds of the backend's clock (injected in headless).
   virtual std::uint64_t Now() = 0;

@@ -27,7 +27,7 @@ void TControl::SetParent(TWinControl* parent) {
   if (parent == parent_) return;
   assert(parent != this && "a control cannot be its own parent");
   if (parent_) {
-    if (visible_) parent_->AddInvalid(bounds_);
+    if (visible_) parent_->AddChildInvalid(bounds_);
     if (IsWindowed()) static_cast<TWinControl*>(this)->DestroyPeer();
     TWinControl* old = parent_;
     old->RemoveControl(this);
@@ -41,7 +41,7 @@ void TControl::SetParent(TWinControl* parent) {
                     parent->Height() - bounds_.Bottom};
   if (parentFont_) AdoptParentFont();
   if (align_ != alNone) parent->AlignControls();
-  if (visible_) parent->AddInvalid(bounds_);
+  if (visible_) parent->AddChildInvalid(bounds_);
   if (IsWindowed() && Application) Application->PeersChanged();
 }
 
@@ -75,12 +75,13 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   if (r == bounds_) return;
   bool resized = r.Width() != bounds_.Width() || r.Height() != bounds_.Height();
   const TSize oldSize{bounds_.Width(), bounds_.Height()};
-  if (parent_ && visible_) parent_->AddInvalid(bounds_);
+  if (parent_ && visible_) parent_->AddChildInvalid(bounds_);
   bounds_ = r;
   if (parent_ && !parent_->aligning_)
     anchorMargins_ = {r.Left, r.Top, parent_->Width() - r.Right, parent_->Height() - r.Bottom};
   if (IsWindowed()) static_cast<TWinControl*>(this)->SyncPeerBounds();
-  if (parent_ && visible_) parent_->AddInvalid(bounds_);
+  if (parent_ && visible_) parent_->AddChildInvalid(bounds_);
+  if (parent_) parent_->ChildrenChanged();
   if (resized) {
     if (IsWindowed())
       static_cast<TWinControl*>(this)->InvalidateResized(oldSize);
@@ -94,8 +95,9 @@ void TControl::SetBounds(int left, int top, int width, int height) {
 TPoint TControl::OriginIn(const TControl* ancestor) const {
   TPoint o;
   for (const TControl* c = this; c && c != ancestor && c->parent_; c = c->parent_) {
-    o.X += c->bounds_.Left;
-    o.Y += c->bounds_.Top;
+    TPoint s = c->parent_->ScrollOffset();
+    o.X += c->bounds_.Left - s.X;
+    o.Y += c->bounds_.Top - s.Y;
   }
   return o;
 }
@@ -136,7 +138,10 @@ void TControl::SetAnchors(TAnchors a) {
 void TControl::SetVisible(bool v) {
   if (visible_ == v) return;
   visible_ = v;
-  if (parent_) parent_->AddInvalid(bounds_);
+  if (parent_) {
+    parent_->AddChildInvalid(bounds_);
+    parent_->ChildrenChanged();
+  }
   VisibleChanged();
   if (align_ != alNone && parent_) parent_->AlignControls();
 }
@@ -188,7 +193,7 @@ void TControl::InvalidateRect(const TRect& r) {
   }
   if (parent_) {
     TRect c = IntersectRect(r, ClientRect());
-    parent_->AddInvalid(c.Offset(bounds_.Left, bounds_.Top));
+    parent_->AddChildInvalid(c.Offset(bounds_.Left, bounds_.Top));
   }
 }
 
@@ -221,7 +226,7 @@ void TControl::SendToBack() {
   auto& v = parent_->children_;
   v.erase(std::find(v.begin(), v.end(), this));
   v.insert(v.begin(), this);
-  parent_->AddInvalid(bounds_);
+  parent_->AddChildInvalid(bounds_);
 }
 
 // ---- TControl: mouse -------------------------------------------------------------------------
@@ -288,10 +293,14 @@ TWinControl::~TWinControl() {
   detail::UnregisterTarget(handle_);
 }
 
-void TWinControl::InsertControl(TControl* c) { children_.push_back(c); }
+void TWinControl::InsertControl(TControl* c) {
+  children_.push_back(c);
+  ChildrenChanged();
+}
 
 void TWinControl::RemoveControl(TControl* c) {
   children_.erase(std::remove(children_.begin(), children_.end(), c), children_.end());
+  ChildrenChanged();
 }
 
 void TWinControl::Free(TControl* child) {
@@ -303,6 +312,8 @@ void TWinControl::Free(TControl* child) {
 }
 
 TControl* TWinControl::ControlAtPos(TPoint p, bool allowDisabled) const {
+  TPoint s = ScrollOffset();
+  p = {p.X + s.X, p.Y + s.Y};
   for (int pass = 0; pass < 2; ++pass) {
     bool windowed = pass == 0;
     for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
@@ -411,14 +422,16 @@ void TWinControl::PaintWindow(cairo_surface_t* buffer, TPoint origin, const TRec
   Paint();
   cv.Detach();
   // Windowless children in z-order, then (headless only) windowed ones, which lie above them.
+  const TPoint s = ScrollOffset();
+  const TRect seen = area.Offset(s.X, s.Y);  // the area in the children's coordinates
   for (int pass = 0; pass < 2; ++pass) {
     bool windowed = pass == 1;
     if (windowed && !withChildWindows) break;
     for (TControl* c : std::vector<TControl*>(children_)) {
       if (c->IsWindowed() != windowed || !c->visible_) continue;
-      TRect r = IntersectRect(area, c->bounds_);
+      TRect r = IntersectRect(seen, c->bounds_);
       if (r.IsEmpty()) continue;
-      TPoint o{origin.X + c->bounds_.Left, origin.Y + c->bounds_.Top};
+      TPoint o{origin.X + c->bounds_.Left - s.X, origin.Y + c->bounds_.Top - s.Y};
       TRect local = r.Offset(-c->bounds_.Left, -c->bounds_.Top);
       if (windowed)
         static_cast<TWinControl*>(c)->PaintWindow(buffer, o, local, true);
@@ -436,6 +449,11 @@ void TWinControl::AddInvalid(const TRect& r) {
     flushQueued_ = true;
     Application->QueueFlush(this);
   }
+}
+
+void TWinControl::AddChildInvalid(const TRect& r) {
+  TPoint s = ScrollOffset();
+  AddInvalid(r.Offset(-s.X, -s.Y));
 }
 
 TRect TWinControl::TakeInvalidRect() {
@@ -519,6 +537,8 @@ void TWinControl::HandleNeeded() {
   TWidgetPeer* parentPeer = nullptr;
   if (parent_) {
     parent_->HandleNeeded();
+    // Making the parent's peer makes its children's, this one's among them.
+    if (peer_) return;
     parentPeer = parent_->peer_.get();
     if (!parentPeer) return;
   } else if (!dynamic_cast<TForm*>(this)) {

@@ -317,6 +317,10 @@ class TWinControl : public TControl, public TMessageTarget {
   void PaintWindow(cairo_surface_t* buffer, TPoint origin, const TRect& clip, bool withChildWindows);
   // Backend: the rectangle the framework wants repainted since the last flush.
   TRect TakeInvalidRect();
+  // Where the client area's (0, 0) lies in the children's coordinates: non-zero only for a
+  // control that scrolls its children (TScrollBox). Painting, hit-testing, origins and
+  // invalidation all go through it.
+  virtual TPoint ScrollOffset() const { return {}; }
 
  protected:
   virtual void WndProc(TMessage& msg);
@@ -339,6 +343,8 @@ class TWinControl : public TControl, public TMessageTarget {
   void EnabledChanged() override;
   // Places aligned and anchored children after a size change.
   virtual void AlignControls();
+  // A child came, went, moved, resized, showed or hid.
+  virtual void ChildrenChanged() {}
   void DestroyPeer();
 
  private:
@@ -350,6 +356,8 @@ class TWinControl : public TControl, public TMessageTarget {
   void InsertControl(TControl* c);
   void RemoveControl(TControl* c);
   void AddInvalid(const TRect& r);
+  // r in the children's coordinates.
+  void AddChildInvalid(const TRect& r);
   void CreatePeerTree();
   void SyncPeerBounds();
   TRect PeerBounds() const;

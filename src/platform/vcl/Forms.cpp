@@ -56,7 +56,8 @@ TControl* TFormInput::Hit(TPoint p, bool allowDisabled) const {
   for (;;) {
     TControl* c = w->ControlAtPos(local, allowDisabled);
     if (!c) return w;
-    local = {local.X - c->Left(), local.Y - c->Top()};
+    TPoint s = w->ScrollOffset();
+    local = {local.X + s.X - c->Left(), local.Y + s.Y - c->Top()};
     auto* cw = dynamic_cast<TWinControl*>(c);
     if (!cw) return c;
     w = cw;

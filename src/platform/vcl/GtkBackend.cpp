@@ -5,9 +5,11 @@
 #include "platform/gdiplus/GPText.h"
 #include "platform/vcl/Backend.h"
 #include "platform/vcl/EmbedSocket.h"
+#include "platform/vcl/EmbeddedForm.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/GtkInput.h"
 #include "platform/vcl/NativeControl.h"
+#include "platform/vcl/ScrollBox.h"
 #include "platform/vcl/StdCtrls.h"
 
 #include <gtk/gtk.h>
@@ -122,9 +124,12 @@ std::string CssColor(TColor c) {
 // ---- surfaces: a GtkLayout that paints one TWinControl --------------------------------------
 
 // The form's or a nested control's drawing surface. Native children are put into Layout.
+// A surface inside a plug or a scrolled window asks for no size (sizeRequest false): the
+// holder sizes it. A scroll box's layout is as large as its content; the control's
+// ScrollOffset says which part shows.
 class TSurface {
  public:
-  TSurface(TWinControl& ctl) : ctl_(ctl) {
+  TSurface(TWinControl& ctl, bool sizeRequest = true) : ctl_(ctl), sizeRequest_(sizeRequest) {
     layout_ = gtk_layout_new(nullptr, nullptr);
     g_object_ref_sink(layout_);
     gtk_widget_set_app_paintable(layout_, TRUE);
@@ -151,7 +156,7 @@ class TSurface {
   }
   void SizeTo(int w, int h) {
     gtk_layout_set_size(GTK_LAYOUT(layout_), std::max(1, w), std::max(1, h));
-    gtk_widget_set_size_request(layout_, std::max(1, w), std::max(1, h));
+    if (sizeRequest_) gtk_widget_set_size_request(layout_, std::max(1, w), std::max(1, h));
   }
   void QueueDraw(const TRect& r) { gtk_widget_queue_draw_area(layout_, r.Left, r.Top, r.Width(), r.Height()); }
   void Cursor(TCursorKind c) {
@@ -165,8 +170,10 @@ class TSurface {
   detail::TPointerEvent Event(double x, double y, double xr, double yr, guint state, guint32 time) {
     detail::TPointerEvent e;
     TPoint o = ctl_.OriginIn(Form());
-    e.Pos = {int(x) + o.X, int(y) + o.Y};
+    TPoint s = ctl_.ScrollOffset();  // x and y count from the layout's (scrolled) bin window
+    e.Pos = {int(x) + o.X - s.X, int(y) + o.Y - s.Y};
     e.Screen = {int(xr), int(yr)};
+    if (auto* ef = dynamic_cast<TEmbeddedForm*>(Form())) ef->NativeOriginSeen({e.Screen.X - e.Pos.X, e.Screen.Y - e.Pos.Y});
     e.Shift = ShiftOf(state);
     e.Time = time;
     return e;
@@ -185,6 +192,8 @@ class TSurface {
     }
     GdkRectangle clip;
     if (!gdk_cairo_get_clip_rectangle(cr, &clip)) return FALSE;
+    // The context counts from the widget's corner, scrolled or not: what shows at the
+    // control's (0, 0) (the control's ScrollOffset already moved its children).
     TRect r = IntersectRect(Bounds(clip.x, clip.y, clip.width, clip.height), Rect(0, 0, w, h));
     if (r.IsEmpty()) return FALSE;
     s->ctl_.PaintWindow(s->buffer_, {0, 0}, r, false);
@@ -235,6 +244,7 @@ class TSurface {
   }
 
   TWinControl& ctl_;
+  bool sizeRequest_;
   GtkWidget* layout_;
   cairo_surface_t* buffer_ = nullptr;
   TCursorKind cursor_ = TCursorKind::Default;
@@ -252,6 +262,21 @@ void PlaceChild(GtkWidget* parentLayout, GtkWidget* w, const TRect& r) {
 }
 
 // ---- peers -----------------------------------------------------------------------------------
+
+// A key for a form whose window (or plug) is `window`.
+gboolean FormKey(TForm& form, GtkWidget* window, GdkEventKey* e) {
+  // A focused native child (an edit) gets the keys itself, through its own handlers.
+  GtkWidget* focus = GTK_IS_WINDOW(window) ? gtk_window_get_focus(GTK_WINDOW(window)) : nullptr;
+  if (focus && GTK_IS_ENTRY(focus)) return FALSE;
+  std::uint16_t vk = VirtualKey(e->keyval);
+  TShiftState shift = ShiftOf(e->state);
+  if (e->type == GDK_KEY_PRESS) {
+    bool swallowed = vk && form.Input().KeyDown(vk, shift);
+    if (char32_t ch = TypedChar(e); ch && !swallowed) swallowed = form.Input().KeyPress(ch);
+    return swallowed;
+  }
+  return vk && form.Input().KeyUp(vk, shift);
+}
 
 class TGtkFormPeer : public TFormPeer {
  public:
@@ -399,19 +424,7 @@ class TGtkFormPeer : public TFormPeer {
     return FALSE;
   }
 
-  static gboolean OnKey(GtkWidget* w, GdkEventKey* e, TGtkFormPeer* p) {
-    // A focused native child (an edit) gets the keys itself, through its own handlers.
-    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(w));
-    if (focus && GTK_IS_ENTRY(focus)) return FALSE;
-    std::uint16_t vk = VirtualKey(e->keyval);
-    TShiftState shift = ShiftOf(e->state);
-    if (e->type == GDK_KEY_PRESS) {
-      bool swallowed = vk && p->form_.Input().KeyDown(vk, shift);
-      if (char32_t ch = TypedChar(e); ch && !swallowed) swallowed = p->form_.Input().KeyPress(ch);
-      return swallowed;
-    }
-    return vk && p->form_.Input().KeyUp(vk, shift);
-  }
+  static gboolean OnKey(GtkWidget* w, GdkEventKey* e, TGtkFormPeer* p) { return FormKey(p->form_, w, e); }
 
   bool TrySeatGrab() {
     if (seatGrab_) return true;
@@ -512,9 +525,113 @@ class TGtkHostPeer : public TWidgetPeer {
   GtkWidget* parent_;
 };
 
+// A form inside another layer's container (a tab's plug): only its surface, which the holder
+// places and sizes; the allocation it gets is the form's size.
+class TGtkEmbeddedFormPeer : public TFormPeer {
+ public:
+  explicit TGtkEmbeddedFormPeer(TForm& form) : form_(form), surface_(form, false) {
+    GtkWidget* w = surface_.Layout();
+    gtk_widget_set_can_focus(w, TRUE);
+    gtk_widget_add_events(w, GDK_FOCUS_CHANGE_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
+    g_signal_connect(w, "size-allocate", G_CALLBACK(OnAllocate), this);
+    g_signal_connect(w, "key-press-event", G_CALLBACK(OnKey), this);
+    g_signal_connect(w, "key-release-event", G_CALLBACK(OnKey), this);
+    g_signal_connect(w, "focus-in-event", G_CALLBACK(OnFocus), this);
+    g_signal_connect(w, "focus-out-event", G_CALLBACK(OnFocus), this);
+  }
+  ~TGtkEmbeddedFormPeer() override {
+    GtkWidget* w = surface_.Layout();
+    g_signal_handlers_disconnect_by_data(w, this);
+    surface_.Disconnect();
+    if (GtkWidget* holder = gtk_widget_get_parent(w)) gtk_container_remove(GTK_CONTAINER(holder), w);
+  }
+
+  GtkWidget* Container() const { return surface_.Layout(); }
+  void* NativeWidget() override { return surface_.Layout(); }
+
+  void SetBounds(const TRect& r) override { surface_.SizeTo(r.Width(), r.Height()); }
+  void SetVisible(bool v) override { gtk_widget_set_visible(surface_.Layout(), v); }
+  void Invalidate(const TRect& r) override { surface_.QueueDraw(r); }
+  void SetCursor(TCursorKind c) override { surface_.Cursor(c); }
+  void GrabFocus() override { gtk_widget_grab_focus(surface_.Layout()); }
+  // Window-only: the holder's window has them.
+  void SetTitle(const std::string&) override {}
+  void SetKeepAbove(bool) override {}
+  void SetTransientFor(TFormPeer*) override {}
+  void SetMinSize(int, int) override {}
+  void Minimize() override {}
+  void Present() override {}
+
+ private:
+  static void OnAllocate(GtkWidget*, GdkRectangle* a, TGtkEmbeddedFormPeer* p) {
+    TForm& f = p->form_;
+    if (a->width != f.Width() || a->height != f.Height())
+      f.NativeBoundsChanged(Bounds(f.Left(), f.Top(), a->width, a->height));
+  }
+  static gboolean OnKey(GtkWidget* w, GdkEventKey* e, TGtkEmbeddedFormPeer* p) {
+    return FormKey(p->form_, gtk_widget_get_toplevel(w), e);
+  }
+  static gboolean OnFocus(GtkWidget*, GdkEventFocus* e, TGtkEmbeddedFormPeer* p) {
+    p->form_.Input().Activated(e->in != 0);
+    return FALSE;
+  }
+
+  TForm& form_;
+  TSurface surface_;
+};
+
+// A scroll box: a scrolled window around its surface, whose layout is the content's size.
+class TGtkScrollPeer : public TScrollPeer {
+ public:
+  TGtkScrollPeer(TScrollBox& box, TWidgetPeer& parent)
+      : box_(box), surface_(box, false), parent_(ContainerOf(parent)) {
+    scrolled_ = gtk_scrolled_window_new(nullptr, nullptr);
+    g_object_ref_sink(scrolled_);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled_), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled_), GTK_SHADOW_NONE);
+    gtk_container_add(GTK_CONTAINER(scrolled_), surface_.Layout());
+    gtk_widget_show(surface_.Layout());
+    for (GtkAdjustment* a : {H(), V()}) g_signal_connect(a, "value-changed", G_CALLBACK(OnScrolled), this);
+  }
+  ~TGtkScrollPeer() override {
+    for (GtkAdjustment* a : {H(), V()}) g_signal_handlers_disconnect_by_data(a, this);
+    surface_.Disconnect();
+    if (gtk_widget_get_parent(scrolled_)) gtk_container_remove(GTK_CONTAINER(parent_), scrolled_);
+    g_object_unref(scrolled_);
+  }
+
+  GtkWidget* Container() const { return surface_.Layout(); }
+  void SetBounds(const TRect& r) override { PlaceChild(parent_, scrolled_, r); }
+  void SetVisible(bool v) override { gtk_widget_set_visible(scrolled_, v); }
+  void Invalidate(const TRect& r) override { surface_.QueueDraw(r); }
+  void SetCursor(TCursorKind c) override { surface_.Cursor(c); }
+  void RaiseToTop() override {
+    if (GdkWindow* w = gtk_widget_get_window(scrolled_)) gdk_window_raise(w);
+  }
+  void SetContentSize(int w, int h) override { surface_.SizeTo(w, h); }
+  void ScrollTo(TPoint p) override {
+    gtk_adjustment_set_value(H(), p.X);
+    gtk_adjustment_set_value(V(), p.Y);
+  }
+
+ private:
+  GtkAdjustment* H() const { return gtk_scrollable_get_hadjustment(GTK_SCROLLABLE(surface_.Layout())); }
+  GtkAdjustment* V() const { return gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(surface_.Layout())); }
+  static void OnScrolled(GtkAdjustment*, TGtkScrollPeer* p) {
+    p->box_.NativeScrolled({int(gtk_adjustment_get_value(p->H())), int(gtk_adjustment_get_value(p->V()))});
+  }
+
+  TScrollBox& box_;
+  TSurface surface_;
+  GtkWidget* parent_;
+  GtkWidget* scrolled_;
+};
+
 GtkWidget* ContainerOf(TWidgetPeer& parent) {
   if (auto* f = dynamic_cast<TGtkFormPeer*>(&parent)) return f->Container();
   if (auto* h = dynamic_cast<TGtkHostPeer*>(&parent)) return h->Container();
+  if (auto* e = dynamic_cast<TGtkEmbeddedFormPeer*>(&parent)) return e->Container();
+  if (auto* s = dynamic_cast<TGtkScrollPeer*>(&parent)) return s->Container();
   std::fprintf(stderr, "vcl: a native control cannot hold children\n");
   std::abort();
 }
@@ -712,6 +829,12 @@ class TGtkBackend : public TBackend {
   std::unique_ptr<TFormPeer> CreateFormPeer(TForm& form) override { return std::make_unique<TGtkFormPeer>(form); }
   std::unique_ptr<TWidgetPeer> CreateHostPeer(TWinControl& ctl, TWidgetPeer& parent) override {
     return std::make_unique<TGtkHostPeer>(ctl, parent);
+  }
+  std::unique_ptr<TFormPeer> CreateEmbeddedFormPeer(TForm& form) override {
+    return std::make_unique<TGtkEmbeddedFormPeer>(form);
+  }
+  std::unique_ptr<TScrollPeer> CreateScrollPeer(TScrollBox& box, TWidgetPeer& parent) override {
+    return std::make_unique<TGtkScrollPeer>(box, parent);
   }
   std::unique_ptr<TEditPeer> CreateEditPeer(TEdit& edit, TWidgetPeer& parent) override {
     return std::make_unique<TGtkEditPeer>(edit, parent);

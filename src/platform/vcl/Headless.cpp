@@ -64,6 +64,12 @@ struct TFormRecordPeer : TFormPeer, THeadlessPeer {
   int PresentCount = 0;
 };
 
+// A form inside another layer's container: the record of a form, and a token for the holder.
+struct TEmbeddedRecordPeer : TFormRecordPeer {
+  using TFormRecordPeer::TFormRecordPeer;
+  void* NativeWidget() override { return this; }
+};
+
 template <class Base>
 struct TChildPeer : Base, THeadlessPeer {
   void SetBounds(const TRect& r) override { Bounds = r; }
@@ -96,6 +102,9 @@ class THeadlessBackend : public TBackend {
   }
   std::unique_ptr<TWidgetPeer> CreateHostPeer(TWinControl&, TWidgetPeer&) override {
     return std::make_unique<THostPeer>();
+  }
+  std::unique_ptr<TFormPeer> CreateEmbeddedFormPeer(TForm& form) override {
+    return std::make_unique<TEmbeddedRecordPeer>(form);
   }
   std::unique_ptr<TEditPeer> CreateEditPeer(TEdit&, TWidgetPeer&) override {
     return std::make_unique<TEditRecordPeer>();
