@@ -58,6 +58,7 @@ void TMainFrm::BindFavoritesHandlers() {
   favoriteview->SetItemHeight(22);
   favoriteview->RowSelect = true;
   favoriteview->ShowLines = false;
+  favoriteview->ShowButtons = false;  // everything is expanded; the GTK side shows no expanders
   favoriteview->SetShowRoot(false);
   favoriteview->ReadOnly = true;
   favoriteview->Font().SetName(g_FontName);
