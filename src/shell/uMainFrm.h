@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "controls/LumoButton.h"
@@ -314,7 +315,9 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   void AddFavoritesMemu();
   // Removes exactly the entries AddFavoritesMemu added.
   void ClearMemu();
+  // Remembered per caption and font; MeasureShowCaption measures every time.
   std::string GetShowCaption(const std::string& sCaption);
+  std::string MeasureShowCaption(const std::string& sCaption);
   void OpenDir();
   favourites::PMemuNodeInfo GetNode(int32_t iDeleteID, bool bDeleteed);
   void DelFavorites(favourites::TNodeList& list, int32_t id) { favourites::DelFavorites(list, id); }
@@ -598,6 +601,8 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   // Trace: the screen rectangles of the favourites' controls an outside test clicks.
   void TraceFavoritesUi();
   std::map<std::string, std::string> m_FavoritesUiTraced;
+  std::unordered_map<std::string, std::string> m_ShowCaptions;
+  std::string m_ShowCaptionFont;
   void ToggleFinishingPanel(bool bShow, bool bOpenDir);
   TSkinFrm* m_SkinFrm = nullptr;
   bool m_SearchPlaceholder = false;

@@ -136,6 +136,20 @@ PMemuNodeInfo TMainFrm::GetNode(int32_t iDeleteID, bool bDeleteed) {
 
 std::string TMainFrm::GetShowCaption(const std::string& sCaption) {
   vcl::TCanvas& c = *Canvas();
+  // Every reload measures every caption again, in the menu and in the panel: remember them
+  // for the font they were measured with.
+  const std::string font = c.Font().Name() + "/" + std::to_string(c.Font().Size());
+  if (font != m_ShowCaptionFont) {
+    m_ShowCaptions.clear();
+    m_ShowCaptionFont = font;
+  }
+  if (auto it = m_ShowCaptions.find(sCaption); it != m_ShowCaptions.end()) return it->second;
+  if (m_ShowCaptions.size() > 100000) m_ShowCaptions.clear();
+  return m_ShowCaptions[sCaption] = MeasureShowCaption(sCaption);
+}
+
+std::string TMainFrm::MeasureShowCaption(const std::string& sCaption) {
+  vcl::TCanvas& c = *Canvas();
   if (c.TextWidth(sCaption) <= kMaxFavoriteCaptionWidth) return sCaption;
   const std::u32string chars = rtl::Utf8ToUtf32(sCaption);
   auto prefix = [&](size_t n) { return rtl::Utf32ToUtf8(chars.substr(0, n)); };
