@@ -98,7 +98,8 @@ TFavoritesFrm::TFavoritesFrm(IFavoritesHost& host)
   AddPushButton(CancelBut, false);
   AddPushButton(CreateBut, true);
   InitDialog();
-  CreateBut.SetIcoString("");  // the one push button without an icon
+  CreateBut.ImgIcon = nullptr;  // the one push button without an icon
+  CreateBut.SetIcoString("");
 }
 
 void TFavoritesFrm::SetTitleURL(const std::string& sTitle, const std::string& sURL) {
