@@ -1,7 +1,7 @@
-// What the page host's frames are built from: the plug of a tab, the page control, the start
-// page's sheet and the desktop services of the frames' menus. The programs get them over the
-// web layer (uWebFrames); tests hand in recording doubles, so the host form, the registry and
-// the frames run headless with no web engine.
+// What the page host's frames are built from: the plug of a tab, the page control and the
+// desktop services of the frames' menus (the start page is a vcl form inside the plug). The
+// programs get them over the web layer (uWebFrames); tests hand in recording doubles, so the
+// host form, the registry and the frames run headless with no web engine.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +44,8 @@ class IPageView {
   virtual bool HasDocument() const = 0;
   virtual std::string Address() const = 0;
   virtual void Focus() = 0;
+  // The page's sound off (true) or on.
+  virtual void SetMuted(bool muted) = 0;
 
   using TDataCallback = web::TWebBrowser::TDataCallback;
   virtual void GetMainResourceData(TDataCallback done) = 0;
@@ -54,21 +56,16 @@ class IPageView {
   TPageEvents Events;
 };
 
-// The start page's sheet: what a start-page tab shows.
-class IStartSheet {
- public:
-  virtual ~IStartSheet() = default;
-  virtual web::NativeWidget Widget() = 0;
-  std::function<void()> OnClick;  // a click on the empty background
-};
-
 // One plug per tab inside the shell's tab-sheet socket, holding that tab's frames. It does not
 // own them; a frame removes itself before it goes.
 class IPagePlug {
  public:
   virtual ~IPagePlug() = default;
   virtual uint32_t Socket() const = 0;
-  virtual void Add(web::NativeWidget child) = 0;  // hidden, filling the plug
+  // Children stack top to bottom: height < 0 fills what the fixed ones leave; position < 0
+  // appends. A new child is hidden.
+  virtual void Add(web::NativeWidget child, int height = -1, int position = -1) = 0;
+  virtual void SetHeight(web::NativeWidget child, int height) = 0;
   virtual void Remove(web::NativeWidget child) = 0;
   virtual void SetVisible(web::NativeWidget child, bool visible) = 0;
   virtual bool IsVisible(web::NativeWidget child) const = 0;
@@ -105,6 +102,5 @@ class IFrameFactory {
   // A plug in the socket `brHandle`; null for 0 or a window that does not exist.
   virtual std::unique_ptr<IPagePlug> CreatePlug(uint32_t brHandle) = 0;
   virtual std::unique_ptr<IPageView> CreatePage() = 0;
-  virtual std::unique_ptr<IStartSheet> CreateStartSheet() = 0;
   virtual IPageDesktop& Desktop() = 0;
 };

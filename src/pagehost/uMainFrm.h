@@ -13,6 +13,7 @@
 
 #include "core/uHash.h"
 #include "core/uList.h"
+#include "link/uEndpoints.h"
 #include "pagehost/uFrameFactory.h"
 #include "pagehost/uIPCWindow.h"
 #include "pagehost/uPageHostLink.h"
@@ -52,6 +53,8 @@ class TMainFrm : public vcl::TForm, public pagehost::IHostForm {
   PStartRecord FindStart(int32_t iID);
   std::string ProgramFolder() const;
   std::string SkinFolder() const;  // Skin/<m_SkinPath> in the program folder
+  // A remote endpoint as LoadConfig read it from User.ini [ENDPOINTS] ("scheme://host[:port]").
+  const std::string& Endpoint(TEndpoint e) const { return m_Endpoints[static_cast<int>(e)]; }
 
   // ---- page area and login settings (the page-area lock) -----------------------------------
   // The link thread writes them before it posts the message that uses them; the window
@@ -102,6 +105,8 @@ class TMainFrm : public vcl::TForm, public pagehost::IHostForm {
   void MsgBrStop(int32_t TabID);
   void MsgBrSaveWeb();
   void MsgBrReloadSkin();
+  // Every page's sound as the settings say; new pages follow them too.
+  void MsgBrConfig();
   void MsgBrShowSource(int32_t TabID);
   void MsgBrFind(int32_t TabID);
 
@@ -115,6 +120,7 @@ class TMainFrm : public vcl::TForm, public pagehost::IHostForm {
   std::string m_SkinPath = "Default";
   int32_t m_HotTabID = 0;
   int32_t m_BrHandle = 0;  // the tab sheet the next frame is made for
+  std::string m_Endpoints[kEndpointCount];
 
  private:
   void InstallHandlers();

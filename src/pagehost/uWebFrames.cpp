@@ -14,9 +14,6 @@
 
 namespace {
 
-// The start page's background, white as the page is designed.
-constexpr uint32_t kStartPageColour = 0xFFFFFF;
-
 class TWebPageView : public IPageView {
  public:
   TWebPageView() {
@@ -51,6 +48,7 @@ class TWebPageView : public IPageView {
   bool HasDocument() const override { return m_Browser.HasDocument(); }
   std::string Address() const override { return m_Browser.Address(); }
   void Focus() override { m_Browser.Focus(); }
+  void SetMuted(bool muted) override { m_Browser.SetMuted(muted); }
   void GetMainResourceData(TDataCallback done) override { m_Browser.GetMainResourceData(std::move(done)); }
   void GetResourceData(const std::string& url, TDataCallback done) override {
     m_Browser.GetResourceData(url, std::move(done));
@@ -68,26 +66,14 @@ class TWebPagePlug : public IPagePlug {
  public:
   explicit TWebPagePlug(std::unique_ptr<web::TPagePlug> plug) : m_Plug(std::move(plug)) {}
   uint32_t Socket() const override { return m_Plug->Socket(); }
-  void Add(web::NativeWidget child) override { m_Plug->Add(child); }
+  void Add(web::NativeWidget child, int height, int position) override { m_Plug->Add(child, height, position); }
+  void SetHeight(web::NativeWidget child, int height) override { m_Plug->SetHeight(child, height); }
   void Remove(web::NativeWidget child) override { m_Plug->Remove(child); }
   void SetVisible(web::NativeWidget child, bool visible) override { m_Plug->SetVisible(child, visible); }
   bool IsVisible(web::NativeWidget child) const override { return m_Plug->IsVisible(child); }
 
  private:
   std::unique_ptr<web::TPagePlug> m_Plug;
-};
-
-class TWebStartSheet : public IStartSheet {
- public:
-  TWebStartSheet() : m_Sheet(kStartPageColour) {
-    m_Sheet.OnClick = [this] {
-      if (OnClick) OnClick();
-    };
-  }
-  web::NativeWidget Widget() override { return m_Sheet.Widget(); }
-
- private:
-  web::TColourSheet m_Sheet;
 };
 
 // The frames' popup menu: our own popup window on the host form, drawn by a skinned-menu
@@ -175,7 +161,6 @@ class TWebFrameFactory : public IFrameFactory {
     return std::make_unique<TWebPagePlug>(std::move(plug));
   }
   std::unique_ptr<IPageView> CreatePage() override { return std::make_unique<TWebPageView>(); }
-  std::unique_ptr<IStartSheet> CreateStartSheet() override { return std::make_unique<TWebStartSheet>(); }
   IPageDesktop& Desktop() override { return m_Desktop; }
 
  private:

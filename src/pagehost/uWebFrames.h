@@ -1,5 +1,5 @@
-// The frame factory of the program: plugs, pages and the start page's sheet over the web
-// layer, and the desktop services of the frames' menus.
+// The frame factory of the program: plugs and pages over the web layer, and the desktop
+// services of the frames' menus.
 #pragma once
 
 #include <memory>

@@ -189,6 +189,9 @@ void TMainFrm::ActivateSkinnedMenus() {
     xp->SetActive(true);  // stored values first, then the registration, as a form loads them
     xp->Loaded();
     LumoXPMenuActive = std::move(xp);
+    // The skin pass ran before the component existed: give it the skin's font, picture and colour.
+    InitMemuPic();
+    SetmenuColor();
     return;
   }
   LumoXPMenuActive->SetActive(true);

@@ -27,20 +27,20 @@
 #include "controls/SkinPanel.h"
 #include "controls/LumoSkinTabButton.h"
 #include "controls/LumoXPMenu.h"
+#include "core/uHash.h"
 #include "core/uList.h"
 #include "favourites/uFavoritesFrm.h"
 #include "favourites/uFavoritesTree.h"
 #include "platform/rtl/SyncObjs.h"
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/EmbedSocket.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
-#include "core/uHash.h"
-#include "shell/uHistoryFile.h"
-#include "shell/uIEFavorites.h"
-#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/NativeControl.h"
 #include "platform/vcl/StdCtrls.h"
+#include "shell/uHistoryFile.h"
+#include "shell/uIEFavorites.h"
 #include "shell/uIPCWindow.h"
 #include "shell/uMainThread.h"
 #include "shell/uSearch.h"
@@ -566,6 +566,7 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   void PlaceByRule(vcl::TControl& element, const TSysBtn& item);
   bool PlaceByTwoAnchors(vcl::TControl& element, const std::string& leftName, TShow leftShow,
                          const std::string& rightName, TShow rightShow, const rtl::TRect& pos);
+  void SetmenuColor();
   void SetTabBkPos();
   void SetNewpagePos();
   void SetSoundPos();
@@ -609,6 +610,8 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   void CreateSreachMenu();
   void CreateMenus();
   void PopupMenuOf(TLumoMemuButton* button, vcl::TPopupMenu* menu);
+  // One toggle of the status bar: the settings after the click.
+  void SwapToggle(TLumoButton& clicked, TLumoButton& partner, TNewPage newPage, bool isSound);
   void LoadSreachImages();
   bool m_HooksInstalled = false;  // InstallMessageHook set the application's hooks
   void RaiseWindow();

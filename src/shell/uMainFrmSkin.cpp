@@ -246,7 +246,14 @@ void TMainFrm::InitURLFrame() {
 }
 
 void TMainFrm::InitMemuPic() {
-  // The window's popup menus are the desktop's own until they are skinned: nothing to apply.
+  if (!LumoXPMenuActive) return;
+  // The font first: the selection picture is measured against the items it draws.
+  LumoXPMenuActive->Font().SetName(g_FontName);
+  LumoXPMenuActive->Font().SetSize(g_FontSize);
+  if (g_SkinControl) {
+    const std::string pic = SkinPicture(g_SkinControl->m_Normal.menuitemImage);
+    if (!pic.empty()) LumoXPMenuActive->SetSelectedPic(pic);
+  }
 }
 
 void TMainFrm::InitDropDown() { StripRule(*dropdownbtn, g_SkinControl->m_Toolbar.dropdownbtn, {}); }

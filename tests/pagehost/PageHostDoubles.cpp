@@ -15,13 +15,30 @@ TFakePlug::~TFakePlug() {
   factory_.livePlugs.erase(socket_);
 }
 
-void TFakePlug::Add(web::NativeWidget child) {
+void TFakePlug::Add(web::NativeWidget child, int height, int position) {
   children_[child] = false;
-  factory_.log.push_back("plug" + std::to_string(socket_) + " Add " + factory_.NameOf(child));
+  heights_[child] = height;
+  std::string line = "plug" + std::to_string(socket_) + " Add " + factory_.NameForAdded(child);
+  if (height >= 0) line += " height " + std::to_string(height);
+  if (position >= 0) line += " at " + std::to_string(position);
+  factory_.log.push_back(line);
+}
+
+void TFakePlug::SetHeight(web::NativeWidget child, int height) {
+  if (!children_.count(child)) return;
+  heights_[child] = height;
+  factory_.log.push_back("plug" + std::to_string(socket_) + " Height " + factory_.NameOf(child) + " " +
+                         std::to_string(height));
+}
+
+int TFakePlug::HeightOf(web::NativeWidget child) const {
+  auto it = heights_.find(child);
+  return it == heights_.end() ? -1 : it->second;
 }
 
 void TFakePlug::Remove(web::NativeWidget child) {
   children_.erase(child);
+  heights_.erase(child);
   factory_.log.push_back("plug" + std::to_string(socket_) + " Remove " + factory_.NameOf(child));
 }
 
@@ -68,19 +85,6 @@ class TTrackedPage : public TFakePage {
   TFakeFrameFactory& f_;
 };
 
-class TTrackedSheet : public TFakeStartSheet {
- public:
-  TTrackedSheet(TFakeFrameFactory& f, std::string name) : TFakeStartSheet(f.log, std::move(name)), f_(f) {
-    f_.liveSheets.push_back(this);
-  }
-  ~TTrackedSheet() override {
-    f_.liveSheets.erase(std::remove(f_.liveSheets.begin(), f_.liveSheets.end(), this), f_.liveSheets.end());
-  }
-
- private:
-  TFakeFrameFactory& f_;
-};
-
 }  // namespace
 
 std::unique_ptr<IPageView> TFakeFrameFactory::CreatePage() {
@@ -92,17 +96,15 @@ std::unique_ptr<IPageView> TFakeFrameFactory::CreatePage() {
   return page;
 }
 
-std::unique_ptr<IStartSheet> TFakeFrameFactory::CreateStartSheet() {
-  std::string name = "start" + std::to_string(++sheets_);
-  auto sheet = std::make_unique<TTrackedSheet>(*this, name);
-  names_[sheet->Widget()] = name;
-  log.push_back(name + " Created");
-  return sheet;
-}
-
 std::string TFakeFrameFactory::NameOf(web::NativeWidget child) const {
   auto it = names_.find(child);
   return it == names_.end() ? "?" : it->second;
+}
+
+std::string TFakeFrameFactory::NameForAdded(web::NativeWidget child) {
+  auto it = names_.find(child);
+  if (it != names_.end()) return it->second;
+  return names_[child] = "start" + std::to_string(++sheets_);
 }
 
 std::vector<std::string> TFakeFrameFactory::LogOf(const std::string& prefix) const {

@@ -1,5 +1,5 @@
 // Recording doubles of the page host's seams: a link that records every event it is asked to
-// send, a frame factory whose plugs, pages and sheets record what they were asked, and a
+// send, a frame factory whose plugs and pages record what they were asked, and a
 // desktop that records menus, clipboard texts, file choices and started programs.
 #pragma once
 
@@ -73,6 +73,10 @@ class TFakePage : public IPageView {
   bool HasDocument() const override { return hasDocument; }
   std::string Address() const override { return address; }
   void Focus() override { ++focusCount; }
+  void SetMuted(bool m) override {
+    log_.push_back(name_ + " Muted " + std::to_string(m));
+    muted = m;
+  }
   void GetMainResourceData(TDataCallback done) override {
     log_.push_back(name_ + " GetMainResourceData");
     done(dataOk, mainBytes);
@@ -93,21 +97,10 @@ class TFakePage : public IPageView {
   bool hasDocument = true;
   std::string address;
   int focusCount = 0;
+  bool muted = false;
   bool dataOk = true;
   std::string mainBytes;
   std::string resourceBytes;
-
- private:
-  TCallLog& log_;
-  std::string name_;
-};
-
-class TFakeStartSheet : public IStartSheet {
- public:
-  TFakeStartSheet(TCallLog& log, std::string name) : log_(log), name_(std::move(name)) {}
-  ~TFakeStartSheet() override { log_.push_back(name_ + " Destroyed"); }
-  web::NativeWidget Widget() override { return this; }
-  const std::string& Name() const { return name_; }
 
  private:
   TCallLog& log_;
@@ -122,7 +115,9 @@ class TFakePlug : public IPagePlug {
   TFakePlug(TFakeFrameFactory& factory, uint32_t socket);
   ~TFakePlug() override;
   uint32_t Socket() const override { return socket_; }
-  void Add(web::NativeWidget child) override;
+  void Add(web::NativeWidget child, int height, int position) override;
+  void SetHeight(web::NativeWidget child, int height) override;
+  int HeightOf(web::NativeWidget child) const;
   void Remove(web::NativeWidget child) override;
   void SetVisible(web::NativeWidget child, bool visible) override;
   bool IsVisible(web::NativeWidget child) const override;
@@ -133,6 +128,7 @@ class TFakePlug : public IPagePlug {
   TFakeFrameFactory& factory_;
   uint32_t socket_;
   std::map<web::NativeWidget, bool> children_;  // child -> visible
+  std::map<web::NativeWidget, int> heights_;
 };
 
 class TFakeDesktop : public IPageDesktop {
@@ -177,18 +173,18 @@ class TFakeFrameFactory : public IFrameFactory {
   TCallLog log;
   TFakeDesktop desktop;
   std::vector<TFakePage*> livePages;
-  std::vector<TFakeStartSheet*> liveSheets;
   std::map<uint32_t, TFakePlug*> livePlugs;
   bool refuseAll = false;
   bool throwOnPage = false;  // CreatePage fails as a broken engine would
 
   std::unique_ptr<IPagePlug> CreatePlug(uint32_t brHandle) override;
   std::unique_ptr<IPageView> CreatePage() override;
-  std::unique_ptr<IStartSheet> CreateStartSheet() override;
   IPageDesktop& Desktop() override { return desktop; }
 
-  // The name a child was made with ("page1", "start1").
+  // The name a child was made with ("page1"); a child the factory did not make (a start page's
+  // form) is named "start1", "start2", ... when first added to a plug.
   std::string NameOf(web::NativeWidget child) const;
+  std::string NameForAdded(web::NativeWidget child);
   // Entries of the log that begin with prefix.
   std::vector<std::string> LogOf(const std::string& prefix) const;
 

@@ -63,8 +63,9 @@ TEST_F(PageHostTest, URLToStartAndBackDestroysTheURLFrameAndKeepsTheStartPage) {
   // Hidden, not freed: the same sheet comes back on the next start.
   ASSERT_NE(r->StartFrm, nullptr);
   EXPECT_FALSE(r->StartFrm->FrameShowing());
+  TStartFrm* kept = r->StartFrm.get();
   Start(3);
-  EXPECT_EQ(factory.liveSheets.size(), 1u);
+  EXPECT_EQ(r->StartFrm.get(), kept);
   EXPECT_EQ(LogOf("start2").size(), 0u);
 }
 

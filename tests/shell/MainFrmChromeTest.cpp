@@ -497,6 +497,25 @@ TEST_F(ChromeTest, SkinChangeReskinsTheWindowAndItsTabsThenTellsThePageHostOnce)
   EXPECT_EQ(log.back(), "ReLoadSkin");
 }
 
+TEST_F(ChromeTest, SkinnedMenusTakeTheSkinsSelectionPictureAndTheUsersFont) {
+  MakeSkin("A", ShippedXml());
+  // B names another selection picture.
+  const std::string b = MakeSkin("B", ShippedXml({{"statusimage=\"menu_select.png\"", "statusimage=\"menu_sel_b.png\""}}));
+  testsupport::WriteTextFile(rtl::PathJoin(folder.Path(), "User.ini"),
+                             "[SKIN]\r\nPATH=A\r\n[FONT]\r\nNAME=Arial\r\nSIZE=11\r\n");
+  TMainFrm& f = Start("");
+  ASSERT_TRUE(f.LumoXPMenuActive);
+  EXPECT_EQ(f.LumoXPMenuActive->Font().Name(), "Arial");
+  EXPECT_EQ(f.LumoXPMenuActive->Font().Size(), 11);
+  EXPECT_EQ(f.LumoXPMenuActive->SelectedPic(), rtl::PathJoin(folder.SkinFolder("A"), "menu_select.png"));
+
+  testsupport::WriteTextFile(rtl::PathJoin(folder.Path(), "User.ini"), "[SKIN]\r\nPATH=B\r\n");
+  vcl::PostMessage(f.Handle(), WM_MSG_SETSKIN);
+  hl::ProcessMessages();
+  EXPECT_EQ(f.LumoXPMenuActive->SelectedPic(), rtl::PathJoin(b, "menu_sel_b.png"));
+  EXPECT_EQ(f.LumoXPMenuActive->Font().Size(), kDefaultFontSize);
+}
+
 TEST_F(ChromeTest, SkinChangeWithoutASkinObjectDoesNothing) {
   TMainFrm& f = Start();
   Login();

@@ -551,8 +551,9 @@ TEST_F(DefaultSkinTest, AnchorsArePlacedFirst) {
     EXPECT_LT(step(a.anchor), step(a.element)) << a.element << " is anchored on " << a.anchor;
 }
 
-// Every picture file of the folder is one the skin names (or the chooser's preview, or the
-// engine icons the shell looks up by name), and every name the file gives exists.
+// Every picture file of the folder is one the skin names (or the chooser's preview, the engine
+// icons the shell looks up by name, or the start page's tile backgrounds, which the page host
+// looks up by name), and every name the file gives exists.
 TEST_F(DefaultSkinTest, PicturesAndNamesMatch) {
   pugi::xml_document doc;
   ASSERT_TRUE(doc.load_file((kSkinDir + "/Skin.xml").c_str()));
@@ -565,7 +566,7 @@ TEST_F(DefaultSkinTest, PicturesAndNamesMatch) {
   for (const auto& entry : fs::directory_iterator(kSkinDir)) {
     std::string file = entry.path().filename().string();
     if (file == "Skin.xml" || file == "preview.png" || file == "search_baidu.ico" || file == "search_google.ico" ||
-        file == "search_taobao.ico")
+        file == "search_taobao.ico" || file == "squared_normal.png" || file == "squared_hot.png")
       continue;
     EXPECT_TRUE(named.count(file)) << file << " is shipped but not named by Skin.xml";
   }

@@ -1,9 +1,10 @@
 // skinpaint: draws the pictures of the Default skin.
 //
-//   skinpaint <skin folder> [--preview <window.png> [<parts.png>]]
+//   skinpaint <skin folder> [--palette deepblue] [--preview <window.png> [<parts.png>]]
 //   skinpaint --zoom <in.png> <x> <y> <w> <h> <out.png>
 //   skinpaint --res <folder>   (the pictures compiled into the shell, assets/res)
 //   skinpaint --adverts <AD folder>
+//   skinpaint --start <assets folder>
 //
 // Writes every picture into the folder (which must already hold Skin.xml for
 // the chooser thumbnail "preview.png"); with --preview also composes mock-ups.
@@ -14,8 +15,10 @@
 #include <string>
 
 #include "Adverts.h"
+#include "Paint.h"
 #include "Pictures.h"
 #include "Preview.h"
+#include "StartPictures.h"
 
 namespace {
 
@@ -48,6 +51,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 3 && std::string(argv[1]) == "--adverts") return skinpaint::PaintAdverts(argv[2]) ? 0 : 1;
+  if (argc == 3 && std::string(argv[1]) == "--start") {
+    int written = 0;
+    if (!skinpaint::PaintStartFiles(argv[2], &written)) return 1;
+    std::printf("skinpaint: %d start-page files written under %s\n", written, argv[2]);
+    return 0;
+  }
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s <skin folder> [--preview <window.png> [<parts.png>]]\n", argv[0]);
     return 2;
@@ -56,7 +65,10 @@ int main(int argc, char** argv) {
   std::string windowPng, partsPng;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--preview" && i + 1 < argc) {
+    if (a == "--palette" && i + 1 < argc && std::string(argv[i + 1]) == "deepblue") {
+      skinpaint::pal::UseDeepBluePalette();
+      ++i;
+    } else if (a == "--preview" && i + 1 < argc) {
       windowPng = argv[++i];
       if (i + 1 < argc) partsPng = argv[++i];
     } else {

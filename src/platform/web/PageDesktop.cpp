@@ -56,45 +56,4 @@ void ChooseSaveFile(const std::string& title, const std::string& suggestedName, 
   gtk_widget_show(dialog);
 }
 
-// ---- colour sheet ---------------------------------------------------------------------------
-
-struct TColourSheet::TImpl {
-  TColourSheet* owner = nullptr;
-  GtkWidget* box = nullptr;
-  double r = 1, g = 1, b = 1;
-};
-
-TColourSheet::TColourSheet(uint32_t rgb) : m_Impl(std::make_unique<TImpl>()) {
-  m_Impl->owner = this;
-  m_Impl->r = ((rgb >> 16) & 0xFF) / 255.0;
-  m_Impl->g = ((rgb >> 8) & 0xFF) / 255.0;
-  m_Impl->b = (rgb & 0xFF) / 255.0;
-  m_Impl->box = gtk_event_box_new();
-  g_object_ref_sink(m_Impl->box);
-  gtk_widget_set_app_paintable(m_Impl->box, TRUE);
-  g_signal_connect(m_Impl->box, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer data) -> gboolean {
-                     auto* impl = static_cast<TImpl*>(data);
-                     cairo_set_source_rgb(cr, impl->r, impl->g, impl->b);
-                     cairo_paint(cr);
-                     return TRUE;
-                   }),
-                   m_Impl.get());
-  g_signal_connect(m_Impl->box, "button-press-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEventButton* e, gpointer data) -> gboolean {
-                     auto* impl = static_cast<TImpl*>(data);
-                     if (e->button == 1 && e->type == GDK_BUTTON_PRESS && impl->owner->OnClick)
-                       impl->owner->OnClick();
-                     return FALSE;
-                   }),
-                   m_Impl.get());
-}
-
-TColourSheet::~TColourSheet() {
-  g_signal_handlers_disconnect_by_data(m_Impl->box, m_Impl.get());
-  gtk_widget_destroy(m_Impl->box);
-  g_object_unref(m_Impl->box);
-}
-
-NativeWidget TColourSheet::Widget() const { return m_Impl->box; }
-
 }  // namespace web

@@ -153,8 +153,7 @@ struct TWebBrowser::TImpl {
 
 TWebBrowser::TImpl::TImpl(TWebBrowser& o) : owner(o) {
   g_return_if_fail(ToolkitReady());
-  view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", detail::SharedWebContext(),
-                                      "settings", detail::SharedSettings(), nullptr));
+  view = detail::NewPageView();
   g_object_ref_sink(view);
   find = webkit_web_view_get_find_controller(view);
   gtk_widget_set_can_focus(GTK_WIDGET(view), TRUE);
@@ -623,6 +622,12 @@ bool TWebBrowser::HasFocus() const { return m_Impl->Alive() && gtk_widget_is_foc
 void TWebBrowser::SetZoom(double factor) {
   if (m_Impl->Alive() && factor > 0) webkit_web_view_set_zoom_level(m_Impl->view, factor);
 }
+
+void TWebBrowser::SetMuted(bool muted) {
+  if (m_Impl->Alive()) webkit_web_view_set_is_muted(m_Impl->view, muted);
+}
+
+bool TWebBrowser::IsMuted() const { return m_Impl->Alive() && webkit_web_view_get_is_muted(m_Impl->view); }
 
 double TWebBrowser::Zoom() const { return m_Impl->Alive() ? webkit_web_view_get_zoom_level(m_Impl->view) : 1.0; }
 

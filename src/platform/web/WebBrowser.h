@@ -91,6 +91,9 @@ class TWebBrowser {
   void Focus();
   bool HasFocus() const;        // the page is the focus of its window (plug)
   void SetZoom(double factor);  // 1.0 is 100 %
+  // The page's sound off or on (the engine's is-muted).
+  void SetMuted(bool muted);
+  bool IsMuted() const;
   double Zoom() const;
 
   // ---- find: every match is highlighted; the engine keeps the current match selected.

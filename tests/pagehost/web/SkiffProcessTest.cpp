@@ -1,6 +1,7 @@
 // The Skiff program against a stand-in for the shell: it logs in with the session from its
 // environment, renders a page of a local server into this process's tab sheet, reports title
-// and completion over the link, and ends once the shell closes the connection.
+// and completion over the link, and ends once the shell closes the connection; its start page
+// sends the background and tile clicks.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,11 +10,18 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
 #include <thread>
 
 #include "core/uMemIni.h"
 #include "platform/os/Spawn.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/System.h"
 #include "platform/vcl/EmbedSocket.h"
 #include "platform/vcl/Forms.h"
 #include "pagehost/FakeShell.h"
@@ -32,6 +40,69 @@ bool WaitFor(vcl::TApplication& app, TFakeShell& shell, const std::function<bool
   }
   return true;
 }
+
+void Pump(vcl::TApplication& app, TFakeShell& shell, int ms) {
+  auto end = Clock::now() + std::chrono::milliseconds(ms);
+  WaitFor(app, shell, [&] { return Clock::now() > end; }, ms / 1000.0 + 1);
+}
+
+void ClickAt(vcl::TPoint p) {
+  std::system(("xdotool mousemove " + std::to_string(p.X) + " " + std::to_string(p.Y) + " click 1").c_str());
+}
+
+// The page host ends within 15 s (the loop runs meanwhile), with exit code 0.
+void ExpectEndsByItself(vcl::TApplication& app, int32_t pid) {
+  int code = -1;
+  bool ended = false;
+  auto end = Clock::now() + std::chrono::seconds(15);
+  while (!ended && Clock::now() < end) {
+    app.ProcessMessages();
+    ended = os::WaitForChild(pid, 20, &code);
+  }
+  EXPECT_TRUE(ended) << "Skiff is still running";
+  if (!ended) ::kill(pid, SIGKILL);
+  EXPECT_EQ(code, 0);
+}
+
+// A process of ours and every process below it, with its name (comm) and state.
+struct TProc {
+  int32_t Pid;
+  std::string Name;
+  char State;
+};
+
+std::optional<TProc> ReadProc(int32_t pid, int32_t* parent = nullptr) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(f, stat)) return std::nullopt;
+  // pid (comm) state ppid ...: the name may hold spaces and parentheses, so cut at the last ')'.
+  const size_t open = stat.find('('), close = stat.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size()) return std::nullopt;
+  TProc p{pid, stat.substr(open + 1, close - open - 1), stat[close + 2]};
+  if (parent) *parent = std::atoi(stat.c_str() + close + 4);
+  return p;
+}
+
+std::vector<TProc> Descendants(int32_t root) {
+  std::map<int32_t, std::vector<int32_t>> children;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+    int32_t parent = 0;
+    if (ReadProc(std::atoi(name.c_str()), &parent)) children[parent].push_back(std::atoi(name.c_str()));
+  }
+  std::vector<TProc> out;
+  std::vector<int32_t> todo = children[root];
+  while (!todo.empty() && out.size() < 1000) {
+    const int32_t pid = todo.back();
+    todo.pop_back();
+    if (auto p = ReadProc(pid)) out.push_back(*p);
+    for (int32_t c : children[pid]) todo.push_back(c);
+  }
+  return out;
+}
+
+bool IsEngineProcess(const TProc& p) { return p.Name.rfind("WebKit", 0) == 0; }
 
 }  // namespace
 
@@ -90,16 +161,7 @@ TEST(SkiffProcessTest, LogsInRendersAPageReportsItAndEndsWithTheLink) {
 
   // The shell goes away: the page host ends by itself within a few seconds.
   shell.CloseLink();
-  int code = -1;
-  bool ended = false;
-  auto end = Clock::now() + std::chrono::seconds(15);
-  while (!ended && Clock::now() < end) {
-    app.ProcessMessages();
-    ended = os::WaitForChild(pid, 20, &code);
-  }
-  EXPECT_TRUE(ended) << "Skiff is still running";
-  if (!ended) ::kill(pid, SIGKILL);
-  EXPECT_EQ(code, 0);
+  ExpectEndsByItself(app, pid);
   EXPECT_TRUE(WaitFor(app, shell, [&] { return !sheet.HasPlug(); }, 10));
   server.stop();
   serverThread.join();
@@ -131,4 +193,103 @@ TEST(SkiffProcessTest, APortWhereNothingListensEndsItThroughTheCloseTimer) {
   if (!ended) ::kill(pid, SIGKILL);
   EXPECT_TRUE(ended);
   EXPECT_EQ(code, 0);
+}
+
+// The start page against the stand-in shell: the shipped tiles show inside this process's tab
+// sheet, a click on the empty background asks for the shell's window to come to the front
+// (MainMsg 212) and a click on a tile asks the shell to turn the tab into a URL tab on the
+// tile's address (MainMsg 211).
+TEST(SkiffProcessTest, StartPageBackgroundAndTileClicksReachTheShell) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "needs xdotool";
+  vcl::TApplication app(vcl::TBackendKind::Gtk);
+  vcl::TForm window;
+  window.SetBounds(40, 40, 700, 500);
+  vcl::TEmbedSocket& sheet = window.Make<vcl::TEmbedSocket>();
+  sheet.SetBounds(0, 0, 700, 500);
+  window.Show();
+  const uint32_t brHandle = sheet.BrHandle();
+  ASSERT_NE(brHandle, 0u);
+
+  TFakeShell shell;
+  int32_t pid = os::Spawn(SKIFF_PROGRAM, {SKIFF_PROGRAM, std::to_string(shell.Port())}, "",
+                          {{"SKIFF_SESSION", "{START-PAGE}"}});
+  ASSERT_GT(pid, 0);
+  TIPCPacket login;
+  ASSERT_TRUE(WaitFor(app, shell, [&] { return shell.Take(IPC_Login, login); })) << "no login";
+  shell.Send(IPCBuild::LoginReply(login.Header, 0, 0, 700, 500, 0, false, false));
+  shell.Send(IPCBuild::Start(5, int32_t(brHandle)));
+  ASSERT_TRUE(WaitFor(app, shell, [&] { return sheet.HasPlug(); })) << "no plug in the tab sheet";
+  Pump(app, shell, 1500);  // drawn and mapped
+
+  // 700 x 500: the row is wider than the sheet (x offset 0), y offset (500 - 490) / 2 = 5, so
+  // tile 1 is at (10, 105) and the sheet's top-left corner is empty background.
+  const vcl::TPoint origin = sheet.ClientToScreen({0, 0});
+  ClickAt({origin.X + 4, origin.Y + 4});
+  TIPCPacket top;
+  EXPECT_TRUE(WaitFor(app, shell, [&] { return shell.Take(IPC_MostTop, top); }, 10)) << "no bring-to-front";
+
+  ClickAt({origin.X + 10 + 123, origin.Y + 105 + 90});
+  TIPCPacket tile;
+  ASSERT_TRUE(WaitFor(app, shell, [&] { return shell.Take(IPC_StartNewURL, tile); }, 10)) << "no tile request";
+  TMemStreamIniFile ini;
+  ini.LoadFromBuffer(tile.Payload.data(), int32_t(tile.Payload.size()));
+  TIPCTabURL request = IPCRead::StartNewURL(ini);
+  EXPECT_EQ(request.TabID, 5);
+  // The shipped Start.ini beside the program names tile 1's address.
+  rtl::TIniFile start(rtl::PathJoin(rtl::PathJoin(QELM_DIST_DIR, "Start"), "Start.ini"));
+  EXPECT_EQ(request.URL, start.ReadString("Site1", "URL", "?"));
+
+  shell.CloseLink();
+  int code = -1;
+  bool ended = false;
+  auto end = Clock::now() + std::chrono::seconds(15);
+  while (!ended && Clock::now() < end) {
+    app.ProcessMessages();
+    ended = os::WaitForChild(pid, 20, &code);
+  }
+  if (!ended) ::kill(pid, SIGKILL);
+  EXPECT_TRUE(ended);
+}
+
+TEST(SkiffProcessTest, ItsEngineStartsBeforeAnyTabAndEndsWithItWhenTheShellGoesFirst) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  vcl::TApplication app(vcl::TBackendKind::Gtk);
+  TFakeShell shell;
+  int32_t pid = os::Spawn(SKIFF_PROGRAM, {SKIFF_PROGRAM, std::to_string(shell.Port())}, "",
+                          {{"SKIFF_SESSION", "{0A1B2C3D-PREWARM}"}});
+  ASSERT_GT(pid, 0);
+  TIPCPacket login;
+  ASSERT_TRUE(WaitFor(app, shell, [&] { return shell.Take(IPC_Login, login); })) << "no login";
+  shell.Send(IPCBuild::LoginReply(login.Header, 0, 0, 700, 500, 0, false, false));
+
+  // No tab exists, yet the network process and a web process are already running.
+  std::vector<TProc> engine;
+  EXPECT_TRUE(WaitFor(app, shell, [&] {
+    engine.clear();
+    bool web = false, network = false;
+    for (const TProc& p : Descendants(pid)) {
+      if (!IsEngineProcess(p)) continue;
+      engine.push_back(p);
+      web = web || p.Name.find("WebProc") != std::string::npos;
+      network = network || p.Name.find("Network") != std::string::npos;
+    }
+    return web && network;
+  }, 20)) << "engine processes: " << engine.size();
+
+  // The shell goes away before any tab: the page host ends by itself, and its engine with it.
+  shell.CloseLink();
+  ExpectEndsByItself(app, pid);
+  auto alive = [&] {
+    std::vector<int32_t> left;
+    // A zombie has ended; whoever adopted it reaps it.
+    for (const TProc& p : engine)
+      if (auto now = ReadProc(p.Pid); now && now->Name == p.Name && now->State != 'Z') left.push_back(p.Pid);
+    return left;
+  };
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  while (!alive().empty() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const std::vector<int32_t> left = alive();
+  EXPECT_TRUE(left.empty()) << left.size() << " engine processes outlived the page host";
+  for (int32_t p : left) ::kill(p, SIGKILL);
 }

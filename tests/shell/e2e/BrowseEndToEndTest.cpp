@@ -11,8 +11,10 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gdiplus/GPBitmap.h"
 #include "platform/os/Spawn.h"
 #include "platform/rtl/System.h"
 #include "E2ESupport.h"
@@ -47,19 +50,20 @@ uint32_t BigEndian(const std::string& s, size_t at) {
          uint32_t(uint8_t(s[at + 3]));
 }
 
-// Pixels of the whole screen that have the page's colour, read from an xwd dump of the root.
-long CountPagePixels(TRgb colour = kBlue) {
+// Calls visit(x, y, colour) for every pixel of the screen, read from an xwd dump of the root;
+// false when the dump could not be read.
+bool ForEachScreenPixel(const std::function<void(uint32_t x, uint32_t y, TRgb c)>& visit) {
   const std::string dump = Shell("xwd -root -silent 2>/dev/null");
-  if (dump.size() < 100) return -1;
+  if (dump.size() < 100) return false;
   auto field = [&](int i) { return BigEndian(dump, size_t(i) * 4); };
   const uint32_t headerSize = field(0), format = field(2), width = field(4), height = field(5);
   const uint32_t byteOrder = field(7), bpp = field(11), bytesPerLine = field(12);
   const uint32_t redMask = field(14), greenMask = field(15), blueMask = field(16), ncolors = field(19);
   // ZPixmap of 24- or 32-bit pixels; lines may be longer than their pixels.
   const uint32_t step = bpp / 8;
-  if (format != 2 || (bpp != 24 && bpp != 32) || bytesPerLine < width * step) return -1;
+  if (format != 2 || (bpp != 24 && bpp != 32) || bytesPerLine < width * step) return false;
   const size_t data = headerSize + size_t(ncolors) * 12;
-  if (dump.size() < data + size_t(bytesPerLine) * height) return -1;
+  if (dump.size() < data + size_t(bytesPerLine) * height) return false;
   auto channel = [](uint32_t v, uint32_t mask) {
     if (!mask) return 0u;
     while (!(mask & 1)) {
@@ -68,17 +72,44 @@ long CountPagePixels(TRgb colour = kBlue) {
     }
     return v & mask;
   };
-  long count = 0;
   for (uint32_t y = 0; y < height; ++y)
     for (uint32_t x = 0; x < width; ++x) {
       const size_t at = data + size_t(y) * bytesPerLine + size_t(x) * step;
       const uint8_t* p = reinterpret_cast<const uint8_t*>(dump.data() + at);
       uint32_t v = 0;
       for (uint32_t i = 0; i < step; ++i) v |= uint32_t(p[i]) << (8 * (byteOrder == 0 ? i : step - 1 - i));
-      if (channel(v, redMask) == colour.R && channel(v, greenMask) == colour.G && channel(v, blueMask) == colour.B)
-        ++count;
+      visit(x, y, TRgb{uint8_t(channel(v, redMask)), uint8_t(channel(v, greenMask)), uint8_t(channel(v, blueMask))});
     }
+  return true;
+}
+
+bool Same(TRgb a, TRgb b) { return a.R == b.R && a.G == b.G && a.B == b.B; }
+
+// Pixels of the whole screen that have the page's colour.
+long CountPagePixels(TRgb colour = kBlue) {
+  long count = 0;
+  if (!ForEachScreenPixel([&](uint32_t, uint32_t, TRgb c) { count += Same(c, colour); })) return -1;
   return count;
+}
+
+// The smallest screen rectangle holding every pixel of that colour; empty (W 0) when none.
+struct TBox {
+  int X = 0, Y = 0, W = 0, H = 0;
+  long Pixels = 0;
+};
+TBox ScreenBoxOf(TRgb colour) {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+  long n = 0;
+  ForEachScreenPixel([&](uint32_t x, uint32_t y, TRgb c) {
+    if (!Same(c, colour)) return;
+    ++n;
+    x0 = std::min(x0, int(x));
+    y0 = std::min(y0, int(y));
+    x1 = std::max(x1, int(x));
+    y1 = std::max(y1, int(y));
+  });
+  if (n == 0) return {};
+  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1, n};
 }
 
 // Children of pid named comm (from /proc).
@@ -132,6 +163,18 @@ class BrowseEndToEnd : public ::testing::Test {
                           "</title></head><body style=\"margin:0;background:#20a040\"></body></html>",
                       "text/html; charset=utf-8");
     });
+    // The start page's tiles and search endpoint point here; every request is recorded.
+    server.Get(R"(/tile\d|/s)", [this](const httplib::Request& req, httplib::Response& res) {
+      {
+        std::lock_guard<std::mutex> g(seenLock);
+        seen.push_back(req.target);
+      }
+      const bool search = req.path == "/s";
+      res.set_content(std::string("<html><head><title>") + (search ? "Results" : "Tile") +
+                          "</title></head><body style=\"margin:0;background:" + (search ? "#5090c0" : "#c05090") +
+                          "\"></body></html>",
+                      "text/html; charset=utf-8");
+    });
     port = server.bind_to_any_port("127.0.0.1");
     char folder[] = "/tmp/browse-e2e-XXXXXX";
     ASSERT_NE(::mkdtemp(folder), nullptr);
@@ -146,21 +189,13 @@ class BrowseEndToEnd : public ::testing::Test {
     }
     server.stop();
     if (serverThread.joinable()) serverThread.join();
+    if (!programFolder.empty()) Shell("rm -rf '" + programFolder + "'");
     if (!traceFile.empty()) std::remove(traceFile.c_str());
     if (!traceFolder.empty()) ::rmdir(traceFolder.c_str());
   }
 
   // The shell's event trace: lines "<tick> <event> <TabID> [text]" of one event name.
-  std::vector<std::string> TraceEvents(const std::string& event) const {
-    std::vector<std::string> out;
-    for (const std::string& line : ReadLines(traceFile)) {
-      std::istringstream in(line);
-      std::string tick, name;
-      in >> tick >> name;
-      if (name == event) out.push_back(line.substr(tick.size() + 1));
-    }
-    return out;
-  }
+  std::vector<std::string> TraceEvents(const std::string& event) const { return e2e::TraceEvents(traceFile, event); }
 
   // The page hosts of the shell that are still running.
   std::vector<int> LiveHosts() const {
@@ -176,6 +211,19 @@ class BrowseEndToEnd : public ::testing::Test {
   int port = 0;
   int32_t qelm = 0;
   std::string traceFolder, traceFile;
+  std::string programFolder;  // a copy of the program folder, when a test needs its own
+  std::mutex seenLock;
+  std::vector<std::string> seen;  // request targets, in order
+  bool Seen(const std::string& target) {
+    std::lock_guard<std::mutex> g(seenLock);
+    return std::find(seen.begin(), seen.end(), target) != seen.end();
+  }
+  std::string SeenList() {
+    std::lock_guard<std::mutex> g(seenLock);
+    std::string out;
+    for (const std::string& t : seen) out += " " + t;
+    return out;
+  }
 };
 
 }  // namespace
@@ -336,4 +384,87 @@ TEST_F(BrowseEndToEnd, WindowDragsMaximisesRestoresAndKeepsItsSmallestSize) {
   int exitCode = -1;
   EXPECT_TRUE(os::WaitForChild(qelm, 15000, &exitCode));
   EXPECT_EQ(exitCode, 0);
+}
+
+namespace {
+
+constexpr TRgb kTilePage{0xC0, 0x50, 0x90}, kResultPage{0x50, 0x90, 0xC0}, kSearchBox{0x40, 0x20, 0x60};
+TRgb TileColour(int i) { return {uint8_t(0x20 + i * 0x10), 0x70, 0x30}; }
+
+void WriteFlatPng(const std::string& path, int w, int h, TRgb c) {
+  gp::IGPBitmap b = gp::TGPBitmap::Create(w, h);
+  b->Fill(0xFF000000u | (uint32_t(c.R) << 16) | (uint32_t(c.G) << 8) | c.B);
+  b->SaveToFile(path, gp::TImageFileFormat::Png);
+}
+
+void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+}  // namespace
+
+// The start page of the real programs, from a program folder whose tiles and search endpoint
+// point at the test's server: the tiles show, the search box opens its results in a new tab
+// and a tile opens its site in the same tab.
+TEST_F(BrowseEndToEnd, StartPageTilesAndSearchOpenTheirPages) {
+  char folder[] = "/tmp/start-e2e-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  programFolder = folder;
+  Shell("cp -a '" + dist + "/.' '" + programFolder + "'");
+  const std::string server = "http://127.0.0.1:" + std::to_string(port);
+  std::string ini;
+  for (int i = 1; i <= 8; ++i) {
+    ini += "[T" + std::to_string(i) + "]\r\nID=" + std::to_string(i) + "\r\nName=t" + std::to_string(i) +
+           ".png\r\nCaption=Tile " + std::to_string(i) + "\r\nURL=" + server + "/tile" + std::to_string(i) + "\r\n";
+    WriteFlatPng(programFolder + "/Start/t" + std::to_string(i) + ".png", 229, 138, TileColour(i));
+  }
+  Write(programFolder + "/Start/Start.ini", ini);
+  WriteFlatPng(programFolder + "/Sreach/back.png", 473, 55, kSearchBox);
+  Write(programFolder + "/User.ini", "[ENDPOINTS]\r\nSEARCH_BAIDU=" + server + "/\r\n");
+
+  // The pointer starts away from where the window will show, so no tile is under it.
+  Shell("xdotool mousemove 0 0");
+  const std::string program = rtl::PathJoin(programFolder, "Qelm");
+  qelm = os::Spawn(program, {program}, programFolder, {{"QELM_TRACE", traceFile}});
+  ASSERT_GT(qelm, 0);
+  const std::string window = FindWindow(std::string(kStartTabText) + kShellCaption, 30000);
+  ASSERT_FALSE(window.empty()) << "no window on the start page";
+  // Tiles 1 and 2 of the first row show their pictures whole (229 x 138 each).
+  TBox tile2;
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        tile2 = ScreenBoxOf(TileColour(2));
+        return tile2.Pixels == 229 * 138 && ScreenBoxOf(TileColour(1)).Pixels == 229 * 138;
+      },
+      20000))
+      << "tile 2 pixels on screen: " << tile2.Pixels;
+
+  // The edit sits 135 pixels into the search box, 17 down; Enter searches in a new tab.
+  const TBox box = ScreenBoxOf(kSearchBox);
+  ASSERT_GT(box.Pixels, 10000) << "no search box";
+  // On a loaded machine the click's focus can land after the typing: try again, replacing the text.
+  bool searched = false;
+  for (int attempt = 0; attempt < 3 && !searched; ++attempt) {
+    Shell("xdotool mousemove " + std::to_string(box.X + 135 + 50) + " " + std::to_string(box.Y + 17 + 10) +
+          " click 1 sleep 0.5 key ctrl+a type ab");
+    Shell("xdotool sleep 0.2 key Return");
+    searched = PollUntil([&] { return TraceEvents("tab-created").size() >= 2; }, 8000);
+  }
+  // The new tab is made on the address as the page host encoded it, every byte as %XX. The web
+  // engine's network layer sends unreserved characters unescaped, so the server reads "ab".
+  ASSERT_TRUE(searched) << "no second tab; server got:" << SeenList() << "; trace:\n" << testsupport::ReadAll(traceFile);
+  EXPECT_EQ(TraceEvents("tab-created")[1], "tab-created 2 " + server + "/s?wd=%61%62");
+  EXPECT_TRUE(PollUntil([&] { return Seen("/s?wd=%61%62") || Seen("/s?wd=ab"); }, 20000))
+      << "the server got:" << SeenList();
+  EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kResultPage) > 100000; }, 20000)) << "the results do not show";
+
+  // Back to the start tab, then tile 2: its site opens in that tab.
+  const size_t tabsBefore = TraceEvents("tab-created").size();
+  const TGeometry g = WindowGeometry(window);
+  Shell("xdotool mousemove " + std::to_string(g.X + 60) + " " + std::to_string(g.Y + 46) + " click 1");
+  ASSERT_TRUE(PollUntil([&] { return ScreenBoxOf(TileColour(2)).Pixels == 229 * 138; }, 20000))
+      << "the start page did not come back";
+  Shell("xdotool mousemove " + std::to_string(tile2.X + tile2.W / 2) + " " + std::to_string(tile2.Y + tile2.H / 2) +
+        " click 1");
+  EXPECT_TRUE(PollUntil([&] { return Seen("/tile2"); }, 20000)) << "the server got:" << SeenList();
+  EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kTilePage) > 100000; }, 20000)) << "tile 2's page does not show";
+  EXPECT_EQ(TraceEvents("tab-created").size(), tabsBefore) << "a tile opens in the start page's own tab";
 }
