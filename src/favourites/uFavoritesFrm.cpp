@@ -21,9 +21,8 @@ void Place(vcl::TControl& c, vcl::TWinControl* parent, int x, int y, int w, int 
 
 // ---- the rename dialog ------------------------------------------------------------------------
 
-TSetDirNameFrm::TSetDirNameFrm(vcl::TForm* owner) : TShellDialog(379, 151, "重命名", TDialogCells::NormalButton) {
+TSetDirNameFrm::TSetDirNameFrm(vcl::TForm* owner) : TFavoritesDialog(379, 151, "重命名", owner) {
   SetName("SetDirNameFrm");
-  SetOwnerWindow(owner);
   Place(CaptionLabel, this, 12, 9, 200, 17, "重命名");
   Place(RzLabel1, this, 30, 56, 70, 17, "新名称：");
   Place(DirEdt, this, 100, 52, 240, 21);
@@ -63,9 +62,8 @@ void TSetDirNameFrm::CancelButClick() {
 // ---- the add dialog -----------------------------------------------------------------------------
 
 TFavoritesFrm::TFavoritesFrm(IFavoritesHost& host)
-    : TShellDialog(439, 392, kAddToFavoritesTitle, TDialogCells::NormalButton), m_Host(host) {
+    : TFavoritesDialog(439, 392, kAddToFavoritesTitle, host.FavoritesOwner()), m_Host(host) {
   SetName("FavoritesFrm");
-  SetOwnerWindow(host.FavoritesOwner());
   Place(CaptionLabel, this, 12, 9, 200, 17, kAddToFavoritesTitle);
   Place(HintLabel, this, 20, 42, 300, 17, "将页面添加到收藏夹中");
   Place(NameLabel, this, 20, 78, 50, 17, "名称：");

@@ -301,6 +301,31 @@ TEST_F(MainFrmFavoritesTest, WithoutAFileTheDialogShowsTheRootAndOkCreatesTheFil
   EXPECT_EQ(File(), "Added page");
 }
 
+TEST_F(MainFrmFavoritesTest, TheDialogIsAboveTheMainWindowSkinnedFromNormalAndDragged) {
+  TMainFrm& f = Start();
+  TFavoritesFrm& d = OpenAddDialog();
+  hl::ProcessMessages();
+  const hl::TWindowRecord w = hl::WindowOf(d);
+  EXPECT_TRUE(w.KeepAbove);
+  EXPECT_EQ(w.TransientFor, &f);
+  EXPECT_EQ(d.ClientWidth(), 439);
+  EXPECT_EQ(d.ClientHeight(), 392);
+  const TNormal& n = g_SkinControl->m_Normal;
+  EXPECT_EQ(d.PushUpCell(), n.btnlist[1] == 255 ? -1 : int(n.btnlist[1]));
+  EXPECT_EQ(d.PushDownCell(), n.btnlist[2] == 255 ? -1 : int(n.btnlist[2]));
+  EXPECT_EQ(d.CreateBut.ImgIcon, nullptr);
+  EXPECT_NE(d.OKBut.ImgIcon, nullptr);
+  // A press on the backdrop and a move with the button held: the window follows the pointer.
+  const vcl::TRect before = d.BoundsRect();
+  hl::MouseDown(d, vcl::mbLeft, 200, 60);
+  hl::MouseMove(d, 210, 70, {vcl::ssLeft});
+  hl::MouseMove(d, 240, 90, {vcl::ssLeft});
+  hl::MouseUp(d, vcl::mbLeft, 240, 90);
+  EXPECT_NE(d.BoundsRect().Left, before.Left);
+  d.CancelButClick();
+  EXPECT_FALSE(d.Visible());
+}
+
 TEST_F(MainFrmFavoritesTest, OkPutsTheItemLastInTheChosenFolderCutTo200Bytes) {
   WriteFavorites(kFavorites);
   Start();
