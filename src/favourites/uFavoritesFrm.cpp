@@ -172,6 +172,7 @@ vcl::TTreeNode* TFavoritesFrm::NewFolderNode() {
   vcl::TTreeNode* parent = DirTreeView.Selected();
   if (!parent) parent = DirTreeView.Items().GetFirstNode();
   if (!parent) return nullptr;  // no root node: the view was emptied
+  if (parent->Level() >= favourites::kMaxFolderDepth) return nullptr;  // could not be read back
   vcl::TTreeNode* node = DirTreeView.Items().AddChild(parent, favourites::kNewFolderName);
   SetKey(node, favourites::NewNodeKey());
   DirTreeView.FullExpand();

@@ -1,5 +1,6 @@
 #include "favourites/uFavoritesTree.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -151,6 +152,13 @@ int CountEntries(const TNodeList& list) {
   return n;
 }
 
+int FolderDepth(const TNodeList& list) {
+  int depth = 0;
+  for (const auto& n : list)
+    if (n->bDir) depth = std::max(depth, 1 + (n->DirList ? FolderDepth(*n->DirList) : 0));
+  return depth;
+}
+
 // ---- the file ----
 
 namespace {
@@ -277,6 +285,7 @@ std::string TFavoritesStore::SaveText() {
 }
 
 bool TFavoritesStore::Save(const std::string& path) {
+  if (FolderDepth(m_pFavorites->DirList) > kMaxFolderDepth) return false;
   const std::string text = SaveText();
   if (rtl::FileExists(path)) {
     std::string old;

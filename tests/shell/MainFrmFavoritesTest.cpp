@@ -395,6 +395,25 @@ TEST_F(MainFrmFavoritesTest, CancelledNewFolderLeavesNoNodeAndTheNextRenameRenam
   EXPECT_EQ(File(), "Renamed[新建文件夹[]]");
 }
 
+TEST_F(MainFrmFavoritesTest, NoNewFolderBelowTheDeepestLevelTheFileCanHold) {
+  std::string xml = "<Favorites>";
+  for (int i = 0; i < favourites::kMaxFolderDepth; ++i) xml += "<dir name='d" + std::to_string(i) + "'>";
+  for (int i = 0; i < favourites::kMaxFolderDepth; ++i) xml += "</dir>";
+  WriteFavorites(xml + "</Favorites>");
+  Start();
+  TFavoritesFrm& d = OpenAddDialog();
+  vcl::TTreeNode* deepest = DialogNode("d" + std::to_string(favourites::kMaxFolderDepth - 1));
+  ASSERT_NE(deepest, nullptr);
+  d.DirTreeView.SetSelected(deepest);
+  const std::string before = File();
+  d.CreateButClick();
+  d.N1Click();
+  hl::ProcessMessages();
+  EXPECT_EQ(deepest->Count(), 0);
+  EXPECT_FALSE(d.DirTreeView.IsEditing());
+  EXPECT_EQ(File(), before);
+}
+
 TEST_F(MainFrmFavoritesTest, RenameDialogAndDeletingTheRootNode) {
   WriteFavorites("<Favorites><dir name='A'><dir name='Deep'/></dir></Favorites>");
   Start();
