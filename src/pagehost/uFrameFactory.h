@@ -53,6 +53,11 @@ class IPageView {
   virtual void SaveToFile(const std::string& path, std::function<void(bool ok)> done) = 0;
   virtual void Print() = 0;
 
+  // The find bar's search (see web::TWebBrowser): each done runs once, in the order asked.
+  virtual void FindCount(const std::string& text, std::function<void(int total)> done) = 0;
+  virtual void FindToTxt(const std::string& text, int n, std::function<void(int total)> done) = 0;
+  virtual void ClearFindElement() = 0;
+
   TPageEvents Events;
 };
 

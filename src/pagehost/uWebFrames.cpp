@@ -57,6 +57,13 @@ class TWebPageView : public IPageView {
     m_Browser.SaveToFile(path, std::move(done));
   }
   void Print() override { m_Browser.Print(); }
+  void FindCount(const std::string& text, std::function<void(int)> done) override {
+    m_Browser.FindCount(text, std::move(done));
+  }
+  void FindToTxt(const std::string& text, int n, std::function<void(int)> done) override {
+    m_Browser.FindToTxt(text, n, std::move(done));
+  }
+  void ClearFindElement() override { m_Browser.ClearFindElement(); }
 
  private:
   web::TWebBrowser m_Browser;

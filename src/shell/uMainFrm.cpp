@@ -2,15 +2,20 @@
 // shutdown. The tabs are in uMainFrmTabs.cpp, skin and layout in uMainFrmLayout.cpp.
 #include "shell/uMainFrm.h"
 
+#include <pugixml.hpp>
+
 #include <cstdio>
 #include <exception>
 
+#include "link/uEndpoints.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
 #include "platform/rtl/Trace.h"
 #include "shell/uAddressFrm.h"
 #include "shell/uShellDialog.h"
+#include "shell/uSetDefaultFrm.h"
 #include "shell/uShellMessage.h"
+#include "shell/uUpgradeFrm.h"
 #include "skin/uSkinControl.h"
 
 TMainFrm* MainFrm = nullptr;
@@ -46,6 +51,9 @@ TMainFrm::TMainFrm(TMainFrmOptions options)
   SetMessageHandler(WM_MSG_SKIFFCLOSE, [this](vcl::TMessage& m) { MsgSkiffClose(m); });
   SetMessageHandler(WM_MSG_FORMMAXMIN, [this](vcl::TMessage& m) { MsgFormMaxMin(m); });
   SetMessageHandler(WM_MSG_SETSKIN, [this](vcl::TMessage& m) { MsgSetSkin(m); });
+  SetMessageHandler(WM_MSG_DOWNLOADICO, [this](vcl::TMessage& m) { MsgDownloadIco(m); });
+  SetMessageHandler(WM_MSG_UPDATECONFIG, [this](vcl::TMessage& m) { MsgUpdateConfig(m); });
+  SetMessageHandler(WM_MSG_DOWNCHECKCONFIG, [this](vcl::TMessage& m) { MsgDownCheckConfig(m); });
   SetMessageHandler(WM_MSG_FATAL, [this](vcl::TMessage& m) {
     Fatal(m.WParam == kFatalMissing ? kSkiffMissingText : kSkiffNoLoginText);
   });
@@ -66,6 +74,11 @@ TMainFrm::~TMainFrm() {
   // $2BD8 for this thread, so the window's handle goes before it is stopped.
   Detach();
   m_Link.reset();
+  // The worker posts to this window only; its jobs end with it.
+  if (m_Created) g_DownloadThread.reset();
+  // The upgrade dialog is transient for this window: it goes first.
+  g_UpgradeFrm.reset();
+  LoadCollectionTimer.reset();
   m_TurnTimer.reset();
   m_LoginTimer.reset();
   ClearTab();
@@ -164,9 +177,7 @@ void TMainFrm::FormCreate() {
   }
 }
 
-void TMainFrm::CreateDownloadWorker() {}    // the download worker and favicon fetches: later work
 void TMainFrm::CreateFavoritesWorker() {}   // the online favourites worker: later work
-void TMainFrm::LoadCollectionBar() {}       // Collection.xml and the recommended-sites bar: later work
 void TMainFrm::ActivateSkinnedMenus() {
   // The stored settings of the window's skinned-menu component, then its activation.
   if (!LumoXPMenuActive) {
@@ -196,7 +207,12 @@ void TMainFrm::ActivateSkinnedMenus() {
   }
   LumoXPMenuActive->SetActive(true);
 }
-void TMainFrm::StartConfigTimer() {}        // the one-shot remote configuration timer: later work
+
+void TMainFrm::CreateDownloadWorker() {
+  m_FaviconService = m_Options.FaviconService.empty() ? ReadEndpoint(m_ProgramFolder, TEndpoint::Favicon)
+                                                      : m_Options.FaviconService;
+  g_DownloadThread = std::make_unique<TDownloadThread>(Handle(), m_Options.Download);
+}
 
 void TMainFrm::StartBr(int) {
   // 1. Without the page host's program nothing starts; the user is told and the shell ends.

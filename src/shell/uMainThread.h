@@ -101,6 +101,8 @@ inline constexpr uint32_t WM_IPC_KILLAD = WM_IPC_BASE + IPC_KillAD;           //
 
 // What follows a page's title in the window caption.
 inline constexpr char SHELL_CAPTION[] = "Vantri浏览器1.0";
+// The program's name without its version (dialogs, the desktop entry).
+inline constexpr char SHELL_CAPTION_NAME[] = "Vantri浏览器";
 
 // ---- What the pump needs of the main window --------------------------------------------------
 

@@ -98,6 +98,7 @@ class ChromeTest : public ::testing::Test {
   TMainFrm& Start(const std::string& skinFolder = ShippedSkin()) {
     TMainFrmOptions o;
     o.ProgramFolder = folder.Path();
+    o.FaviconService = "http://127.0.0.1:9";  // no favicon leaves the machine
     o.SkinFolder = skinFolder;
     o.LinkFactory = [this](IShellWindow&) {
       auto link = std::make_unique<TFakeSkiffLink>(log);
@@ -646,7 +647,7 @@ TEST_F(ChromeTest, APressOnTheCaptionReleasesTheFolderButtons) {
   Login();
   TLumoMemuButton& folderBtn = f.SkinPanel->Make<TLumoMemuButton>();
   folderBtn.SetBounds(100, 106, 60, 24);
-  f.m_CollectionList.push_back(&folderBtn);
+  f.m_CollectionList.push_back(std::make_unique<TCollectionDir>("folder", &folderBtn));
   folderBtn.SetMemuState(msSelected);
   hl::MouseDown(f, vcl::mbLeft, 350, 15);
   EXPECT_EQ(folderBtn.MemuState(), msNone);

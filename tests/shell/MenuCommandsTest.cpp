@@ -250,7 +250,7 @@ TEST_F(MenuTest, LogoMenuEnablesRestoreOrMaximiseByTheVisibleButton) {
 
 TEST_F(MenuTest, PressesInTheWindowAndInADialogReleaseMenuAndFolderButtons) {
   Start();
-  frm->m_CollectionList.push_back(&folderButton);
+  frm->m_CollectionList.push_back(std::make_unique<TCollectionDir>("folder", &folderButton));
   for (vcl::TMouseButton b : {vcl::mbLeft, vcl::mbRight}) {
     PressAll();
     hl::MouseDown(*frm, b, 400, 300);
@@ -270,7 +270,7 @@ TEST_F(MenuTest, PressesInTheWindowAndInADialogReleaseMenuAndFolderButtons) {
 
 TEST_F(MenuTest, DeactivationReleasesTheButtonsAndClearsTheAddressState) {
   Start();
-  frm->m_CollectionList.push_back(&folderButton);
+  frm->m_CollectionList.push_back(std::make_unique<TCollectionDir>("folder", &folderButton));
   hl::Activate(*frm, true);
   PressAll();
   frm->bAddressState = true;

@@ -168,6 +168,7 @@ TEST_F(NavigationTest, EngineIconLoadsWhenTheSkinHasItAndStaysOtherwise) {
     std::filesystem::copy_file(ShippedSkin() + "/" + f, skin + "/" + f);
   TMainFrmOptions o;
   o.ProgramFolder = folder.Path();
+  o.FaviconService = "http://127.0.0.1:9";  // no favicon leaves the machine
   o.SkinFolder = skin;
   o.LinkFactory = [this](IShellWindow&) { return std::unique_ptr<ISkiffLink>(new TFakeSkiffLink(log)); };
   frm = std::make_unique<TMainFrm>(std::move(o));

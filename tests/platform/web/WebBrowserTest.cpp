@@ -101,16 +101,7 @@ class WebBrowserTest : public testing::Test {
   }
 
   // Runs a script and waits for its value.
-  std::string Script(const std::string& script) {
-    bool done = false;
-    std::string value;
-    browser->RunScript(script, [&](bool, const std::string& v) {
-      value = v;
-      done = true;
-    });
-    EXPECT_TRUE(WaitUntil([&] { return done; })) << script;
-    return value;
-  }
+  std::string Script(const std::string& script) { return RunScriptAndWait(*browser, script); }
 
   // Waits until the page has laid out and painted once, so input lands on its elements.
   void WaitForLayout() {

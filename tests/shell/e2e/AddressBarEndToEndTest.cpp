@@ -63,7 +63,7 @@ class AddressBarEndToEnd : public ::testing::Test {
       fs::copy(entry.path(), fs::path(folder) / name, fs::copy_options::recursive);
     }
     std::ofstream ini(folder + "/User.ini");
-    ini << "[ENDPOINTS]\r\nSEARCH_BAIDU=http://127.0.0.1:" << port << "\r\n";
+    ini << "[ENDPOINTS]\r\nSEARCH_BAIDU=http://127.0.0.1:" << port << "\r\nFAVICON=http://127.0.0.1:" << port << "\r\n";
     traceFile = folder + "/events.txt";
   }
   void TearDown() override {
