@@ -152,6 +152,15 @@ int CountEntries(const TNodeList& list) {
   return n;
 }
 
+int LevelOf(const TNodeList& list, uint64_t key) {
+  for (const auto& n : list) {
+    if (n->iKey == key) return 1;
+    if (n->bDir && n->DirList)
+      if (const int below = LevelOf(*n->DirList, key)) return below + 1;
+  }
+  return 0;
+}
+
 int FolderDepth(const TNodeList& list) {
   int depth = 0;
   for (const auto& n : list)

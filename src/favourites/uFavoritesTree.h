@@ -81,6 +81,8 @@ bool IsInside(const TMemuNodeInfo& outer, uint64_t inner);
 int32_t MaxLoadID(const TNodeList& list);
 // Entries at every depth.
 int CountEntries(const TNodeList& list);
+// The level of the node with that key (1 at the top of the list; 0 when absent).
+int LevelOf(const TNodeList& list, uint64_t key);
 // How deep folders nest in the list (0 without folders, 1 for folders without sub-folders).
 int FolderDepth(const TNodeList& list);
 

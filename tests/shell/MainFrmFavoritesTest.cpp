@@ -252,6 +252,38 @@ TEST_F(MainFrmFavoritesTest, DropTable) {
   }
 }
 
+TEST_F(MainFrmFavoritesTest, NoDropNestsFoldersDeeperThanTheFileCanHold) {
+  // d0 ... d61 nested, then a top-level Top[Sub[]] and an item: Top into d61 would reach 64,
+  // into d62's place 65.
+  std::string xml = "<Favorites>";
+  for (int i = 0; i < 62; ++i) xml += "<dir name='d" + std::to_string(i) + "'>";
+  xml += "<item><title>x</title></item>";
+  for (int i = 0; i < 62; ++i) xml += "</dir>";
+  WriteFavorites(xml + "<dir name='Top'><dir name='Sub'/></dir><dir name='Top2'><dir name='S'><dir name='T'/></dir></dir></Favorites>");
+  TMainFrm& f = Start();
+  f.FavoritesShowButClick();
+  vcl::TTreeView& view = *f.favoriteview;
+  auto drop = [&](const char* dragged, const char* target) {
+    view.SetSelected(PanelNode(dragged));
+    view.SetTopRow(view.VisibleRows().size() > 8 ? int(view.VisibleRows().size()) - 8 : 0);
+    vcl::TTreeNode* t = PanelNode(target);
+    ASSERT_FALSE(t->DisplayRect(false).IsEmpty());
+    // On the indent: the text of a node 61 levels deep lies far right of the panel.
+    f.favoriteviewDragDrop(5, t->DisplayRect(false).Top + 5);
+  };
+  const std::string before = File();
+  drop("Top2", "d61");  // 62 + 3 levels: refused
+  EXPECT_EQ(File(), before);
+  drop("Top", "d61");  // 62 + 2 = 64: taken
+  EXPECT_NE(File(), before);
+  EXPECT_EQ(favourites::FolderDepth([&] {
+              favourites::TFavoritesStore s;
+              s.Load(FilePath());
+              return std::move(s.List());
+            }()),
+            64);
+}
+
 TEST_F(MainFrmFavoritesTest, DoubleClickOnAnItemOpensItInANewTab) {
   WriteFavorites(kFavorites);
   TMainFrm& f = Start();
