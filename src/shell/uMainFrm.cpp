@@ -23,8 +23,9 @@ TMainFrm* MainFrm = nullptr;
 
 namespace {
 
-// Private: the start-up found something the user must be told (wParam: which text).
-constexpr uint32_t WM_MSG_FATAL = vcl::WM_USER + 601;
+// Private: the start-up found something the user must be told (wParam: which text). Outside
+// the numbers the catalogue gives ($0659 is the online favourites' MsgFavoritesOnline).
+constexpr uint32_t WM_MSG_FATAL = vcl::WM_USER + 900;
 enum : uintptr_t { kFatalMissing = 0, kFatalNoLogin = 1, kFatalSkin = 2 };
 
 const char* FatalText(uintptr_t kind) {
@@ -189,7 +190,6 @@ void TMainFrm::FormCreate() {
 }
 
 void TMainFrm::CreateFavoritesWorker() {}   // the online favourites worker: later work
-void TMainFrm::LoadFavoritesMenus() {}      // Favorites.xml and its menus: later work
 void TMainFrm::ActivateSkinnedMenus() {
   // The stored settings of the window's skinned-menu component, then its activation.
   if (!LumoXPMenuActive) {
