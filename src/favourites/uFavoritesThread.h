@@ -64,6 +64,22 @@ struct TFavoritesDownload {
 
 }  // namespace favourites
 
+// The requests the forms make; the worker answers them, tests record them.
+class IFavoritesRequests {
+ public:
+  virtual ~IFavoritesRequests() = default;
+  virtual void SendFavoritesReg(const std::string& sUserID, const std::string& sUserPaw) = 0;
+  virtual void SendFavoritesOnline(const std::string& sUserID, const std::string& sUserPaw) = 0;
+  virtual void SendFavoritesUpload(const std::string& sFavoritesName, const std::string& sIntroduction,
+                                   const std::string& sFilePath) = 0;
+  virtual void SendFavoritesDownlist() = 0;
+  virtual void SendFavoritesClear() = 0;
+  virtual void SendFavoritesDelete(const std::string& sFavoritesName) = 0;
+  virtual void SendFavoritesDownload(const std::string& sFavoritesName) = 0;
+  // The list form's handle, 0 for none.
+  virtual void SetListWindow(vcl::HWND wnd) = 0;
+};
+
 class TFavoritesThread;
 class TFavoritesServer;
 
@@ -88,14 +104,14 @@ class TFavoritesServer : public TEventSocketServer {
   std::atomic<int32_t> SocketHandle{-1};
 };
 
-class TFavoritesThread {
+class TFavoritesThread : public IFavoritesRequests {
  public:
   // Milliseconds of a monotonic clock; tests drive their own.
   using TClock = std::function<uint64_t()>;
 
   TFavoritesThread(std::string serverIP, int32_t port, std::string programFolder, vcl::HWND mainWnd,
                    TClock clock = {});
-  ~TFavoritesThread();
+  ~TFavoritesThread() override;
   TFavoritesThread(const TFavoritesThread&) = delete;
   TFavoritesThread& operator=(const TFavoritesThread&) = delete;
 
@@ -106,14 +122,14 @@ class TFavoritesThread {
   void RunCycle();
 
   // Requests (window thread).
-  void SendFavoritesReg(const std::string& sUserID, const std::string& sUserPaw);
-  void SendFavoritesOnline(const std::string& sUserID, const std::string& sUserPaw);
+  void SendFavoritesReg(const std::string& sUserID, const std::string& sUserPaw) override;
+  void SendFavoritesOnline(const std::string& sUserID, const std::string& sUserPaw) override;
   void SendFavoritesUpload(const std::string& sFavoritesName, const std::string& sIntroduction,
-                           const std::string& sFilePath);
-  void SendFavoritesDownlist();
-  void SendFavoritesClear();
-  void SendFavoritesDelete(const std::string& sFavoritesName);
-  void SendFavoritesDownload(const std::string& sFavoritesName);
+                           const std::string& sFilePath) override;
+  void SendFavoritesDownlist() override;
+  void SendFavoritesClear() override;
+  void SendFavoritesDelete(const std::string& sFavoritesName) override;
+  void SendFavoritesDownload(const std::string& sFavoritesName) override;
 
   // Connects with the transport's 10-second time-out on the calling thread (the worker).
   bool FavoritesConnect();
@@ -129,7 +145,7 @@ class TFavoritesThread {
 
   // The list form's handle: published before its first list request, cleared before it is
   // destroyed.
-  void SetListWindow(vcl::HWND wnd) { m_ListWnd.store(wnd); }
+  void SetListWindow(vcl::HWND wnd) override { m_ListWnd.store(wnd); }
 
   bool Connected() const { return m_Connected.load(); }
   std::string UserID() const;
