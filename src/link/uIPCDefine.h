@@ -78,6 +78,8 @@ inline constexpr uint16_t IPC_Stop = 54;
 inline constexpr uint16_t IPC_SaveWeb = 140;
 inline constexpr uint16_t IPC_SavePng = 141;  // the page host maps it; the shell never sends it
 inline constexpr uint16_t IPC_ReLoadSkin = 142;
+// The settings the status bar's toggles change, for a page host already logged in.
+inline constexpr uint16_t IPC_Config = 143;
 inline constexpr uint16_t IPC_ShowSource = 214;
 inline constexpr uint16_t IPC_Find = 215;
 
@@ -224,6 +226,8 @@ inline constexpr TIPCCatalogueEntry kTable[] = {
     IPC_ENTRY(IPC_SaveWeb, D::ToPageHost, SIGN_IPC, T::Tab),
     IPC_ENTRY(IPC_SavePng, D::ToPageHost, SIGN_IPC, T::Zero),
     IPC_ENTRY(IPC_ReLoadSkin, D::ToPageHost, SIGN_IPC, T::Zero),
+    IPC_ENTRY(IPC_Config, D::ToPageHost, SIGN_IPC, T::Zero,
+              {S::Config, {K::NewPage, K::IsSound, K::IsKillAD}}),
     IPC_ENTRY(IPC_ShowSource, D::ToPageHost, SIGN_IPC, T::Tab),
     IPC_ENTRY(IPC_Find, D::ToPageHost, SIGN_IPC, T::Tab),
     IPC_ENTRY(IPC_Hit, D::ToPageHost, SIGN_IPC, T::AsReceived),  // the echo, at once

@@ -125,6 +125,11 @@ TIPCPacket Ref(int32_t TabID) { return HeaderOnly(IPC_Ref, TabID); }
 TIPCPacket Stop(int32_t TabID) { return HeaderOnly(IPC_Stop, TabID); }
 TIPCPacket SaveWeb(int32_t TabID) { return HeaderOnly(IPC_SaveWeb, TabID); }
 TIPCPacket ReLoadSkin() { return HeaderOnly(IPC_ReLoadSkin); }
+TIPCPacket Config(int32_t NewPage, bool IsSound, bool IsKillAD) {
+  TIPCPayload p;
+  p.Section(S::Config).AddInt(K::NewPage, NewPage).AddBool(K::IsSound, IsSound).AddBool(K::IsKillAD, IsKillAD);
+  return TIPCPacket{MakeOutPacketed(IPC_Config), p.Text()};
+}
 TIPCPacket ShowSource(int32_t TabID) { return HeaderOnly(IPC_ShowSource, TabID); }
 TIPCPacket Find(int32_t TabID) { return HeaderOnly(IPC_Find, TabID); }
 
@@ -258,6 +263,14 @@ TIPCLoginReply LoginReply(const TMemStreamIniFile& ini) {
   r.IsSound = Int(ini, S::Config, K::IsSound) != 0;
   r.IsKillAD = Int(ini, S::Config, K::IsKillAD) != 0;
   r.Percentage = Int(ini, S::Config, K::Percentage);
+  return r;
+}
+
+TIPCLoginReply Config(const TMemStreamIniFile& ini) {
+  TIPCLoginReply r;
+  r.NewPage = Int(ini, S::Config, K::NewPage);
+  r.IsSound = Int(ini, S::Config, K::IsSound) != 0;
+  r.IsKillAD = Int(ini, S::Config, K::IsKillAD) != 0;
   return r;
 }
 

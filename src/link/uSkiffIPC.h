@@ -64,6 +64,8 @@ TIPCPacket Ref(int32_t TabID);
 TIPCPacket Stop(int32_t TabID);
 TIPCPacket SaveWeb(int32_t TabID);
 TIPCPacket ReLoadSkin();
+// The toggles' settings, as the Login reply's "[Config]".
+TIPCPacket Config(int32_t NewPage, bool IsSound, bool IsKillAD);
 TIPCPacket ShowSource(int32_t TabID);
 TIPCPacket Find(int32_t TabID);
 // The keep-alive answer: a header-only copy of what arrived.
@@ -171,6 +173,8 @@ namespace IPCRead {
 
 TIPCLoginRequest Login(const TMemStreamIniFile& ini);
 TIPCLoginReply LoginReply(const TMemStreamIniFile& ini);
+// IPC_Config: only NewPage, IsSound and IsKillAD are filled.
+TIPCLoginReply Config(const TMemStreamIniFile& ini);
 TIPCOpenURL OpenURL(const TMemStreamIniFile& ini);
 TIPCStart Start(const TMemStreamIniFile& ini);
 TIPCRect Move(const TMemStreamIniFile& ini);

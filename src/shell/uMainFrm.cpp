@@ -8,6 +8,8 @@
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
 #include "platform/rtl/Trace.h"
+#include "shell/uAddressFrm.h"
+#include "shell/uShellDialog.h"
 #include "shell/uShellMessage.h"
 #include "skin/uSkinControl.h"
 
@@ -31,6 +33,7 @@ TMainFrm::TMainFrm(TMainFrmOptions options)
   SetColor(vcl::clWhite);
   vcl::TForm::SetCaption(SHELL_CAPTION);
   CreateControls();
+  CreateMenus();
 
   SetMessageHandler(WM_IPC_LOGIN, [this](vcl::TMessage& m) { MsgLogin(m); });
   SetMessageHandler(WM_IPC_FRM, [this](vcl::TMessage& m) { MsgFrm(m); });
@@ -65,6 +68,11 @@ TMainFrm::~TMainFrm() {
   m_TurnTimer.reset();
   m_LoginTimer.reset();
   ClearTab();
+  // The program-wide hooks call into this window.
+  if (vcl::Application && m_HooksInstalled) {
+    vcl::Application->OnMessage = nullptr;
+    vcl::Application->OnDeactivate = nullptr;
+  }
   if (MainFrm == this) MainFrm = nullptr;
 }
 
@@ -155,12 +163,8 @@ void TMainFrm::FormCreate() {
   }
 }
 
-void TMainFrm::CreateAddressWindow() {}     // the address suggestion window: later work
-void TMainFrm::LoadURLList() {}             // the URL history: later work
-void TMainFrm::InstallMessageHook() {}      // the application-wide menu-key hook: later work
 void TMainFrm::CreateDownloadWorker() {}    // the download worker and favicon fetches: later work
 void TMainFrm::CreateFavoritesWorker() {}   // the online favourites worker: later work
-void TMainFrm::ShowSearchPlaceholder() {}   // the search box's placeholder: later work
 void TMainFrm::LoadFavoritesMenus() {}      // Favorites.xml and its menus: later work
 void TMainFrm::LoadCollectionBar() {}       // Collection.xml and the recommended-sites bar: later work
 void TMainFrm::ActivateSkinnedMenus() {
@@ -190,7 +194,6 @@ void TMainFrm::ActivateSkinnedMenus() {
   LumoXPMenuActive->SetActive(true);
 }
 void TMainFrm::StartConfigTimer() {}        // the one-shot remote configuration timer: later work
-void TMainFrm::SaveURL(const std::string&, const std::string&) {}  // history record: later work
 
 void TMainFrm::StartBr(int) {
   // 1. Without the page host's program nothing starts; the user is told and the shell ends.

@@ -31,10 +31,14 @@
 #include "platform/vcl/EmbedSocket.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
+#include "core/uHash.h"
+#include "shell/uHistoryFile.h"
 #include "platform/vcl/NativeControl.h"
 #include "platform/vcl/StdCtrls.h"
 #include "shell/uIPCWindow.h"
 #include "shell/uMainThread.h"
+#include "shell/uSearch.h"
 #include "shell/uShellChrome.h"
 #include "shell/uShellRes.h"
 #include "shell/uShellConfig.h"
@@ -43,6 +47,10 @@
 #include "skin/uSkinRecords.h"
 
 class TSkinControl;
+class TAddressFrm;
+class TPromptFrm;
+class TAboutFrm;
+class TSkinFrm;
 
 // ---- the tab record ------------------------------------------------------------------------
 
@@ -69,14 +77,17 @@ struct TURLPos {
   uint16_t X = 0, Y = 0, W = 0, H = 0;
 };
 
-// The search engines of the search box.
-enum TSreachWeb : uint8_t { swBaidu, swGoogle, swTaobao };
-
 // Window messages of the main window.
 inline constexpr uint32_t WM_MSG_CLOSEBR = vcl::WM_USER + 504;     // $05F8 MsgCloseBr
 inline constexpr uint32_t WM_MSG_FORMMAXMIN = vcl::WM_USER + 500;  // $05F4 MsgFormMaxMin
 inline constexpr uint32_t WM_MSG_SETSKIN = vcl::WM_USER + 503;     // $05F7 MsgSetSkin
 inline constexpr uint32_t WM_MSG_SKIFFCLOSE = WM_IPC_BASE + 400;   // $2CA0 MsgSkiffClose
+// Open an address / show it in the address edit; both carry a THistoryBlock.
+inline constexpr uint32_t WM_MSG_SELECTURL = vcl::WM_USER + 100;     // $0464 MsgSelectURL
+inline constexpr uint32_t WM_MSG_SELECTURLKEY = vcl::WM_USER + 101;  // $0465 MsgSelectURLKey
+
+// Told once the history is cleared.
+inline constexpr char kHistoryClearedText[] = "已经清除了您的上网记录!";
 
 inline constexpr char kSkiffProgram[] = "Skiff";
 inline constexpr uint32_t kLoginTimeoutMs = 15000;
@@ -93,6 +104,9 @@ struct TMainFrmOptions {
   // Told the user when the page host is missing or never logs in; the window then closes.
   // Empty: a message window.
   std::function<void(const std::string& text)> OnFatal;
+  // Tells the user something that needs no answer (the history was cleared). Empty: the prompt
+  // window.
+  std::function<void(const std::string& text)> OnPrompt;
 };
 
 // The pump's messages reach the window through TIPCWindowLink, on the form's own handle.
@@ -152,12 +166,136 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   void MsgSkiffClose(vcl::TMessage& Msg);
   void MsgFormMaxMin(vcl::TMessage& Msg);
 
+  // ---- URL history and address suggestions (uMainFrmHistory.cpp) ----
+  // The history: m_URLList holds the entries in history order and owns them; the two indexes
+  // hold exactly the list's entries (an entry with a blank title is only in the address index).
+  bool FindURL(const std::string& sTitle, const std::string& sAddr);
+  void LoadURLList();
+  void SetURLIni();
+  void SaveURL(const std::string& sTitle, const std::string& sURL);
+  // Removes the entry of exactly this address / exactly this title and address, from the list,
+  // the indexes and the file. False when there is none.
+  bool DelURL(const std::string& sURL);
+  bool DelURLEntry(const std::string& sTitle, const std::string& sURL);
+  void ClearURL();
+  void ClearHistory();
+  std::string HistoryFilePath() const;
+  // Suggestions.
+  void ShowAddress(TDoubleList* pShowList, bool bShow);
+  void HideAddressWindow();
+  void TestingAddressFrm(int X, int Y);
+  void MsgSelectURL(vcl::TMessage& Msg);
+  void MsgSelectURLKey(vcl::TMessage& Msg);
+  TAddressFrm* AddressFrm() const { return m_AddressFrm.get(); }
+
+  // ---- navigation and search (uMainFrmNav.cpp) ----
+  void gobtnClick(vcl::TObject* Sender);
+  void backbtnClick(vcl::TObject* Sender);
+  void forwardbtnClick(vcl::TObject* Sender);
+  void stopbtnMouseUp(vcl::TMouseButton Button);
+  void refreshbtnMouseUp(vcl::TMouseButton Button);
+  void homebtnClick(vcl::TObject* Sender);
+  void clearbtnClick(vcl::TObject*) { ClearHistory(); }
+  void URLEdtKeyDown(std::uint16_t& Key);
+  void URLEdtKeyUp(std::uint16_t& Key);
+  void URLEdtDblClick();
+  void urlframeDblClick();
+  void dropdownbtnMouseUp();
+  // Appends every history entry whose address holds sURL (case-sensitive), in history order;
+  // the entries stay the history's.
+  void GetFilterURL(const std::string& sURL, TDoubleList& pFilterList);
+  void ShowURLTxt(const std::string& sURL);
+  void ShowDefaultSearchTxt();
+  void SearchEdtKeyPress();
+  void SearchEdtMouseDown();
+  void SearchIcoImgClick();
+  void searchselbtnClick() { SearchIcoImgClick(); }
+  void N30Click() { ChooseSreachWeb(swBaidu); }
+  void Google2Click() { ChooseSreachWeb(swGoogle); }
+  void N31Click() { ChooseSreachWeb(swTaobao); }
+  void ChooseSreachWeb(TSreachWeb engine);
+  void searchbtnClick(vcl::TObject* Sender);
+  std::string SreachWeb(TSreachWeb nSreachWeb, const std::string& sSreachConnext) const;
+  // The search edit shows the grey placeholder, which is no search text.
+  bool SearchPlaceholderShown() const { return m_SearchPlaceholder; }
+
+  // ---- menu bar and commands (uMainFrmMenus.cpp) ----
+  // The menu-bar buttons drop their menus at their bottom-left corner.
+  void filemenubtnClick() { PopupMenuOf(filemenubtn, FileMemu.get()); }
+  void viewmemubtnClick() { PopupMenuOf(viewmemubtn, ViewMemu.get()); }
+  void favoritesmemubtnClick() { PopupMenuOf(favoritesmemubtn, FavoritesMemu.get()); }
+  void collectionmemubtnClick() { PopupMenuOf(collectionmemubtn, CollectionMemu.get()); }
+  void toolmenubtnClick() { PopupMenuOf(toolmenubtn, ToolMemu.get()); }
+  void helpmenubtnClick() { PopupMenuOf(helpmenubtn, HelpMemu.get()); }
+  // The application's hook: a left or right press in any window of ours hides the suggestions
+  // (unless on them) and releases the menu-bar and folder buttons. Never handled.
+  void WinMsg(vcl::TMsg& Msg, bool& Handled);
+  void ApplicationEventsDeactivate();
+  // Every menu-bar button and recommended-sites folder button to msNone.
+  void ReleaseMenuButtons();
+  // The item of that name in any of the window's menus; null when none.
+  vcl::TMenuItem* FindMenuItem(std::string_view name) const;
+  // The hot tab, null when m_HotTabPos is outside the list.
+  PTabRecord HotTab();
+  void N5Click() { AddTabButClick(nullptr); }
+  void N6Click();
+  void N9Click();
+  void N10Click() { CloseAllTab(); }
+  void N34Click();
+  void N25Click() { Close(); }
+  void N1Click();
+  void N8Click();
+  void N16Click();
+  void N17Click();
+  void N23Click();
+  void N24Click();
+  void N2Click() {}
+  void N11Click() {}
+  void N55Click() {}
+  void IE1Click() {}
+  void N3Click() { ClearHistory(); }
+  void N27Click() {}
+  void Internet1Click();
+  void N4Click() { feedbackbtnClick(); }
+  void N13Click();
+  void N36Click() {}
+  void N29Click();
+  void N15Click() { resbtnClick(); }
+  void N18Click() { maxbtnClick(); }
+  void N26Click() { Minimize(); }
+  void N33Click() { Close(); }
+  void N41Click() {}
+  void N40Click() {}
+  void N43Click() {}
+  void onlinebtnClick() {}
+  void feedbackbtnClick();
+  void LogoImageClick();
+  // The status bar's toggles: the clicked one hides, its partner shows in its place.
+  void newpagebtnClick();
+  void curpagebtnClick();
+  void soundyesbtnClick();
+  void soundnobtnClick();
+  // Tells a running page host the settings the toggles change.
+  void SendConfig();
+  // The skin chooser, modal; freed when it closes.
+  void OpenSkin();
+  // The desktop's network settings, spawned and not waited for; tried in order, the first on
+  // PATH wins.
+  static const std::vector<std::vector<std::string>>& InternetOptionsPrograms();
+
   // ---- window behaviour ----
   void FormCanResize(int& NewWidth, int& NewHeight, bool& Resize);
   void FormActivate();
   void maxbtnClick();
   void resbtnClick();
   void MsgSetSkin(vcl::TMessage& Msg);
+  // Tells the user something that needs no answer, in the message box m_PromptFrm (made on
+  // first use, shown without waiting). A text that arrives while the box shows is dropped.
+  void ShowPrompt(const std::string& text);
+  TPromptFrm* PromptFrm() const { return m_PromptFrm.get(); }
+  TAboutFrm* AboutFrm() const { return m_AboutFrm.get(); }
+  // The skin chooser while its modal run lasts, else null.
+  TSkinFrm* SkinFrm() const { return m_SkinFrm; }
   // Returns its argument: every caption text passes through here on its way to CaptionLabel.
   std::string SetCaption(const std::string& sCaption);
 
@@ -192,6 +330,9 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   uint16_t m_MaxTabCount = 1, m_MinTabCount = 0;
   int m_URLWidth = 0, m_URLHeight = 0;
   bool bAddressState = false;
+  TDoubleList m_URLList{&DisposeHistoryItem};
+  THashLineClass m_URLTitleHash{1024};
+  THashLineClass m_URLAddrHash{1024};
   bool m_CurrShowFinishPnled = false;
   TConfig m_Config;
 
@@ -253,8 +394,22 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
 
   // The recommended-sites folder buttons, in bar order; empty until the bar is loaded.
   std::vector<TLumoMemuButton*> m_CollectionList;
-  // The search engine the search box uses.
+  // The search engine the search box uses, and the menu that chooses it (opened under the
+  // engine icon).
   TSreachWeb m_SreachWeb = swBaidu;
+  std::unique_ptr<vcl::TPopupMenu> SreachPopmemu;
+  vcl::TMenuItem* N30 = nullptr;      // " 百度搜索"
+  vcl::TMenuItem* Google2 = nullptr;  // "Google搜索"
+  vcl::TMenuItem* N31 = nullptr;      // "淘宝搜索"
+  vcl::TImageList SreachImageList{16, 16};
+
+  // The menus, as the form declares them; made with the window.
+  std::unique_ptr<vcl::TPopupMenu> FileMemu, ViewMemu, FavoritesMemu, CollectionMemu, ToolMemu, HelpMemu;
+  std::unique_ptr<vcl::TPopupMenu> SysPopupMenu, OnlinePopupMenu;
+  vcl::TImageList MenuImageList{16, 16};       // 0 clear, 1 feedback, 2 home, 3 list
+  vcl::TImageList FavoritesImageList{16, 16};  // 0 a favourite, 1 a folder
+  // The window's menus in the order of the menu table.
+  std::vector<vcl::TPopupMenu*> Menus() const;
 
   // ---- for tests ----
   int TabCount() { return m_TabList.Count(); }
@@ -277,7 +432,6 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   void BindNavigationHandlers();
   // Steps of the start-up whose parts are built by later work.
   void CreateAddressWindow();
-  void LoadURLList();
   void InstallMessageHook();
   void CreateDownloadWorker();
   void CreateFavoritesWorker();
@@ -286,12 +440,10 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   void LoadCollectionBar();
   void ActivateSkinnedMenus();
   void StartConfigTimer();
-  void SaveURL(const std::string& sTitle, const std::string& sURL);
   // The cached favicon of an address, empty when none (the download of a missing one is
   // later work).
   std::string SaveURLIco(int iTabID, const std::string& sURL);
   // The address edit's text.
-  void SetAddressText(const std::string& text);
   // The address bar's icon: the favicon file, or none when empty or unreadable.
   void ShowURLIco(const std::string& file);
   PTabRecord NewTab(const std::string& sURL, TBrType iTabStyle, bool bShowFront, bool bBringToFront);
@@ -355,6 +507,24 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   TTabStripSkin StripSkin() const;
   void FormResized(vcl::TObject* Sender);
   void SetCaptionText(const std::string& text);
+  static void DisposeHistoryItem(void* item) { delete static_cast<PHistoryItem>(item); }
+  PHistoryItem AddHistoryItem(std::unique_ptr<THistoryItem> item);
+  void DelHistoryItem(PHistoryItem item);
+  void Prompt(const std::string& text);
+  bool WriteHistoryFile();
+  // Recent.ini's bytes as the list gives them: a recorded page appends its lines here, so the
+  // whole file is written without converting every entry again.
+  std::string m_HistoryFileText;
+  std::unique_ptr<TAddressFrm> m_AddressFrm;  // kept for the run once made
+  std::unique_ptr<TPromptFrm> m_PromptFrm;    // kept for the run once made
+  std::unique_ptr<TAboutFrm> m_AboutFrm;      // kept for the run once made
+  TSkinFrm* m_SkinFrm = nullptr;
+  bool m_SearchPlaceholder = false;
+  void CreateSreachMenu();
+  void CreateMenus();
+  void PopupMenuOf(TLumoMemuButton* button, vcl::TPopupMenu* menu);
+  void LoadSreachImages();
+  bool m_HooksInstalled = false;  // InstallMessageHook set the application's hooks
   void RaiseWindow();
   void DragForm(int x, int y, vcl::TShiftState shift);
   void ReleaseFolderButtons();

@@ -200,8 +200,6 @@ void TMainFrm::CreateControls() {
   BindNavigationHandlers();
 }
 
-void TMainFrm::BindNavigationHandlers() {}
-
 vcl::TControl* TMainFrm::GetrelyControl(std::string_view sControlName) const {
   const std::string name = rtl::Trim(sControlName);
   if (name.empty()) return nullptr;
@@ -217,8 +215,6 @@ void TMainFrm::SetCaptionText(const std::string& text) {
   vcl::TForm::SetCaption(text);
   if (vcl::Application) vcl::Application->Title = text;
 }
-
-void TMainFrm::SetAddressText(const std::string& text) { URLEdt->SetText(text); }
 
 void TMainFrm::ShowURLIco(const std::string& file) {
   if (file.empty() || !URLIcoImg->LoadFromFile(file)) URLIcoImg->Clear();

@@ -234,7 +234,7 @@ void TMainFrm::SetShowTabPanel() {
       SetCaptionText(caption);
       SetCaptionPos();
       rec->CurrURLIco = ico;  // the address bar's icon, once it exists
-      SetAddressText(url);
+      ShowURLTxt(url);
       SetTabState(btn);
       URLPageControl->SetActivePage(rec->Sheet.get());
     } else {
@@ -300,7 +300,7 @@ void TMainFrm::SetShowTabInfo() {
   forwardbtn->SetEnabled(forward);
   rec->CurrURLIco = rec->URLIco;
   ShowURLIco(rec->URLIco);
-  SetAddressText(url);
+  ShowURLTxt(url);
   rec->Tab->SetDrawTabState(bsTabUp);
   URLPageControl->SetActivePage(rec->Sheet.get());
 }
@@ -340,7 +340,7 @@ void TMainFrm::ClickTab(vcl::TObject* Sender) {
       status = rec->TabBarText;
     }
     SetCaptionText(rtl::Trim(caption).empty() ? std::string(SHELL_CAPTION) : caption);
-    SetAddressText(url);
+    ShowURLTxt(url);
     StatusBarLabel->SetCaption(status);
     // 3.
     m_HotTabPos = pos;
@@ -471,7 +471,7 @@ void TMainFrm::MsgAddress(int iTabID) {
     rtl::TLockGuard lock(m_TabListCS);
     url = rec->URL;
   }
-  SetAddressText(url);
+  ShowURLTxt(url);
 }
 
 void TMainFrm::MsgToolBarBack(int iTabID) {
@@ -513,8 +513,17 @@ void TMainFrm::MsgNewUrl(vcl::TMessage& Msg) {
   const auto* block = reinterpret_cast<const TURLBlock*>(Msg.WParam);
   if (!block) return;
   const std::string url = rtl::ReadUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS);
-  // Never refused, always hot.
-  NewTab(url, tttURL, true, true);
+  // Never refused. With "new tabs behind" (npCurr) the page's tab opens behind the hot one;
+  // otherwise it becomes hot.
+  bool behind;
+  {
+    rtl::TLockGuard lock(m_TabListCS);
+    behind = m_Config.NewPage == npCurr;
+  }
+  if (behind)
+    NewTab(url, tttURL, false, false);
+  else
+    NewTab(url, tttURL, true, true);
   Msg.Result = 1;
 }
 
@@ -539,7 +548,7 @@ void TMainFrm::MsgStartNewURL(vcl::TMessage& Msg) {
   rec->CurrURLIco = rec->URLIco;
   rec->Tab->SetURL(url);
   SettabIco(rec, complete);
-  SetAddressText(url);
+  ShowURLTxt(url);
 }
 
 void TMainFrm::URLPanelResize(vcl::TObject* Sender) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "link/uEndpoints.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
@@ -20,10 +21,14 @@ bool g_FavoritesOption = false;
 std::string g_CollectionURL = kDefaultCollectionURL;
 std::string g_HomeURL = kDefaultHomeURL;
 std::string g_FeedbackURL = kDefaultFeedbackURL;
+std::string g_WeiboURL = kDefaultWeiboURL;
 std::string g_LastVer = kDefaultLastVer;
 std::string g_DownloadURL = kDefaultDownloadURL;
 std::string g_StartURL;
 std::string g_Session;
+std::string g_SearchBaiduURL(EndpointDefault(TEndpoint::SearchBaidu));
+std::string g_SearchGoogleURL(EndpointDefault(TEndpoint::SearchGoogle));
+std::string g_SearchTaobaoURL(EndpointDefault(TEndpoint::SearchTaobao));
 
 void LoadConfig(std::string_view folder) {
   const std::string dir = folder.empty() ? rtl::ProgramFolder() : std::string(folder);
@@ -36,11 +41,15 @@ void LoadConfig(std::string_view folder) {
     g_FavoritesOption = ini.ReadBool("OPTIONS", "FAVORITES", false);
     g_SkinPath = SafeSkinName(ini.ReadString("SKIN", "PATH", kDefaultSkinPath));
   }
+  g_SearchBaiduURL = ReadEndpoint(dir, TEndpoint::SearchBaidu);
+  g_SearchGoogleURL = ReadEndpoint(dir, TEndpoint::SearchGoogle);
+  g_SearchTaobaoURL = ReadEndpoint(dir, TEndpoint::SearchTaobao);
   {
     rtl::TIniFile ini(rtl::PathJoin(dir, "Config.ini"));
     g_CollectionURL = ini.ReadString("URL", "COLLECTION", kDefaultCollectionURL);
     g_HomeURL = ini.ReadString("URL", "HOME", kDefaultHomeURL);
     g_FeedbackURL = ini.ReadString("URL", "FEEBACK", kDefaultFeedbackURL);
+    g_WeiboURL = ini.ReadString("URL", "WEIBO", kDefaultWeiboURL);
     g_LastVer = ini.ReadString("VER", "LastVer", kDefaultLastVer);
     g_DownloadURL = ini.ReadString("VER", "DownloadURL", kDefaultDownloadURL);
   }

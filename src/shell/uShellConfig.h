@@ -25,10 +25,16 @@ extern bool g_FavoritesOption;      // User.ini [OPTIONS] FAVORITES: read, nothi
 extern std::string g_CollectionURL; // Config.ini [URL] COLLECTION
 extern std::string g_HomeURL;       // Config.ini [URL] HOME
 extern std::string g_FeedbackURL;   // Config.ini [URL] FEEBACK
+extern std::string g_WeiboURL;      // Config.ini [URL] WEIBO: the maker's microblog page
 extern std::string g_LastVer;       // Config.ini [VER] LastVer
 extern std::string g_DownloadURL;   // Config.ini [VER] DownloadURL
 extern std::string g_StartURL;      // the first command-line argument, as given
 extern std::string g_Session;       // made by StartBr
+// The search box's endpoints, "scheme://host[:port]": User.ini [ENDPOINTS] SEARCH_BAIDU,
+// SEARCH_GOOGLE, SEARCH_TAOBAO; the defaults are link/uEndpoints.h's.
+extern std::string g_SearchBaiduURL;
+extern std::string g_SearchGoogleURL;
+extern std::string g_SearchTaobaoURL;
 
 // Built-in values of the settings a missing file or key leaves unset.
 inline constexpr char kDefaultFontName[] = "宋体";
@@ -39,6 +45,7 @@ inline constexpr char kDefaultHistoryFile[] = "Recent.ini";
 inline constexpr char kDefaultCollectionURL[] = "http://www.vantri.example/collection/Collection.xml";
 inline constexpr char kDefaultHomeURL[] = "http://www.vantri.example/";
 inline constexpr char kDefaultFeedbackURL[] = "http://bbs.vantri.example/feedback";
+inline constexpr char kDefaultWeiboURL[] = "http://weibo.vantri.example/";
 inline constexpr char kDefaultLastVer[] = "1.0.0.0";
 inline constexpr char kDefaultDownloadURL[] = "http://www.vantri.example/download/VantriSetup.exe";
 

@@ -28,7 +28,18 @@ void TPumpLink::IPC_ShowHide(int32_t ShowTabID, int32_t HideTabID) {
 void TPumpLink::IPC_Show2Hide(int32_t ShowTabID, int32_t HideTabID) {
   m_Pump->IPCControl->IPC_Show2Hide(ShowTabID, HideTabID);
 }
+void TPumpLink::IPC_Back(int32_t TabID) { m_Pump->IPCControl->IPC_Back(TabID); }
+void TPumpLink::IPC_Forward(int32_t TabID) { m_Pump->IPCControl->IPC_Forward(TabID); }
+void TPumpLink::IPC_Stop(int32_t TabID) { m_Pump->IPCControl->IPC_Stop(TabID); }
+void TPumpLink::IPC_Ref(int32_t TabID) { m_Pump->IPCControl->IPC_Ref(TabID); }
+void TPumpLink::IPC_Pause(int32_t TabID) { m_Pump->IPCControl->IPC_Pause(TabID); }
 void TPumpLink::IPC_ReLoadSkin() { m_Pump->IPCControl->IPC_ReLoadSkin(); }
+void TPumpLink::IPC_SaveWeb(int32_t TabID) { m_Pump->IPCControl->IPC_SaveWeb(TabID); }
+void TPumpLink::IPC_ShowSource(int32_t TabID) { m_Pump->IPCControl->IPC_ShowSource(TabID); }
+void TPumpLink::IPC_Find(int32_t TabID) { m_Pump->IPCControl->IPC_Find(TabID); }
+void TPumpLink::IPC_Config(int32_t NewPage, bool IsSound, bool IsKillAD) {
+  m_Pump->IPCControl->IPC_Config(NewPage, IsSound, IsKillAD);
+}
 void TPumpLink::Self_StartNet() { m_Pump->IPCControl->Self_StartNet(); }
 void TPumpLink::Self_CreateProc(std::string_view Path, std::string_view ExeName, std::string_view Session,
                                 int32_t Port) {

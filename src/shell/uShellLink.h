@@ -26,7 +26,19 @@ class ISkiffLink {
   virtual void IPC_CloseBr(int32_t TabID) = 0;
   virtual void IPC_ShowHide(int32_t ShowTabID, int32_t HideTabID) = 0;
   virtual void IPC_Show2Hide(int32_t ShowTabID, int32_t HideTabID) = 0;
+  // Navigation of one tab's page.
+  virtual void IPC_Back(int32_t TabID) = 0;
+  virtual void IPC_Forward(int32_t TabID) = 0;
+  virtual void IPC_Stop(int32_t TabID) = 0;
+  virtual void IPC_Ref(int32_t TabID) = 0;
+  virtual void IPC_Pause(int32_t TabID) = 0;
   virtual void IPC_ReLoadSkin() = 0;
+  // Page commands of the menus.
+  virtual void IPC_SaveWeb(int32_t TabID) = 0;
+  virtual void IPC_ShowSource(int32_t TabID) = 0;
+  virtual void IPC_Find(int32_t TabID) = 0;
+  // The toggles' settings for a page host already logged in.
+  virtual void IPC_Config(int32_t NewPage, bool IsSound, bool IsKillAD) = 0;
 
   // The pump's own work: start listening; start a page host with this session.
   virtual void Self_StartNet() = 0;
@@ -51,7 +63,16 @@ class TPumpLink : public ISkiffLink {
   void IPC_CloseBr(int32_t TabID) override;
   void IPC_ShowHide(int32_t ShowTabID, int32_t HideTabID) override;
   void IPC_Show2Hide(int32_t ShowTabID, int32_t HideTabID) override;
+  void IPC_Back(int32_t TabID) override;
+  void IPC_Forward(int32_t TabID) override;
+  void IPC_Stop(int32_t TabID) override;
+  void IPC_Ref(int32_t TabID) override;
+  void IPC_Pause(int32_t TabID) override;
   void IPC_ReLoadSkin() override;
+  void IPC_SaveWeb(int32_t TabID) override;
+  void IPC_ShowSource(int32_t TabID) override;
+  void IPC_Find(int32_t TabID) override;
+  void IPC_Config(int32_t NewPage, bool IsSound, bool IsKillAD) override;
   void Self_StartNet() override;
   void Self_CreateProc(std::string_view Path, std::string_view ExeName, std::string_view Session,
                        int32_t Port) override;

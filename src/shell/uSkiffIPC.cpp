@@ -28,6 +28,9 @@ void TIPCControl::IPC_Ref(int32_t TabID) { Queue(IPCBuild::Ref(TabID)); }
 void TIPCControl::IPC_Stop(int32_t TabID) { Queue(IPCBuild::Stop(TabID)); }
 void TIPCControl::IPC_SaveWeb(int32_t TabID) { Queue(IPCBuild::SaveWeb(TabID)); }
 void TIPCControl::IPC_ReLoadSkin() { Queue(IPCBuild::ReLoadSkin()); }
+void TIPCControl::IPC_Config(int32_t NewPage, bool IsSound, bool IsKillAD) {
+  Queue(IPCBuild::Config(NewPage, IsSound, IsKillAD));
+}
 void TIPCControl::IPC_ShowSource(int32_t TabID) { Queue(IPCBuild::ShowSource(TabID)); }
 void TIPCControl::IPC_Find(int32_t TabID) { Queue(IPCBuild::Find(TabID)); }
 

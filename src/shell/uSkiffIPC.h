@@ -28,6 +28,7 @@ class TIPCControl {
   void IPC_Stop(int32_t TabID);
   void IPC_SaveWeb(int32_t TabID);
   void IPC_ReLoadSkin();
+  void IPC_Config(int32_t NewPage, bool IsSound, bool IsKillAD);
   void IPC_ShowSource(int32_t TabID);
   void IPC_Find(int32_t TabID);
 

@@ -1,11 +1,11 @@
 #include "skin/uSkinControl.h"
 
-#include <cstring>
 #include <exception>
 
 #include "platform/rtl/SafeFile.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
+#include "platform/rtl/XmlFile.h"
 #include "skin/uSkinReaders.h"
 
 std::unique_ptr<TSkinControl> g_SkinControl;
@@ -140,169 +140,12 @@ void ReadIndicator(const pugi::xml_node& node, std::string& image, std::string& 
   pos = Pair(node, "statuspos", {0, 1}, kPair22);
 }
 
-bool StartsWith(std::string_view s, std::string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
-}
-
-// The encoding named by the file's XML declaration, or empty when it names none.
-std::string DeclaredEncoding(std::string_view data) {
-  if (StartsWith(data, "\xEF\xBB\xBF")) data.remove_prefix(3);
-  if (!StartsWith(data, "<?xml")) return {};
-  const size_t end = data.find("?>");
-  if (end == std::string_view::npos) return {};
-  std::string_view decl = data.substr(0, end);
-  const size_t key = decl.find("encoding");
-  if (key == std::string_view::npos) return {};
-  size_t i = key + 8;
-  auto skip = [&] {
-    while (i < decl.size() && (decl[i] == ' ' || decl[i] == '\t' || decl[i] == '\r' || decl[i] == '\n')) ++i;
-  };
-  skip();
-  if (i >= decl.size() || decl[i] != '=') return {};
-  ++i;
-  skip();
-  if (i >= decl.size() || (decl[i] != '"' && decl[i] != '\'')) return {};
-  const char quote = decl[i++];
-  const size_t close = decl.find(quote, i);
-  if (close == std::string_view::npos) return {};
-  return std::string(decl.substr(i, close - i));
-}
-
-bool IsGbkName(std::string_view encoding) {
-  for (std::string_view name : {"GBK", "GB2312", "CP936", "x-gbk"})
-    if (rtl::SameTextAscii(encoding, name)) return true;
-  return false;
-}
-
-// Whether the bytes are well-formed UTF-8 (what an undeclared XML file must be).
-bool IsValidUtf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    size_t len;
-    char32_t cp;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > s.size()) return false;
-    for (size_t k = 1; k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
-  }
-  return true;
-}
-
-// The parser silently drops text outside the root element and accepts further top-level
-// elements and repeated attributes; XML calls all of these not well-formed. Parsed as a
-// fragment, such text stays in the tree, so it can be seen here.
-bool HasRepeatedAttribute(const pugi::xml_node& node) {
-  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
-    for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute())
-      if (std::strcmp(a.name(), b.name()) == 0) return true;
-  return false;
-}
-
-// A reference at s[amp]: one of the five predefined entities or a character reference.
-bool IsReference(std::string_view s, size_t amp) {
-  const size_t semi = s.find(';', amp);
-  if (semi == std::string_view::npos) return false;
-  const std::string_view name = s.substr(amp + 1, semi - amp - 1);
-  for (std::string_view entity : {"lt", "gt", "amp", "quot", "apos"})
-    if (name == entity) return true;
-  if (name.size() < 2 || name[0] != '#') return false;
-  const bool hex = name[1] == 'x';
-  const std::string_view digits = name.substr(hex ? 2 : 1);
-  if (digits.empty()) return false;
-  for (char c : digits)
-    if (!(c >= '0' && c <= '9') && !(hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))))
-      return false;
-  return true;
-}
-
-// Raw text (as written, references not yet replaced): every "&" must start a reference, and an
-// attribute value may hold no "<".
-bool IsWellFormedText(std::string_view raw, bool attribute) {
-  for (size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '<' && attribute) return false;
-    if (raw[i] == '&' && !IsReference(raw, i)) return false;
-  }
-  return true;
-}
-
-// Checks one node of a tree parsed without replacing references.
-bool IsWellFormedNode(const pugi::xml_node& node) {
-  if (node.type() == pugi::node_pcdata) return IsWellFormedText(node.value(), false);
-  if (node.type() != pugi::node_element) return true;
-  if (HasRepeatedAttribute(node)) return false;
-  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
-    if (!IsWellFormedText(a.value(), true)) return false;
-  return true;
-}
-
-// The parser silently drops text outside the root element, accepts further top-level
-// elements, repeated attributes, a bare "&" and "<" in attribute values; XML calls all of these
-// not well-formed. raw is the file parsed as a fragment and without replacing references, so
-// that all of this is still to be seen in it.
-bool IsWellFormedTree(pugi::xml_document& raw) {
-  int elements = 0;
-  for (pugi::xml_node n = raw.first_child(); n; n = n.next_sibling()) {
-    if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) return false;
-    if (n.type() == pugi::node_element) ++elements;
-  }
-  if (elements != 1) return false;
-  // The walker visits the root's descendants, not the root itself.
-  struct TCheck : pugi::xml_tree_walker {
-    bool ok = true;
-    bool for_each(pugi::xml_node& node) override {
-      ok = IsWellFormedNode(node);
-      return ok;
-    }
-  } check;
-  pugi::xml_node root = raw.document_element();
-  return IsWellFormedNode(root) && root.traverse(check) && check.ok;
-}
-
-// Parses the file's bytes into doc; false when it is not well-formed. A file that declares
-// GBK is converted to UTF-8 first, so the document always holds UTF-8.
-bool ParseSkinFile(std::string data, pugi::xml_document& doc) {
-  pugi::xml_encoding encoding = pugi::encoding_auto;
-  const std::string declared = DeclaredEncoding(data);
-  if (IsGbkName(declared)) {
-    data = rtl::GbkToUtf8(data);
-    encoding = pugi::encoding_utf8;
-  } else if ((declared.empty() || rtl::SameTextAscii(declared, "UTF-8")) &&
-             data.find('\0') == std::string::npos && !IsValidUtf8(data)) {
-    return false;  // neither declared otherwise nor UTF-16/32 (those hold NUL bytes)
-  }
-  constexpr unsigned kRaw = (pugi::parse_default | pugi::parse_fragment) & ~pugi::parse_escapes;
-  pugi::xml_document raw;
-  if (!raw.load_buffer(data.data(), data.size(), kRaw, encoding) || !IsWellFormedTree(raw)) return false;
-  return static_cast<bool>(doc.load_buffer(data.data(), data.size(), pugi::parse_default, encoding));
-}
-
 }  // namespace
 
 bool skinxml::LoadSkinDocument(const std::string& path, pugi::xml_document& doc) {
   std::string data;
   if (!rtl::FileExists(path) || !rtl::ReadFileContents(path, data)) return false;
-  if (ParseSkinFile(std::move(data), doc)) return true;
+  if (rtl::ParseXmlText(std::move(data), doc)) return true;
   doc.reset();
   return false;
 }
@@ -376,7 +219,7 @@ void TSkinControl::LoadSkinXml() {
   if (!rtl::ReadFileContents(path, data)) return;
   // One guarded unit: the first error ends the load; what was written so far stays.
   try {
-    if (!ParseSkinFile(std::move(data), *m_SkinXml)) {
+    if (!rtl::ParseXmlText(std::move(data), *m_SkinXml)) {
       m_SkinXml->reset();
       return;
     }

@@ -30,7 +30,18 @@ class TFakeSkiffLink : public ISkiffLink {
   void IPC_Show2Hide(int32_t ShowTabID, int32_t HideTabID) override {
     Add("Show2Hide " + std::to_string(ShowTabID) + " " + std::to_string(HideTabID));
   }
+  void IPC_Back(int32_t TabID) override { Add("Back " + std::to_string(TabID)); }
+  void IPC_Forward(int32_t TabID) override { Add("Forward " + std::to_string(TabID)); }
+  void IPC_Stop(int32_t TabID) override { Add("Stop " + std::to_string(TabID)); }
+  void IPC_Ref(int32_t TabID) override { Add("Ref " + std::to_string(TabID)); }
+  void IPC_Pause(int32_t TabID) override { Add("Pause " + std::to_string(TabID)); }
   void IPC_ReLoadSkin() override { Add("ReLoadSkin"); }
+  void IPC_SaveWeb(int32_t TabID) override { Add("SaveWeb " + std::to_string(TabID)); }
+  void IPC_ShowSource(int32_t TabID) override { Add("ShowSource " + std::to_string(TabID)); }
+  void IPC_Find(int32_t TabID) override { Add("Find " + std::to_string(TabID)); }
+  void IPC_Config(int32_t NewPage, bool IsSound, bool IsKillAD) override {
+    Add("Config " + std::to_string(NewPage) + " " + std::to_string(IsSound) + " " + std::to_string(IsKillAD));
+  }
   void Self_StartNet() override { Add("StartNet"); }
   void Self_CreateProc(std::string_view Path, std::string_view ExeName, std::string_view Session,
                        int32_t Port) override {

@@ -552,7 +552,7 @@ TEST_F(DefaultSkinTest, AnchorsArePlacedFirst) {
 }
 
 // Every picture file of the folder is one the skin names (or the chooser's preview, the engine
-// icon the shell looks up by name, or the start page's tile backgrounds, which the page host
+// icons the shell looks up by name, or the start page's tile backgrounds, which the page host
 // looks up by name), and every name the file gives exists.
 TEST_F(DefaultSkinTest, PicturesAndNamesMatch) {
   pugi::xml_document doc;
@@ -565,8 +565,8 @@ TEST_F(DefaultSkinTest, PicturesAndNamesMatch) {
   for (const std::string& name : named) EXPECT_FALSE(Skin().PicturePath(name).empty()) << name;
   for (const auto& entry : fs::directory_iterator(kSkinDir)) {
     std::string file = entry.path().filename().string();
-    if (file == "Skin.xml" || file == "preview.png" || file == "search_baidu.ico" || file == "squared_normal.png" ||
-        file == "squared_hot.png")
+    if (file == "Skin.xml" || file == "preview.png" || file == "search_baidu.ico" || file == "search_google.ico" ||
+        file == "search_taobao.ico" || file == "squared_normal.png" || file == "squared_hot.png")
       continue;
     EXPECT_TRUE(named.count(file)) << file << " is shipped but not named by Skin.xml";
   }

@@ -273,6 +273,15 @@ bool PaintSkinPictures(const std::string& dir, int* written) {
     FillRoundRect(cr, 0, 0, 16, 16, 4, pal::kAccent);
     DrawGlyph(cr, Glyph::Search, 2, 2, 12, pal::kWhite, 1.5);
   });
+  // The other two engines of the search box: plain glyphs on their own colours.
+  out.Icon("search_google.ico", [](cairo_t* cr) {
+    FillRoundRect(cr, 0, 0, 16, 16, 4, Hex(0x2F9E58));
+    DrawGlyph(cr, Glyph::Globe, 2, 2, 12, pal::kWhite, 1.4);
+  });
+  out.Icon("search_taobao.ico", [](cairo_t* cr) {
+    FillRoundRect(cr, 0, 0, 16, 16, 4, Hex(0xEE7A22));
+    DrawGlyph(cr, Glyph::Star, 2, 2, 12, pal::kWhite, 1.4);
+  });
 
   // Menu bar: 40 x 24 nine-grid cells on the caption band.
   out.Strip("menubtn.png", 3, 40, 24, [](cairo_t* cr, int cell, int w, int h) {
@@ -425,6 +434,19 @@ bool PaintResPictures(const std::string& dir, int* written) {
   });
   // The status bar's picture: 16 x 16, before the status text.
   out.Single("status.png", 16, 16, [](cairo_t* cr) { DrawGlyph(cr, Glyph::Page, 0, 0, 16, pal::kInkSoft, 1.2); });
+  // The menus' image lists, 16 x 16: clear, feedback, home, list; a favourite and a folder.
+  out.Single("menu_clear.png", 16, 16, [](cairo_t* cr) { DrawGlyph(cr, Glyph::Broom, 0, 0, 16, pal::kInk, 1.3); });
+  out.Single("menu_feedback.png", 16, 16,
+             [](cairo_t* cr) { DrawGlyph(cr, Glyph::Feedback, 0, 0, 16, pal::kAccent, 1.3); });
+  out.Single("menu_home.png", 16, 16, [](cairo_t* cr) { DrawGlyph(cr, Glyph::Home, 0, 0, 16, pal::kInk, 1.3); });
+  out.Single("menu_list.png", 16, 16, [](cairo_t* cr) { DrawGlyph(cr, Glyph::Download, 0, 0, 16, pal::kGreen, 1.3); });
+  out.Single("fav_item.png", 16, 16, [](cairo_t* cr) { DrawGlyph(cr, Glyph::Page, 0, 0, 16, pal::kAccent, 1.2); });
+  out.Single("fav_folder.png", 16, 16, [](cairo_t* cr) { DrawGlyph(cr, Glyph::Folder, 0, 0, 16, pal::kFolderEdge, 1.2); });
+  // The message and about boxes' picture: 48 x 48.
+  out.Single("prompt.png", 48, 48, [](cairo_t* cr) {
+    FillRoundRect(cr, 2, 2, 44, 44, 10, pal::kAccent);
+    DrawGlyph(cr, Glyph::Globe, 8, 8, 32, pal::kWhite, 3);
+  });
   if (written) *written = out.count();
   return out.ok();
 }

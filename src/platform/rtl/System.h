@@ -24,6 +24,12 @@ std::string FindFileIgnoringCase(std::string_view folder, std::string_view name)
 bool FileExists(std::string_view path);
 bool DirectoryExists(std::string_view path);
 
+// The folders of the program folder where the page host's web context keeps its data
+// (cookies, local storage) and its cache. The shell empties the cache when the history is
+// cleared, so both programs name them from here.
+inline constexpr char kWebDataFolderName[] = "WebData";
+inline constexpr char kWebCacheFolderName[] = "WebCache";
+
 // A new GUID in its text form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (upper-case hex),
 // from the system's random source; empty when the system has none.
 std::string CreateGuidString();

@@ -537,6 +537,8 @@ void TWinControl::HandleNeeded() {
   TWidgetPeer* parentPeer = nullptr;
   if (parent_) {
     parent_->HandleNeeded();
+    // Making the parent's peer makes its children's, this one's among them.
+    if (peer_) return;
     parentPeer = parent_->peer_.get();
     if (!parentPeer) return;
   } else if (!dynamic_cast<TForm*>(this)) {

@@ -7,6 +7,7 @@
 #include "platform/vcl/EmbedSocket.h"
 #include "platform/vcl/EmbeddedForm.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/GtkInput.h"
 #include "platform/vcl/NativeControl.h"
 #include "platform/vcl/ScrollBox.h"
 #include "platform/vcl/StdCtrls.h"
@@ -23,9 +24,10 @@
 #include <string>
 
 namespace vcl {
-namespace {
 
 // ---- input translation -----------------------------------------------------------------------
+
+namespace gtkinput {
 
 TShiftState ShiftOf(guint state) {
   TShiftState s;
@@ -76,7 +78,6 @@ std::uint16_t VirtualKey(guint keyval) {
   }
 }
 
-// The character a key types, for KeyPress; 0 for none.
 char32_t TypedChar(GdkEventKey* e) {
   if (e->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) return 0;
   if (e->keyval == GDK_KEY_Return || e->keyval == GDK_KEY_KP_Enter) return U'\r';
@@ -84,6 +85,15 @@ char32_t TypedChar(GdkEventKey* e) {
   if (e->keyval == GDK_KEY_Escape) return 27;
   return gdk_keyval_to_unicode(e->keyval);
 }
+
+}  // namespace gtkinput
+
+namespace {
+
+using gtkinput::ButtonOf;
+using gtkinput::ShiftOf;
+using gtkinput::TypedChar;
+using gtkinput::VirtualKey;
 
 const char* CursorName(TCursorKind c) {
   switch (c) {

@@ -40,11 +40,11 @@ bool ToolkitReady() {
 }
 
 std::string WebDataFolder() {
-  return g_DataFolder.empty() ? rtl::PathJoin(rtl::ProgramFolder(), "WebData") : g_DataFolder;
+  return g_DataFolder.empty() ? rtl::PathJoin(rtl::ProgramFolder(), rtl::kWebDataFolderName) : g_DataFolder;
 }
 
 std::string WebCacheFolder() {
-  return g_CacheFolder.empty() ? rtl::PathJoin(rtl::ProgramFolder(), "WebCache") : g_CacheFolder;
+  return g_CacheFolder.empty() ? rtl::PathJoin(rtl::ProgramFolder(), rtl::kWebCacheFolderName) : g_CacheFolder;
 }
 
 namespace detail {

@@ -18,3 +18,47 @@ inline std::string Shell(const std::string& command) {
 }
 
 }  // namespace xtest
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "platform/vcl/Forms.h"
+
+namespace xtest {
+
+// Runs the loop until done() or timeout; true when done.
+inline bool PumpUntil(vcl::TApplication& app, const std::function<bool()>& done, int timeoutMs = 10000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return done();
+    app.ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+inline void PumpFor(vcl::TApplication& app, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  PumpUntil(app, [&] { return std::chrono::steady_clock::now() > end; }, ms + 1000);
+}
+
+// xdotool runs beside the loop, which must keep turning to receive what it sends.
+class TXdotool {
+ public:
+  explicit TXdotool(std::string args) : thread_([this, a = std::move(args)] {
+      rc_ = std::system(("xdotool " + a).c_str());
+      done_ = true;
+    }) {}
+  ~TXdotool() { thread_.join(); }
+  bool Done() const { return done_; }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::atomic<int> rc_{-1};
+  std::thread thread_;
+};
+
+}  // namespace xtest

@@ -4,6 +4,7 @@
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/EmbedSocket.h"
 #include "platform/vcl/NativeControl.h"
+#include "platform/vcl/StdCtrls.h"
 
 namespace vcltest {
 namespace {
@@ -27,6 +28,39 @@ TEST_F(FormTest, CaptionIsTheWindowTitleAndShowHideReachTheWindow) {
   EXPECT_EQ(hl::WindowOf(f).Title, "新标题");
   f.Hide();
   EXPECT_FALSE(hl::WindowOf(f).Visible);
+}
+
+// A panel that counts the native sides made for it.
+class TCountingPanel : public TWinControl {
+ public:
+  int PeersMade = 0;
+
+ protected:
+  std::unique_ptr<TWidgetPeer> CreatePeer(TBackend& backend, TWidgetPeer* parentPeer) override {
+    ++PeersMade;
+    return TWinControl::CreatePeer(backend, parentPeer);
+  }
+};
+
+// The first native side asked for is a socket deep in the tree, before the form was shown: the
+// form's side makes the panel's with all its children, and the panel's must not be made again
+// over it (that would drop the edit's native widget with the first one).
+TEST_F(FormTest, NativeSideAskedForDeepInTheTreeIsMadeOncePerControl) {
+  TForm f;
+  f.SetBounds(0, 0, 300, 200);
+  auto& panel = f.Make<TCountingPanel>();
+  panel.SetBounds(0, 0, 300, 200);
+  auto& edit = panel.Make<TEdit>();
+  auto& area = panel.Make<TCountingPanel>();
+  auto& socket = area.Make<TEmbedSocket>();
+  EXPECT_NE(socket.BrHandle(), 0u);
+  EXPECT_EQ(panel.PeersMade, 1);
+  EXPECT_EQ(area.PeersMade, 1);
+  TWidgetPeer* editPeer = edit.Peer();
+  ASSERT_NE(editPeer, nullptr);
+  f.Show();
+  EXPECT_EQ(edit.Peer(), editPeer);
+  EXPECT_EQ(panel.PeersMade, 1);
 }
 
 TEST_F(FormTest, KeepAboveAndOwner) {

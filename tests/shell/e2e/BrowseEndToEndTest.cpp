@@ -28,9 +28,11 @@
 #include "platform/gdiplus/GPBitmap.h"
 #include "platform/os/Spawn.h"
 #include "platform/rtl/System.h"
-#include "support/TestProcess.h"
+#include "E2ESupport.h"
 
 namespace {
+
+using namespace e2e;
 
 constexpr char kTitle[] = "Blue test page";
 // The pages' backgrounds, as the screen shows them.
@@ -42,12 +44,6 @@ constexpr TRgb kGreen{0x20, 0xA0, 0x40};
 constexpr char kGreenTitle[] = "Green second page";
 constexpr char kShellCaption[] = "-Vantri浏览器1.0";
 constexpr char kStartTabText[] = "起始页";
-
-using testsupport::Shell;
-
-bool PollUntil(const std::function<bool()>& done, int timeoutMs) {
-  return testsupport::PollUntil(done, timeoutMs, 200);
-}
 
 uint32_t BigEndian(const std::string& s, size_t at) {
   return (uint32_t(uint8_t(s[at])) << 24) | (uint32_t(uint8_t(s[at + 1])) << 16) | (uint32_t(uint8_t(s[at + 2])) << 8) |
@@ -136,13 +132,6 @@ std::vector<int> ChildrenNamed(int pid, const std::string& comm) {
     if (ppid == pid && line.substr(open + 1, close - open - 1) == comm) out.push_back(p);
   }
   ::closedir(d);
-  return out;
-}
-
-std::vector<std::string> ReadLines(const std::string& path) {
-  std::vector<std::string> out;
-  std::ifstream f(path);
-  for (std::string line; std::getline(f, line);) out.push_back(line);
   return out;
 }
 
@@ -245,36 +234,6 @@ class BrowseEndToEnd : public ::testing::Test {
     return out;
   }
 };
-
-struct TGeometry {
-  int X = 0, Y = 0, W = 0, H = 0;
-};
-
-TGeometry WindowGeometry(const std::string& window) {
-  const std::string g = Shell("xdotool getwindowgeometry --shell " + window);
-  TGeometry r;
-  auto read = [&](const char* key, int& v) {
-    const size_t at = g.find(key);
-    if (at != std::string::npos) v = std::atoi(g.c_str() + at + std::strlen(key));
-  };
-  read("X=", r.X);
-  read("Y=", r.Y);
-  read("WIDTH=", r.W);
-  read("HEIGHT=", r.H);
-  return r;
-}
-
-std::string FindWindow(const std::string& caption, int timeoutMs) {
-  std::string window;
-  PollUntil(
-      [&] {
-        window = Shell("xdotool search --name '" + caption + "' 2>/dev/null | head -1");
-        return !window.empty();
-      },
-      timeoutMs);
-  if (!window.empty()) window.erase(window.find_last_not_of("\n") + 1);
-  return window;
-}
 
 }  // namespace
 

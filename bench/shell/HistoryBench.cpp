@@ -1,0 +1,93 @@
+// The URL history on the window thread: loading a 10,000-entry Recent.ini, recording one more
+// page at 10,000 entries (goal 20 ms), and the resident size of that history.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/rtl/SafeFile.h"
+#include "platform/rtl/System.h"
+#include "platform/vcl/Forms.h"
+#include "shell/FakeSkiffLink.h"
+#include "shell/uMainFrm.h"
+#include "support/TestSkin.h"
+
+namespace {
+
+std::string PageTitle(int i) { return "测试页面 Page number " + std::to_string(i); }
+std::string PageURL(int i) { return "http://bench" + std::to_string(i % 97) + ".test/path/" + std::to_string(i) + "?q=x"; }
+
+std::string HistoryText(int entries) {
+  std::vector<std::unique_ptr<THistoryItem>> owned;
+  std::vector<const THistoryItem*> items;
+  for (int i = 0; i < entries; ++i) {
+    owned.push_back(MakeHistoryItem(PageTitle(i), PageURL(i)));
+    items.push_back(owned.back().get());
+  }
+  return FormatHistoryText(items);
+}
+
+const std::string& Fixture10000() {
+  static const std::string text = HistoryText(10000);
+  return text;
+}
+
+struct THistoryBench {
+  explicit THistoryBench(int entries) {
+    rtl::ReplaceFileContents(rtl::PathJoin(folder.Path(), "Recent.ini"), HistoryText(entries));
+    TMainFrmOptions o;
+    o.ProgramFolder = folder.Path();
+    o.LinkFactory = [this](IShellWindow&) { return std::unique_ptr<ISkiffLink>(new TFakeSkiffLink(log)); };
+    frm = std::make_unique<TMainFrm>(std::move(o));
+  }
+  ~THistoryBench() { frm.reset(); }
+
+  vcl::TApplication app{vcl::TBackendKind::Headless};
+  testsupport::TTempProgramFolder folder;
+  std::vector<std::string> log;
+  std::unique_ptr<TMainFrm> frm;
+};
+
+// Heap bytes in use: freed blocks the allocator keeps do not count, as they would in VmRSS.
+size_t HeapInUse() { return mallinfo2().uordblks; }
+
+void BM_LoadURLList10000(benchmark::State& state) {
+  THistoryBench b(10000);
+  for (auto _ : state) b.frm->LoadURLList();
+  state.counters["entries"] = b.frm->m_URLList.Count();
+}
+BENCHMARK(BM_LoadURLList10000)->Unit(benchmark::kMillisecond);
+
+void BM_SaveURLAt10000(benchmark::State& state) {
+  THistoryBench b(10000);
+  b.frm->LoadURLList();
+  int i = 10000;
+  for (auto _ : state) {
+    b.frm->SaveURL(PageTitle(i), PageURL(i));
+    ++i;
+  }
+  state.counters["entries"] = b.frm->m_URLList.Count();
+}
+BENCHMARK(BM_SaveURLAt10000)->Unit(benchmark::kMillisecond);
+
+void BM_HistoryResidentSize10000(benchmark::State& state) {
+  THistoryBench b(10000);
+  double grown = 0;
+  for (auto _ : state) {
+    b.frm->ClearURL();
+    b.frm->LoadURLList();  // the file as the load leaves it
+    b.frm->ClearURL();
+    rtl::ReplaceFileContents(b.frm->HistoryFilePath(), Fixture10000());
+    const size_t before = HeapInUse();
+    b.frm->LoadURLList();
+    grown = double(HeapInUse() - before);
+  }
+  state.counters["heap_KiB"] = grown / 1024;
+  state.counters["bytes_per_entry"] = grown / b.frm->m_URLList.Count();
+}
+BENCHMARK(BM_HistoryResidentSize10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+

@@ -1,0 +1,285 @@
+#include "favourites/uFavoritesTree.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/rtl/SafeFile.h"
+#include "platform/rtl/Strings.h"
+#include "platform/rtl/System.h"
+#include "platform/rtl/XmlFile.h"
+
+namespace favourites {
+
+uint64_t NewNodeKey() {
+  static uint64_t s_next = 0;
+  return ++s_next;
+}
+
+std::string CutField(std::string_view text) { return rtl::CutToGbkBytes(text, kFieldBytes); }
+
+std::unique_ptr<TMemuNodeInfo> TMemuNodeInfo::NewFolder(std::string_view name, int32_t loadId) {
+  auto node = std::make_unique<TMemuNodeInfo>();
+  node->iLoadID = loadId;
+  node->bDir = true;
+  node->sName = CutField(name);
+  node->DirList = std::make_unique<TNodeList>();
+  return node;
+}
+
+std::unique_ptr<TMemuNodeInfo> TMemuNodeInfo::NewItem(std::string_view title, std::string_view url, int32_t loadId) {
+  auto node = std::make_unique<TMemuNodeInfo>();
+  node->iLoadID = loadId;
+  node->sName = CutField(title);
+  node->sTitle = node->sName;
+  node->sUrl = CutField(url);
+  return node;
+}
+
+// ---- searches ----
+
+namespace {
+
+// Visits every node in pre-order; visit(list, index) returns true to stop.
+template <class Visit>
+bool Walk(TNodeList& list, Visit&& visit) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (visit(list, i)) return true;
+    TMemuNodeInfo& node = *list[i];
+    if (node.bDir && node.DirList && Walk(*node.DirList, visit)) return true;
+  }
+  return false;
+}
+
+template <class Match>
+PMemuNodeInfo FindFirst(TNodeList& list, Match&& match) {
+  PMemuNodeInfo found = nullptr;
+  Walk(list, [&](TNodeList& l, size_t i) {
+    if (!match(*l[i])) return false;
+    found = l[i].get();
+    return true;
+  });
+  return found;
+}
+
+bool SameTrimmed(std::string_view a, std::string_view b) { return rtl::SameTextAscii(rtl::Trim(a), rtl::Trim(b)); }
+
+}  // namespace
+
+PMemuNodeInfo GetNode(TNodeList& list, int32_t id, bool detach, std::unique_ptr<TMemuNodeInfo>* detached) {
+  PMemuNodeInfo found = nullptr;
+  Walk(list, [&](TNodeList& l, size_t i) {
+    if (l[i]->iLoadID != id) return false;
+    found = l[i].get();
+    if (detach) {
+      std::unique_ptr<TMemuNodeInfo> taken = std::move(l[i]);
+      l.erase(l.begin() + static_cast<ptrdiff_t>(i));
+      if (detached) *detached = std::move(taken);
+      else taken.release();  // the caller asked for the bare pointer: it owns the node now
+    }
+    return true;
+  });
+  return found;
+}
+
+bool DelFavorites(TNodeList& list, int32_t id) {
+  std::unique_ptr<TMemuNodeInfo> taken;
+  return GetNode(list, id, true, &taken) != nullptr;
+}
+
+void DelAllItem(TMemuNodeInfo& folder) {
+  if (folder.DirList) folder.DirList->clear();
+}
+
+PMemuNodeInfo FindByKey(TNodeList& list, uint64_t key) {
+  return FindFirst(list, [&](const TMemuNodeInfo& n) { return n.iKey == key; });
+}
+
+TNodeList* ListHolding(TNodeList& list, uint64_t key) {
+  TNodeList* holder = nullptr;
+  Walk(list, [&](TNodeList& l, size_t i) {
+    if (l[i]->iKey != key) return false;
+    holder = &l;
+    return true;
+  });
+  return holder;
+}
+
+PMemuNodeInfo FindFolder(TNodeList& list, int32_t id) {
+  return FindFirst(list, [&](const TMemuNodeInfo& n) { return n.bDir && n.iLoadID == id; });
+}
+
+PMemuNodeInfo FindFolderByName(TNodeList& list, std::string_view name) {
+  return FindFirst(list, [&](const TMemuNodeInfo& n) { return n.bDir && SameTrimmed(n.sName, name); });
+}
+
+PMemuNodeInfo FindItemByUrl(TNodeList& list, std::string_view url) {
+  return FindFirst(list, [&](const TMemuNodeInfo& n) { return !n.bDir && SameTrimmed(n.sUrl, url); });
+}
+
+bool IsInside(const TMemuNodeInfo& outer, uint64_t inner) {
+  if (outer.iKey == inner) return true;
+  if (!outer.DirList) return false;
+  return FindByKey(*outer.DirList, inner) != nullptr;
+}
+
+int32_t MaxLoadID(const TNodeList& list) {
+  int32_t most = 0;
+  Walk(const_cast<TNodeList&>(list), [&](TNodeList& l, size_t i) {
+    most = std::max(most, l[i]->iLoadID);
+    return false;
+  });
+  return most;
+}
+
+int CountEntries(const TNodeList& list) {
+  int n = 0;
+  Walk(const_cast<TNodeList&>(list), [&](TNodeList&, size_t) {
+    ++n;
+    return false;
+  });
+  return n;
+}
+
+// ---- the file ----
+
+namespace {
+
+constexpr char kDefaultDocument[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Favorites/>\n";
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration;
+
+std::string ChildText(const pugi::xml_node& node, const char* name) { return node.child(name).text().get(); }
+
+// Reads the element children of `parent` into list; false when folders nest too deep.
+bool ReadList(const pugi::xml_node& parent, TNodeList& list, int32_t& loadId, int depth) {
+  for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    auto node = std::make_unique<TMemuNodeInfo>();
+    node->iLoadID = loadId++;
+    const std::string name = rtl::Trim(child.attribute("name").value());
+    if (!name.empty()) {
+      if (depth >= kMaxFolderDepth) return false;
+      node->bDir = true;
+      node->sName = CutField(name);
+      node->DirList = std::make_unique<TNodeList>();
+      TNodeList& inner = *node->DirList;
+      list.push_back(std::move(node));
+      if (!ReadList(child, inner, loadId, depth + 1)) return false;
+    } else {
+      node->sTitle = CutField(rtl::Trim(ChildText(child, "title")));
+      node->sName = node->sTitle;
+      node->sUrl = CutField(ChildText(child, "url"));
+      node->sIcon = CutField(ChildText(child, "icon"));
+      node->bSort = rtl::StrToIntDef(ChildText(child, "sort"), 0) != 0;
+      list.push_back(std::move(node));
+    }
+  }
+  return true;
+}
+
+void WriteList(pugi::xml_node parent, const TNodeList& list) {
+  for (const auto& node : list) {
+    if (node->bDir) {
+      pugi::xml_node dir = parent.append_child("dir");
+      dir.append_attribute("id") = node->iLoadID;
+      // A blank name would read back as an item and lose the folder's entries.
+      const std::string name = rtl::Trim(node->sName).empty() ? std::string(kNewFolderName) : node->sName;
+      dir.append_attribute("name") = name.c_str();
+      dir.append_attribute("sort") = 0;
+      if (node->DirList) WriteList(dir, *node->DirList);
+    } else {
+      pugi::xml_node item = parent.append_child("item");
+      item.append_child("id").text() = node->iLoadID;
+      item.append_child("title").text() = node->sTitle.c_str();
+      item.append_child("url").text() = node->sUrl.c_str();
+      item.append_child("icon").text() = node->sIcon.c_str();
+      item.append_child("sort").text() = node->bSort ? 1 : 0;
+    }
+  }
+}
+
+// Hands the keys of `from` to `to` when both have the same shape; false (nothing changed
+// beyond what matched) when they differ.
+bool SameShape(const TNodeList& a, const TNodeList& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i]->bDir != b[i]->bDir) return false;
+    if (a[i]->bDir && !SameShape(*a[i]->DirList, *b[i]->DirList)) return false;
+  }
+  return true;
+}
+
+void CopyKeys(const TNodeList& from, TNodeList& to) {
+  for (size_t i = 0; i < from.size(); ++i) {
+    to[i]->iKey = from[i]->iKey;
+    if (from[i]->bDir) CopyKeys(*from[i]->DirList, *to[i]->DirList);
+  }
+}
+
+// A free name for the broken file beside `path`.
+std::string BadName(const std::string& path) {
+  std::string name = path + ".bad";
+  for (int i = 1; rtl::FileExists(name) && i < 10000; ++i) name = path + ".bad." + std::to_string(i);
+  return rtl::FileExists(name) ? std::string() : name;
+}
+
+// Parses a whole file into doc and tree; false when it is not XML or its folders nest too deep.
+bool ParseFavorites(std::string data, pugi::xml_document& doc, TFavoritesRecord& tree, int32_t& loadId) {
+  if (!rtl::ParseXmlText(std::move(data), doc, kParseOptions) || !doc.document_element()) return false;
+  return ReadList(doc.document_element(), tree.DirList, loadId, 0);
+}
+
+}  // namespace
+
+TFavoritesStore::TFavoritesStore() : m_pFavorites(std::make_unique<TFavoritesRecord>()) {
+  m_Favorites.load_string(kDefaultDocument, kParseOptions);
+}
+
+TLoadResult TFavoritesStore::Load(const std::string& path, bool keepKeys) {
+  if (!rtl::FileExists(path)) return TLoadResult::Missing;
+  m_LoadID = 1;
+  auto previous = std::move(m_pFavorites);
+  m_pFavorites = std::make_unique<TFavoritesRecord>();
+  std::string data;
+  pugi::xml_document doc;
+  if (!rtl::ReadFileContents(path, data)) return TLoadResult::Broken;
+  const bool gbk = rtl::IsGbkName(rtl::DeclaredEncoding(data));
+  auto tree = std::make_unique<TFavoritesRecord>();
+  if (!ParseFavorites(std::move(data), doc, *tree, m_LoadID)) return TLoadResult::Broken;
+  if (keepKeys && previous && SameShape(previous->DirList, tree->DirList)) CopyKeys(previous->DirList, tree->DirList);
+  m_Favorites.reset(doc);
+  m_pFavorites = std::move(tree);
+  m_Gbk = gbk;
+  return TLoadResult::Loaded;
+}
+
+bool TFavoritesStore::Rebuild() {
+  pugi::xml_node root = m_Favorites.document_element();
+  if (!root) root = m_Favorites.append_child("Favorites");
+  while (root.first_child()) root.remove_child(root.first_child());
+  WriteList(root, m_pFavorites->DirList);
+  return true;
+}
+
+std::string TFavoritesStore::SaveText() {
+  Rebuild();
+  return rtl::XmlToText(m_Favorites, m_Gbk);
+}
+
+bool TFavoritesStore::Save(const std::string& path) {
+  const std::string text = SaveText();
+  if (rtl::FileExists(path)) {
+    std::string old;
+    if (!rtl::ReadFileContents(path, old)) return false;
+    pugi::xml_document probe;
+    TFavoritesRecord probeTree;
+    int32_t probeId = 1;
+    if (!ParseFavorites(std::move(old), probe, probeTree, probeId)) {
+      // Never overwrite a file we could not read: keep it beside the new one.
+      const std::string bad = BadName(path);
+      if (bad.empty() || std::rename(path.c_str(), bad.c_str()) != 0) return false;
+    }
+  }
+  return rtl::ReplaceFileContents(path, text);
+}
+
+}  // namespace favourites

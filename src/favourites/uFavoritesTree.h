@@ -1,0 +1,117 @@
+// The local favourites in memory and in Favorites.xml, without any window.
+//
+// The tree is folders and items (TMemuNodeInfo) below a root (TFavoritesRecord); a folder owns
+// its list and the nodes in it. TFavoritesStore keeps the tree and the XML document of the file
+// between loads: a load numbers every entry 1..n in pre-order (iLoadID), a save rebuilds the
+// document element's children from the tree and keeps the element and the declaration. Every
+// node also has iKey, unique in the run and never saved, so a window can keep pointing at an
+// entry across a save and reload (FindByKey). Text is UTF-8, every field cut to 200 GBK bytes.
+// Window thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <pugixml.hpp>
+
+namespace favourites {
+
+struct TMemuNodeInfo;
+using PMemuNodeInfo = TMemuNodeInfo*;
+using TNodeList = std::vector<std::unique_ptr<TMemuNodeInfo>>;
+
+// Bytes a text field holds in the code page the file format was made for.
+inline constexpr size_t kFieldBytes = 200;
+// Folders nested deeper than this make a file unreadable (the load recurses).
+inline constexpr int kMaxFolderDepth = 64;
+// What a folder whose name is blank is written as, so it reads back as a folder.
+inline constexpr char kNewFolderName[] = "新建文件夹";
+
+// A new key, unique in the run (never 0).
+uint64_t NewNodeKey();
+// The text cut to kFieldBytes GBK bytes on a character boundary.
+std::string CutField(std::string_view text);
+
+struct TMemuNodeInfo {
+  int32_t iLoadID = 0;
+  bool bDir = false;
+  std::string sName;
+  std::unique_ptr<TNodeList> DirList;  // folders only
+  std::string sTitle;
+  std::string sUrl;
+  std::string sIcon;
+  bool bSort = false;
+  uint64_t iKey = NewNodeKey();
+
+  static std::unique_ptr<TMemuNodeInfo> NewFolder(std::string_view name, int32_t loadId);
+  static std::unique_ptr<TMemuNodeInfo> NewItem(std::string_view title, std::string_view url, int32_t loadId);
+};
+
+struct TFavoritesRecord {
+  TNodeList DirList;
+};
+using PFavoritesRecord = TFavoritesRecord*;
+
+// ---- searches over a list and everything below it (depth-first, each list in order, a folder
+// compared before its entries are searched) ----
+
+// The entry with that number; detach takes it out of its list (the caller then owns it).
+PMemuNodeInfo GetNode(TNodeList& list, int32_t id, bool detach, std::unique_ptr<TMemuNodeInfo>* detached = nullptr);
+// Removes and frees the first entry with that number (a folder with its subtree); false when absent.
+bool DelFavorites(TNodeList& list, int32_t id);
+// Frees every entry of the folder.
+void DelAllItem(TMemuNodeInfo& folder);
+PMemuNodeInfo FindByKey(TNodeList& list, uint64_t key);
+// The list that holds the node with that key (null when absent).
+TNodeList* ListHolding(TNodeList& list, uint64_t key);
+// The first folder with that number.
+PMemuNodeInfo FindFolder(TNodeList& list, int32_t id);
+// Names trimmed and compared ignoring ASCII case.
+PMemuNodeInfo FindFolderByName(TNodeList& list, std::string_view name);
+// URLs trimmed and compared ignoring ASCII case.
+PMemuNodeInfo FindItemByUrl(TNodeList& list, std::string_view url);
+// Whether the node with key `inner` is `outer` or lies below it.
+bool IsInside(const TMemuNodeInfo& outer, uint64_t inner);
+// The largest iLoadID at any depth (0 for an empty list).
+int32_t MaxLoadID(const TNodeList& list);
+// Entries at every depth.
+int CountEntries(const TNodeList& list);
+
+enum class TLoadResult { Loaded, Missing, Broken };
+
+class TFavoritesStore {
+ public:
+  // An empty tree and a document with a UTF-8 declaration and the root "Favorites", so every
+  // operation works before any file exists.
+  TFavoritesStore();
+
+  TFavoritesRecord& Root() { return *m_pFavorites; }
+  TNodeList& List() { return m_pFavorites->DirList; }
+
+  // Missing: nothing changes. Broken (unreadable, not XML, folders too deep): the tree is a new
+  // empty root, the document stays the last good one. keepKeys: a reload of what Save just
+  // wrote hands every node the key of the node in the same place before (when both trees have
+  // the same shape; fresh keys otherwise).
+  TLoadResult Load(const std::string& path, bool keepKeys = false);
+  // Writes the tree. When the file on disk does not parse it is first renamed to
+  // path + ".bad" (".bad.1", ... when taken); when that fails, or the file cannot be read,
+  // nothing is written. False when nothing was written.
+  bool Save(const std::string& path);
+  // The text Save writes.
+  std::string SaveText();
+
+  // Whether the last loaded file declared GBK (then it is written back in GBK).
+  bool Gbk() const { return m_Gbk; }
+
+ private:
+  bool Rebuild();
+  pugi::xml_document m_Favorites;
+  std::unique_ptr<TFavoritesRecord> m_pFavorites;
+  int32_t m_LoadID = 1;
+  bool m_Gbk = false;
+};
+
+}  // namespace favourites

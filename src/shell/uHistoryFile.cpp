@@ -1,0 +1,101 @@
+#include "shell/uHistoryFile.h"
+
+#include "platform/rtl/Strings.h"
+#include "platform/rtl/TextFields.h"
+
+namespace {
+
+std::string_view FirstLine(std::string_view s) {
+  const size_t cut = s.find_first_of("\r\n");
+  return cut == std::string_view::npos ? s : s.substr(0, cut);
+}
+
+std::string Decode(std::string_view bytes) {
+  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::string(bytes.substr(3));
+  return rtl::GbkToUtf8(bytes);
+}
+
+void AppendEntry(std::string& utf8, const THistoryItem& item) {
+  utf8 += '[';
+  utf8 += item.sURL;
+  utf8 += "]\r\nURL=";
+  utf8 += item.sURL;
+  utf8 += "\r\nTitle=";
+  utf8 += item.sTitle;
+  utf8 += "\r\n";
+}
+
+}  // namespace
+
+std::unique_ptr<THistoryItem> MakeHistoryItem(std::string_view sTitle, std::string_view sURL) {
+  auto item = std::make_unique<THistoryItem>();
+  item->sTitle = rtl::CutToUtf16Units(rtl::Trim(FirstLine(sTitle)), kHistoryTextUnits);
+  item->sURL = rtl::CutToUtf16Units(rtl::Trim(FirstLine(sURL)), kHistoryTextUnits);
+  return item;
+}
+
+std::unique_ptr<THistoryBlock> MakeHistoryBlock(std::string_view sTitle, std::string_view sURL) {
+  auto block = std::make_unique<THistoryBlock>();
+  rtl::FillUtf16Field(block->sTitle, kHistoryTextUnits + 1, sTitle);
+  rtl::FillUtf16Field(block->sURL, kHistoryTextUnits + 1, sURL);
+  return block;
+}
+
+std::string HistoryBlockTitle(const THistoryBlock& block) {
+  return rtl::ReadUtf16Field(block.sTitle, kHistoryTextUnits + 1);
+}
+
+std::string HistoryBlockURL(const THistoryBlock& block) {
+  return rtl::ReadUtf16Field(block.sURL, kHistoryTextUnits + 1);
+}
+
+bool PostHistoryBlock(vcl::HWND wnd, vcl::UINT msg, std::string_view sTitle, std::string_view sURL) {
+  return vcl::PostMessage(wnd, msg, 0, vcl::TBlock(MakeHistoryBlock(sTitle, sURL)));
+}
+
+std::vector<THistoryRecord> ParseHistoryText(std::string_view bytes) {
+  const std::string text = Decode(bytes);
+  std::vector<THistoryRecord> out;
+  bool inSection = false, haveURL = false, haveTitle = false;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::string trimmed = rtl::Trim(line);
+    if (trimmed.empty() || trimmed[0] == ';') continue;
+    if (trimmed.front() == '[' && trimmed.find(']') != std::string::npos) {
+      out.emplace_back();
+      inSection = true;
+      haveURL = haveTitle = false;
+      continue;
+    }
+    if (!inSection) continue;
+    const size_t eq = trimmed.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = rtl::Trim(std::string_view(trimmed).substr(0, eq));
+    const std::string value = rtl::Trim(std::string_view(trimmed).substr(eq + 1));
+    if (!haveURL && rtl::SameTextAscii(key, "URL")) {
+      out.back().URL = value;
+      haveURL = true;
+    } else if (!haveTitle && rtl::SameTextAscii(key, "Title")) {
+      out.back().Title = value;
+      haveTitle = true;
+    }
+  }
+  return out;
+}
+
+std::string FormatHistoryText(const std::vector<const THistoryItem*>& items) {
+  std::string utf8;
+  for (const THistoryItem* item : items) AppendEntry(utf8, *item);
+  return rtl::Utf8ToGbk(utf8);
+}
+
+std::string FormatHistoryEntry(const THistoryItem& item) {
+  std::string utf8;
+  AppendEntry(utf8, item);
+  return rtl::Utf8ToGbk(utf8);
+}

@@ -1,0 +1,70 @@
+// The URL history's entry, the block the open-an-address messages carry, and the text of
+// Recent.ini.
+//
+// Recent.ini is GBK text with CR LF line ends: one section per entry, named by its address, with
+// the keys URL and Title. It is read by walking its sections in file order, each section giving
+// its own URL and Title, and written whole from the history: never through a section looked up
+// by name, because profile rules fold case and "http://h/Path" would overwrite "http://h/path".
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/uList.h"
+#include "platform/vcl/Messages.h"
+
+// Texts of an entry and of a block hold at most this many UTF-16 units.
+inline constexpr size_t kHistoryTextUnits = 4095;
+
+// One history entry (in memory: two strings, each cut to kHistoryTextUnits).
+struct THistoryItem {
+  std::string sTitle;
+  std::string sURL;
+};
+using PHistoryItem = THistoryItem*;
+
+// Calls f with every entry of a list of PHistoryItem, in order (the list's cursor moves).
+template <class F>
+void ForEachHistoryItem(TDoubleList& list, F&& f) {
+  list.MoveBeforeFirst();
+  for (list.MoveNext(); !list.IsAfterLast(); list.MoveNext()) f(static_cast<PHistoryItem>(list.Examine()));
+}
+
+// A new entry with both texts cut at their first CR or LF (a title can never add a line to the
+// file), trimmed (the file's values come back trimmed: memory and file must agree) and cut to
+// kHistoryTextUnits.
+std::unique_ptr<THistoryItem> MakeHistoryItem(std::string_view sTitle, std::string_view sURL);
+
+// The block of $0464 (open the address) and $0465 (show the address): title then address,
+// 4096 UTF-16 units each, zero-terminated, zeroed.
+struct THistoryBlock {
+  char16_t sTitle[kHistoryTextUnits + 1] = {};
+  char16_t sURL[kHistoryTextUnits + 1] = {};
+};
+static_assert(sizeof(THistoryBlock) == 16384);
+
+std::unique_ptr<THistoryBlock> MakeHistoryBlock(std::string_view sTitle, std::string_view sURL);
+std::string HistoryBlockTitle(const THistoryBlock& block);
+std::string HistoryBlockURL(const THistoryBlock& block);
+// Posts a new block of the two texts; false (the block freed) when the window is gone.
+bool PostHistoryBlock(vcl::HWND wnd, vcl::UINT msg, std::string_view sTitle, std::string_view sURL);
+
+// One section of the file as read: its URL and Title values (empty when missing).
+struct THistoryRecord {
+  std::string URL;
+  std::string Title;
+};
+
+// The sections of the file's bytes, in file order. GBK, or UTF-8 after a byte-order mark. Key
+// names match trimmed and ignoring ASCII case; values are trimmed; within a section the first
+// of a key counts. Lines before the first section are ignored.
+std::vector<THistoryRecord> ParseHistoryText(std::string_view bytes);
+
+// The file's bytes for these entries, in order: "[" + address + "]", "URL=" + address,
+// "Title=" + title, each line ended by CR LF, in GBK.
+std::string FormatHistoryText(const std::vector<const THistoryItem*>& items);
+// One entry's lines, in GBK.
+std::string FormatHistoryEntry(const THistoryItem& item);

@@ -1,0 +1,162 @@
+// The URL history: Recent.ini read by its sections in file order and written whole from the
+// list, the known-page rule, removing and clearing, and the web cache cleared with it.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "NavFixture.h"
+
+namespace {
+
+using THistory = std::vector<std::pair<std::string, std::string>>;
+
+std::string Fixture(const std::string& name) {
+  std::string s;
+  rtl::ReadFileContents(std::string(QELM_TEST_DATA) + "/" + name, s);
+  return s;
+}
+
+class HistoryTest : public NavFixture {
+ protected:
+  void StartWithFile(const std::string& fixture) {
+    rtl::ReplaceFileContents(HistoryFile(), Fixture(fixture));
+    Start(false);
+  }
+  // The page on show reports its title.
+  void Visit(const std::string& title, const std::string& url) { frm->SaveURL(title, url); }
+};
+
+}  // namespace
+
+TEST_F(HistoryTest, DuplicatesAndSectionsWithoutAddressAreDroppedAtLoadAndFromTheFile) {
+  StartWithFile("history_duplicates.ini");
+  EXPECT_EQ(History(), (THistory{{"首页 A", "http://a.test/"}, {"Page E", "http://e.test/"}}));
+  ExpectHistoryAgrees();
+  // GBK, CR LF, the three lines of each entry.
+  std::string raw;
+  rtl::ReadFileContents(HistoryFile(), raw);
+  EXPECT_EQ(raw, rtl::Utf8ToGbk("[http://a.test/]\r\nURL=http://a.test/\r\nTitle=首页 A\r\n"
+                                "[http://e.test/]\r\nURL=http://e.test/\r\nTitle=Page E\r\n"));
+}
+
+TEST_F(HistoryTest, SectionNamedUnlikeItsAddressIsReadByItsURLAndRewrittenUnderIt) {
+  StartWithFile("history_renamed_section.ini");
+  EXPECT_EQ(History(), (THistory{{"Renamed section", "http://renamed.test/page"}, {"Other page", "http://other.test/"}}));
+  EXPECT_EQ(ReadHistoryFile().rfind("[http://renamed.test/page]\r\nURL=http://renamed.test/page\r\n", 0), 0u);
+  ExpectHistoryAgrees();
+}
+
+TEST_F(HistoryTest, AddressesDifferingOnlyInCaseAreBothKeptAcrossRestarts) {
+  StartWithFile("history_case_variants.ini");
+  const THistory both{{"Upper path", "http://h/Path"}, {"Lower path", "http://h/path"}};
+  EXPECT_EQ(History(), both);
+  Visit("Third", "http://h/PATH");
+  Start(false);
+  EXPECT_EQ(History(), (THistory{both[0], both[1], {"Third", "http://h/PATH"}}));
+  ExpectHistoryAgrees();
+}
+
+TEST_F(HistoryTest, KnownPagesAreNotRecordedAgainUntilTheHistoryIsCleared) {
+  Start(false);
+  EXPECT_EQ(History(), THistory{});
+  EXPECT_TRUE(rtl::FileExists(HistoryFile()));  // the start-up rewrite makes it
+  struct {
+    const char* title;
+    const char* url;
+    bool recorded;
+  } steps[] = {
+      {"Alpha", "http://alpha.test/", true},
+      {"Alpha", "http://other.test/", false},  // same title, other address
+      {"Beta", "http://alpha.test/", false},   // same address, other title
+      {"  ", "http://blank-title.test/", false},
+      {"Gamma", "   ", false},
+      {"Gamma", "http://gamma.test/", true},
+  };
+  THistory expected;
+  for (const auto& s : steps) {
+    Visit(s.title, s.url);
+    if (s.recorded) expected.emplace_back(s.title, s.url);
+    EXPECT_EQ(History(), expected) << s.title << " " << s.url;
+    ExpectHistoryAgrees();
+  }
+  frm->ClearURL();
+  EXPECT_EQ(History(), THistory{});
+  EXPECT_EQ(ReadHistoryFile(), "");
+  ExpectHistoryAgrees();
+  Visit("Alpha", "http://alpha.test/");
+  EXPECT_EQ(History(), (THistory{{"Alpha", "http://alpha.test/"}}));
+  ExpectHistoryAgrees();
+}
+
+TEST_F(HistoryTest, LongTextsAreCutAndATitleNeverAddsALine) {
+  Start(false);
+  const std::string longTitle(5000, 't');
+  Visit(longTitle, "http://long.test/");
+  Visit("Line one\r\n[evil]\r\nURL=http://evil.test/", "http://lines.test/");
+  ASSERT_EQ(History().size(), 2u);
+  EXPECT_EQ(History()[0].first, std::string(kHistoryTextUnits, 't'));
+  EXPECT_EQ(History()[1].first, "Line one");
+  Start(false);
+  EXPECT_EQ(History().size(), 2u);
+  ExpectHistoryAgrees();
+}
+
+TEST_F(HistoryTest, DelURLRemovesExactlyThatAddress) {
+  StartWithFile("history_case_variants.ini");
+  EXPECT_FALSE(frm->DelURL("HTTP://H/PATH"));
+  EXPECT_TRUE(frm->DelURL("http://h/path"));
+  EXPECT_EQ(History(), (THistory{{"Upper path", "http://h/Path"}}));
+  ExpectHistoryAgrees();
+  EXPECT_FALSE(frm->DelURLEntry("Wrong title", "http://h/Path"));
+  EXPECT_TRUE(frm->DelURLEntry("Upper path", "http://h/Path"));
+  EXPECT_EQ(History(), THistory{});
+  ExpectHistoryAgrees();
+}
+
+TEST_F(HistoryTest, ClearHistoryEmptiesTheCacheKeepsCookiesAndFollowsNoLink) {
+  namespace fs = std::filesystem;
+  const fs::path root = folder.Path();
+  fs::create_directories(root / "WebCache" / "sub");
+  testsupport::WriteTextFile((root / "WebCache" / "a.bin").string(), "cached");
+  testsupport::WriteTextFile((root / "WebCache" / "sub" / "b.bin").string(), "cached");
+  fs::create_directories(root / "WebData");
+  testsupport::WriteTextFile((root / "WebData" / "cookies.sqlite").string(), "cookies");
+  fs::create_directories(root / "outside");
+  testsupport::WriteTextFile((root / "outside" / "keep.txt").string(), "keep");
+  fs::create_symlink(root / "outside" / "keep.txt", root / "WebCache" / "link-to-file");
+  fs::create_directory_symlink(root / "outside", root / "WebCache" / "link-to-folder");
+
+  Start(false);
+  frm->SaveURL("Page", "http://page.test/");
+  frm->ClearHistory();
+
+  EXPECT_TRUE(fs::is_directory(root / "WebCache"));
+  EXPECT_TRUE(fs::is_empty(root / "WebCache"));
+  EXPECT_TRUE(fs::exists(root / "WebData" / "cookies.sqlite"));
+  EXPECT_TRUE(fs::exists(root / "outside" / "keep.txt"));
+  EXPECT_EQ(History(), THistory{});
+  EXPECT_EQ(ReadHistoryFile(), "");
+  EXPECT_EQ(prompts, std::vector<std::string>{kHistoryClearedText});
+  // Without a cache folder it still clears and tells once more.
+  fs::remove_all(root / "WebCache");
+  frm->ClearHistory();
+  EXPECT_EQ(prompts.size(), 2u);
+}
+
+TEST_F(HistoryTest, TitleOfTheTabOnShowIsRecorded) {
+  Start(true);
+  PTabRecord tab = frm->TabAt(frm->m_HotTabPos);
+  {
+    rtl::TLockGuard lock(frm->TabListCS());
+    tab->TabText = "Shown page";
+    tab->URL = "http://shown.test/";
+  }
+  auto batch = std::make_unique<TFrmBatch>();
+  TFrmBuffer b;
+  b.pOutpacket = MakeOutPacketed(IPC_URLTitle, tab->TabID);
+  batch->push_back(b);
+  frm->PostFrmBatch(WM_IPC_FRM, std::move(batch));
+  vcl::headless::ProcessMessages();
+  EXPECT_EQ(History(), (THistory{{"Shown page", "http://shown.test/"}}));
+}

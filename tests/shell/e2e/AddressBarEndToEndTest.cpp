@@ -1,0 +1,216 @@
+// Qelm and Skiff from a copy of the program folder under the test's X display, driven by
+// xdotool: an address typed into the address bar loads in the tab on show, back returns to the
+// page before, a typed fragment drops the suggestion window under the address frame while the
+// typing stays in the address edit, Down and Enter open the suggested page, a search goes to the
+// configured endpoint in a second tab, and the history survives a restart.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <mutex>
+#include <sstream>
+
+#include "E2ESupport.h"
+#include "platform/os/Spawn.h"
+#include "platform/rtl/System.h"
+
+using namespace e2e;
+
+namespace {
+
+constexpr char kCaption[] = "-Vantri浏览器1.0";
+
+std::string Page(const std::string& title, const std::string& colour) {
+  return "<html><head><title>" + title + "</title></head><body style=\"margin:0;background:" + colour +
+         "\"></body></html>";
+}
+
+class AddressBarEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    const std::string dist = QELM_DIST_DIR;
+    if (!rtl::FileExists(rtl::PathJoin(dist, "Skiff"))) GTEST_SKIP() << "Skiff is not built in " << dist;
+    if (Shell("command -v xdotool").empty()) GTEST_SKIP() << "needs xdotool";
+    server.Get("/alpha.html", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(Page("Alpha page", "#3060c0"), "text/html; charset=utf-8");
+    });
+    server.Get("/beta.html", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(Page("Beta page", "#20a040"), "text/html; charset=utf-8");
+    });
+    server.Get("/s", [this](const httplib::Request& req, httplib::Response& res) {
+      {
+        std::lock_guard<std::mutex> lock(searchLock);
+        // The target as sent, before the server decodes it.
+        searches.push_back(req.target);
+      }
+      res.set_content(Page("Search result", "#c04030"), "text/html; charset=utf-8");
+    });
+    port = server.bind_to_any_port("127.0.0.1");
+    serverThread = std::thread([this] { server.listen_after_bind(); });
+
+    // A program folder of our own: its history, cache and settings are this test's.
+    char tmp[] = "/tmp/address-e2e-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmp), nullptr);
+    folder = tmp;
+    namespace fs = std::filesystem;
+    for (const auto& entry : fs::directory_iterator(dist)) {
+      const std::string name = entry.path().filename().string();
+      if (name == "WebCache" || name == "WebData" || name == "Recent.ini" || name == "User.ini") continue;
+      fs::copy(entry.path(), fs::path(folder) / name, fs::copy_options::recursive);
+    }
+    std::ofstream ini(folder + "/User.ini");
+    ini << "[ENDPOINTS]\r\nSEARCH_BAIDU=http://127.0.0.1:" << port << "\r\n";
+    traceFile = folder + "/events.txt";
+  }
+  void TearDown() override {
+    Stop();
+    server.stop();
+    if (serverThread.joinable()) serverThread.join();
+    if (!folder.empty()) std::filesystem::remove_all(folder);
+  }
+
+  void Launch() {
+    const std::string program = folder + "/Qelm";
+    qelm = os::Spawn(program, {program}, folder, {{"QELM_TRACE", traceFile}});
+    ASSERT_GT(qelm, 0);
+    window = FindWindow(std::string("起始页") + kCaption, 30000);
+    ASSERT_FALSE(window.empty()) << "the main window never showed";
+    geometry = WindowGeometry(window);
+    Shell("xdotool windowactivate --sync " + window + " 2>/dev/null");
+  }
+  void Stop() {
+    if (qelm > 0 && os::ChildRunning(qelm)) {
+      ::kill(qelm, SIGTERM);
+      os::WaitForChild(qelm, 10000);
+    }
+    qelm = 0;
+  }
+
+  // A click at the window's client point.
+  void ClickAt(int x, int y) {
+    Shell("xdotool mousemove " + std::to_string(geometry.X + x) + " " + std::to_string(geometry.Y + y) + " click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  void Type(const std::string& text) { Shell("xdotool type --delay 60 '" + text + "'"); }
+  void Key(const std::string& key) {
+    Shell("xdotool key " + key);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  // The address edit (at 214..439, 76..94 in the shipped skin), its text selected.
+  void FocusAddress() {
+    ClickAt(300, 84);
+    Key("ctrl+a");
+  }
+  std::string Caption(const std::string& title) { return title + kCaption; }
+  bool Titled(const std::string& title, int timeoutMs = 20000) {
+    return PollUntil([&] { return Shell("xdotool getwindowname " + window) == Caption(title) + "\n"; }, timeoutMs);
+  }
+  std::vector<std::string> Trace(const std::string& event) const {
+    std::vector<std::string> out;
+    for (const std::string& line : ReadLines(traceFile)) {
+      std::istringstream in(line);
+      std::string tick, name;
+      in >> tick >> name;
+      if (name == event) out.push_back(line.substr(tick.size() + 1));
+    }
+    return out;
+  }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+
+  httplib::Server server;
+  std::thread serverThread;
+  int port = 0;
+  std::mutex searchLock;
+  std::vector<std::string> searches;
+  std::string folder, traceFile, window;
+  TGeometry geometry;
+  int32_t qelm = 0;
+};
+
+}  // namespace
+
+TEST_F(AddressBarEndToEnd, TypedAddressesSuggestionsSearchAndHistoryAcrossARestart) {
+  Launch();
+  // An address and Enter: the page loads in the tab on show.
+  FocusAddress();
+  Type(Url("/alpha.html"));
+  Key("Return");
+  ASSERT_TRUE(Titled("Alpha page")) << Shell("xdotool getwindowname " + window);
+  FocusAddress();
+  Type(Url("/beta.html"));
+  Key("Return");
+  ASSERT_TRUE(Titled("Beta page"));
+  // Back (the first tool button, 8..42 at 68) returns.
+  ASSERT_TRUE(PollUntil([&] { return !Trace("title").empty(); }, 5000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ClickAt(25, 85);
+  EXPECT_TRUE(Titled("Alpha page")) << "back did not return";
+
+  // A fragment drops the suggestion window at the address frame's bottom-left, its width, and
+  // the typing goes on in the address edit.
+  FocusAddress();
+  const size_t shownBefore = Trace("suggestions").size();
+  Type("beta");
+  ASSERT_TRUE(PollUntil([&] { return Trace("suggestions").size() > shownBefore; }, 5000)) << "no suggestions";
+  const std::string popup = FindWindow("AddressFrm", 5000);
+  ASSERT_FALSE(popup.empty()) << "no suggestion window";
+  const TGeometry list = WindowGeometry(popup);
+  EXPECT_EQ(list.X, geometry.X + 184);
+  EXPECT_EQ(list.Y, geometry.Y + 69 + 30);
+  EXPECT_EQ(list.W, 304);
+  EXPECT_EQ(list.H, 41);
+  Type(".h");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Trace("suggestions").back().substr(0, 14), "suggestions 1 ") << "the typing left the address edit";
+  // Down fills the edit with the suggested address, Enter opens it.
+  ClickAt(25, 85);  // back to Alpha first, so the suggestion's page is a change
+  ASSERT_TRUE(Titled("Alpha page", 10000) || Titled("Beta page", 1000));
+  FocusAddress();
+  Type("beta");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Key("Down");
+  Key("Return");
+  EXPECT_TRUE(Titled("Beta page")) << "the suggested page did not open";
+
+  // A search in the search box (536..687 at 76) goes to the configured endpoint, in a new tab.
+  const size_t tabsBefore = Trace("tab-created").size();
+  ClickAt(600, 84);
+  Type("a b&c");
+  Key("Return");
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        std::lock_guard<std::mutex> lock(searchLock);
+        return !searches.empty();
+      },
+      20000))
+      << "the search never reached the server";
+  {
+    std::lock_guard<std::mutex> lock(searchLock);
+    EXPECT_EQ(searches[0], "/s?wd=a%20b%26c");
+  }
+  EXPECT_EQ(Trace("tab-created").size(), tabsBefore + 1);
+  EXPECT_TRUE(Titled("Search result"));
+
+  // A restart keeps the history: the fragment still suggests, and the suggestion opens.
+  ClickAt(geometry.W - 20, 15);  // the close button
+  int exitCode = -1;
+  ASSERT_TRUE(os::WaitForChild(qelm, 15000, &exitCode));
+  qelm = 0;
+  std::ifstream recent(folder + "/Recent.ini");
+  std::stringstream text;
+  text << recent.rdbuf();
+  EXPECT_NE(text.str().find("URL=" + Url("/beta.html")), std::string::npos) << text.str();
+  std::remove(traceFile.c_str());
+  Launch();
+  FocusAddress();
+  Type("alpha");
+  ASSERT_TRUE(PollUntil([&] { return !Trace("suggestions").empty(); }, 5000));
+  EXPECT_EQ(Trace("suggestions").back().substr(0, 14), "suggestions 1 ");
+  Key("Down");
+  Key("Return");
+  EXPECT_TRUE(Titled("Alpha page")) << "the history did not survive the restart";
+}
