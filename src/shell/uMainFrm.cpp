@@ -5,20 +5,25 @@
 #include <cstdio>
 #include <exception>
 
+#include "platform/net/Winsock.h"
+#include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
 #include "platform/rtl/Trace.h"
 #include "shell/uAddressFrm.h"
+#include "favourites/uFavoritesThread.h"
 #include "shell/uShellDialog.h"
 #include "shell/uShellMessage.h"
 #include "skin/uSkinControl.h"
 
 TMainFrm* MainFrm = nullptr;
+TFavoritesThread* g_FavoritesThread = nullptr;
 
 namespace {
 
-// Private: the start-up found something the user must be told (wParam: which text).
-constexpr uint32_t WM_MSG_FATAL = vcl::WM_USER + 601;
+// Private: the start-up found something the user must be told (wParam: which text). Not
+// WM_USER + 601: that is the online favourites' log-in reply.
+constexpr uint32_t WM_MSG_FATAL = vcl::WM_USER + 690;
 enum : uintptr_t { kFatalMissing = 0, kFatalNoLogin = 1 };
 
 }  // namespace
@@ -45,6 +50,10 @@ TMainFrm::TMainFrm(TMainFrmOptions options)
   SetMessageHandler(WM_MSG_SKIFFCLOSE, [this](vcl::TMessage& m) { MsgSkiffClose(m); });
   SetMessageHandler(WM_MSG_FORMMAXMIN, [this](vcl::TMessage& m) { MsgFormMaxMin(m); });
   SetMessageHandler(WM_MSG_SETSKIN, [this](vcl::TMessage& m) { MsgSetSkin(m); });
+  SetMessageHandler(WM_FAVORITES_REG, [this](vcl::TMessage& m) { MsgFavoritesReg(m); });
+  SetMessageHandler(WM_FAVORITES_ONLINE, [this](vcl::TMessage& m) { MsgFavoritesOnline(m); });
+  SetMessageHandler(WM_FAVORITES_OFFLINE, [this](vcl::TMessage& m) { MsgFavoritesOffline(m); });
+  SetMessageHandler(WM_FAVORITES_DOWN, [this](vcl::TMessage& m) { MsgFavoritesDown(m); });
   SetMessageHandler(WM_MSG_FATAL, [this](vcl::TMessage& m) {
     Fatal(m.WParam == kFatalMissing ? kSkiffMissingText : kSkiffNoLoginText);
   });
@@ -65,6 +74,9 @@ TMainFrm::~TMainFrm() {
   // $2BD8 for this thread, so the window's handle goes before it is stopped.
   Detach();
   m_Link.reset();
+  // The worker posts to this window; it ends (and forgets the password) with it.
+  if (g_FavoritesThread == m_FavoritesWorker.get()) g_FavoritesThread = nullptr;
+  m_FavoritesWorker.reset();
   m_TurnTimer.reset();
   m_LoginTimer.reset();
   ClearTab();
@@ -164,7 +176,21 @@ void TMainFrm::FormCreate() {
 }
 
 void TMainFrm::CreateDownloadWorker() {}    // the download worker and favicon fetches: later work
-void TMainFrm::CreateFavoritesWorker() {}   // the online favourites worker: later work
+void TMainFrm::CreateFavoritesWorker() {
+  if (m_Options.NoFavoritesWorker || m_FavoritesWorker) return;
+  // The server's address: User.ini [FAVORITES] Server, a dotted IPv4 address; the port:
+  // Config.ini [FAVORITES] Port. [FAVORITES] UserID and UserPaw are not read.
+  std::string server = rtl::Trim(rtl::TIniFile(rtl::PathJoin(m_ProgramFolder, "User.ini"))
+                                     .ReadString("FAVORITES", "Server", FAVORITES_DEFAULT_SERVER));
+  if (!net::IsDottedAddress(server)) server = FAVORITES_DEFAULT_SERVER;
+  int port = rtl::TIniFile(rtl::PathJoin(m_ProgramFolder, "Config.ini"))
+                 .ReadInteger("FAVORITES", "Port", FAVORITES_DEFAULT_PORT);
+  if (port <= 0 || port > 65535) port = FAVORITES_DEFAULT_PORT;
+  m_FavoritesWorker = std::make_unique<TFavoritesThread>(server, port, m_ProgramFolder, Handle());
+  m_FavoritesWorker->Start();
+  g_FavoritesThread = m_FavoritesWorker.get();
+}
+
 void TMainFrm::LoadFavoritesMenus() {}      // Favorites.xml and its menus: later work
 void TMainFrm::LoadCollectionBar() {}       // Collection.xml and the recommended-sites bar: later work
 void TMainFrm::ActivateSkinnedMenus() {
