@@ -94,6 +94,17 @@ PMemuNodeInfo FindByKey(TNodeList& list, uint64_t key) {
   return FindFirst(list, [&](const TMemuNodeInfo& n) { return n.iKey == key; });
 }
 
+bool DeleteByKey(TNodeList& list, uint64_t key) {
+  TNodeList* holder = ListHolding(list, key);
+  if (!holder) return false;
+  for (auto it = holder->begin(); it != holder->end(); ++it)
+    if ((*it)->iKey == key) {
+      holder->erase(it);
+      return true;
+    }
+  return false;
+}
+
 TNodeList* ListHolding(TNodeList& list, uint64_t key) {
   TNodeList* holder = nullptr;
   Walk(list, [&](TNodeList& l, size_t i) {

@@ -65,6 +65,8 @@ bool DelFavorites(TNodeList& list, int32_t id);
 // Frees every entry of the folder.
 void DelAllItem(TMemuNodeInfo& folder);
 PMemuNodeInfo FindByKey(TNodeList& list, uint64_t key);
+// Removes and frees the node with that key (a folder with its subtree); false when absent.
+bool DeleteByKey(TNodeList& list, uint64_t key);
 // The list that holds the node with that key (null when absent).
 TNodeList* ListHolding(TNodeList& list, uint64_t key);
 // The first folder with that number.

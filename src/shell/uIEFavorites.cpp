@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <unordered_set>
 
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Strings.h"
@@ -109,16 +110,30 @@ void ReadFolder(int dirFd, TIEFavoritesList& list, int depth) {
   closedir(dir);
 }
 
-void ImportList(TIEFavoritesList& list, TNodeList& into, TNodeList& tree) {
+// What the tree already holds, folded as the comparisons fold: folder names and item URLs,
+// trimmed and in ASCII lower case. Kept up to date as entries are added, so each entry is
+// compared with the whole tree at that moment without walking it.
+struct TSeen {
+  std::unordered_set<std::string> folders, urls;
+  static std::string Key(std::string_view s) { return rtl::LowerAscii(rtl::Trim(s)); }
+  void Add(const TNodeList& list) {
+    for (const auto& n : list) {
+      (n->bDir ? folders : urls).insert(Key(n->bDir ? n->sName : n->sUrl));
+      if (n->bDir && n->DirList) Add(*n->DirList);
+    }
+  }
+};
+
+void ImportList(TIEFavoritesList& list, TNodeList& into, TSeen& seen) {
   for (auto& entry : list) {
     if (entry->bDir) {
-      if (favourites::FindFolderByName(tree, entry->name)) continue;
+      if (!seen.folders.insert(TSeen::Key(entry->name)).second) continue;
       into.push_back(TMemuNodeInfo::NewFolder(entry->name, -1));
       TMemuNodeInfo& folder = *into.back();
       folder.sTitle = folder.sName;
-      ImportList(entry->children, *folder.DirList, tree);
+      ImportList(entry->children, *folder.DirList, seen);
     } else {
-      if (favourites::FindItemByUrl(tree, entry->url)) continue;
+      if (!seen.urls.insert(TSeen::Key(entry->url)).second) continue;
       into.push_back(TMemuNodeInfo::NewItem(entry->name, entry->url, -1));
     }
   }
@@ -213,7 +228,9 @@ bool RecursiveIEDirFavorites(const std::string& folder, TIEFavoritesList& list) 
 
 bool ImportIE(TIEFavoritesList& list, TNodeList& tree) {
   if (list.empty()) return false;
-  ImportList(list, tree, tree);
+  TSeen seen;
+  seen.Add(tree);
+  ImportList(list, tree, seen);
   return true;
 }
 

@@ -21,9 +21,9 @@ TFavoritesThread* g_FavoritesThread = nullptr;
 
 namespace {
 
-// Private: the start-up found something the user must be told (wParam: which text). Not
-// WM_USER + 601: that is the online favourites' log-in reply.
-constexpr uint32_t WM_MSG_FATAL = vcl::WM_USER + 690;
+// Private: the start-up found something the user must be told (wParam: which text). Outside
+// the numbers the catalogue gives ($0659 is the online favourites' MsgFavoritesOnline).
+constexpr uint32_t WM_MSG_FATAL = vcl::WM_USER + 900;
 enum : uintptr_t { kFatalMissing = 0, kFatalNoLogin = 1 };
 
 }  // namespace
@@ -191,7 +191,6 @@ void TMainFrm::CreateFavoritesWorker() {
   g_FavoritesThread = m_FavoritesWorker.get();
 }
 
-void TMainFrm::LoadFavoritesMenus() {}      // Favorites.xml and its menus: later work
 void TMainFrm::LoadCollectionBar() {}       // Collection.xml and the recommended-sites bar: later work
 void TMainFrm::ActivateSkinnedMenus() {
   // The stored settings of the window's skinned-menu component, then its activation.

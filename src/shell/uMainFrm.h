@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "controls/LumoButton.h"
@@ -28,6 +29,8 @@
 #include "controls/LumoSkinTabButton.h"
 #include "controls/LumoXPMenu.h"
 #include "core/uList.h"
+#include "favourites/uFavoritesFrm.h"
+#include "favourites/uFavoritesTree.h"
 #include "platform/rtl/SyncObjs.h"
 #include "platform/vcl/EmbedSocket.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -35,6 +38,8 @@
 #include "platform/vcl/Menus.h"
 #include "core/uHash.h"
 #include "shell/uHistoryFile.h"
+#include "shell/uIEFavorites.h"
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/NativeControl.h"
 #include "platform/vcl/StdCtrls.h"
 #include "shell/uIPCWindow.h"
@@ -53,6 +58,7 @@ class TPromptFrm;
 class TAboutFrm;
 class TFavoritesThread;
 class TSkinFrm;
+class TSelectFrm;
 
 // ---- the tab record ------------------------------------------------------------------------
 
@@ -87,6 +93,24 @@ inline constexpr uint32_t WM_MSG_SKIFFCLOSE = WM_IPC_BASE + 400;   // $2CA0 MsgS
 // Open an address / show it in the address edit; both carry a THistoryBlock.
 inline constexpr uint32_t WM_MSG_SELECTURL = vcl::WM_USER + 100;     // $0464 MsgSelectURL
 inline constexpr uint32_t WM_MSG_SELECTURLKEY = vcl::WM_USER + 101;  // $0465 MsgSelectURLKey
+// The favourites changed: save and reload (wParam, lParam 0). WM_MSG_SAVEFAVORITES is the
+// favourites dialogs' own constant.
+inline constexpr uint32_t WM_MSG_IMPORTIE = vcl::WM_USER + 501;  // $05F5 MsgImportIE, wParam: the answer
+inline constexpr uint32_t WM_MSG_EXPORTIE = vcl::WM_USER + 502;  // $05F6 MsgExportIE, wParam: the answer
+
+inline constexpr char kFavoritesFile[] = "Favorites.xml";
+inline constexpr char kAddFavoritesCaption[] = "添加至收藏夹";
+inline constexpr char kOrganizeFavoritesCaption[] = "整理收藏夹";
+inline constexpr char kImportIECaption[] = "导入IE收藏夹";
+inline constexpr char kExportIECaption[] = "收藏夹导出到IE";
+inline constexpr char kImportIEQuestion[] = "您是否确定导入IE收藏夹？";
+inline constexpr char kExportIEQuestion[] = "您是否确定将收藏夹导入IE中？";
+inline constexpr char kIEFavoritesKeyError[] = "访问收藏夹主键错误！";
+inline constexpr char kIEFavoritesKeyErrorCaption[] = "提示信息";
+// Widest menu or panel caption before it is cut with "...".
+inline constexpr int kMaxFavoriteCaptionWidth = 200;
+// The favourites menu's own entries, kept on reload.
+inline constexpr int kFixedFavoritesTag = 9999;
 
 // Told once the history is cleared.
 inline constexpr char kHistoryClearedText[] = "已经清除了您的上网记录!";
@@ -116,7 +140,7 @@ struct TMainFrmOptions {
 };
 
 // The pump's messages reach the window through TIPCWindowLink, on the form's own handle.
-class TMainFrm : public vcl::TForm, public TIPCWindowLink {
+class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost {
  public:
   using vcl::TForm::Handle;
   explicit TMainFrm(TMainFrmOptions options = {});
@@ -255,10 +279,10 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   void N17Click();
   void N23Click();
   void N24Click();
-  void N2Click() {}
-  void N11Click() {}
-  void N55Click() {}
-  void IE1Click() {}
+  void N2Click() { addfavoritesbutClick(); }
+  void N11Click() { FavoritesShowButClick(); }
+  void N55Click();
+  void IE1Click();
   void N3Click() { ClearHistory(); }
   void N27Click() {}
   void Internet1Click();
@@ -295,6 +319,56 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   // The desktop's network settings, spawned and not waited for; tried in order, the first on
   // PATH wins.
   static const std::vector<std::vector<std::string>>& InternetOptionsPrograms();
+
+  // ---- local favourites (uMainFrmFavorites.cpp) ----
+  // The tree lives in m_Favorites from the start (empty until a file loads); every change is
+  // saved at once and then reloaded, which renumbers the entries and rebuilds menu and panel.
+  bool LoadFavorites();
+  bool SaveFavorites();
+  void AddFavoritesMemu();
+  // Removes exactly the entries AddFavoritesMemu added.
+  void ClearMemu();
+  // Remembered per caption and font; MeasureShowCaption measures every time.
+  std::string GetShowCaption(const std::string& sCaption);
+  std::string MeasureShowCaption(const std::string& sCaption);
+  void OpenDir();
+  favourites::PMemuNodeInfo GetNode(int32_t iDeleteID, bool bDeleteed);
+  void DelFavorites(favourites::TNodeList& list, int32_t id) { favourites::DelFavorites(list, id); }
+  void DelAllItem(favourites::TMemuNodeInfo& folder) { favourites::DelAllItem(folder); }
+  void MsgSaveFavorites(vcl::TMessage& Msg);
+  // The save-and-reload sequence; ReloadFavorites is the same without the save (for a file
+  // replaced from outside).
+  void SaveAndReloadFavorites();
+  void ReloadFavorites();
+  void ShowFinishingPanel(bool bShow);
+  void FavoritesShowButClick();
+  void HideSideButClick();
+  void side_favorite_ButClick();
+  void side_favorite_ButMouseEnter();
+  void favoritebtnMouseUp(vcl::TMouseButton Button);
+  void addfavoritesbutClick();
+  void delfavoritesbutClick();
+  void favoriteviewDblClick();
+  void favoriteviewDragOver(int X, int Y, bool& Accept) { Accept = true; }
+  void favoriteviewDragDrop(int X, int Y);
+  void OnClickFavoritesItem(vcl::TObject* Sender);
+  std::string FavoritesPath() const;
+  // IFavoritesHost
+  favourites::TFavoritesStore& FavoritesStore() override { return m_Favorites; }
+  vcl::HWND FavoritesHandle() const override { return vcl::TForm::Handle(); }
+  vcl::TForm* FavoritesOwner() override { return this; }
+  // the shortcut folder
+  void MsgImportIE(vcl::TMessage& Msg);
+  void MsgExportIE(vcl::TMessage& Msg);
+  void ImportIE();
+  void ExportIE();
+  // The configured folder, resolved; empty (after the message) when none is configured.
+  std::string IEFavoritesFolder();
+  TFavoritesFrm* FavoritesFrm() const { return m_FavoritesFrm.get(); }
+  TSelectFrm* SelectIEFrm() const { return m_SelectIEFrm.get(); }
+  TSelectFrm* ExportIEFrm() const { return m_ExportIEFrm.get(); }
+  favourites::TFavoritesStore m_Favorites;
+  TIEFavoritesList m_IEFavoritesList;
 
   // ---- window behaviour ----
   void FormCanResize(int& NewWidth, int& NewHeight, bool& Resize);
@@ -392,7 +466,7 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   TLumoButton* HideSideBut = nullptr;
   TLumoIcoButton* addfavoritesbut = nullptr;
   TLumoIcoButton* delfavoritesbut = nullptr;
-  vcl::TNativeControl* favoriteview = nullptr;
+  vcl::TTreeView* favoriteview = nullptr;
   TShellLabel* side_Label = nullptr;
   TLumoButton* FavoritesShowBut = nullptr;
   TShellImage* StatusImg = nullptr;
@@ -531,6 +605,18 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink {
   std::unique_ptr<TAddressFrm> m_AddressFrm;  // kept for the run once made
   std::unique_ptr<TPromptFrm> m_PromptFrm;    // kept for the run once made
   std::unique_ptr<TAboutFrm> m_AboutFrm;      // kept for the run once made
+  std::unique_ptr<TFavoritesFrm> m_FavoritesFrm;  // kept for the run once made
+  std::unique_ptr<TSelectFrm> m_SelectIEFrm, m_ExportIEFrm;
+  // The menu entries AddFavoritesMemu added, for ClearMemu.
+  std::vector<vcl::TMenuItem*> m_FavoritesMenuItems;
+  bool m_KeepFavoriteKeys = false;  // the load under way reads back what was just saved
+  void BindFavoritesHandlers();
+  // Trace: the screen rectangles of the favourites' controls an outside test clicks.
+  void TraceFavoritesUi();
+  std::map<std::string, std::string> m_FavoritesUiTraced;
+  std::unordered_map<std::string, std::string> m_ShowCaptions;
+  std::string m_ShowCaptionFont;
+  void ToggleFinishingPanel(bool bShow, bool bOpenDir);
   TSkinFrm* m_SkinFrm = nullptr;
   bool m_SearchPlaceholder = false;
   void CreateSreachMenu();

@@ -233,6 +233,7 @@ void TMainFrm::SetElementPos(bool) {
   SetNetworkFavoritesPos();  // 17.
   SetCaptionPos();           // 18.
   StoreBrPostion();
+  TraceFavoritesUi();
 }
 
 void TMainFrm::FormResized(vcl::TObject*) {

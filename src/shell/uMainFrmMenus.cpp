@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr intptr_t kFixedFavoritesTag = 9999;  // the favourites menu's own items, kept on reload
 constexpr char kNoNetworkSettingsText[] = "未找到系统的网络设置程序";
 
 // A stored picture into an image list (an empty cell when there is none).

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr char kFavoritesFile[] = "Favorites.xml";
-
 template <class F>
 void UseShellFont(F& form) {
   form.SetFormFont(g_FontName, g_FontSize);
@@ -72,7 +70,7 @@ void TMainFrm::onlinebtnClick() {
 
 void TMainFrm::N41Click() {
   if (!m_FavoritesWorker) return;
-  TFavoritesUploadFrm frm(*m_FavoritesWorker, rtl::PathJoin(m_ProgramFolder, kFavoritesFile), m_Options.UploadClock);
+  TFavoritesUploadFrm frm(*m_FavoritesWorker, FavoritesPath(), m_Options.UploadClock);
   UseShellFont(frm);
   frm.ShowModal();
 }
@@ -132,7 +130,7 @@ void TMainFrm::MsgFavoritesOffline(vcl::TMessage&) {
 bool TMainFrm::ReplaceFavoritesFile(const std::string& bytes) {
   // The bytes go next to the file first; they replace it only when the store can read them.
   namespace fs = std::filesystem;
-  const std::string target = rtl::PathJoin(m_ProgramFolder, kFavoritesFile);
+  const std::string target = FavoritesPath();
   const std::string staged = target + ".download";
   if (!rtl::ReplaceFileContents(staged, bytes)) return false;
   favourites::TFavoritesStore check;
@@ -162,5 +160,5 @@ void TMainFrm::MsgFavoritesDown(vcl::TMessage& Msg) {
     ShowPrompt(std::string(favourites::ResultText(FavoritesDownload, FAV_ERR_SERVER)));
     return;
   }
-  LoadFavoritesMenus();  // the menus, the tree and the side panel from the new file, nothing saved
+  ReloadFavorites();  // the menus, the tree and the side panel from the new file, nothing saved
 }

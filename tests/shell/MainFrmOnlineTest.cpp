@@ -186,7 +186,10 @@ TEST_F(MainFrmOnlineTest, TheChosenUploadReplacesFavoritesXmlByteForByte) {
                   rtl::Utf8ToGbk("[1]\r\nFavoritesName=甲\r\nTime=t1\r\nIntroduction=\r\n"
                                  "[2]\r\nFavoritesName=乙\r\nTime=t2\r\nIntroduction=第二\r\n"));
   const std::string payload =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Favorites>\r\n  <Item Name=\"a\" URL=\"http://a.example/\"/>\r\n</Favorites>\r\n";
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Favorites>\r\n"
+      "  <item><id>1</id><title>Downloaded</title><url>http://a.example/</url><icon/><sort>0</sort></item>\r\n"
+      "</Favorites>\r\n";
+  const int menuBefore = frm->FavoritesMemu->Items().Count();
   server.SetReply(FavoritesDownload, 0, payload);
   WithForm<TFavoritesDownFrm>([](TFavoritesDownFrm& f) {
     if (f.Items().size() < 2) return false;
@@ -201,6 +204,11 @@ TEST_F(MainFrmOnlineTest, TheChosenUploadReplacesFavoritesXmlByteForByte) {
             rtl::Utf8ToGbk("[Download]\r\nUserID=u1\r\nFavoritesName=乙\r\n"));
   ASSERT_TRUE(hl::WaitUntil([&] { return ReadAll(xml) == payload; }));
   EXPECT_TRUE(prompts.empty());
+  // The menu shows the new file's entry after its fixed ones.
+  hl::ProcessMessages();
+  const vcl::TMenuItem& menu = frm->FavoritesMemu->Items();
+  EXPECT_EQ(menu.Count(), menuBefore + 1);
+  EXPECT_EQ(menu[menu.Count() - 1].Caption, "Downloaded");
 }
 
 TEST_F(MainFrmOnlineTest, ADownloadThatIsNotXmlOrWasNeverAskedForLeavesTheFile) {

@@ -406,7 +406,9 @@ TEST_F(MainFrmTest, TraceRecordsTheEventsOutsideObserversTimeTheShellBy) {
   rtl::SetTraceFile("");
   std::vector<std::string> events;
   std::ifstream in(trace);
-  for (std::string line; std::getline(in, line);) events.push_back(line.substr(line.find(' ') + 1));
+  // The favourites' control places are traced as the layout moves them: not this timeline.
+  for (std::string line; std::getline(in, line);)
+    if (line.find(" favourites-ui ") == std::string::npos) events.push_back(line.substr(line.find(' ') + 1));
   EXPECT_EQ(events, (std::vector<std::string>{"page-host-start 0", "login 0 first", "tab-created 1 http://a.test/",
                                               "title 1 A page", "download-complete 1", "tab-created 2 http://b.test/",
                                               "tab-closed 2", "page-host-start 0", "login 0 again", "tab-closed 1",

@@ -1,0 +1,432 @@
+// The local favourites in the main window, headless with a recording link: the menu, the side
+// panel, deleting, dropping, the add and rename dialogs and the shortcut folder's import, each
+// checked against what Favorites.xml holds afterwards.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FakeSkiffLink.h"
+#include "favourites/uFavoritesFrm.h"
+#include "platform/rtl/System.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Headless.h"
+#include "shell/uMainFrm.h"
+#include "shell/uShellDialog.h"
+#include "skin/uSkinControl.h"
+#include "support/TestSkin.h"
+
+namespace hl = vcl::headless;
+using favourites::TNodeList;
+
+namespace {
+
+// Folders first at the top (numbers are file order): 1 News[2 Daily, 3 Sub[4 Deep], 5 Empty[]],
+// 6 Search, 7 Tools[8 Editor].
+constexpr char kFavorites[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Favorites>
+  <dir id="1" name="News" sort="0">
+    <item><id>2</id><title>Daily</title><url>http://daily/</url><icon/><sort>0</sort></item>
+    <dir id="3" name="Sub" sort="0">
+      <item><id>4</id><title>Deep</title><url>http://deep/</url><icon/><sort>0</sort></item>
+    </dir>
+    <dir id="5" name="Empty" sort="0"/>
+  </dir>
+  <item><id>6</id><title>Search</title><url>http://search/</url><icon/><sort>0</sort></item>
+  <dir id="7" name="Tools" sort="0">
+    <item><id>8</id><title>Editor</title><url>http://editor/</url><icon/><sort>0</sort></item>
+  </dir>
+</Favorites>
+)";
+
+std::string Dump(const TNodeList& list) {
+  std::string out;
+  for (const auto& n : list) {
+    if (!out.empty()) out += ",";
+    out += n->bDir ? n->sName + "[" + Dump(*n->DirList) + "]" : n->sTitle;
+  }
+  return out;
+}
+
+class MainFrmFavoritesTest : public ::testing::Test {
+ protected:
+  MainFrmFavoritesTest() { testsupport::WriteTextFile(rtl::PathJoin(folder.Path(), "Skiff"), "#!/bin/sh\n"); }
+  ~MainFrmFavoritesTest() override {
+    frm.reset();
+    g_SkinControl.reset();
+  }
+  std::string FilePath() const { return rtl::PathJoin(folder.Path(), "Favorites.xml"); }
+  void WriteFavorites(const std::string& text) { testsupport::WriteTextFile(FilePath(), text); }
+
+  TMainFrm& Start(std::vector<std::string> args = {"http://page.test/"}) {
+    TMainFrmOptions o;
+    o.ProgramFolder = folder.Path();
+    o.SkinFolder = std::string(QELM_SOURCE_DIR) + "/assets/Skin/Default";
+    o.Args = std::move(args);
+    o.LinkFactory = [this](IShellWindow&) { return std::unique_ptr<ISkiffLink>(std::make_unique<TFakeSkiffLink>(log)); };
+    o.OnFatal = [](const std::string&) {};
+    o.OnPrompt = [this](const std::string& text) { prompts.push_back(text); };
+    frm = std::make_unique<TMainFrm>(std::move(o));
+    frm->FormCreate();
+    vcl::PostMessage(frm->Handle(), WM_IPC_LOGIN, 0, 0);
+    hl::ProcessMessages();
+    return *frm;
+  }
+  // The file as a tree (fresh keys, as any reader sees it).
+  std::string File() {
+    favourites::TFavoritesStore store;
+    if (store.Load(FilePath()) != favourites::TLoadResult::Loaded) return "<unreadable>";
+    return Dump(store.List());
+  }
+  // The hot tab shows a page with this title and address.
+  void ShowPage(const std::string& title, const std::string& url) {
+    PTabRecord tab = frm->TabAt(frm->m_HotTabPos);
+    rtl::TLockGuard lock(frm->TabListCS());
+    tab->TabText = title;
+    tab->URL = url;
+  }
+  std::vector<std::string> MenuCaptions(const vcl::TMenuItem& root) {
+    std::vector<std::string> out;
+    for (int i = 0; i < root.Count(); ++i) out.push_back(root[i].Caption + ":" + std::to_string(root[i].Tag));
+    return out;
+  }
+  vcl::TTreeNode* PanelNode(const std::string& text) {
+    for (vcl::TTreeNode* n = frm->favoriteview->Items().GetFirstNode(); n; n = n->GetNext())
+      if (n->Text() == text) return n;
+    return nullptr;
+  }
+  vcl::TTreeNode* DialogNode(const std::string& text) {
+    for (vcl::TTreeNode* n = frm->FavoritesFrm()->DirTreeView.Items().GetFirstNode(); n; n = n->GetNext())
+      if (n->Text() == text) return n;
+    return nullptr;
+  }
+  TFavoritesFrm& OpenAddDialog() {
+    ShowPage("Added page", "http://added/");
+    frm->addfavoritesbutClick();
+    EXPECT_NE(frm->FavoritesFrm(), nullptr);
+    return *frm->FavoritesFrm();
+  }
+
+  vcl::TApplication app{vcl::TBackendKind::Headless};
+  testsupport::TTempProgramFolder folder;
+  std::vector<std::string> log, prompts;
+  std::unique_ptr<TMainFrm> frm;
+};
+
+// ---- the menu ---------------------------------------------------------------------------------
+
+TEST_F(MainFrmFavoritesTest, MenuHasTheFixedEntriesThenFoldersBeforeItemsAtEveryLevel) {
+  WriteFavorites(kFavorites);
+  TMainFrm& f = Start();
+  const vcl::TMenuItem& menu = f.FavoritesMemu->Items();
+  EXPECT_EQ(MenuCaptions(menu),
+            (std::vector<std::string>{"添加至收藏夹:9999", "整理收藏夹:9999", "导入IE收藏夹:9999", "收藏夹导出到IE:9999",
+                                      "-:9999", "News:1", "Tools:7", "Search:6"}));
+  EXPECT_EQ(MenuCaptions(menu[5]), (std::vector<std::string>{"Sub:3", "Empty:5", "Daily:2"}));
+  EXPECT_EQ(menu[5][0][0].ImageIndex, 0);
+  EXPECT_EQ(menu[5][0].ImageIndex, 1);
+}
+
+TEST_F(MainFrmFavoritesTest, LongTitlesAreCutAt200PixelsInMenuAndPanelAndKeptInTheFile) {
+  const std::string title(150, 'W');
+  WriteFavorites("<Favorites><item><title>" + title + "</title><url>http://w/</url></item></Favorites>");
+  TMainFrm& f = Start();
+  const std::string shown = f.FavoritesMemu->Items()[5].Caption;
+  ASSERT_GT(shown.size(), 3u);
+  EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+  const std::string kept = shown.substr(0, shown.size() - 3);
+  EXPECT_EQ(title.rfind(kept, 0), 0u);
+  EXPECT_LE(f.Canvas()->TextWidth(kept), 200);
+  EXPECT_GT(f.Canvas()->TextWidth(title.substr(0, kept.size() + 1)), 200);
+  EXPECT_EQ(f.GetShowCaption("short"), "short");
+  f.FavoritesShowButClick();
+  EXPECT_EQ(f.favoriteview->Items().GetFirstNode()->Text(), shown);
+  EXPECT_EQ(File(), title);
+}
+
+TEST_F(MainFrmFavoritesTest, AClickPostsTheItemsTitleAndAddress) {
+  WriteFavorites(kFavorites);
+  TMainFrm& f = Start();
+  f.FavoritesMemu->Items()[5][2].Click();  // News / Daily
+  hl::ProcessMessages();
+  EXPECT_EQ(f.AddressText(), "http://daily/");
+}
+
+TEST_F(MainFrmFavoritesTest, TenThousandEntriesReloadedTwiceLeaveNoDuplicate) {
+  std::string xml = "<Favorites>";
+  for (int i = 0; i < 10000; ++i) xml += "<item><title>t" + std::to_string(i) + "</title><url>u</url></item>";
+  WriteFavorites(xml + "</Favorites>");
+  TMainFrm& f = Start();
+  // Entry 9999 is one of them: it must go on reload like every other.
+  for (int round = 0; round < 2; ++round) f.SaveAndReloadFavorites();
+  EXPECT_EQ(f.FavoritesMemu->Items().Count(), 5 + 10000);
+  EXPECT_EQ(f.FavoritesMemu->Items()[4].Caption, "-");
+  EXPECT_EQ(f.FavoritesMemu->Items()[5].Caption, "t0");
+}
+
+// ---- the panel --------------------------------------------------------------------------------
+
+TEST_F(MainFrmFavoritesTest, PanelShowsFoldersFirstAtTheTopAndMovesThePageArea) {
+  WriteFavorites(kFavorites);
+  TMainFrm& f = Start();
+  const TURLPos hidden = f.ComputeBrPostion();
+  f.FavoritesShowButClick();
+  ASSERT_TRUE(f.FavoritesFinishingPanel->Visible());
+  std::string rows;
+  for (vcl::TTreeNode* n : f.favoriteview->VisibleRows()) rows += std::string(size_t(n->Level()), '.') + n->Text() + " ";
+  EXPECT_EQ(rows, "News .Daily .Sub ..Deep .Empty Tools .Editor Search ");
+  const rtl::TPoint u = g_SkinControl->m_Distinctive.urlpanelstatuspos;
+  EXPECT_EQ(f.FavoritesFinishingPanel->BoundsRect(),
+            (vcl::TRect{g_SkinControl->m_Tabbar.tabbkpanel.pos.Left, u.X, g_SkinControl->m_Tabbar.tabbkpanel.pos.Left + 316,
+                        f.SkinPanel->Height() + u.Y}));
+  const TURLPos shown = f.ComputeBrPostion();
+  EXPECT_EQ(shown.X, 316 + 4);
+  EXPECT_EQ(shown.W, f.ClientWidth() - 316 - 8);
+  EXPECT_EQ(f.favoriteview->Left(), f.FavoritesFinishingPanel->Left() + 35);
+  EXPECT_EQ(f.favoriteview->Width(), 316 - 37);
+  EXPECT_TRUE(f.favoriteview->Visible());
+  f.HideSideButClick();
+  EXPECT_FALSE(f.FavoritesFinishingPanel->Visible());
+  EXPECT_FALSE(f.favoriteview->Visible());
+  EXPECT_EQ(f.ComputeBrPostion().X, hidden.X);
+  EXPECT_EQ(f.ComputeBrPostion().W, hidden.W);
+}
+
+TEST_F(MainFrmFavoritesTest, DeleteTakesAFoldersSubtreeAndKeepsTheRestInOrder) {
+  WriteFavorites(kFavorites);
+  TMainFrm& f = Start();
+  f.FavoritesShowButClick();
+  f.favoriteview->SetSelected(PanelNode("Sub"));
+  f.delfavoritesbutClick();
+  EXPECT_EQ(File(), "News[Daily,Empty[]],Search,Tools[Editor]");
+  f.favoriteview->SetSelected(PanelNode("Search"));
+  f.delfavoritesbutClick();
+  EXPECT_EQ(File(), "News[Daily,Empty[]],Tools[Editor]");
+  EXPECT_EQ(MenuCaptions(f.FavoritesMemu->Items()).size(), 5u + 2u);
+}
+
+TEST_F(MainFrmFavoritesTest, DropTable) {
+  enum TWhere { kText, kIcon, kIndent, kRight, kBelow };
+  struct TCase {
+    const char* dragged;
+    const char* target;
+    TWhere where;
+    const char* file;
+  } cases[] = {
+      {"Search", "Tools", kText, "News[Daily,Sub[Deep],Empty[]],Tools[Editor,Search]"},
+      {"Search", "Tools", kIcon, "News[Daily,Sub[Deep],Empty[]],Tools[Editor,Search]"},
+      {"Editor", "Sub", kIndent, "News[Daily,Sub[Deep,Editor],Empty[]],Search,Tools[]"},
+      {"Daily", "Tools", kText, "News[Sub[Deep],Empty[]],Search,Tools[Editor,Daily]"},
+      // unchanged: below the rows, right of the text, onto an item, onto itself, a folder into
+      // a folder inside it, onto an empty nested folder
+      {"Search", nullptr, kBelow, nullptr},
+      {"Search", "Tools", kRight, nullptr},
+      {"Search", "Daily", kText, nullptr},
+      {"Tools", "Tools", kText, nullptr},
+      {"News", "Sub", kText, nullptr},
+      {"Search", "Empty", kText, nullptr},
+  };
+  const std::string unchanged = "News[Daily,Sub[Deep],Empty[]],Search,Tools[Editor]";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.dragged) + " onto " + (c.target ? c.target : "-"));
+    WriteFavorites(kFavorites);
+    frm.reset();
+    TMainFrm& f = Start();
+    f.FavoritesShowButClick();
+    vcl::TTreeView& view = *f.favoriteview;
+    view.SetSelected(PanelNode(c.dragged));
+    int x = 0, y = view.Height() - 2;
+    if (c.target) {
+      vcl::TTreeNode* t = PanelNode(c.target);
+      const vcl::TRect text = t->DisplayRect(true);
+      y = text.Top + 5;
+      x = c.where == kText ? text.Left + 4 : c.where == kIcon ? text.Left - 8 : c.where == kIndent ? 5 : view.Width() - 3;
+      if (c.where == kIndent && t->Level() == 0) GTEST_FAIL() << "no indent at the top level";
+    }
+    f.favoriteviewDragDrop(x, y);
+    EXPECT_EQ(File(), c.file ? c.file : unchanged);
+  }
+}
+
+TEST_F(MainFrmFavoritesTest, DoubleClickOnAnItemOpensItInANewTab) {
+  WriteFavorites(kFavorites);
+  TMainFrm& f = Start();
+  f.FavoritesShowButClick();
+  const int tabs = f.TabCount();
+  f.favoriteview->SetSelected(PanelNode("News"));  // a folder: nothing
+  f.favoriteviewDblClick();
+  EXPECT_EQ(f.TabCount(), tabs);
+  f.favoriteview->SetSelected(PanelNode("Deep"));
+  log.clear();
+  f.favoriteviewDblClick();
+  hl::ProcessMessages();
+  EXPECT_EQ(f.TabCount(), tabs + 1);
+  bool opened = false;
+  for (const std::string& l : log) opened |= l.find("http://deep/") != std::string::npos;
+  EXPECT_TRUE(opened) << "no command carried the address";
+}
+
+// ---- adding -----------------------------------------------------------------------------------
+
+TEST_F(MainFrmFavoritesTest, AddingIsRefusedWithoutATitleAndAddressAndOnTheStartPage) {
+  WriteFavorites(kFavorites);
+  TMainFrm& f = Start({});  // the start page
+  f.addfavoritesbutClick();
+  EXPECT_EQ(f.FavoritesFrm(), nullptr);
+  frm.reset();
+  TMainFrm& g = Start();
+  ShowPage("", "http://x/");
+  g.addfavoritesbutClick();
+  EXPECT_EQ(g.FavoritesFrm(), nullptr);
+}
+
+TEST_F(MainFrmFavoritesTest, WithoutAFileTheDialogShowsTheRootAndOkCreatesTheFile) {
+  Start();
+  TFavoritesFrm& d = OpenAddDialog();
+  EXPECT_TRUE(d.Visible());
+  ASSERT_EQ(d.DirTreeView.Items().Count(), 1);
+  EXPECT_EQ(d.DirTreeView.Items().GetFirstNode()->Text(), "收藏夹");
+  EXPECT_EQ(d.NameEdt.Text(), "Added page");
+  EXPECT_EQ(d.AddressEdt.Text(), "http://added/");
+  d.OKButClick();  // nothing chosen: nothing happens
+  EXPECT_TRUE(d.Visible());
+  d.DirTreeView.SetSelected(d.DirTreeView.Items().GetFirstNode());
+  d.OKButClick();
+  hl::ProcessMessages();
+  EXPECT_FALSE(d.Visible());
+  EXPECT_EQ(File(), "Added page");
+}
+
+TEST_F(MainFrmFavoritesTest, OkPutsTheItemLastInTheChosenFolderCutTo200Bytes) {
+  WriteFavorites(kFavorites);
+  Start();
+  TFavoritesFrm& d = OpenAddDialog();
+  std::string folders;
+  for (vcl::TTreeNode* n = d.DirTreeView.Items().GetFirstNode(); n; n = n->GetNext()) folders += n->Text() + " ";
+  EXPECT_EQ(folders, "收藏夹 News Sub Empty Tools ");  // items are not shown
+  EXPECT_EQ(d.DirTreeView.Selected(), nullptr);
+  d.NameEdt.SetText(std::string(250, 'n'));
+  d.DirTreeView.SetSelected(DialogNode("Sub"));
+  d.OKButClick();
+  hl::ProcessMessages();
+  EXPECT_EQ(File(), "News[Daily,Sub[Deep," + std::string(200, 'n') + "],Empty[]],Search,Tools[Editor]");
+}
+
+TEST_F(MainFrmFavoritesTest, StaleNumbersAfterTheReloadStillNameTheSameFolders) {
+  WriteFavorites("<Favorites><dir name='A'/><dir name='B'/><dir name='C'/></Favorites>");
+  Start();
+  TFavoritesFrm& d = OpenAddDialog();
+  d.DirTreeView.SetSelected(DialogNode("A"));
+  d.CreateButClick();  // a folder in A, at once, in its inline edit
+  hl::ProcessMessages();  // the save and reload: B and C are numbered anew
+  EXPECT_EQ(File(), "A[新建文件夹[]],B[],C[]");
+  ASSERT_TRUE(d.DirTreeView.IsEditing());
+  d.DirTreeView.SetEditingText("X");
+  d.DirTreeView.EndEdit(true);
+  hl::ProcessMessages();
+  EXPECT_EQ(File(), "A[X[]],B[],C[]");
+  d.DirTreeView.SetSelected(DialogNode("X"));
+  d.OKButClick();
+  hl::ProcessMessages();
+  EXPECT_EQ(File(), "A[X[Added page]],B[],C[]");
+  d.Show();
+  d.DirTreeView.SetSelected(DialogNode("X"));
+  d.N4Click();  // 删除
+  hl::ProcessMessages();
+  EXPECT_EQ(File(), "A[],B[],C[]");
+}
+
+TEST_F(MainFrmFavoritesTest, CancelledNewFolderLeavesNoNodeAndTheNextRenameRenames) {
+  WriteFavorites("<Favorites><dir name='A'/></Favorites>");
+  Start();
+  TFavoritesFrm& d = OpenAddDialog();
+  d.N1Click();  // nothing chosen: under the root
+  ASSERT_TRUE(d.DirTreeView.IsEditing());
+  EXPECT_EQ(d.DirTreeView.EditingNode()->Parent(), d.DirTreeView.Items().GetFirstNode());
+  d.DirTreeView.EndEdit(false);
+  EXPECT_FALSE(d.m_bCreateDir);
+  EXPECT_EQ(DialogNode("新建文件夹"), nullptr);
+  d.DirTreeView.SetSelected(DialogNode("A"));
+  d.DirTreeViewDblClick();
+  d.DirTreeView.SetEditingText("Renamed");
+  d.DirTreeView.EndEdit(true);
+  hl::ProcessMessages();
+  EXPECT_EQ(File(), "Renamed[]");
+  // A new folder accepted blank keeps its name; a rename to blank keeps the old one.
+  d.N1Click();  // under the chosen folder
+  d.DirTreeView.SetEditingText("   ");
+  d.DirTreeView.EndEdit(true);
+  hl::ProcessMessages();
+  EXPECT_EQ(File(), "Renamed[新建文件夹[]]");
+  d.DirTreeView.SetSelected(DialogNode("Renamed"));
+  d.DirTreeViewDblClick();
+  d.DirTreeView.SetEditingText("  ");
+  d.DirTreeView.EndEdit(true);
+  hl::ProcessMessages();
+  EXPECT_EQ(File(), "Renamed[新建文件夹[]]");
+}
+
+TEST_F(MainFrmFavoritesTest, RenameDialogAndDeletingTheRootNode) {
+  WriteFavorites("<Favorites><dir name='A'><dir name='Deep'/></dir></Favorites>");
+  Start();
+  TFavoritesFrm& d = OpenAddDialog();
+  d.DirTreeView.SetSelected(DialogNode("Deep"));
+  std::vector<std::string> answers = {"  ", "New name"};
+  size_t round = 0;
+  hl::SetIdleHook([&] {
+    if (TSetDirNameFrm* r = d.SetDirNameFrm()) {
+      r->DirEdt.SetText(answers[round]);
+      r->OKButClick();
+    }
+  });
+  d.N2Click();  // spaces only: nothing changes
+  hl::ProcessMessages();
+  EXPECT_EQ(File(), "A[Deep[]]");
+  round = 1;
+  d.DirTreeView.SetSelected(DialogNode("Deep"));
+  d.N2Click();
+  hl::SetIdleHook(nullptr);
+  hl::ProcessMessages();
+  EXPECT_EQ(File(), "A[New name[]]");
+  d.DirTreeView.SetSelected(d.DirTreeView.Items().GetFirstNode());
+  d.N4Click();  // the root node: the view empties, the favourites stay
+  hl::ProcessMessages();
+  EXPECT_EQ(d.DirTreeView.Items().Count(), 0);
+  EXPECT_EQ(File(), "A[New name[]]");
+}
+
+// ---- the shortcut folder ------------------------------------------------------------------------
+
+TEST_F(MainFrmFavoritesTest, ImportRunsFiveSecondsAfterItsConfirmationAndNoDoesNothing) {
+  const std::string ie = rtl::PathJoin(folder.Path(), "ie");
+  std::filesystem::create_directories(ie + "/Folder");
+  testsupport::WriteTextFile(ie + "/Folder/In.url", "[InternetShortcut]\r\nURL=http://in/\r\n");
+  testsupport::WriteTextFile(rtl::PathJoin(folder.Path(), "User.ini"), "[OPTIONS]\nIEFAVORITES=" + ie + "\n");
+  WriteFavorites(kFavorites);
+  TMainFrm& f = Start();
+  f.N55Click();
+  ASSERT_NE(f.SelectIEFrm(), nullptr);
+  EXPECT_TRUE(f.SelectIEFrm()->Visible());
+  f.SelectIEFrm()->CancelButClick();  // 否
+  hl::AdvanceTime(6000);
+  EXPECT_EQ(File(), "News[Daily,Sub[Deep],Empty[]],Search,Tools[Editor]");
+  f.N55Click();
+  hl::AdvanceTime(4000);
+  EXPECT_EQ(File(), "News[Daily,Sub[Deep],Empty[]],Search,Tools[Editor]");
+  hl::AdvanceTime(1500);
+  EXPECT_EQ(File(), "News[Daily,Sub[Deep],Empty[]],Search,Tools[Editor],Folder[In]");
+}
+
+TEST_F(MainFrmFavoritesTest, NoShortcutFolderSettingTellsTheUser) {
+  testsupport::WriteTextFile(rtl::PathJoin(folder.Path(), "User.ini"), "[OPTIONS]\nIEFAVORITES=\n");
+  TMainFrm& f = Start();
+  f.ImportIE();
+  f.ExportIE();
+  EXPECT_EQ(prompts, (std::vector<std::string>{"访问收藏夹主键错误！", "访问收藏夹主键错误！"}));
+}
+
+}  // namespace
