@@ -632,7 +632,6 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   std::string m_ProgramFolder;
   std::unique_ptr<TFavoritesThread> m_FavoritesWorker;
   void ShowOnlineState(bool online);
-  void TraceOnlineButton();
   bool ReplaceFavoritesFile(const std::string& bytes);
   rtl::TCriticalSection m_TabListCS;
   mutable std::mutex m_AreaLock;

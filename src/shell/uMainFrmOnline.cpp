@@ -32,17 +32,7 @@ void TMainFrm::ShowOnlineState(bool online) {
   offlinebtn->SetVisible(!online);
   onlinebtn->SetVisible(online);
   rtl::Trace(online ? "favourites-online" : "favourites-offline", 0);
-  TraceOnlineButton();
-}
-
-void TMainFrm::TraceOnlineButton() {
-  if (!rtl::TraceOn()) return;
-  TLumoIcoButton* b = onlinebtn->Visible() ? onlinebtn : offlinebtn;
-  if (!b->Parent()) return;
-  const vcl::TPoint p = b->Parent()->ClientToScreen({b->Left(), b->Top()});
-  rtl::Trace("favourites-ui", 0,
-             std::string(b == onlinebtn ? "onlinebtn " : "offlinebtn ") + std::to_string(p.X) + " " +
-                 std::to_string(p.Y) + " " + std::to_string(b->Width()) + " " + std::to_string(b->Height()));
+  TraceFavoritesUi();
 }
 
 void TMainFrm::offlinebtnClick() {
