@@ -18,6 +18,7 @@
 
 namespace {
 
+// The shell's font, above the main window.
 template <class F>
 void UseShellFont(F& form) {
   form.SetFormFont(g_FontName, g_FontSize);

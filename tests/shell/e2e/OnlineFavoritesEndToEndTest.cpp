@@ -118,11 +118,21 @@ TEST_F(OnlineFavoritesEndToEnd, LogInListAndDownloadReplaceTheLocalFavorites) {
   const std::string list = FindWindow("网络收藏夹列表", 10000);
   ASSERT_FALSE(list.empty()) << "no list form";
   ASSERT_TRUE(fake.WaitFor(FavoritesDownlist, 1, 10000));
-  Shell("xdotool sleep 0.5");
-  const TGeometry g = WindowGeometry(list);
+  // The form is placed over the main window after it maps: wait until it stays put.
+  TGeometry g, last{-1, -1, 0, 0};
+  PollUntil(
+      [&] {
+        g = WindowGeometry(list);
+        const bool still = g.X == last.X && g.Y == last.Y && g.W == 519;
+        last = g;
+        return still;
+      },
+      5000);
   ClickAt(g.X + 9 + 150, g.Y + 35 + 80 + 40);  // the second row
+  if (std::getenv("ONLINE_E2E_SHOT")) Shell(std::string("import -window root ") + std::getenv("ONLINE_E2E_SHOT"));
   ClickAt(g.X + 178 + 37, g.Y + 368 + 12);     // 下 载
-  ASSERT_TRUE(fake.WaitFor(FavoritesDownload, 1, 10000)) << "no download request";
+  ASSERT_TRUE(fake.WaitFor(FavoritesDownload, 1, 10000))
+      << "no download request; the list form at " << g.X << "," << g.Y << " " << g.W << "x" << g.H;
   EXPECT_EQ(fake.MessagesOf(FavoritesDownload)[0].Payload(),
             rtl::Utf8ToGbk("[Download]\r\nUserID=u1\r\nFavoritesName=乙\r\n"));
   EXPECT_TRUE(PollUntil([&] { return ReadAll(programFolder + "/Favorites.xml") == payload; }, 10000))
