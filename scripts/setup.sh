@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-wqy-zenhei fonts-dejavu-core fontconfig
   ca-certificates
   libxcomposite-dev
+  xdg-utils desktop-file-utils
 )
 
 missing=()

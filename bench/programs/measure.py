@@ -1,5 +1,8 @@
 #!/usr/bin/env python3
-"""Times the real programs (Qelm with Skiff and WebKit's processes) under the X display in $DISPLAY.
+"""Times the real programs (Qelm with Skiff and WebKit's processes) under the X display in $DISPLAY:
+launch -> the page's title on the window (median and 90th percentile, with the steps between from
+the shell's trace and the fixture server), new tabs to their titles, and the memory of Qelm, Skiff
+and the whole process tree (RSS and PSS) with 1 and with N tabs.
 
 Run through bench/programs/run.sh, which provides a virtual display. Pages come from a local HTTP
 server on 127.0.0.1; the shell's events are read from its trace (QELM_TRACE), whose ticks are the
@@ -34,7 +37,15 @@ OPENER = """<!DOCTYPE html><html><head><meta charset="utf-8"><title>Bench opener
 
 # ---- fixture server --------------------------------------------------------------------------------
 
+# (monotonic ms, path) of every request the fixture server has seen.
+REQUESTS = []
+
+
 class Handler(http.server.SimpleHTTPRequestHandler):
+    def do_GET(self):
+        REQUESTS.append((time.monotonic() * 1000.0, self.path))
+        super().do_GET()
+
     def end_headers(self):
         # Every run loads the page from the server, not from the engine's cache.
         self.send_header("Cache-Control", "no-store")
@@ -148,9 +159,9 @@ def memory(root):
 class Shell:
     """One run of Qelm from the program folder, traced into a file of its own."""
 
-    def __init__(self, dist, url, trace):
+    def __init__(self, dist, url, trace, env_extra=None):
         self.trace = trace
-        env = dict(os.environ, QELM_TRACE=trace)
+        env = dict(os.environ, QELM_TRACE=trace, **(env_extra or {}))
         self.started = time.monotonic() * 1000.0
         argv = [os.path.join(dist, "Qelm")] + ([url] if url else [])
         self.proc = subprocess.Popen(argv, cwd=dist, env=env,
@@ -204,36 +215,74 @@ def geometry(window):
 
 # ---- measurements ------------------------------------------------------------------------------------
 
-def start_up_runs(dist, base, work, runs):
-    """Milliseconds from starting Qelm with a page's address to that tab's download-complete."""
+# The steps of a launch, as the trace (and the fixture server) see them, in order.
+STEPS = ("page host started", "logged in", "tab created", "request seen by the server", "load finished",
+         "title on the window")
+
+
+def start_up_runs(fresh_dist, base, work, runs, env_extra=None):
+    """Per launch: {step: ms after starting Qelm} from Qelm's start with a page's address to that
+    tab's title on the window (the title the shell puts on the tab and the caption)."""
     url = base + "/page.html"
-    login, loaded, titled = [], [], []
+    results = []
     for i in range(runs):
         trace = os.path.join(work, "start-%d.txt" % i)
-        shell = Shell(dist, url, trace)
+        dist = fresh_dist("start-%d" % i)  # a new user's first launch, every time
+        seen = len(REQUESTS)
+        shell = Shell(dist, url, trace, env_extra)
         try:
             tab = wait_event(trace, lambda e: e[1] == "tab-created" and e[3] == url, 60)
-            done = tab and wait_event(trace, lambda e: e[1] == "download-complete" and e[2] == tab[2], 60)
-            if not done:
-                print("  run %d: the page did not load" % (i + 1), file=sys.stderr)
+            title = tab and wait_event(trace, lambda e: e[1] == "title" and e[2] == tab[2], 60)
+            done = tab and wait_event(trace, lambda e: e[1] == "download-complete" and e[2] == tab[2], 10)
+            if not title:
+                print("  run %d: no title" % (i + 1), file=sys.stderr)
                 continue
-            lg = wait_event(trace, lambda e: e[1] == "login", 1)
-            ti = wait_event(trace, lambda e: e[1] == "title" and e[2] == tab[2], 5)
-            login.append(lg[0] - shell.started)
-            loaded.append(done[0] - shell.started)
-            if ti:
-                titled.append(ti[0] - shell.started)
+            first = lambda name: next((e for e in read_trace(trace) if e[1] == name), None)
+            request = next((t for t, path in REQUESTS[seen:] if path.startswith("/page.html")), None)
+            at = lambda tick: None if tick is None else tick - shell.started
+            results.append(dict(zip(STEPS, (
+                at(first("page-host-start") and first("page-host-start")[0]),
+                at(first("login") and first("login")[0]),
+                at(tab[0]), at(request), at(done and done[0]), at(title[0])))))
         finally:
             shell.close()
-    return login, titled, loaded
+            shutil.rmtree(dist, ignore_errors=True)
+        time.sleep(0.5)  # the engine's processes of this launch are gone before the next
+    return results
 
 
-def tab_runs(dist, base, work, extra_tabs):
+def percentile(values, q):
+    """The q-th percentile, by linear interpolation between the closest ranks."""
+    v = sorted(values)
+    if not v:
+        return float("nan")
+    k = (len(v) - 1) * q / 100.0
+    lo, hi = int(k), min(int(k) + 1, len(v) - 1)
+    return v[lo] + (v[hi] - v[lo]) * (k - lo)
+
+
+def print_start_up(results):
+    titles = [r["title on the window"] for r in results]
+    if not titles:
+        print("  no launch showed its title")
+        return
+    print("  launch -> title on the window: median %.0f ms, 90th percentile %.0f ms (min %.0f, max %.0f, n=%d)"
+          % (statistics.median(titles), percentile(titles, 90), min(titles), max(titles), len(titles)))
+    print("  breakdown (ms after launch, median [min-max]):")
+    for step in STEPS:
+        values = [r[step] for r in results if r.get(step) is not None]
+        if values:
+            print("    %-28s %6.0f  [%.0f-%.0f]" % (step, statistics.median(values), min(values), max(values)))
+        else:
+            print("    %-28s no samples" % step)
+
+
+def tab_runs(dist, base, work, extra_tabs, window_size=None, env_extra=None):
     """Opens extra_tabs tabs by clicks on a target=_blank link; times each and the memory at 1 and
-    at 1 + extra_tabs tabs."""
+    at 1 + extra_tabs tabs. window_size "WxH" resizes the window first."""
     url = base + "/opener.html"
     trace = os.path.join(work, "tabs.txt")
-    shell = Shell(dist, url, trace)
+    shell = Shell(dist, url, trace, env_extra)
     result = {"click_to_title": [], "created_to_title": [], "click_to_loaded": []}
     try:
         first = wait_event(trace, lambda e: e[1] == "tab-created", 60)
@@ -242,7 +291,10 @@ def tab_runs(dist, base, work, extra_tabs):
         window = window_of("Bench opener-" + SHELL_CAPTION)
         if not window:
             raise RuntimeError("no window")
-        time.sleep(3)  # let the processes settle before the first reading
+        if window_size:
+            xdotool("windowmove", window, "0", "0")
+            xdotool("windowsize", window, *window_size.split("x"))
+        time.sleep(3)  # let the processes settle (and repaint) before the first reading
         result["mem1"] = memory(shell.proc.pid)
         g = geometry(window)
         spot = (str(g["X"] + g["WIDTH"] // 2), str(g["Y"] + g["HEIGHT"] // 2))
@@ -338,7 +390,10 @@ def summary(values):
 
 def print_memory(label, mem):
     by_name, rss, pss = mem
-    print("  %s: RSS %.1f MiB, PSS %.1f MiB" % (label, rss, pss))
+    by_name = dict(by_name)
+    own = [by_name.get(n, (0, 0.0, 0.0)) for n in ("Qelm", "Skiff")]
+    print("  %s: whole tree RSS %.1f MiB, PSS %.1f MiB; Qelm + Skiff RSS %.1f MiB, PSS %.1f MiB"
+          % (label, rss, pss, sum(o[1] for o in own), sum(o[2] for o in own)))
     rows = [(n, by_name.pop(n, (0, 0.0, 0.0))) for n in ("Qelm", "Skiff", "WebKitWebProcess", "WebKitNetworkProcess")]
     for name, (count, r, s) in rows + sorted(by_name.items()):
         print("    %-22s %2d process(es)  RSS %8.1f MiB  PSS %8.1f MiB" % (name, count, r, s))
@@ -347,8 +402,12 @@ def print_memory(label, mem):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--dist", default=os.path.join(os.path.dirname(__file__), "..", "..", "build", "dist"))
-    parser.add_argument("--runs", type=int, default=7, help="start-up runs (median of them)")
-    parser.add_argument("--tabs", type=int, default=10, help="tabs for the second memory reading")
+    parser.add_argument("--runs", type=int, default=20, help="launches for launch -> title (median, 90th percentile)")
+    parser.add_argument("--tabs", type=int, default=10, help="tabs for the second memory reading (1: none)")
+    parser.add_argument("--window", help="WxH: the window's size for the memory readings (e.g. 1920x1080)")
+    parser.add_argument("--no-compositing", action="store_true",
+                        help="run the engine with WEBKIT_DISABLE_COMPOSITING_MODE=1")
+    parser.add_argument("--skip-start-up", action="store_true", help="only the tabs and memory figures")
     args = parser.parse_args()
     dist = os.path.abspath(args.dist)
     if not os.path.exists(os.path.join(dist, "Qelm")) or not os.path.exists(os.path.join(dist, "Skiff")):
@@ -357,30 +416,43 @@ def main():
         sys.exit("needs an X display; run bench/programs/run.sh")
     if not shutil.which("xdotool"):
         sys.exit("needs xdotool")
+    env_extra = {"WEBKIT_DISABLE_COMPOSITING_MODE": "1"} if args.no_compositing else {}
+    # Every run from a copy of the program folder: Qelm writes its settings, history and the
+    # engine's data beside itself, and a run must not find the last one's.
     work = tempfile.mkdtemp(prefix="qelm-bench-")
     pages = os.path.join(work, "pages")
     os.mkdir(pages)
     write_fixtures(pages)
     server = start_server(pages)
     base = "http://127.0.0.1:%d" % server.server_address[1]
+
+    def fresh_dist(name):
+        d = os.path.join(work, name)
+        shutil.copytree(dist, d, symlinks=True, ignore=shutil.ignore_patterns("WebData", "WebCache"))
+        return d
+
     try:
-        print("Qelm start-up with %s/page.html, %d runs:" % (base, args.runs))
-        login, titled, loaded = start_up_runs(dist, base, work, args.runs)
-        print("  start to page host login     " + summary(login))
-        print("  start to the tab's title     " + summary(titled))
-        print("  start to IPC_DownloadComplete " + summary(loaded))
-        print("Start page, %d runs (screen read by xwd, about 30 ms a reading):" % args.runs)
-        from_start, from_launch = start_page_runs(dist, work, args.runs)
-        print("  Start command to tiles on screen " + summary(from_start))
-        print("  Qelm start to tiles on screen     " + summary(from_launch))
+        print("Screen %s, compositing %s" % (os.environ.get("QELM_BENCH_SCREEN", "?"),
+                                            "off" if args.no_compositing else "on"))
+        if not args.skip_start_up:
+            print("Qelm start-up with %s/page.html, %d launches:" % (base, args.runs))
+            print_start_up(start_up_runs(fresh_dist, base, work, args.runs, env_extra))
+        if not args.skip_start_up:
+            print("Start page, %d runs (screen read by xwd, about 30 ms a reading):" % args.runs)
+            from_start, from_launch = start_page_runs(dist, work, args.runs)
+            print("  Start command to tiles on screen " + summary(from_start))
+            print("  Qelm start to tiles on screen     " + summary(from_launch))
         print("Opening tabs by target=_blank clicks (%d tabs):" % (args.tabs - 1))
-        r = tab_runs(dist, base, work, args.tabs - 1)
-        print("  click to the new tab's title     " + summary(r["click_to_title"]))
-        print("  tab created to its title         " + summary(r["created_to_title"]))
-        print("  click to the new tab's download-complete " + summary(r["click_to_loaded"]))
-        print("Resident memory (VmRSS summed over the process tree):")
+        r = tab_runs(fresh_dist("tabs"), base, work, args.tabs - 1, args.window, env_extra)
+        if args.tabs > 1:
+            print("  click to the new tab's title     " + summary(r["click_to_title"]))
+            print("  tab created to its title         " + summary(r["created_to_title"]))
+            print("  click to the new tab's download-complete " + summary(r["click_to_loaded"]))
+        print("Memory (VmRSS and PSS summed over the process tree%s):"
+              % (", window " + args.window if args.window else ""))
         print_memory("1 tab", r["mem1"])
-        print_memory("%d tabs" % r["tabs"], r["mem_n"])
+        if args.tabs > 1:
+            print_memory("%d tabs" % r["tabs"], r["mem_n"])
     finally:
         server.shutdown()
         shutil.rmtree(work, ignore_errors=True)

@@ -1,10 +1,13 @@
 #!/bin/sh
-# Times the real programs from build/dist under a virtual X display of its own: start-up to the
-# first page's download-complete, new tabs to their titles, and resident memory with 1 and 10
-# tabs. Run on demand after ./scripts/build.sh; options go to measure.py (--runs, --tabs, --dist).
+# Times the real programs from build/dist under a virtual X display of its own: launch to the
+# page's title on the window (median, 90th percentile and the steps between), new tabs to their
+# titles, and memory (RSS, PSS) of Qelm, Skiff and the whole tree with 1 and 10 tabs. Run on
+# demand after ./scripts/build.sh; options go to measure.py (--runs, --tabs, --window,
+# --no-compositing, --dist); QELM_BENCH_SCREEN sets the display's size (default 1280x1024).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 for tool in xvfb-run xdotool python3; do
   command -v "$tool" >/dev/null || { echo "run.sh: needs $tool (scripts/setup.sh installs it)" >&2; exit 1; }
 done
-exec xvfb-run -a -s "-screen 0 1280x1024x24" python3 "$here/measure.py" "$@"
+export QELM_BENCH_SCREEN="${QELM_BENCH_SCREEN:-1280x1024}"
+exec xvfb-run -a -s "-screen 0 ${QELM_BENCH_SCREEN}x24" python3 "$here/measure.py" "$@"

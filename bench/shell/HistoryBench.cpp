@@ -17,7 +17,9 @@
 namespace {
 
 std::string PageTitle(int i) { return "测试页面 Page number " + std::to_string(i); }
-std::string PageURL(int i) { return "http://bench" + std::to_string(i % 97) + ".test/path/" + std::to_string(i) + "?q=x"; }
+std::string PageURL(int i) {
+  return "http://bench" + std::to_string(i % 97) + ".test/path/" + std::to_string(i) + "?q=x";
+}
 
 std::string HistoryText(int entries) {
   std::vector<std::unique_ptr<THistoryItem>> owned;
@@ -91,3 +93,25 @@ BENCHMARK(BM_HistoryResidentSize10000)->Iterations(1)->Unit(benchmark::kMillisec
 
 }  // namespace
 
+
+namespace {
+
+// One key's filtering at n entries: GetFilterURL over the history and ShowAddress of the result
+// (a frame per key: goal 16 ms at 10,000). Every address holds "bench", so every key shows ten
+// rows; the text alternates so each key gives other rows than the one before.
+void BM_FilterAndShow(benchmark::State& state) {
+  THistoryBench b(int(state.range(0)));
+  b.frm->FormCreate();
+  b.frm->LoadURLList();
+  const std::string keys[] = {"bench1", "bench2"};
+  int k = 0;
+  for (auto _ : state) {
+    TDoubleList list;
+    b.frm->GetFilterURL(keys[k++ & 1], list);
+    b.frm->ShowAddress(&list, true);
+  }
+  state.counters["entries"] = b.frm->m_URLList.Count();
+}
+BENCHMARK(BM_FilterAndShow)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

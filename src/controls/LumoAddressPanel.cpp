@@ -180,8 +180,7 @@ std::string TLumoAddressPanel::GetShowTxt(const vcl::TRect& rRect, std::string_v
 }
 
 bool TLumoAddressPanel::isIcoFile(const std::string& sURL, std::string& sIcoPath) const {
-  const std::string root = fIcoRoot.empty() ? rtl::ProgramFolder() : fIcoRoot;
-  const std::string path = FaviconPath(rtl::PathJoin(root, kIcoCacheFolder), sURL);
+  const std::string path = FaviconPath(IcoCacheFolder(fIcoRoot), sURL);
   if (path.empty() || !rtl::FileExists(path)) return false;
   sIcoPath = path;
   return true;

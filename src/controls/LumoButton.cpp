@@ -388,6 +388,27 @@ void TLumoButtonBase::DrawFrameOutline(vcl::TCanvas& canvas) {
   canvas.Brush() = saved;
 }
 
+vcl::TRect TLumoButtonBase::DrawBoxCaption(vcl::TCanvas& canvas, vcl::TRect box) {
+  canvas.Font().Assign(Font());
+  if (!Enabled()) canvas.Font().SetColor(kDisabledText);
+  if (!fCaptionShow || Caption().empty()) return {};
+  const int TH = canvas.TextExtent(Caption()).cy;
+  box.Top += (box.Height() - TH) / 2;
+  box = box.Offset(fCaptionOffX, fCaptionOffY);
+  DrawShadowedCaption(canvas, box, Caption(), fTextShadow && Enabled(), fTextShadowColor, fTextAlpha, fAlignment,
+                      fLayout, fTextAntiAlias);
+  return box;
+}
+
+void TLumoButtonBase::DrawHighlightAndFrame(vcl::TCanvas& canvas) {
+  if (ImgHighlight) {
+    gp::TGPGraphics g(canvas.Handle());
+    const int shift = FState == bsDown ? 1 : 0;
+    PlacePicture(g, ImgHighlight, fIconOffX + shift, fIconOffY + shift, {0, 0});
+  }
+  if (fDrawFrame) DrawFrameOutline(canvas);
+}
+
 void TLumoButton::Paint() {
   // 1. The parent's pixels under the control are the background.
   vcl::TCanvas& canvas = BeginOffscreen();

@@ -190,6 +190,12 @@ class TLumoButtonBase : public vcl::TGraphicControl {
   // The off-screen bitmap onto the control's canvas in one copy.
   void ShowOffscreen();
   void DrawFrameOutline(vcl::TCanvas& canvas);
+  // The text buttons' caption: the canvas takes the control font (grey when disabled); with
+  // CaptionShow and a caption, top := box top + (box height - caption height) div 2, moved by
+  // the caption offsets, drawn with the shadow and text options. The rectangle drawn, or empty.
+  vcl::TRect DrawBoxCaption(vcl::TCanvas& canvas, vcl::TRect box);
+  // The highlight picture (one pixel further while pressed) and the frame, when set.
+  void DrawHighlightAndFrame(vcl::TCanvas& canvas);
 
   TButtonState FState = bsUp;
 

@@ -34,23 +34,9 @@ void TLumoIcoButton::Paint() {
     if (!DrawNineGrid(canvas, picture, fDivisionRect, Width(), Height(), TPieceDraw::Direct)) return;
     captionLeft = DrawLeftIcon(canvas, ImgIcon, Height());
   }
-  canvas.Font().Assign(Font());
-  if (!Enabled()) canvas.Font().SetColor(kDisabledText);
-  if (fCaptionShow && !Caption().empty()) {
-    const int TH = canvas.TextExtent(Caption()).cy;
-    vcl::TRect r = ClientRect();
-    r.Top = (r.Bottom - TH) / 2;
-    r.Left = captionLeft;
-    r = r.Offset(fCaptionOffX, fCaptionOffY);
-    DrawShadowedCaption(canvas, r, Caption(), fTextShadow && Enabled(), fTextShadowColor, fTextAlpha, fAlignment,
-                        fLayout, fTextAntiAlias);
-    fLastCaptionRect = r;
-  }
-  if (ImgHighlight) {
-    gp::TGPGraphics g(canvas.Handle());
-    const int shift = FState == bsDown ? 1 : 0;
-    PlacePicture(g, ImgHighlight, fIconOffX + shift, fIconOffY + shift, {0, 0});
-  }
-  if (fDrawFrame) DrawFrameOutline(canvas);
+  vcl::TRect box = ClientRect();
+  box.Left = captionLeft;
+  fLastCaptionRect = DrawBoxCaption(canvas, box);
+  DrawHighlightAndFrame(canvas);
   ShowOffscreen();
 }

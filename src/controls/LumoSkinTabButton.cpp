@@ -157,8 +157,7 @@ bool TLumoSkinTabButton::CrackURL(const std::string& sURL, std::string& sHost) {
 
 bool TLumoSkinTabButton::isIcoFile(const std::string& sURL, std::string& sIcoPath) {
   if (m_bStop) return false;
-  const std::string root = fIcoRoot.empty() ? rtl::ProgramFolder() : fIcoRoot;
-  const std::string path = FaviconPath(rtl::PathJoin(root, kIcoCacheFolder), sURL);
+  const std::string path = FaviconPath(IcoCacheFolder(fIcoRoot), sURL);
   if (path.empty() || !rtl::FileExists(path)) return false;
   sIcoPath = path;
   return true;

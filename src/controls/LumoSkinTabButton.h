@@ -100,7 +100,8 @@ class TLumoSkinTabButton : public vcl::TGraphicControl {
   void TurnIcoIdx();
   // Cuts the strip into 16 x 16 frames, row by row, left to right.
   void SetImgArray(const IGPBitmap& ImgIcoMain);
-  // The cached favicon of sURL in the program folder's "IcoCache"; false when there is none.
+  // The cached favicon of sURL in the program folder's cache folder (IcoCacheFolder); false
+  // when there is none.
   bool isIcoFile(const std::string& sURL, std::string& sIcoPath);
   static bool CrackURL(const std::string& sURL, std::string& sHost);
   void Clone(TLumoSkinTabButton& Btn, bool IsFont);

@@ -21,9 +21,8 @@ void Place(vcl::TControl& c, vcl::TWinControl* parent, int x, int y, int w, int 
 
 // ---- the rename dialog ------------------------------------------------------------------------
 
-TSetDirNameFrm::TSetDirNameFrm(vcl::TForm* owner) : TShellDialog(379, 151, "重命名", TDialogCells::NormalButton) {
+TSetDirNameFrm::TSetDirNameFrm(vcl::TForm* owner) : TFavoritesDialog(379, 151, "重命名", owner) {
   SetName("SetDirNameFrm");
-  SetOwnerWindow(owner);
   Place(CaptionLabel, this, 12, 9, 200, 17, "重命名");
   Place(RzLabel1, this, 30, 56, 70, 17, "新名称：");
   Place(DirEdt, this, 100, 52, 240, 21);
@@ -63,9 +62,8 @@ void TSetDirNameFrm::CancelButClick() {
 // ---- the add dialog -----------------------------------------------------------------------------
 
 TFavoritesFrm::TFavoritesFrm(IFavoritesHost& host)
-    : TShellDialog(439, 392, kAddToFavoritesTitle, TDialogCells::NormalButton), m_Host(host) {
+    : TFavoritesDialog(439, 392, kAddToFavoritesTitle, host.FavoritesOwner()), m_Host(host) {
   SetName("FavoritesFrm");
-  SetOwnerWindow(host.FavoritesOwner());
   Place(CaptionLabel, this, 12, 9, 200, 17, kAddToFavoritesTitle);
   Place(HintLabel, this, 20, 42, 300, 17, "将页面添加到收藏夹中");
   Place(NameLabel, this, 20, 78, 50, 17, "名称：");
@@ -98,7 +96,8 @@ TFavoritesFrm::TFavoritesFrm(IFavoritesHost& host)
   AddPushButton(CancelBut, false);
   AddPushButton(CreateBut, true);
   InitDialog();
-  CreateBut.SetIcoString("");  // the one push button without an icon
+  CreateBut.ImgIcon = nullptr;  // the one push button without an icon
+  CreateBut.SetIcoString("");
 }
 
 void TFavoritesFrm::SetTitleURL(const std::string& sTitle, const std::string& sURL) {
@@ -173,6 +172,7 @@ vcl::TTreeNode* TFavoritesFrm::NewFolderNode() {
   vcl::TTreeNode* parent = DirTreeView.Selected();
   if (!parent) parent = DirTreeView.Items().GetFirstNode();
   if (!parent) return nullptr;  // no root node: the view was emptied
+  if (parent->Level() >= favourites::kMaxFolderDepth) return nullptr;  // could not be read back
   vcl::TTreeNode* node = DirTreeView.Items().AddChild(parent, favourites::kNewFolderName);
   SetKey(node, favourites::NewNodeKey());
   DirTreeView.FullExpand();

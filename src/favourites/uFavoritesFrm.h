@@ -1,5 +1,5 @@
-// The add-to-favourites dialog TFavoritesFrm and the rename dialog TSetDirNameFrm, both of the
-// shell's dialog family (borderless, skinned from [normal], dragged by the backdrop, above and
+// The add-to-favourites dialog TFavoritesFrm and the rename dialog TSetDirNameFrm, both
+// TFavoritesDialog (borderless, skinned from [normal], dragged by the backdrop, above and
 // transient for their owner).
 //
 // The dialog changes the main window's tree in place and after every change posts
@@ -17,7 +17,7 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
-#include "shell/uShellDialog.h"
+#include "favourites/uFavoritesDialog.h"
 
 // The favourites changed: save and reload ($0401, no parameters).
 inline constexpr uint32_t WM_MSG_SAVEFAVORITES = vcl::WM_USER + 1;
@@ -35,7 +35,7 @@ class IFavoritesHost {
   virtual vcl::TForm* FavoritesOwner() = 0;
 };
 
-class TSetDirNameFrm : public TShellDialog {
+class TSetDirNameFrm : public TFavoritesDialog {
  public:
   explicit TSetDirNameFrm(vcl::TForm* owner);
   void SetEdtName(const std::string& sDirName);
@@ -49,7 +49,7 @@ class TSetDirNameFrm : public TShellDialog {
   TLumoIcoButton OKBut, CancelBut;
 };
 
-class TFavoritesFrm : public TShellDialog {
+class TFavoritesFrm : public TFavoritesDialog {
  public:
   explicit TFavoritesFrm(IFavoritesHost& host);
 

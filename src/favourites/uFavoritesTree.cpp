@@ -1,5 +1,6 @@
 #include "favourites/uFavoritesTree.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -151,6 +152,22 @@ int CountEntries(const TNodeList& list) {
   return n;
 }
 
+int LevelOf(const TNodeList& list, uint64_t key) {
+  for (const auto& n : list) {
+    if (n->iKey == key) return 1;
+    if (n->bDir && n->DirList)
+      if (const int below = LevelOf(*n->DirList, key)) return below + 1;
+  }
+  return 0;
+}
+
+int FolderDepth(const TNodeList& list) {
+  int depth = 0;
+  for (const auto& n : list)
+    if (n->bDir) depth = std::max(depth, 1 + (n->DirList ? FolderDepth(*n->DirList) : 0));
+  return depth;
+}
+
 // ---- the file ----
 
 namespace {
@@ -277,6 +294,7 @@ std::string TFavoritesStore::SaveText() {
 }
 
 bool TFavoritesStore::Save(const std::string& path) {
+  if (FolderDepth(m_pFavorites->DirList) > kMaxFolderDepth) return false;
   const std::string text = SaveText();
   if (rtl::FileExists(path)) {
     std::string old;

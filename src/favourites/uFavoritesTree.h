@@ -81,6 +81,10 @@ bool IsInside(const TMemuNodeInfo& outer, uint64_t inner);
 int32_t MaxLoadID(const TNodeList& list);
 // Entries at every depth.
 int CountEntries(const TNodeList& list);
+// The level of the node with that key (1 at the top of the list; 0 when absent).
+int LevelOf(const TNodeList& list, uint64_t key);
+// How deep folders nest in the list (0 without folders, 1 for folders without sub-folders).
+int FolderDepth(const TNodeList& list);
 
 enum class TLoadResult { Loaded, Missing, Broken };
 
@@ -98,7 +102,8 @@ class TFavoritesStore {
   // wrote hands every node the key of the node in the same place before (when both trees have
   // the same shape; fresh keys otherwise).
   TLoadResult Load(const std::string& path, bool keepKeys = false);
-  // Writes the tree. When the file on disk does not parse it is first renamed to
+  // Writes the tree; a tree whose folders nest deeper than kMaxFolderDepth is not written (it
+  // could not be read back). When the file on disk does not parse it is first renamed to
   // path + ".bad" (".bad.1", ... when taken); when that fails, or the file cannot be read,
   // nothing is written. False when nothing was written.
   bool Save(const std::string& path);

@@ -44,12 +44,19 @@ class IPageView {
   virtual bool HasDocument() const = 0;
   virtual std::string Address() const = 0;
   virtual void Focus() = 0;
+  // The page's sound off (true) or on.
+  virtual void SetMuted(bool muted) = 0;
 
   using TDataCallback = web::TWebBrowser::TDataCallback;
   virtual void GetMainResourceData(TDataCallback done) = 0;
   virtual void GetResourceData(const std::string& url, TDataCallback done) = 0;
   virtual void SaveToFile(const std::string& path, std::function<void(bool ok)> done) = 0;
   virtual void Print() = 0;
+
+  // The find bar's search (see web::TWebBrowser): each done runs once, in the order asked.
+  virtual void FindCount(const std::string& text, std::function<void(int total)> done) = 0;
+  virtual void FindToTxt(const std::string& text, int n, std::function<void(int total)> done) = 0;
+  virtual void ClearFindElement() = 0;
 
   TPageEvents Events;
 };

@@ -171,6 +171,7 @@ std::vector<PBrRecord> TMainFrm::Records() {
 
 TURLFrm& TMainFrm::CreateURLFrm(TBrRecord& record) {
   record.URLFrm = std::make_unique<TURLFrm>(*this, *record.Plug, Factory().CreatePage());
+  record.URLFrm->MainBrowser().SetMuted(!Config().IsSound);
   return *record.URLFrm;
 }
 
@@ -320,12 +321,21 @@ void TMainFrm::InstallHandlers() {
   SetMessageHandler(WM_BR_STOP, [this, tab](vcl::TMessage& m) { Guard("stop", [&] { MsgBrStop(tab(m)); }); });
   SetMessageHandler(WM_BR_SAVEWEB, [this](vcl::TMessage&) { Guard("save page", [&] { MsgBrSaveWeb(); }); });
   SetMessageHandler(WM_BR_RELOADSKIN, [this](vcl::TMessage&) { Guard("reload skin", [&] { MsgBrReloadSkin(); }); });
+  SetMessageHandler(WM_BR_CONFIG, [this](vcl::TMessage&) { Guard("settings", [&] { MsgBrConfig(); }); });
   SetMessageHandler(WM_BR_SHOWSOURCE, [this, tab](vcl::TMessage& m) { Guard("view source", [&] { MsgBrShowSource(tab(m)); }); });
   SetMessageHandler(WM_BR_FIND, [this, tab](vcl::TMessage& m) { Guard("find", [&] { MsgBrFind(tab(m)); }); });
 }
 
 void TMainFrm::MsgBrLogin() {
   // The link thread has already stored the page area and the settings.
+  MsgBrConfig();
+}
+
+void TMainFrm::MsgBrConfig() {
+  const bool muted = !Config().IsSound;
+  for (PBrRecord record : Records())
+    if (record->URLFrm) record->URLFrm->MainBrowser().SetMuted(muted);
+  rtl::Trace("config", 0, muted ? "muted" : "sound");
 }
 
 void TMainFrm::MsgBrOpenURL(std::unique_ptr<TOpenURLBlock> block) {

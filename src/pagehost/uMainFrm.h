@@ -105,6 +105,8 @@ class TMainFrm : public vcl::TForm, public pagehost::IHostForm {
   void MsgBrStop(int32_t TabID);
   void MsgBrSaveWeb();
   void MsgBrReloadSkin();
+  // Every page's sound as the settings say; new pages follow them too.
+  void MsgBrConfig();
   void MsgBrShowSource(int32_t TabID);
   void MsgBrFind(int32_t TabID);
 

@@ -29,6 +29,13 @@ void TPageArea::StoreLogin(const TIPCLoginReply& reply) {
   m_Values.Percentage = reply.Percentage;
 }
 
+void TPageArea::StoreConfig(const TIPCLoginReply& config) {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  m_Values.NewPage = config.NewPage;
+  m_Values.IsSound = config.IsSound;
+  m_Values.IsKillAD = config.IsKillAD;
+}
+
 void TPageArea::StoreMove(const TIPCRect& rect) {
   std::lock_guard<std::mutex> lock(m_Lock);
   m_Values.m_iX = rect.X;
@@ -241,6 +248,11 @@ void TMainThread::HandleCommand(const TMsgBuffer& rec) {
       // The new size is in place before the form hears of it.
       m_Form.PageArea().StoreMove(IPCRead::Move(pMemStream));
       m_Form.PostMessage(wm, static_cast<uintptr_t>(tab), 0);
+      return;
+    case IPC_Config:
+      // The settings are in place before the form hears of them.
+      m_Form.PageArea().StoreConfig(IPCRead::Config(pMemStream));
+      m_Form.PostMessage(wm, 0, 0);
       return;
     case IPC_CloseBr:
     case IPC_ShowSource:

@@ -89,6 +89,8 @@ struct TPageAreaValues {
 class TPageArea {
  public:
   void StoreLogin(const TIPCLoginReply& reply);
+  // IPC_Config: the settings only, the page area stays.
+  void StoreConfig(const TIPCLoginReply& config);
   void StoreMove(const TIPCRect& rect);
   TPageAreaValues Read() const;
 

@@ -100,6 +100,7 @@ inline constexpr vcl::UINT WM_BR_SAVEPNG = WM_IPC_BASE + IPC_SavePng;      // $2
 inline constexpr vcl::UINT WM_BR_RELOADSKIN = WM_IPC_BASE + IPC_ReLoadSkin;  // $2B9E
 inline constexpr vcl::UINT WM_BR_SHOWSOURCE = WM_IPC_BASE + IPC_ShowSource;  // $2BE6
 inline constexpr vcl::UINT WM_BR_FIND = WM_IPC_BASE + IPC_Find;            // $2BE7
+inline constexpr vcl::UINT WM_BR_CONFIG = WM_IPC_BASE + IPC_Config;        // $2B9F the toggles' settings
 
 // Host form -> page frames (wParam and lParam 0). The frames also take WM_BR_OPENURL (navigate),
 // WM_BR_MOVE (fit), WM_BR_REF (refresh), WM_BR_RELOADSKIN, WM_BR_SHOWSOURCE, WM_BR_FIND and

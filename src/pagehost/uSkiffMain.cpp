@@ -6,6 +6,7 @@
 #include "pagehost/uSkiffIPC.h"
 #include "pagehost/uWebFrames.h"
 #include "platform/vcl/Forms.h"
+#include "platform/web/Toolkit.h"
 
 namespace {
 
@@ -75,10 +76,13 @@ int SkiffMain(int argc, char** argv) {
     env.Factory = factory.get();
     env.StartLink = StartMainThreadLink;
     TMainFrm& form = app.CreateForm<TMainFrm>(std::move(env));
-    if (form.FormCreate())
+    if (form.FormCreate()) {
+      // The link logs in on its own thread meanwhile; the engine's processes start alongside.
+      web::PrewarmEngine();
       app.Run();
-    else
+    } else {
       result = 1;
+    }
   }
   return result;
 }

@@ -28,6 +28,7 @@ TURLFrm::TURLFrm(TMainFrm& host, IPagePlug& plug, std::unique_ptr<IPageView> pag
   iBookCount = 0;
   m_Plug.Add(m_Page->Widget());
   m_Plug.SetVisible(m_Page->Widget(), false);
+  CreateFindPanel();
   InstallHandlers();
   ConnectPageEvents();
 }
@@ -35,6 +36,7 @@ TURLFrm::TURLFrm(TMainFrm& host, IPagePlug& plug, std::unique_ptr<IPageView> pag
 TURLFrm::~TURLFrm() {
   // The page's events must not reach a frame that is going.
   m_Page->Events = TPageEvents{};
+  m_Plug.Remove(FindForm.NativeWidget());
   m_Plug.Remove(m_Page->Widget());
 }
 
@@ -87,6 +89,7 @@ void TURLFrm::PlaceVisible() {
   pagehost::TPageAreaValues area = m_Host.Area();
   // The plug takes the socket's size; the frame only fills it and remembers the page area.
   m_Plug.SetVisible(m_Page->Widget(), true);
+  if (m_bFindShowing) m_Plug.SetVisible(FindForm.NativeWidget(), true);
   m_iW = area.m_iW;
   m_iH = area.m_iH;
 }
@@ -98,7 +101,10 @@ void TURLFrm::MsgShowFrm() {
   FocusPage();
 }
 
-void TURLFrm::MsgHideFrm() { m_Plug.SetVisible(m_Page->Widget(), false); }
+void TURLFrm::MsgHideFrm() {
+  m_Plug.SetVisible(m_Page->Widget(), false);
+  m_Plug.SetVisible(FindForm.NativeWidget(), false);
+}
 
 void TURLFrm::MsgBlockMove() {
   pagehost::TPageAreaValues area = m_Host.Area();
@@ -109,6 +115,7 @@ void TURLFrm::MsgBlockMove() {
 
 void TURLFrm::MsgOpenURL() {
   iBookCount = 0;
+  NewFindGeneration();  // a count of the old page never moves the new one's position
   StopIfBusy();
   if (rtl::Trim(m_URL).empty()) return;
   m_Complete = false;
@@ -125,6 +132,7 @@ void TURLFrm::MsgMove() {
 
 void TURLFrm::Msgref() {
   iBookCount = 0;
+  NewFindGeneration();
   StopIfBusy();
   m_Complete = false;
   m_Page->Refresh();
@@ -133,13 +141,12 @@ void TURLFrm::Msgref() {
 
 void TURLFrm::MsgReloadSkin() {
   // Of the frame only the find bar carries skin pictures; its menus are the desktop's own.
+  InitFindPanel();
 }
 
 void TURLFrm::MsgShowSource() { ViewSource(); }
 
-void TURLFrm::MsgFind() {
-  // The find bar comes with its own controls; until then the command has no effect.
-}
+void TURLFrm::MsgFind() { ShowFindPanel(); }
 
 void TURLFrm::MsgSaveWEB() { SavePage(); }
 
@@ -220,9 +227,11 @@ void TURLFrm::OnClick(const web::TMouseClick& click) {
   if (IPageHostLink* link = m_Host.UsableLink(); link && IsHot()) link->IPC_MostTop();
 }
 
-bool TURLFrm::OnKeyDown(const web::TKeyEvent&) {
-  // Ctrl+F will toggle the find bar; until the bar exists every key stays with the page.
-  return false;
+bool TURLFrm::OnKeyDown(const web::TKeyEvent& key) {
+  // Ctrl+F toggles the find bar and never reaches the page; every other key stays with it.
+  if (key.VirtualKey != 70 || !key.Ctrl) return false;
+  ToggleFindPanel();
+  return true;
 }
 
 bool TURLFrm::OnContextMenu(const web::THitTest& hit) {

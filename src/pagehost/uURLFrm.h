@@ -9,15 +9,35 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "controls/LumoButton.h"
+#include "controls/LumoFramePanel.h"
+#include "controls/SkinPanel.h"
+#include "pagehost/LumoAutoSizeButton.h"
+#include "pagehost/LumoImagePanel.h"
 #include "pagehost/uFrameFactory.h"
 #include "pagehost/uPageHostTypes.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/EmbeddedForm.h"
+#include "platform/vcl/Label.h"
+#include "platform/vcl/StdCtrls.h"
 
 class TMainFrm;
+
+// The result kind of a search; nothing depends on it.
+enum TFindTxt { tftNotfind, tftSuccess, tftError, tftExit };
+
+// One highlighted match as the page's script last reported it (the wrappers themselves live in
+// the page, in the find script's own world).
+struct TFindElement {
+  int32_t Index = 0;     // 1-based match number
+  bool Current = false;  // shown on blue
+};
+using PFindElement = TFindElement*;
 
 class TURLFrm : public vcl::TWinControl {
  public:
@@ -37,8 +57,10 @@ class TURLFrm : public vcl::TWinControl {
   std::string m_Address;       // last top-level address reported to the shell
   std::string m_ImageURL;      // the picture under the last picture menu
   std::string m_AnchorURL;     // the link under the last link menu
-  int32_t iBookCount = 0;      // find position
+  int32_t iBookCount = 0;      // find position: the current match, 1-based; 0 for none
+  std::string sCurrFindTxt;    // the text of the last search
   bool m_bFindShowing = false;
+  std::vector<TFindElement> m_FindElementList;  // the highlights of the last search, in match order
   bool m_BackEnabled = false;     // item "返回" of the default menu
   bool m_ForwardEnabled = false;  // item "前进"
 
@@ -60,6 +82,37 @@ class TURLFrm : public vcl::TWinControl {
   void MsgShowSource();
   void MsgFind();
   void MsgSaveWEB();
+
+  // ---- the find bar: a form of its own in the tab's plug, above the page ----
+  vcl::TEmbeddedForm FindForm;
+  TSkinPanel FindSkinPanel{&FindForm};
+  TLumoButton CloseFindPanelBut;
+  TLumoFramePanel FindFramePanel;
+  TLumoImagePanel IcoImage;
+  vcl::TEdit FindEdt;
+  vcl::TLabel FindCountLabel;
+  TLumoAutoSizeButton FindBut, FirstBut, LastBut;
+
+  bool FindBarVisible() const;
+  void ShowFindPanel();
+  void HideFindPanel();
+  void InitFindElement();
+  void FindToEnd(const std::string& text);    // next match
+  void FindToBegin(const std::string& text);  // previous match
+  // The number of matches, answered later (0 at once without a document).
+  void FindCount(const std::string& text, std::function<void(int total)> done);
+  void FindToTxt(const std::string& text, int n);
+  void ClearFindElement();
+  void SetFindCount(int total, int current);
+  void InitFindPanel();
+  void AddFindElement(const TFindElement& element);
+
+  // ---- the bar's events ----
+  void ToggleFindPanel();  // Ctrl+F
+  void FindEdtChange();
+  void FindButClick();   // "查找" and "下一个"
+  void FirstButClick();  // "上一个"
+  void FocusFindEdit();  // the icon and the counter
 
   // ---- menus, as shown ----
   std::vector<TMenuItem> DefaultMenu();
@@ -94,9 +147,22 @@ class TURLFrm : public vcl::TWinControl {
   std::function<void()> Guarded(std::function<void()> work);
   std::function<void()> Command(void (TURLFrm::*method)());
 
+  // The find bar, built once at creation.
+  void CreateFindPanel();
+  // A search step whose count has arrived: steps 4 to 6 of the search.
+  void ApplyFindCount(const std::string& text, bool forward, int total);
+  void FindStep(const std::string& text, bool forward);
+  // Replies of searches asked before this are dropped.
+  void NewFindGeneration();
+
   TMainFrm& m_Host;
   IPagePlug& m_Plug;
   std::unique_ptr<IPageView> m_Page;
+  // Every search reply carries the generation it was asked in and its place in the order sent;
+  // replies of one generation run in that order, older generations' never.
+  uint64_t m_FindGeneration = 0;
+  uint64_t m_FindSent = 0, m_FindApplied = 0;
+  std::map<uint64_t, std::function<void()>> m_FindReplies;
 };
 
 // The text after the last "/" of a picture's address, made a plain file name: no query or

@@ -48,6 +48,7 @@ class TWebPageView : public IPageView {
   bool HasDocument() const override { return m_Browser.HasDocument(); }
   std::string Address() const override { return m_Browser.Address(); }
   void Focus() override { m_Browser.Focus(); }
+  void SetMuted(bool muted) override { m_Browser.SetMuted(muted); }
   void GetMainResourceData(TDataCallback done) override { m_Browser.GetMainResourceData(std::move(done)); }
   void GetResourceData(const std::string& url, TDataCallback done) override {
     m_Browser.GetResourceData(url, std::move(done));
@@ -56,6 +57,13 @@ class TWebPageView : public IPageView {
     m_Browser.SaveToFile(path, std::move(done));
   }
   void Print() override { m_Browser.Print(); }
+  void FindCount(const std::string& text, std::function<void(int)> done) override {
+    m_Browser.FindCount(text, std::move(done));
+  }
+  void FindToTxt(const std::string& text, int n, std::function<void(int)> done) override {
+    m_Browser.FindToTxt(text, n, std::move(done));
+  }
+  void ClearFindElement() override { m_Browser.ClearFindElement(); }
 
  private:
   web::TWebBrowser m_Browser;

@@ -13,7 +13,9 @@ namespace {
 
 void DisposeCopy(void* item) { delete static_cast<PHistoryItem>(item); }
 
-bool HasTitleAndAddress(const THistoryItem& item) { return !rtl::Trim(item.sTitle).empty() && !rtl::Trim(item.sURL).empty(); }
+bool HasTitleAndAddress(const THistoryItem& item) {
+  return !rtl::Trim(item.sTitle).empty() && !rtl::Trim(item.sURL).empty();
+}
 
 }  // namespace
 
@@ -144,8 +146,8 @@ void TAddressFrm::FormShow() {
 
 void TAddressFrm::ShowList() {
   FormShow();
-  // Shown, not presented: the focus stays in the address edit.
-  SetVisible(true);
+  // A popup form never takes the focus: the typing stays in the address edit.
+  Show();
 }
 
 void TAddressFrm::HideList() {

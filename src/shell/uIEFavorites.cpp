@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/SafeFile.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/XmlFile.h"
 
@@ -141,18 +142,6 @@ void ImportList(TIEFavoritesList& list, TNodeList& into, TSeen& seen) {
 
 std::string FirstLine(std::string_view s) { return std::string(s.substr(0, s.find_first_of("\r\n"))); }
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(size_t(n));
-  }
-  return true;
-}
-
 void ExportList(const TNodeList& list, int dirFd, int depth) {
   for (const auto& node : list) {
     if (node->bDir) {
@@ -167,7 +156,7 @@ void ExportList(const TNodeList& list, int dirFd, int depth) {
       const std::string name = SafeComponent(node->sTitle, ".url");
       TFd fd(openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
       if (fd.get() < 0) continue;  // an entry of that name exists: left as it is
-      WriteAll(fd.get(), ShortcutFileText(node->sUrl, node->sIcon));
+      rtl::WriteAllToFd(fd.get(), ShortcutFileText(node->sUrl, node->sIcon));
     }
   }
 }

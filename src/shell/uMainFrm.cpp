@@ -2,18 +2,23 @@
 // shutdown. The tabs are in uMainFrmTabs.cpp, skin and layout in uMainFrmLayout.cpp.
 #include "shell/uMainFrm.h"
 
+#include <pugixml.hpp>
+
 #include <cstdio>
 #include <exception>
 
 #include "platform/net/Winsock.h"
 #include "platform/rtl/IniFiles.h"
+#include "link/uEndpoints.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
 #include "platform/rtl/Trace.h"
 #include "shell/uAddressFrm.h"
 #include "favourites/uFavoritesThread.h"
 #include "shell/uShellDialog.h"
+#include "shell/uSetDefaultFrm.h"
 #include "shell/uShellMessage.h"
+#include "shell/uUpgradeFrm.h"
 #include "skin/uSkinControl.h"
 
 TMainFrm* MainFrm = nullptr;
@@ -54,6 +59,9 @@ TMainFrm::TMainFrm(TMainFrmOptions options)
   SetMessageHandler(WM_FAVORITES_ONLINE, [this](vcl::TMessage& m) { MsgFavoritesOnline(m); });
   SetMessageHandler(WM_FAVORITES_OFFLINE, [this](vcl::TMessage& m) { MsgFavoritesOffline(m); });
   SetMessageHandler(WM_FAVORITES_DOWN, [this](vcl::TMessage& m) { MsgFavoritesDown(m); });
+  SetMessageHandler(WM_MSG_DOWNLOADICO, [this](vcl::TMessage& m) { MsgDownloadIco(m); });
+  SetMessageHandler(WM_MSG_UPDATECONFIG, [this](vcl::TMessage& m) { MsgUpdateConfig(m); });
+  SetMessageHandler(WM_MSG_DOWNCHECKCONFIG, [this](vcl::TMessage& m) { MsgDownCheckConfig(m); });
   SetMessageHandler(WM_MSG_FATAL, [this](vcl::TMessage& m) {
     Fatal(m.WParam == kFatalMissing ? kSkiffMissingText : kSkiffNoLoginText);
   });
@@ -77,6 +85,11 @@ TMainFrm::~TMainFrm() {
   // The worker posts to this window; it ends (and forgets the password) with it.
   if (g_FavoritesThread == m_FavoritesWorker.get()) g_FavoritesThread = nullptr;
   m_FavoritesWorker.reset();
+  // The worker posts to this window only; its jobs end with it.
+  if (m_Created) g_DownloadThread.reset();
+  // The upgrade dialog is transient for this window: it goes first.
+  g_UpgradeFrm.reset();
+  LoadCollectionTimer.reset();
   m_TurnTimer.reset();
   m_LoginTimer.reset();
   ClearTab();
@@ -175,7 +188,6 @@ void TMainFrm::FormCreate() {
   }
 }
 
-void TMainFrm::CreateDownloadWorker() {}    // the download worker and favicon fetches: later work
 void TMainFrm::CreateFavoritesWorker() {
   if (m_Options.NoFavoritesWorker || m_FavoritesWorker) return;
   // The server's address: User.ini [FAVORITES] Server, a dotted IPv4 address; the port:
@@ -191,7 +203,6 @@ void TMainFrm::CreateFavoritesWorker() {
   g_FavoritesThread = m_FavoritesWorker.get();
 }
 
-void TMainFrm::LoadCollectionBar() {}       // Collection.xml and the recommended-sites bar: later work
 void TMainFrm::ActivateSkinnedMenus() {
   // The stored settings of the window's skinned-menu component, then its activation.
   if (!LumoXPMenuActive) {
@@ -214,11 +225,19 @@ void TMainFrm::ActivateSkinnedMenus() {
     xp->SetActive(true);  // stored values first, then the registration, as a form loads them
     xp->Loaded();
     LumoXPMenuActive = std::move(xp);
+    // The skin pass ran before the component existed: give it the skin's font, picture and colour.
+    InitMemuPic();
+    SetmenuColor();
     return;
   }
   LumoXPMenuActive->SetActive(true);
 }
-void TMainFrm::StartConfigTimer() {}        // the one-shot remote configuration timer: later work
+
+void TMainFrm::CreateDownloadWorker() {
+  m_FaviconService = m_Options.FaviconService.empty() ? ReadEndpoint(m_ProgramFolder, TEndpoint::Favicon)
+                                                      : m_Options.FaviconService;
+  g_DownloadThread = std::make_unique<TDownloadThread>(Handle(), m_Options.Download);
+}
 
 void TMainFrm::StartBr(int) {
   // 1. Without the page host's program nothing starts; the user is told and the shell ends.

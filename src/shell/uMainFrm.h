@@ -28,20 +28,21 @@
 #include "controls/SkinPanel.h"
 #include "controls/LumoSkinTabButton.h"
 #include "controls/LumoXPMenu.h"
+#include "core/uHash.h"
 #include "core/uList.h"
 #include "favourites/uFavoritesFrm.h"
 #include "favourites/uFavoritesTree.h"
 #include "platform/rtl/SyncObjs.h"
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/EmbedSocket.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
-#include "core/uHash.h"
-#include "shell/uHistoryFile.h"
-#include "shell/uIEFavorites.h"
-#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/NativeControl.h"
 #include "platform/vcl/StdCtrls.h"
+#include "shell/uDownloadThread.h"
+#include "shell/uHistoryFile.h"
+#include "shell/uIEFavorites.h"
 #include "shell/uIPCWindow.h"
 #include "shell/uMainThread.h"
 #include "shell/uSearch.h"
@@ -53,6 +54,35 @@
 #include "skin/uSkinRecords.h"
 
 class TSkinControl;
+class TSetDefaultFrm;
+namespace pugi {
+class xml_document;
+}
+
+// ---- recommended sites -----------------------------------------------------------------------
+
+// One site of Collection.xml. iTag numbers the sites of all folders from 1 in file order.
+struct TCollectionNode {
+  int32_t iTag = 0;
+  std::string sTitle;  // cut to 200 GBK bytes
+  std::string sUrl;    // whole, up to 4095 characters
+  std::string sIcon;   // read, used by nothing
+};
+using PCollectionNode = TCollectionNode*;
+
+// One folder: its button on the bar (owned by the backdrop), its popup menu and its sites.
+struct TCollectionDir {
+  TCollectionDir(std::string dir, TLumoMemuButton* button) : sDir(std::move(dir)), pCollectionBut(button) {}
+  std::string sDir;  // trimmed, cut to 200 GBK bytes
+  TLumoMemuButton* pCollectionBut = nullptr;
+  std::unique_ptr<vcl::TPopupMenu> pMemu;
+  std::vector<std::unique_ptr<TCollectionNode>> CollectionList;
+};
+using PCollectionDir = TCollectionDir*;
+
+// Longest texts of the file, in GBK bytes and in characters.
+inline constexpr size_t kCollectionTextBytes = 200;
+inline constexpr size_t kCollectionUrlUnits = 4095;
 class TAddressFrm;
 class TPromptFrm;
 class TAboutFrm;
@@ -90,6 +120,16 @@ inline constexpr uint32_t WM_MSG_CLOSEBR = vcl::WM_USER + 504;     // $05F8 MsgC
 inline constexpr uint32_t WM_MSG_FORMMAXMIN = vcl::WM_USER + 500;  // $05F4 MsgFormMaxMin
 inline constexpr uint32_t WM_MSG_SETSKIN = vcl::WM_USER + 503;     // $05F7 MsgSetSkin
 inline constexpr uint32_t WM_MSG_SKIFFCLOSE = WM_IPC_BASE + 400;   // $2CA0 MsgSkiffClose
+// The download worker's answers, WM_MSG_UPDATECONFIG ($05F9, MsgUpdateConfig) and
+// WM_MSG_DOWNCHECKCONFIG ($05FA, MsgDownCheckConfig), are declared with the worker
+// (shell/uDownloadThread.h), which posts them.
+
+// The configuration timer: 5000 ms plus 1000 ms times a whole number from 0 to 4.
+inline constexpr unsigned kConfigTimerBaseMs = 5000;
+inline constexpr unsigned kConfigTimerStepMs = 1000;
+inline constexpr int kConfigTimerSteps = 4;
+// The manual check's answer when the newest version is the running one.
+inline constexpr char kUpToDateText[] = "您的版本已经最新，无需更新!";
 // Open an address / show it in the address edit; both carry a THistoryBlock.
 inline constexpr uint32_t WM_MSG_SELECTURL = vcl::WM_USER + 100;     // $0464 MsgSelectURL
 inline constexpr uint32_t WM_MSG_SELECTURLKEY = vcl::WM_USER + 101;  // $0465 MsgSelectURLKey
@@ -130,6 +170,12 @@ struct TMainFrmOptions {
   // Told the user when the page host is missing or never logs in; the window then closes.
   // Empty: a message window.
   std::function<void(const std::string& text)> OnFatal;
+  // The download worker's transfer settings (tests shorten them and pass their CA file).
+  TDownloadTransfer Download;
+  // Run by the set-as-default dialog's "确 定"; empty: SetDefaultSkiff (tests count instead).
+  std::function<void()> SetDefault;
+  // The favicon service's "scheme://host[:port]"; empty: User.ini [ENDPOINTS] FAVICON.
+  std::string FaviconService;
   // Tells the user something that needs no answer (the history was cleared). Empty: the prompt
   // window.
   std::function<void(const std::string& text)> OnPrompt;
@@ -137,6 +183,8 @@ struct TMainFrmOptions {
   std::function<std::time_t()> UploadClock;
   // No online favourites worker (tests of other parts).
   bool NoFavoritesWorker = false;
+  // Sees every job the window queues on the download worker, header and text (tests).
+  std::function<void(const TOutPacketed& header, const std::string& text)> OnDownloadJob;
 };
 
 // The pump's messages reach the window through TIPCWindowLink, on the form's own handle.
@@ -195,6 +243,14 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   void MsgCloseBr(vcl::TMessage& Msg);
   void MsgSkiffClose(vcl::TMessage& Msg);
   void MsgFormMaxMin(vcl::TMessage& Msg);
+  // $2C3C: a favicon was saved; that tab's URLIco takes its path (shown at its next load).
+  void MsgDownloadIco(vcl::TMessage& Msg);
+
+  // ---- favicons ----
+  // The cached favicon of an address; empty after queueing its download when there is none
+  // (only for http(s) addresses with a host).
+  std::string SaveURLIco(int iTabID, const std::string& sURL);
+  void DownloadIco(int iTabID, const std::string& sURLIco, const std::string& sFilaPath);
 
   // ---- URL history and address suggestions (uMainFrmHistory.cpp) ----
   // The history: m_URLList holds the entries in history order and owns them; the two indexes
@@ -284,11 +340,13 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   void N55Click();
   void IE1Click();
   void N3Click() { ClearHistory(); }
-  void N27Click() {}
+  // "设为默认浏览器": the confirmation, made on first use and kept.
+  void N27Click();
   void Internet1Click();
   void N4Click() { feedbackbtnClick(); }
   void N13Click();
-  void N36Click() {}
+  // "检查更新": the manual check.
+  void N36Click();
   void N29Click();
   void N15Click() { resbtnClick(); }
   void N18Click() { maxbtnClick(); }
@@ -369,6 +427,27 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   TSelectFrm* ExportIEFrm() const { return m_ExportIEFrm.get(); }
   favourites::TFavoritesStore m_Favorites;
   TIEFavoritesList m_IEFavoritesList;
+
+  // ---- remote configuration and the upgrade (uMainFrmUpgrade.cpp) ----
+  // The one-shot LoadCollectionTimer: the configuration, then the recommended-sites list.
+  void LoadCollectionTimerTimer();
+  // Queue jobs 263, 265 and 264 (address, file to save to).
+  void MsgDownConfig(const std::string& sConfigURLXml, const std::string& sConfig);
+  void MsgCheckConfig(const std::string& sConfigURLXml, const std::string& sConfig);
+  void MsgDownCollction(const std::string& sCollctionURLXml, const std::string& sCollctionXml);
+  // $05F9: the automatic download was saved; $05FA: the manual one was.
+  void MsgUpdateConfig(vcl::TMessage& Msg);
+  void MsgDownCheckConfig(vcl::TMessage& Msg);
+  // The automatic check: another version apart from the build number shows the dialog.
+  void isUpgrade();
+  // True when the versions differ once each is cut before its last "."; a text without "." is
+  // compared whole.
+  static bool isVerError(const std::string& sNewVer, const std::string& sOldVer);
+  void ShowUpgrade(bool bShow);
+  // A manual check waits for its answer.
+  bool m_bUpdateConfig = false;
+  const std::string& ProgramFolder() const { return m_ProgramFolder; }
+  vcl::TTimer* ConfigTimer() const { return LoadCollectionTimer.get(); }
 
   // ---- window behaviour ----
   void FormCanResize(int& NewWidth, int& NewHeight, bool& Resize);
@@ -479,8 +558,27 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   TLumoIcoButton* onlinebtn = nullptr;
   TLumoIcoButton* offlinebtn = nullptr;
 
-  // The recommended-sites folder buttons, in bar order; empty until the bar is loaded.
-  std::vector<TLumoMemuButton*> m_CollectionList;
+  // ---- recommended sites (uMainFrmCollection.cpp) ----
+  // Reads the program folder's Collection.xml into folders, buttons and sites; false when the
+  // file is missing or does not parse (then nothing is made).
+  bool LoadCollection();
+  void AddCollectionDir(const std::string& sDir);
+  // The first folder of that name, both trimmed, letter case ignored; null when none.
+  PCollectionDir FindCollectionDir(const std::string& sDir) const;
+  void AddCollection(const std::string& sDir, std::unique_ptr<TCollectionNode> pNode);
+  void SetCollectionPos();
+  void AddCollectionMemu();
+  void AddCollectionToShowMemu(TCollectionDir& dir);
+  void AddMainCollectionMemu();
+  void OnClickCollection(vcl::TObject* Sender);
+  void OnClickCollectionItem(vcl::TObject* Sender);
+  // The default-browser registration; true when both web schemes now start this program.
+  bool SetDefaultSkiff();
+  TSetDefaultFrm* SetDefaultFrm() const { return m_SetDefaultFrm.get(); }
+
+  // The folders in file order, each owning its sites and menu; empty until the bar is loaded.
+  std::vector<std::unique_ptr<TCollectionDir>> m_CollectionList;
+  std::unique_ptr<pugi::xml_document> m_Collection;
   // The search engine the search box uses, and the menu that chooses it (opened under the
   // engine icon).
   TSreachWeb m_SreachWeb = swBaidu;
@@ -527,10 +625,10 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   void LoadCollectionBar();
   void ActivateSkinnedMenus();
   void StartConfigTimer();
-  // The cached favicon of an address, empty when none (the download of a missing one is
-  // later work).
-  std::string SaveURLIco(int iTabID, const std::string& sURL);
-  // The address edit's text.
+  // The manual rule: another version as a whole text shows the dialog, the same one the prompt.
+  void AnswerManualCheck();
+  void QueueDownload(uint16_t mainMsg, const std::string& section, const std::string& url,
+                     const std::string& savePath);
   // The address bar's icon: the favicon file, or none when empty or unreadable.
   void ShowURLIco(const std::string& file);
   PTabRecord NewTab(const std::string& sURL, TBrType iTabStyle, bool bShowFront, bool bBringToFront);
@@ -565,6 +663,7 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   void InitSound();
   void InitURLTab();
   void InitCollectionMemu();
+  void SkinCollectionButton(TLumoMemuButton& btn);
   void InitMoveBtn();
   void InitFavoritesNet();
   std::vector<std::pair<TLumoMemuButton*, const TMenuBtn*>> MenuButtons() const;
@@ -579,6 +678,7 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   void PlaceByRule(vcl::TControl& element, const TSysBtn& item);
   bool PlaceByTwoAnchors(vcl::TControl& element, const std::string& leftName, TShow leftShow,
                          const std::string& rightName, TShow rightShow, const rtl::TRect& pos);
+  void SetmenuColor();
   void SetTabBkPos();
   void SetNewpagePos();
   void SetSoundPos();
@@ -604,6 +704,7 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   std::string m_HistoryFileText;
   std::unique_ptr<TAddressFrm> m_AddressFrm;  // kept for the run once made
   std::unique_ptr<TPromptFrm> m_PromptFrm;    // kept for the run once made
+  std::unique_ptr<TSetDefaultFrm> m_SetDefaultFrm;  // kept for the run once made
   std::unique_ptr<TAboutFrm> m_AboutFrm;      // kept for the run once made
   std::unique_ptr<TFavoritesFrm> m_FavoritesFrm;  // kept for the run once made
   std::unique_ptr<TSelectFrm> m_SelectIEFrm, m_ExportIEFrm;
@@ -622,6 +723,8 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   void CreateSreachMenu();
   void CreateMenus();
   void PopupMenuOf(TLumoMemuButton* button, vcl::TPopupMenu* menu);
+  // One toggle of the status bar: the settings after the click.
+  void SwapToggle(TLumoButton& clicked, TLumoButton& partner, TNewPage newPage, bool isSound);
   void LoadSreachImages();
   bool m_HooksInstalled = false;  // InstallMessageHook set the application's hooks
   void RaiseWindow();
@@ -633,11 +736,13 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   std::unique_ptr<TFavoritesThread> m_FavoritesWorker;
   void ShowOnlineState(bool online);
   bool ReplaceFavoritesFile(const std::string& bytes);
+  std::string m_FaviconService;  // User.ini [ENDPOINTS] FAVICON, read with the worker's start
   rtl::TCriticalSection m_TabListCS;
   mutable std::mutex m_AreaLock;
   TURLPos m_BrPostion;  // the page area as the window last laid it out (m_AreaLock)
   std::unique_ptr<vcl::TTimer> m_TurnTimer;   // the loading animation, once a second
   std::unique_ptr<vcl::TTimer> m_LoginTimer;  // the page host must log in within this
+  std::unique_ptr<vcl::TTimer> LoadCollectionTimer;  // fires once, some seconds after start-up
   std::vector<vcl::TControl*> m_Components;   // in creation order, for GetrelyControl
   // Where the left button went down to drag; -1 after a button-up. Both start at 0, so a drag
   // is armed until the first button-up.

@@ -230,7 +230,7 @@ void TMainFrm::DragForm(int x, int y, vcl::TShiftState shift) {
 
 void TMainFrm::ReleaseFolderButtons() {
   // The recommended-sites folder buttons keep their pressed look until released here.
-  for (TLumoMemuButton* b : m_CollectionList) b->SetMemuState(msNone);
+  for (auto& dir : m_CollectionList) dir->pCollectionBut->SetMemuState(msNone);
 }
 
 void TMainFrm::maxbtnClick() {

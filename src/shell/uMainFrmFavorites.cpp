@@ -310,6 +310,9 @@ void TMainFrm::favoriteviewDragDrop(int X, int Y) {
   PMemuNodeInfo folder = GetNode(IdOf(target), false);
   PMemuNodeInfo moving = GetNode(IdOf(dragged), false);
   if (!folder || !folder->bDir || !moving || favourites::IsInside(*moving, folder->iKey)) return;
+  // Nor a move that would nest folders deeper than a file can hold.
+  const int movingDepth = moving->bDir ? 1 + favourites::FolderDepth(*moving->DirList) : 0;
+  if (favourites::LevelOf(m_Favorites.List(), folder->iKey) + movingDepth > favourites::kMaxFolderDepth) return;
   // 2.
   const vcl::THitTests hit = favoriteview->GetHitTestInfoAt(X, Y);
   const bool onItem = hit.Contains(vcl::htOnItem) || hit.Contains(vcl::htOnIcon);

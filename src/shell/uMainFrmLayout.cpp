@@ -204,11 +204,18 @@ void TMainFrm::SetCaptionPos() {
   PlaceByTwoAnchors(*CaptionLabel, tc.relyleftname, tc.relyleftshow, tc.relyrightname, tc.relyrightshow, tc.pos);
 }
 
+void TMainFrm::SetmenuColor() {
+  if (!LumoXPMenuActive || !g_SkinControl) return;
+  LumoXPMenuActive->Color = static_cast<vcl::TColor>(g_SkinControl->m_Normal.menucolor);
+  // Activating again re-reads the skin's menu colours.
+  LumoXPMenuActive->SetActive(true);
+}
+
 void TMainFrm::SetElementPos(bool) {
   if (!g_SkinControl) return;
   const TSkinControl& skin = *g_SkinControl;
   SkinPanel->SetBounds(0, 0, ClientWidth(), ClientHeight());
-  // 1. The popup menus' colour comes with the skinned menus.
+  SetmenuColor();                                                // 1.
   SetTabBkPos();                                                 // 2.
   PlaceByRule(*FavoritesShowBut, skin.m_Distinctive.favoritesbtn);  // 3.
   SetNewpagePos();                                               // 4.

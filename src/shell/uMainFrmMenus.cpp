@@ -116,7 +116,10 @@ void TMainFrm::CreateMenus() {
                            std::pair{collectionmemubtn, CollectionMemu.get()}, std::pair{toolmenubtn, ToolMemu.get()},
                            std::pair{helpmenubtn, HelpMemu.get()}}) {
     button->OnClick = [this, button, m](vcl::TObject*) { PopupMenuOf(button, m); };
-    m->OnClose = [button](vcl::TObject*) { button->SetMemuState(msNone); };
+    m->OnClose = [button](vcl::TObject*) {
+      button->SetMemuState(msNone);
+      rtl::Trace("menu-closed", 0, button->Name() + " " + std::to_string(int(button->MemuState())));
+    };
   }
   feedbackbtn->OnClick = [this](vcl::TObject*) { feedbackbtnClick(); };
   skinbtn->OnClick = [this](vcl::TObject*) { OpenSkin(); };
@@ -147,6 +150,7 @@ void TMainFrm::PopupMenuOf(TLumoMemuButton* button, vcl::TPopupMenu* menu) {
   if (!button || !menu) return;
   const vcl::TPoint at = button->Parent()->ClientToScreen({button->Left(), button->Top() + button->Height()});
   menu->Popup(at.X, at.Y);
+  rtl::Trace("menu-popup", menu->IsOpen(), button->Name() + " " + std::to_string(int(button->MemuState())));
 }
 
 // ---- the application's hooks -----------------------------------------------------------------------
@@ -257,52 +261,23 @@ void TMainFrm::Internet1Click() {
 
 // ---- toggles ------------------------------------------------------------------------------------------
 
-namespace {
-
-// The partner takes the clicked button's place and shows; the clicked one hides.
-void SwapToggle(TLumoButton& clicked, TLumoButton& partner) {
+void TMainFrm::SwapToggle(TLumoButton& clicked, TLumoButton& partner, TNewPage newPage, bool isSound) {
+  // The partner takes the clicked button's place and shows; the clicked one hides.
   partner.SetBounds(clicked.Left(), clicked.Top(), partner.Width(), partner.Height());
   partner.Show();
   clicked.Hide();
-}
-
-}  // namespace
-
-void TMainFrm::newpagebtnClick() {
-  SwapToggle(*newpagebtn, *curpagebtn);
   {
     rtl::TLockGuard lock(m_TabListCS);
-    m_Config.NewPage = npCurr;
+    m_Config.NewPage = newPage;
+    m_Config.IsSound = isSound;
   }
   SendConfig();
 }
 
-void TMainFrm::curpagebtnClick() {
-  SwapToggle(*curpagebtn, *newpagebtn);
-  {
-    rtl::TLockGuard lock(m_TabListCS);
-    m_Config.NewPage = npNew;
-  }
-  SendConfig();
-}
-
-void TMainFrm::soundyesbtnClick() {
-  SwapToggle(*soundyesbtn, *soundnobtn);
-  {
-    rtl::TLockGuard lock(m_TabListCS);
-    m_Config.IsSound = false;
-  }
-  SendConfig();
-}
-
-void TMainFrm::soundnobtnClick() {
-  SwapToggle(*soundnobtn, *soundyesbtn);
-  {
-    rtl::TLockGuard lock(m_TabListCS);
-    m_Config.IsSound = true;
-  }
-  SendConfig();
-}
+void TMainFrm::newpagebtnClick() { SwapToggle(*newpagebtn, *curpagebtn, npCurr, m_Config.IsSound); }
+void TMainFrm::curpagebtnClick() { SwapToggle(*curpagebtn, *newpagebtn, npNew, m_Config.IsSound); }
+void TMainFrm::soundyesbtnClick() { SwapToggle(*soundyesbtn, *soundnobtn, m_Config.NewPage, false); }
+void TMainFrm::soundnobtnClick() { SwapToggle(*soundnobtn, *soundyesbtn, m_Config.NewPage, true); }
 
 void TMainFrm::SendConfig() {
   if (!m_Link) return;

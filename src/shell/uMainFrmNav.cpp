@@ -4,6 +4,7 @@
 
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
+#include "platform/rtl/Trace.h"
 #include "shell/uAddressFrm.h"
 #include "shell/uMainFrm.h"
 #include "skin/uSkinControl.h"
@@ -78,6 +79,7 @@ void TMainFrm::gobtnClick(vcl::TObject*) {
   tab->Tab->SetURL(text);
   // 4.-5.
   m_Link->IPC_OpenURL(tab->TabID, text, int32_t(tab->Sheet->BrHandle()));
+  rtl::Trace("open", tab->TabID, text);
   SettabIco(tab, false);
   // 6. A favicon not cached yet is being fetched; the icon stays as it is meanwhile.
   if (std::string ico = SaveURLIco(tab->TabID, text); !ico.empty()) {

@@ -246,7 +246,14 @@ void TMainFrm::InitURLFrame() {
 }
 
 void TMainFrm::InitMemuPic() {
-  // The window's popup menus are the desktop's own until they are skinned: nothing to apply.
+  if (!LumoXPMenuActive) return;
+  // The font first: the selection picture is measured against the items it draws.
+  LumoXPMenuActive->Font().SetName(g_FontName);
+  LumoXPMenuActive->Font().SetSize(g_FontSize);
+  if (g_SkinControl) {
+    const std::string pic = SkinPicture(g_SkinControl->m_Normal.menuitemImage);
+    if (!pic.empty()) LumoXPMenuActive->SetSelectedPic(pic);
+  }
 }
 
 void TMainFrm::InitDropDown() { StripRule(*dropdownbtn, g_SkinControl->m_Toolbar.dropdownbtn, {}); }
@@ -327,14 +334,17 @@ void TMainFrm::InitURLTab() {
 }
 
 void TMainFrm::InitCollectionMemu() {
+  for (auto& dir : m_CollectionList) SkinCollectionButton(*dir->pCollectionBut);
+}
+
+// A folder button's top, height and pictures; its left and width stay as the bar set them.
+void TMainFrm::SkinCollectionButton(TLumoMemuButton& btn) {
   const TSkinControl& skin = *g_SkinControl;
   const TNormal& n = skin.m_Normal;
   const TStateList4& back = skin.m_Toolbar.backbtn.statuslist;
   const TStateList3 cells{back[0], back[1], back[2]};
-  for (TLumoMemuButton* btn : m_CollectionList) {
-    btn->SetBounds(btn->Left(), skin.m_Collectionbar.statuspos.Y, btn->Width(), skin.m_Collectionbar.height);
-    NineGridRule(*btn, n.btnImage, n.btncorner, n.btncount, cells, skin.m_Distinctive.collectiondirimage);
-  }
+  btn.SetBounds(btn.Left(), skin.m_Collectionbar.statuspos.Y, btn.Width(), skin.m_Collectionbar.height);
+  NineGridRule(btn, n.btnImage, n.btncorner, n.btncount, cells, skin.m_Distinctive.collectiondirimage);
 }
 
 void TMainFrm::InitMoveBtn() {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "controls/FaviconFile.h"
+#include "platform/os/OpenURL.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
 #include "platform/rtl/TextFields.h"
@@ -501,11 +502,38 @@ void TMainFrm::SettabIco(PTabRecord pTab, bool bComplete) {
   pTab->Tab->SetDrawURLIco(bComplete ? tisURLIco : tisTurn);
 }
 
-std::string TMainFrm::SaveURLIco(int, const std::string& sURL) {
-  if (rtl::Trim(sURL).empty()) return {};
-  const std::string path = FaviconPath(rtl::PathJoin(m_ProgramFolder, g_IcoCacheDir), sURL);
-  if (!path.empty() && rtl::FileExists(path)) return path;
-  return {};  // queueing its download is the download worker's, later work
+std::string TMainFrm::SaveURLIco(int iTabID, const std::string& sURL) {
+  const std::string url = rtl::Trim(sURL);
+  if (url.empty()) return {};
+  const std::string folder = IcoCacheFolder(m_ProgramFolder);
+  if (!rtl::DirectoryExists(folder)) rtl::CreateDir(folder);
+  const std::string path = FaviconPath(folder, url);
+  if (path.empty()) return {};
+  if (rtl::FileExists(path)) return path;
+  // Only a web address with a host goes to the service: about:, file: and javascript: names
+  // must not leave the machine.
+  if (!os::IsWebURL(url)) return {};
+  const std::string host = FaviconAddressHost(url);
+  if (host.empty()) return {};
+  // Queued on every lookup that finds no file, also while one for the host is pending.
+  DownloadIco(iTabID, m_FaviconService + "/s2/favicons?domain=" + PercentEncodeUtf8(host), path);
+  return {};
+}
+
+void TMainFrm::DownloadIco(int iTabID, const std::string& sURLIco, const std::string& sFilaPath) {
+  if (!g_DownloadThread) return;
+  const std::string text = MakeIcoJobText(iTabID, sURLIco, sFilaPath);
+  g_DownloadThread->AddQueue(MakeOutPacketed(DOWN_Ico, 0, SIGN_SELF), text.data(), int32_t(text.size()));
+}
+
+void TMainFrm::MsgDownloadIco(vcl::TMessage& Msg) {
+  std::unique_ptr<TDownloadIcoBlock> block = Msg.TakeBlock<TDownloadIcoBlock>();
+  if (!block) return;
+  int pos = -1;
+  // A tab closed meanwhile: nothing to record. Nothing is redrawn now: the tab shows it when
+  // its page has loaded, the address bar when the tab is shown again.
+  if (PTabRecord rec = FindTab(block->TabID, pos)) rec->URLIco = block->SaveFilePath;
+  rtl::Trace("favicon-saved", block->TabID, block->SaveFilePath);
 }
 
 void TMainFrm::MsgNewUrl(vcl::TMessage& Msg) {

@@ -27,8 +27,8 @@ bool IsLinkClosedRecord(const TMsgBuffer& rec) {
 }
 
 bool Elapsed(uint32_t since, uint32_t now, uint32_t ms) {
-  // A tick count below the stamp has wrapped: the interval counts as passed.
-  return now < since || now - since >= ms;
+  // Unsigned difference: right across the wrap of the 32-bit tick count as well.
+  return now - since >= ms;
 }
 
 }  // namespace
@@ -36,7 +36,7 @@ bool Elapsed(uint32_t since, uint32_t now, uint32_t ms) {
 // ---- life -----------------------------------------------------------------------------------
 
 TMainThread::TMainThread(IShellWindow& window, int32_t iListenPort)
-    : m_Window(window), m_Frm(std::make_unique<TFrmBatch>()) {
+    : m_Window(window) {
   if (iListenPort == kPickPort) {
     m_PickPort = true;
     m_MainPort = GetListenPort();
@@ -44,7 +44,6 @@ TMainThread::TMainThread(IShellWindow& window, int32_t iListenPort)
     m_MainPort = iListenPort;
     m_ListenAnyPort = iListenPort == 0;
   }
-  FrmLastTime = rtl::GetTickCount();
   IPCControl = std::make_unique<TIPCControl>(*this);
   TSubSkiffEvents events;
   events.OnFrame = [this](const TOutPacketed& header, std::string_view payload, int32_t handle) {
@@ -102,10 +101,25 @@ void TMainThread::AddQueue(TSvrType nSvrType, const TIPCPacket& packet, int32_t 
            static_cast<int32_t>(packet.Payload.size()), iSocketHandle);
 }
 
-void TMainThread::AddFrmQueue(const TOutPacketed& pOutPacket) {
-  std::lock_guard<std::mutex> lock(FrmQueueCS);
-  if (m_Frm->empty()) m_FrmFirstTime = rtl::GetTickCount();
+void TMainThread::AddFrmQueue(const TOutPacketed& pOutPacket) { m_Frm.Add(pOutPacket); }
+
+// ---- the notification batches ---------------------------------------------------------------
+
+void TFrmBatcher::Add(const TOutPacketed& pOutPacket) {
+  std::lock_guard<std::mutex> lock(m_Lock);
   m_Frm->push_back(TFrmBuffer{pOutPacket});
+}
+
+std::unique_ptr<TFrmBatch> TFrmBatcher::Take(uint32_t now) {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  if (m_Frm->empty()) return nullptr;
+  // A quiet link posts its first record at once; waiting longer would only add delay.
+  if (m_Posted && !Elapsed(m_LastTime, now, kIntervalMs)) return nullptr;
+  std::unique_ptr<TFrmBatch> batch = std::move(m_Frm);
+  m_Frm = std::make_unique<TFrmBatch>();
+  m_Posted = true;
+  m_LastTime = now;
+  return batch;
 }
 
 // ---- sending --------------------------------------------------------------------------------
@@ -342,20 +356,8 @@ void TMainThread::DispatchTabEvent(const TMsgBuffer& rec) {
 }
 
 void TMainThread::PollCheckFrm() {
-  const uint32_t now = rtl::GetTickCount();
-  std::unique_ptr<TFrmBatch> batch;
-  {
-    std::lock_guard<std::mutex> lock(FrmQueueCS);
-    if (m_Frm->empty()) return;
-    // At most one batch per interval, and none before its first record has gathered the rest
-    // of its burst.
-    if (!Elapsed(FrmLastTime, now, kFrmIntervalMs) || !Elapsed(m_FrmFirstTime, now, kFrmGatherMs))
-      return;
-    batch = std::move(m_Frm);
-    m_Frm = std::make_unique<TFrmBatch>();
-    FrmLastTime = now;
-  }
-  m_Window.PostFrmBatch(WM_IPC_FRM, std::move(batch));
+  if (std::unique_ptr<TFrmBatch> batch = m_Frm.Take(rtl::GetTickCount()))
+    m_Window.PostFrmBatch(WM_IPC_FRM, std::move(batch));
 }
 
 // ---- starting the page host -----------------------------------------------------------------

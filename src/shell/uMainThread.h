@@ -54,6 +54,25 @@ struct TFrmBuffer {
 // The batch posted as $2B74, in arrival order; the main window owns it once posted.
 using TFrmBatch = std::vector<TFrmBuffer>;
 
+// The batching rule of the notifications, on ticks its caller reads: a record that arrives when
+// no batch has gone out for kIntervalMs goes out at the next Take; later records gather for the
+// batch that is due kIntervalMs after the last one. At most one batch per interval, none lost,
+// arrival order kept. Thread-safe.
+class TFrmBatcher {
+ public:
+  static constexpr uint32_t kIntervalMs = 500;
+
+  void Add(const TOutPacketed& pOutPacket);
+  // The batch due at tick now, or null: nothing gathered, or the interval has not passed.
+  std::unique_ptr<TFrmBatch> Take(uint32_t now);
+
+ private:
+  std::mutex m_Lock;
+  std::unique_ptr<TFrmBatch> m_Frm = std::make_unique<TFrmBatch>();
+  bool m_Posted = false;  // a batch has gone out...
+  uint32_t m_LastTime = 0;  // ...at this tick
+};
+
 // Fixed UTF-16 text fields hold 4095 characters and a terminating zero.
 inline constexpr size_t IPC_TEXT_FIELD_UNITS = 4096;
 
@@ -82,6 +101,8 @@ inline constexpr uint32_t WM_IPC_KILLAD = WM_IPC_BASE + IPC_KillAD;           //
 
 // What follows a page's title in the window caption.
 inline constexpr char SHELL_CAPTION[] = "Vantri浏览器1.0";
+// The program's name without its version (dialogs, the desktop entry).
+inline constexpr char SHELL_CAPTION_NAME[] = "Vantri浏览器";
 
 // ---- What the pump needs of the main window --------------------------------------------------
 
@@ -147,11 +168,8 @@ class TMainThread {
   // (tests, benchmarks); any other value is used as it is.
   static constexpr int32_t kPickPort = -1;
   static constexpr int32_t kFirstListenPort = 20000;
-  // Notifications reach the main window at most this often...
-  static constexpr uint32_t kFrmIntervalMs = 500;
-  // ...and a batch gathers for at least this long after its first record, so a burst of
-  // events arrives in one batch.
-  static constexpr uint32_t kFrmGatherMs = 100;
+  // Notifications reach the main window at most this often, in batches (TFrmBatcher).
+  static constexpr uint32_t kFrmIntervalMs = TFrmBatcher::kIntervalMs;
   static constexpr uint32_t kCycleMs = 50;
 
   // Starts the pump at once. The window must outlive the pump.
@@ -217,10 +235,7 @@ class TMainThread {
   std::vector<TMsgBuffer> m_Queue;
   bool m_Terminated = false;
 
-  std::mutex FrmQueueCS;
-  std::unique_ptr<TFrmBatch> m_Frm;
-  uint32_t FrmLastTime = 0;   // tick of the last batch posted
-  uint32_t m_FrmFirstTime = 0;  // tick the current batch gained its first record
+  TFrmBatcher m_Frm;
 
   mutable std::mutex m_SessionLock;
   std::string m_Session;

@@ -7,7 +7,8 @@
 #include "shell/uMainFrm.h"
 
 int QelmMain(int argc, char** argv) {
-  vcl::TApplication app(vcl::TBackendKind::Gtk);
+  // The shell draws with Cairo only; the pages' GL is the page host's.
+  vcl::TApplication app(vcl::TBackendKind::GtkWithoutGL);
   app.Title = SHELL_CAPTION;
   TMainFrmOptions options;
   for (int i = 1; i < argc; ++i) options.Args.emplace_back(argv[i]);

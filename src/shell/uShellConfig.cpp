@@ -1,5 +1,7 @@
 #include "shell/uShellConfig.h"
 
+#include "controls/FaviconFile.h"
+
 #include <vector>
 
 #include "link/uEndpoints.h"
@@ -24,6 +26,8 @@ std::string g_FeedbackURL = kDefaultFeedbackURL;
 std::string g_WeiboURL = kDefaultWeiboURL;
 std::string g_LastVer = kDefaultLastVer;
 std::string g_DownloadURL = kDefaultDownloadURL;
+std::string g_DownloadSHA256;
+std::string g_ConfigServer(EndpointDefault(TEndpoint::Config));
 std::string g_StartURL;
 std::string g_Session;
 std::string g_SearchBaiduURL(EndpointDefault(TEndpoint::SearchBaidu));
@@ -36,7 +40,10 @@ void LoadConfig(std::string_view folder) {
     rtl::TIniFile ini(rtl::PathJoin(dir, "User.ini"));
     g_FontName = ini.ReadString("FONT", "NAME", kDefaultFontName);
     g_FontSize = ini.ReadInteger("FONT", "SIZE", kDefaultFontSize);
-    g_IcoCacheDir = ini.ReadString("OPTIONS", "ICOCACHE", kDefaultIcoCacheDir);
+    g_IcoCacheDir = rtl::Trim(ini.ReadString("OPTIONS", "ICOCACHE", kDefaultIcoCacheDir));
+    if (g_IcoCacheDir.empty()) g_IcoCacheDir = kDefaultIcoCacheDir;
+    // The tab buttons and the suggestion rows look where the shell writes.
+    SetIcoCacheDirName(g_IcoCacheDir);
     g_HistoryFile = ini.ReadString("OPTIONS", "URLCONFIG", kDefaultHistoryFile);
     g_FavoritesOption = ini.ReadBool("OPTIONS", "FAVORITES", false);
     g_SkinPath = SafeSkinName(ini.ReadString("SKIN", "PATH", kDefaultSkinPath));
@@ -44,15 +51,29 @@ void LoadConfig(std::string_view folder) {
   g_SearchBaiduURL = ReadEndpoint(dir, TEndpoint::SearchBaidu);
   g_SearchGoogleURL = ReadEndpoint(dir, TEndpoint::SearchGoogle);
   g_SearchTaobaoURL = ReadEndpoint(dir, TEndpoint::SearchTaobao);
+  g_ConfigServer = ReadEndpoint(dir, TEndpoint::Config);
   {
     rtl::TIniFile ini(rtl::PathJoin(dir, "Config.ini"));
     g_CollectionURL = ini.ReadString("URL", "COLLECTION", kDefaultCollectionURL);
     g_HomeURL = ini.ReadString("URL", "HOME", kDefaultHomeURL);
     g_FeedbackURL = ini.ReadString("URL", "FEEBACK", kDefaultFeedbackURL);
     g_WeiboURL = ini.ReadString("URL", "WEIBO", kDefaultWeiboURL);
-    g_LastVer = ini.ReadString("VER", "LastVer", kDefaultLastVer);
-    g_DownloadURL = ini.ReadString("VER", "DownloadURL", kDefaultDownloadURL);
   }
+  TConfigVer ver = ReadConfigVer(dir);
+  g_LastVer = std::move(ver.LastVer);
+  g_DownloadURL = std::move(ver.DownloadURL);
+  g_DownloadSHA256 = std::move(ver.SHA256);
+}
+
+std::string ConfigDocumentURL() { return g_ConfigServer + kConfigDocumentPath; }
+
+TConfigVer ReadConfigVer(std::string_view folder) {
+  rtl::TIniFile ini(rtl::PathJoin(folder, "Config.ini"));
+  TConfigVer v;
+  v.LastVer = ini.ReadString("VER", "LastVer", kDefaultLastVer);
+  v.DownloadURL = ini.ReadString("VER", "DownloadURL", kDefaultDownloadURL);
+  v.SHA256 = ini.ReadString("VER", "SHA256", "");
+  return v;
 }
 
 std::string FourPartVersion(std::string_view version) {

@@ -28,6 +28,9 @@ extern std::string g_FeedbackURL;   // Config.ini [URL] FEEBACK
 extern std::string g_WeiboURL;      // Config.ini [URL] WEIBO: the maker's microblog page
 extern std::string g_LastVer;       // Config.ini [VER] LastVer
 extern std::string g_DownloadURL;   // Config.ini [VER] DownloadURL
+extern std::string g_DownloadSHA256; // Config.ini [VER] SHA256: the installer's, 64 hex digits
+// The remote configuration's "scheme://host[:port]": User.ini [ENDPOINTS] CONFIG.
+extern std::string g_ConfigServer;
 extern std::string g_StartURL;      // the first command-line argument, as given
 extern std::string g_Session;       // made by StartBr
 // The search box's endpoints, "scheme://host[:port]": User.ini [ENDPOINTS] SEARCH_BAIDU,
@@ -48,6 +51,21 @@ inline constexpr char kDefaultFeedbackURL[] = "http://bbs.vantri.example/feedbac
 inline constexpr char kDefaultWeiboURL[] = "http://weibo.vantri.example/";
 inline constexpr char kDefaultLastVer[] = "1.0.0.0";
 inline constexpr char kDefaultDownloadURL[] = "http://www.vantri.example/download/VantriSetup.exe";
+
+// Where the configuration document lies on g_ConfigServer.
+inline constexpr char kConfigDocumentPath[] = "/download/normal/config/Config.xml";
+// g_ConfigServer + kConfigDocumentPath.
+std::string ConfigDocumentURL();
+
+// Config.ini's [VER] section as the file in folder holds it now; a missing file or key gives the
+// default. The version and the installer's address and hash are always taken together, so the
+// hash belongs to the installer the address names.
+struct TConfigVer {
+  std::string LastVer = kDefaultLastVer;
+  std::string DownloadURL = kDefaultDownloadURL;
+  std::string SHA256;
+};
+TConfigVer ReadConfigVer(std::string_view folder);
 
 // Reads User.ini, then Config.ini, from folder (the program's folder when empty). Section and
 // key names match ignoring letter case; a missing file or key gives the default.

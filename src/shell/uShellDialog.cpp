@@ -165,18 +165,14 @@ void TShellDialog::DragForm(int X, int Y, vcl::TShiftState Shift) {
   BeginMoveDrag();
 }
 
-// ---- TPromptFrm -----------------------------------------------------------------------------------
+// ---- one-button boxes -----------------------------------------------------------------------------
 
-TPromptFrm::TPromptFrm() : TShellDialog(373, 156, SHELL_CAPTION, TDialogCells::BackButton) {
-  SetName("PromptFrm");
+TOneButtonDialog::TOneButtonDialog(TDialogCells cells) : TShellDialog(373, 156, SHELL_CAPTION, cells) {
   CaptionLabel.SetBounds(39, 9, 240, 17);
   CaptionLabel.SetCaption(SHELL_CAPTION);
   Image1.SetParent(this);
   Image1.SetBounds(5, 4, 24, 24);
   Image1.SetPicture(ResPicture("logo"));
-  RzLabel1.SetParent(this);
-  RzLabel1.SetBounds(101, 53, 248, 17);
-  RzLabel1.SetCaption(TAboutFrm::VersionLine(""));
   Image2.SetParent(this);
   Image2.SetBounds(40, 42, 48, 48);
   Image2.SetPicture(ResPicture("prompt"));
@@ -186,8 +182,15 @@ TPromptFrm::TPromptFrm() : TShellDialog(373, 156, SHELL_CAPTION, TDialogCells::B
   OKBut.SetHint("确 定");
   OKBut.OnClick = [this](vcl::TObject*) { OKButClick(); };
   CloseBut.OnClick = [this](vcl::TObject*) { CloseButClick(); };
-  AddLabel(RzLabel1);
   AddPushButton(OKBut, true);
+}
+
+TPromptFrm::TPromptFrm() : TOneButtonDialog(TDialogCells::BackButton) {
+  SetName("PromptFrm");
+  RzLabel1.SetParent(this);
+  RzLabel1.SetBounds(101, 53, 248, 17);
+  RzLabel1.SetCaption(TAboutFrm::VersionLine(""));
+  AddLabel(RzLabel1);
   InitDialog();
 }
 
@@ -279,29 +282,14 @@ std::string TAboutFrm::VersionLine(const std::string& currVer) {
 }
 
 TAboutFrm::TAboutFrm(const std::string& currVer)
-    : TShellDialog(373, 156, SHELL_CAPTION, TDialogCells::NormalButton), m_CurrVer(currVer) {
+    : TOneButtonDialog(TDialogCells::NormalButton), m_CurrVer(currVer) {
   SetName("AboutFrm");
-  Image1.SetParent(this);
-  Image1.SetBounds(5, 4, 24, 24);
-  Image1.SetPicture(ResPicture("logo"));
-  Image2.SetParent(this);
-  Image2.SetBounds(40, 42, 48, 48);
-  Image2.SetPicture(ResPicture("prompt"));
-  CaptionLabel.SetBounds(39, 9, 240, 17);
-  CaptionLabel.SetCaption(SHELL_CAPTION);
   RzLabel1.SetParent(this);
   RzLabel1.SetBounds(101, 50, 260, 17);
   RzLabel2.SetParent(this);
   RzLabel2.SetBounds(101, 76, 260, 17);
   RzLabel2.SetCaption("kvt3391工作室");
-  OKBut.SetParent(this);
-  OKBut.SetBounds(273, 118, 76, 20);
-  OKBut.SetCaption("确 定");
-  OKBut.SetHint("确 定");
-  OKBut.OnClick = [this](vcl::TObject*) { OKButClick(); };
-  CloseBut.OnClick = [this](vcl::TObject*) { CloseButClick(); };
   AddDragControl(CaptionLabel);
-  AddPushButton(OKBut, true);
   InitDialog();
   // The about box's labels keep their own font.
   for (TShellLabel* l : {&CaptionLabel, &RzLabel1, &RzLabel2}) {

@@ -89,10 +89,25 @@ class TShellDialog : public vcl::TForm {
   std::vector<TShellLabel*> m_Labels;
 };
 
-// ---- the message box ---------------------------------------------------------------------------
+// ---- one-button boxes --------------------------------------------------------------------------
+
+// The layout the message box and the about box share: 373 x 156, the logo (Image1) and the
+// caption at the top left, the big picture (Image2) at the left, "确 定" (OKBut) bottom right;
+// OK and the close button hide the box.
+class TOneButtonDialog : public TShellDialog {
+ public:
+  void OKButClick() { Hide(); }
+  void CloseButClick() { Hide(); }
+
+  TShellImage Image1, Image2;
+  TLumoIcoButton OKBut;
+
+ protected:
+  explicit TOneButtonDialog(TDialogCells cells);
+};
 
 // One message and an OK button. The main window keeps one (TMainFrm::ShowPrompt).
-class TPromptFrm : public TShellDialog {
+class TPromptFrm : public TOneButtonDialog {
  public:
   TPromptFrm();
 
@@ -102,12 +117,7 @@ class TPromptFrm : public TShellDialog {
   vcl::HWND ParentHandle() const { return m_ParentHandle; }
   void SetParentHandle(vcl::HWND handle);
 
-  void OKButClick() { Hide(); }
-  void CloseButClick() { Hide(); }
-
-  TShellImage Image1, Image2;
   TShellLabel RzLabel1;
-  TLumoIcoButton OKBut;
 
  private:
   std::string FShowCaption;
@@ -159,7 +169,7 @@ class TSelectFrm : public TShellDialog {
 
 inline constexpr char kAboutVersionFormat[] = "Vantri浏览器1.0（%s）版";
 
-class TAboutFrm : public TShellDialog {
+class TAboutFrm : public TOneButtonDialog {
  public:
   // currVer: the program's version text ("a.b.c.d", empty when it has none).
   explicit TAboutFrm(const std::string& currVer);
@@ -167,11 +177,6 @@ class TAboutFrm : public TShellDialog {
   // The version line for a version text.
   static std::string VersionLine(const std::string& currVer);
 
-  void OKButClick() { Hide(); }
-  void CloseButClick() { Hide(); }
-
   std::string m_CurrVer;
-  TShellImage Image1, Image2;
   TShellLabel RzLabel1, RzLabel2;
-  TLumoIcoButton OKBut;
 };

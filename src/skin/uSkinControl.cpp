@@ -176,17 +176,20 @@ std::string TSkinControl::SkinFolder() const {
   return rtl::DirectoryExists(folder) ? folder : std::string();
 }
 
-std::string TSkinControl::PicturePath(std::string_view picture) const {
+std::string SkinPicturePath(const std::string& folder, std::string_view picture) {
   // A picture is a file of the skin folder itself: a name that could reach outside it is
   // treated as missing.
-  if (picture.empty() || picture == "." || picture == ".." ||
+  if (folder.empty() || picture.empty() || picture == "." || picture == ".." ||
       picture.find_first_of("/\\") != std::string_view::npos ||
       picture.find('\0') != std::string_view::npos)
     return {};
-  const std::string folder = SkinFolder();
-  if (folder.empty()) return {};
   std::string path = rtl::FindFileIgnoringCase(folder, picture);
   return rtl::FileExists(path) ? path : std::string();
+}
+
+std::string TSkinControl::PicturePath(std::string_view picture) const {
+  if (picture.empty()) return {};
+  return SkinPicturePath(SkinFolder(), picture);
 }
 
 pugi::xml_node TSkinControl::Section(const char* name) const {

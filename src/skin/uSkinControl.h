@@ -102,4 +102,8 @@ class TSkinControl {
 std::string SafeSkinName(std::string_view name);
 
 // The process's one skin object; null until the main window creates it.
+// The full path of a picture file of folder, found ignoring case; empty under the same rules as
+// TSkinControl::PicturePath (missing file, empty name, a name that would leave the folder).
+std::string SkinPicturePath(const std::string& folder, std::string_view picture);
+
 extern std::unique_ptr<TSkinControl> g_SkinControl;

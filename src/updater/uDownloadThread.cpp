@@ -58,64 +58,25 @@ TDownloadThread::TDownloadThread(vcl::HWND mainWindow, TDownloadEvents events, T
 
 TDownloadThread::~TDownloadThread() {
   SetbDipose(true);
-  {
-    std::lock_guard<std::mutex> lock(QueueCS);
-    FTerminated = true;
-  }
-  FWake.notify_all();
+  m_Queue.Terminate();
   if (FThread.joinable()) FThread.join();
-  FreeQueue();
-}
-
-void TDownloadThread::AddQueue(const TOutPacketed& pOutPacket, const void* pData, int32_t iDatalen) {
-  auto* job = new TDownloadBuffer;
-  job->pOutpacket = pOutPacket;
-  if (pData && iDatalen > 0) job->Buffer.assign(static_cast<const char*>(pData), size_t(iDatalen));
-  job->BufferLen = int32_t(job->Buffer.size());
-  {
-    std::lock_guard<std::mutex> lock(QueueCS);
-    if (!First)
-      First = job;
-    else
-      Last->Next = job;
-    Last = job;
-  }
-  FWake.notify_all();
+  m_Queue.FreeQueue();
 }
 
 void TDownloadThread::Execute() {
-  while (!FTerminated) {
-    Reponse();
-    std::unique_lock<std::mutex> lock(QueueCS);
-    FWake.wait_for(lock, std::chrono::milliseconds(50), [this] { return FTerminated || First; });
-  }
+  m_Queue.Run([this] { Reponse(); });
 }
 
 void TDownloadThread::Reponse() {
-  TDownloadBuffer* chain;
-  {
-    std::lock_guard<std::mutex> lock(QueueCS);
-    chain = First;
-    First = Last = nullptr;
-  }
+  TDownloadBuffer* chain = m_Queue.TakeAll();
   while (chain) {
     std::unique_ptr<TDownloadBuffer> job(chain);
     chain = chain->Next;
     ++FJobsTaken;
     // Once the window is going, queued jobs are dropped unread.
-    if (job->pOutpacket.MainMsg == UPGRADE_Install && !FTerminated)
+    if (job->pOutpacket.MainMsg == UPGRADE_Install && !m_Queue.Terminated())
       Download_Install(job->pOutpacket, job->Buffer, job->BufferLen);
   }
-}
-
-void TDownloadThread::FreeQueue() {
-  std::lock_guard<std::mutex> lock(QueueCS);
-  while (First) {
-    TDownloadBuffer* next = First->Next;
-    delete First;
-    First = next;
-  }
-  Last = nullptr;
 }
 
 void TDownloadThread::Fail(TUpgradeFailure kind, const std::string& why) {

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "core/uMemIni.h"
+#include "link/uDownloadQueue.h"
 #include "link/uIPCDefine.h"
 #include "platform/http/HttpGet.h"
 #include "platform/vcl/Messages.h"
@@ -40,14 +41,6 @@ enum TDownloadState : uint8_t { tdsNone, tdsDownloading };
 // CR LF. Values are cut at a CR or LF, so none can add a key.
 std::string MakeInstallJobText(const std::string& url, const std::string& savePath,
                                const std::string& sha256);
-
-// One queued job: a copy of the header and of the job text.
-struct TDownloadBuffer {
-  TOutPacketed pOutpacket;
-  std::string Buffer;
-  int32_t BufferLen = 0;
-  TDownloadBuffer* Next = nullptr;
-};
 
 // The window's progress handlers, run on the worker during a transfer. DownloadWork answers
 // false to stop the transfer.
@@ -77,7 +70,9 @@ class TDownloadThread {
   TDownloadThread& operator=(const TDownloadThread&) = delete;
 
   // Copies header and text and appends them under QueueCS; wakes the worker.
-  void AddQueue(const TOutPacketed& pOutPacket, const void* pData, int32_t iDatalen);
+  void AddQueue(const TOutPacketed& pOutPacket, const void* pData, int32_t iDatalen) {
+    m_Queue.AddQueue(pOutPacket, pData, iDatalen);
+  }
 
   bool bDipose() const { return FbDipose.load() != 0; }
   void SetbDipose(bool v) { FbDipose.store(v ? 1 : 0); }
@@ -95,20 +90,15 @@ class TDownloadThread {
   // Writes the body beside path and renames it over path; false (nothing left) on failure.
   static bool SaveInstaller(const std::string& path, const std::string& body, std::string& error);
   void Fail(TUpgradeFailure kind, const std::string& why);
-  void FreeQueue();
 
   const vcl::HWND FMainWindow;
   const TDownloadEvents FEvents;
   const TInstallTransfer FTransfer;
 
-  std::mutex QueueCS;
-  std::condition_variable FWake;
-  TDownloadBuffer* First = nullptr;
-  TDownloadBuffer* Last = nullptr;
+  TDownloadQueue m_Queue;
 
   std::atomic<uint8_t> FState{tdsNone};
   std::atomic<uint8_t> FbDipose{0};
-  std::atomic<bool> FTerminated{false};
   std::atomic<int32_t> FInstallerPid{0};
   std::atomic<int> FJobsTaken{0};
 

@@ -229,7 +229,13 @@ TEST(FaviconName, HostByTheCacheRuleAndNeverAPath) {
       {"http://host:8080/p", "host:8080_favicon.png"},         // the port stays
       {"http://../../etc/passwd", ".._favicon.png"},           // a name, not a parent folder
       {"http://a\\..\\..\\b/c", "a....b_favicon.png"},         // backslashes dropped
-      {"http://user@evil?x=/y", "userevilx_favicon.png"},
+      // Credentials, a query and a fragment never reach the name.
+      {"http://user@evil?x=/y", "evil_favicon.png"},
+      {"http://u:p@h/", "h_favicon.png"},
+      {"https://u:p@h:81/x", "h:81_favicon.png"},
+      {"http://h?x", "h_favicon.png"},
+      {"http://h#y", "h_favicon.png"},
+      {"h?a=b/c", "h_favicon.png"},
       {"http:///", "http:_favicon.png"},  // empty host: the whole address, cleaned
       {"///", ""},
       {"", ""},

@@ -88,6 +88,22 @@ TEST(FavoritesStoreLoad, MoreThan64NestedFoldersAreRefused) {
   EXPECT_EQ(ReadBytes(dir / "deep.xml.bad"), old);
 }
 
+TEST(FavoritesStoreSave, ATreeTooDeepToReadBackIsNotWritten) {
+  TScratch dir;
+  TFavoritesStore store;
+  TNodeList* list = &store.List();
+  for (int i = 0; i < kMaxFolderDepth; ++i) {
+    list->push_back(TMemuNodeInfo::NewFolder("d", -1));
+    list = list->back()->DirList.get();
+  }
+  EXPECT_EQ(FolderDepth(store.List()), kMaxFolderDepth);
+  ASSERT_TRUE(store.Save(dir / "f.xml"));
+  const std::string saved = ReadBytes(dir / "f.xml");
+  list->push_back(TMemuNodeInfo::NewFolder("one too many", -1));
+  EXPECT_FALSE(store.Save(dir / "f.xml"));
+  EXPECT_EQ(ReadBytes(dir / "f.xml"), saved);
+}
+
 // ---- writing ----
 
 TEST(FavoritesStoreSave, SaveLoadSaveIsByteIdenticalAndKeepsOrder) {

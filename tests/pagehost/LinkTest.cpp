@@ -105,3 +105,27 @@ TEST_F(LinkTest, ARefusedLoginEndsTheLoopWithoutAnyCommand) {
   vcl::headless::AdvanceTime(1000);
   EXPECT_TRUE(app->Terminated());
 }
+
+// The status bar's sound toggle reaches a page host already logged in: every page follows it,
+// and so does a page opened afterwards; the Login reply's setting counts from the start.
+TEST_F(LinkTest, ConfigMutesEveryPageAndLaterOnes) {
+  TIPCPacket login;
+  ASSERT_TRUE(Wait([&] { return shell.Take(IPC_Login, login); })) << "no login";
+  shell.Send(IPCBuild::LoginReply(login.Header, 0, 0, 800, 600, 1, true, false));
+  ASSERT_TRUE(Wait([&] { return form->Area().m_iW == 800; }));
+  auto page = [&](int tab) -> TFakePage& { return static_cast<TFakePage&>(form->FindBr(tab)->URLFrm->MainBrowser()); };
+  for (int tab : {1, 2}) {
+    shell.Send(IPCBuild::OpenURL(tab, "http://p" + std::to_string(tab) + ".example/", 100 + tab));
+    ASSERT_TRUE(Wait([&] { return form->FindBr(tab) != nullptr && form->FindBr(tab)->URLFrm; }));
+    EXPECT_FALSE(page(tab).muted) << tab;
+  }
+  shell.Send(IPCBuild::Config(1, false, false));
+  ASSERT_TRUE(Wait([&] { return page(1).muted && page(2).muted; }));
+  EXPECT_FALSE(form->Config().IsSound);
+  EXPECT_EQ(form->Area().m_iW, 800);  // the page area stays
+  shell.Send(IPCBuild::OpenURL(3, "http://p3.example/", 103));
+  ASSERT_TRUE(Wait([&] { return form->FindBr(3) != nullptr && form->FindBr(3)->URLFrm; }));
+  EXPECT_TRUE(page(3).muted);
+  shell.Send(IPCBuild::Config(1, true, false));
+  ASSERT_TRUE(Wait([&] { return !page(1).muted && !page(2).muted && !page(3).muted; }));
+}

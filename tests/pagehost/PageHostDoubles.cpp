@@ -18,7 +18,7 @@ TFakePlug::~TFakePlug() {
 void TFakePlug::Add(web::NativeWidget child, int height, int position) {
   children_[child] = false;
   heights_[child] = height;
-  std::string line = "plug" + std::to_string(socket_) + " Add " + factory_.NameForAdded(child);
+  std::string line = "plug" + std::to_string(socket_) + " Add " + factory_.NameForAdded(child, height, position);
   if (height >= 0) line += " height " + std::to_string(height);
   if (position >= 0) line += " at " + std::to_string(position);
   factory_.log.push_back(line);
@@ -40,6 +40,7 @@ void TFakePlug::Remove(web::NativeWidget child) {
   children_.erase(child);
   heights_.erase(child);
   factory_.log.push_back("plug" + std::to_string(socket_) + " Remove " + factory_.NameOf(child));
+  factory_.Forget(child);
 }
 
 void TFakePlug::SetVisible(web::NativeWidget child, bool visible) {
@@ -101,9 +102,17 @@ std::string TFakeFrameFactory::NameOf(web::NativeWidget child) const {
   return it == names_.end() ? "?" : it->second;
 }
 
-std::string TFakeFrameFactory::NameForAdded(web::NativeWidget child) {
+void TFakeFrameFactory::Forget(web::NativeWidget child) {
+  // A bar goes with its frame; a new one at the same address is another bar.
+  auto it = names_.find(child);
+  if (it != names_.end() && it->second.rfind("bar", 0) == 0) names_.erase(it);
+}
+
+std::string TFakeFrameFactory::NameForAdded(web::NativeWidget child, int height, int position) {
   auto it = names_.find(child);
   if (it != names_.end()) return it->second;
+  // A strip of fixed height on top of the plug is a URL frame's find bar.
+  if (height >= 0 && position == 0) return names_[child] = "bar" + std::to_string(++bars_);
   return names_[child] = "start" + std::to_string(++sheets_);
 }
 

@@ -3,6 +3,7 @@
 // desktop that records menus, clipboard texts, file choices and started programs.
 #pragma once
 
+#include <cctype>
 #include <map>
 #include <memory>
 #include <string>
@@ -73,6 +74,10 @@ class TFakePage : public IPageView {
   bool HasDocument() const override { return hasDocument; }
   std::string Address() const override { return address; }
   void Focus() override { ++focusCount; }
+  void SetMuted(bool m) override {
+    log_.push_back(name_ + " Muted " + std::to_string(m));
+    muted = m;
+  }
   void GetMainResourceData(TDataCallback done) override {
     log_.push_back(name_ + " GetMainResourceData");
     done(dataOk, mainBytes);
@@ -86,6 +91,25 @@ class TFakePage : public IPageView {
     done(true);
   }
   void Print() override { log_.push_back(name_ + " Print"); }
+  // The find: answers with counts[text in lower case] (0 when absent) at once, or, while
+  // holdFindReplies, when the test calls ReplyFind.
+  void FindCount(const std::string& text, std::function<void(int)> done) override {
+    log_.push_back(name_ + " FindCount " + text);
+    Answer(text, std::move(done));
+  }
+  void FindToTxt(const std::string& text, int n, std::function<void(int)> done) override {
+    log_.push_back(name_ + " FindToTxt " + text + " " + std::to_string(n));
+    Answer(text, std::move(done));
+  }
+  void ClearFindElement() override { log_.push_back(name_ + " ClearFindElement"); }
+  // Sends the held replies, oldest first (or in the order given by indices).
+  void ReplyFind(std::vector<size_t> order = {}) {
+    std::vector<std::function<void()>> held = std::move(heldReplies);
+    heldReplies.clear();
+    if (order.empty())
+      for (size_t i = 0; i < held.size(); ++i) order.push_back(i);
+    for (size_t i : order) held[i]();
+  }
 
   const std::string& Name() const { return name_; }
 
@@ -93,11 +117,28 @@ class TFakePage : public IPageView {
   bool hasDocument = true;
   std::string address;
   int focusCount = 0;
+  bool muted = false;
   bool dataOk = true;
   std::string mainBytes;
   std::string resourceBytes;
+  std::map<std::string, int> counts;
+  bool holdFindReplies = false;
+  std::vector<std::function<void()>> heldReplies;
 
  private:
+  void Answer(const std::string& text, std::function<void(int)> done) {
+    std::string key;
+    for (char c : text) key += char(std::tolower(static_cast<unsigned char>(c)));
+    auto it = counts.find(key);
+    int total = it == counts.end() ? 0 : it->second;
+    if (!done) return;
+    if (holdFindReplies)
+      heldReplies.push_back([done, total] { done(total); });
+    else
+      done(total);
+  }
+
+
   TCallLog& log_;
   std::string name_;
 };
@@ -177,13 +218,15 @@ class TFakeFrameFactory : public IFrameFactory {
   IPageDesktop& Desktop() override { return desktop; }
 
   // The name a child was made with ("page1"); a child the factory did not make (a start page's
-  // form) is named "start1", "start2", ... when first added to a plug.
+  // form) is named "start1", "start2", ... when first added to a plug, a find bar (a fixed height
+  // at position 0) "bar1", "bar2", ...
   std::string NameOf(web::NativeWidget child) const;
-  std::string NameForAdded(web::NativeWidget child);
+  std::string NameForAdded(web::NativeWidget child, int height = -1, int position = -1);
+  void Forget(web::NativeWidget child);  // a removed child's bar name
   // Entries of the log that begin with prefix.
   std::vector<std::string> LogOf(const std::string& prefix) const;
 
  private:
-  int pages_ = 0, sheets_ = 0;
+  int pages_ = 0, sheets_ = 0, bars_ = 0;
   std::map<web::NativeWidget, std::string> names_;
 };

@@ -144,7 +144,7 @@ TEST_F(PageHostTest, CloseTabFreesItsFramesThenItsPlugAndUnknownTabsAreIgnored) 
   Command(WM_BR_CLOSEBR, 1);
   EXPECT_EQ(form->FindBr(1), nullptr);
   EXPECT_EQ(form->RecordCount(), 1);
-  EXPECT_THAT(LogOf("plug101"), ElementsAre("plug101 Remove page2", "plug101 Remove start1",
+  EXPECT_THAT(LogOf("plug101"), ElementsAre("plug101 Remove bar2", "plug101 Remove page2", "plug101 Remove start1",
                                             "plug101 Destroyed with 0 children"));
   EXPECT_NE(form->FindBr(2), nullptr);
   EXPECT_EQ(factory.livePlugs.count(101), 0u);

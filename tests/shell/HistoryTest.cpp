@@ -42,7 +42,8 @@ TEST_F(HistoryTest, DuplicatesAndSectionsWithoutAddressAreDroppedAtLoadAndFromTh
 
 TEST_F(HistoryTest, SectionNamedUnlikeItsAddressIsReadByItsURLAndRewrittenUnderIt) {
   StartWithFile("history_renamed_section.ini");
-  EXPECT_EQ(History(), (THistory{{"Renamed section", "http://renamed.test/page"}, {"Other page", "http://other.test/"}}));
+  EXPECT_EQ(History(),
+            (THistory{{"Renamed section", "http://renamed.test/page"}, {"Other page", "http://other.test/"}}));
   EXPECT_EQ(ReadHistoryFile().rfind("[http://renamed.test/page]\r\nURL=http://renamed.test/page\r\n", 0), 0u);
   ExpectHistoryAgrees();
 }

@@ -98,6 +98,7 @@ class ChromeTest : public ::testing::Test {
   TMainFrm& Start(const std::string& skinFolder = ShippedSkin()) {
     TMainFrmOptions o;
     o.ProgramFolder = folder.Path();
+    o.FaviconService = "http://127.0.0.1:9";  // no favicon leaves the machine
     o.SkinFolder = skinFolder;
     o.LinkFactory = [this](IShellWindow&) {
       auto link = std::make_unique<TFakeSkiffLink>(log);
@@ -497,6 +498,25 @@ TEST_F(ChromeTest, SkinChangeReskinsTheWindowAndItsTabsThenTellsThePageHostOnce)
   EXPECT_EQ(log.back(), "ReLoadSkin");
 }
 
+TEST_F(ChromeTest, SkinnedMenusTakeTheSkinsSelectionPictureAndTheUsersFont) {
+  MakeSkin("A", ShippedXml());
+  // B names another selection picture.
+  const std::string b = MakeSkin("B", ShippedXml({{"statusimage=\"menu_select.png\"", "statusimage=\"menu_sel_b.png\""}}));
+  testsupport::WriteTextFile(rtl::PathJoin(folder.Path(), "User.ini"),
+                             "[SKIN]\r\nPATH=A\r\n[FONT]\r\nNAME=Arial\r\nSIZE=11\r\n");
+  TMainFrm& f = Start("");
+  ASSERT_TRUE(f.LumoXPMenuActive);
+  EXPECT_EQ(f.LumoXPMenuActive->Font().Name(), "Arial");
+  EXPECT_EQ(f.LumoXPMenuActive->Font().Size(), 11);
+  EXPECT_EQ(f.LumoXPMenuActive->SelectedPic(), rtl::PathJoin(folder.SkinFolder("A"), "menu_select.png"));
+
+  testsupport::WriteTextFile(rtl::PathJoin(folder.Path(), "User.ini"), "[SKIN]\r\nPATH=B\r\n");
+  vcl::PostMessage(f.Handle(), WM_MSG_SETSKIN);
+  hl::ProcessMessages();
+  EXPECT_EQ(f.LumoXPMenuActive->SelectedPic(), rtl::PathJoin(b, "menu_sel_b.png"));
+  EXPECT_EQ(f.LumoXPMenuActive->Font().Size(), kDefaultFontSize);
+}
+
 TEST_F(ChromeTest, SkinChangeWithoutASkinObjectDoesNothing) {
   TMainFrm& f = Start();
   Login();
@@ -627,7 +647,7 @@ TEST_F(ChromeTest, APressOnTheCaptionReleasesTheFolderButtons) {
   Login();
   TLumoMemuButton& folderBtn = f.SkinPanel->Make<TLumoMemuButton>();
   folderBtn.SetBounds(100, 106, 60, 24);
-  f.m_CollectionList.push_back(&folderBtn);
+  f.m_CollectionList.push_back(std::make_unique<TCollectionDir>("folder", &folderBtn));
   folderBtn.SetMemuState(msSelected);
   hl::MouseDown(f, vcl::mbLeft, 350, 15);
   EXPECT_EQ(folderBtn.MemuState(), msNone);

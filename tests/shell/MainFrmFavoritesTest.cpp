@@ -252,6 +252,38 @@ TEST_F(MainFrmFavoritesTest, DropTable) {
   }
 }
 
+TEST_F(MainFrmFavoritesTest, NoDropNestsFoldersDeeperThanTheFileCanHold) {
+  // d0 ... d61 nested, then a top-level Top[Sub[]] and an item: Top into d61 would reach 64,
+  // into d62's place 65.
+  std::string xml = "<Favorites>";
+  for (int i = 0; i < 62; ++i) xml += "<dir name='d" + std::to_string(i) + "'>";
+  xml += "<item><title>x</title></item>";
+  for (int i = 0; i < 62; ++i) xml += "</dir>";
+  WriteFavorites(xml + "<dir name='Top'><dir name='Sub'/></dir><dir name='Top2'><dir name='S'><dir name='T'/></dir></dir></Favorites>");
+  TMainFrm& f = Start();
+  f.FavoritesShowButClick();
+  vcl::TTreeView& view = *f.favoriteview;
+  auto drop = [&](const char* dragged, const char* target) {
+    view.SetSelected(PanelNode(dragged));
+    view.SetTopRow(view.VisibleRows().size() > 8 ? int(view.VisibleRows().size()) - 8 : 0);
+    vcl::TTreeNode* t = PanelNode(target);
+    ASSERT_FALSE(t->DisplayRect(false).IsEmpty());
+    // On the indent: the text of a node 61 levels deep lies far right of the panel.
+    f.favoriteviewDragDrop(5, t->DisplayRect(false).Top + 5);
+  };
+  const std::string before = File();
+  drop("Top2", "d61");  // 62 + 3 levels: refused
+  EXPECT_EQ(File(), before);
+  drop("Top", "d61");  // 62 + 2 = 64: taken
+  EXPECT_NE(File(), before);
+  EXPECT_EQ(favourites::FolderDepth([&] {
+              favourites::TFavoritesStore s;
+              s.Load(FilePath());
+              return std::move(s.List());
+            }()),
+            64);
+}
+
 TEST_F(MainFrmFavoritesTest, DoubleClickOnAnItemOpensItInANewTab) {
   WriteFavorites(kFavorites);
   TMainFrm& f = Start();
@@ -299,6 +331,31 @@ TEST_F(MainFrmFavoritesTest, WithoutAFileTheDialogShowsTheRootAndOkCreatesTheFil
   hl::ProcessMessages();
   EXPECT_FALSE(d.Visible());
   EXPECT_EQ(File(), "Added page");
+}
+
+TEST_F(MainFrmFavoritesTest, TheDialogIsAboveTheMainWindowSkinnedFromNormalAndDragged) {
+  TMainFrm& f = Start();
+  TFavoritesFrm& d = OpenAddDialog();
+  hl::ProcessMessages();
+  const hl::TWindowRecord w = hl::WindowOf(d);
+  EXPECT_TRUE(w.KeepAbove);
+  EXPECT_EQ(w.TransientFor, &f);
+  EXPECT_EQ(d.ClientWidth(), 439);
+  EXPECT_EQ(d.ClientHeight(), 392);
+  const TNormal& n = g_SkinControl->m_Normal;
+  EXPECT_EQ(d.PushUpCell(), n.btnlist[1] == 255 ? -1 : int(n.btnlist[1]));
+  EXPECT_EQ(d.PushDownCell(), n.btnlist[2] == 255 ? -1 : int(n.btnlist[2]));
+  EXPECT_EQ(d.CreateBut.ImgIcon, nullptr);
+  EXPECT_NE(d.OKBut.ImgIcon, nullptr);
+  // A press on the backdrop and a move with the button held: the window follows the pointer.
+  const vcl::TRect before = d.BoundsRect();
+  hl::MouseDown(d, vcl::mbLeft, 200, 60);
+  hl::MouseMove(d, 210, 70, {vcl::ssLeft});
+  hl::MouseMove(d, 240, 90, {vcl::ssLeft});
+  hl::MouseUp(d, vcl::mbLeft, 240, 90);
+  EXPECT_NE(d.BoundsRect().Left, before.Left);
+  d.CancelButClick();
+  EXPECT_FALSE(d.Visible());
 }
 
 TEST_F(MainFrmFavoritesTest, OkPutsTheItemLastInTheChosenFolderCutTo200Bytes) {
@@ -368,6 +425,25 @@ TEST_F(MainFrmFavoritesTest, CancelledNewFolderLeavesNoNodeAndTheNextRenameRenam
   d.DirTreeView.EndEdit(true);
   hl::ProcessMessages();
   EXPECT_EQ(File(), "Renamed[新建文件夹[]]");
+}
+
+TEST_F(MainFrmFavoritesTest, NoNewFolderBelowTheDeepestLevelTheFileCanHold) {
+  std::string xml = "<Favorites>";
+  for (int i = 0; i < favourites::kMaxFolderDepth; ++i) xml += "<dir name='d" + std::to_string(i) + "'>";
+  for (int i = 0; i < favourites::kMaxFolderDepth; ++i) xml += "</dir>";
+  WriteFavorites(xml + "</Favorites>");
+  Start();
+  TFavoritesFrm& d = OpenAddDialog();
+  vcl::TTreeNode* deepest = DialogNode("d" + std::to_string(favourites::kMaxFolderDepth - 1));
+  ASSERT_NE(deepest, nullptr);
+  d.DirTreeView.SetSelected(deepest);
+  const std::string before = File();
+  d.CreateButClick();
+  d.N1Click();
+  hl::ProcessMessages();
+  EXPECT_EQ(deepest->Count(), 0);
+  EXPECT_FALSE(d.DirTreeView.IsEditing());
+  EXPECT_EQ(File(), before);
 }
 
 TEST_F(MainFrmFavoritesTest, RenameDialogAndDeletingTheRootNode) {

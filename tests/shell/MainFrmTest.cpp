@@ -66,6 +66,7 @@ class MainFrmTest : public ::testing::Test {
   TMainFrm& Start(std::vector<std::string> args = {}) {
     TMainFrmOptions o;
     o.ProgramFolder = folder.Path();
+    o.FaviconService = "http://127.0.0.1:9";  // no favicon leaves the machine
     o.SkinFolder = ShippedSkin();
     o.Args = std::move(args);
     if (makeLink) {

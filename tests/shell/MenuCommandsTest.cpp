@@ -11,6 +11,7 @@
 #include "NavFixture.h"
 #include "platform/rtl/TextFields.h"
 #include "shell/uShellDialog.h"
+#include "shell/uSkinFrm.h"
 
 namespace hl = vcl::headless;
 
@@ -249,7 +250,7 @@ TEST_F(MenuTest, LogoMenuEnablesRestoreOrMaximiseByTheVisibleButton) {
 
 TEST_F(MenuTest, PressesInTheWindowAndInADialogReleaseMenuAndFolderButtons) {
   Start();
-  frm->m_CollectionList.push_back(&folderButton);
+  frm->m_CollectionList.push_back(std::make_unique<TCollectionDir>("folder", &folderButton));
   for (vcl::TMouseButton b : {vcl::mbLeft, vcl::mbRight}) {
     PressAll();
     hl::MouseDown(*frm, b, 400, 300);
@@ -269,7 +270,7 @@ TEST_F(MenuTest, PressesInTheWindowAndInADialogReleaseMenuAndFolderButtons) {
 
 TEST_F(MenuTest, DeactivationReleasesTheButtonsAndClearsTheAddressState) {
   Start();
-  frm->m_CollectionList.push_back(&folderButton);
+  frm->m_CollectionList.push_back(std::make_unique<TCollectionDir>("folder", &folderButton));
   hl::Activate(*frm, true);
   PressAll();
   frm->bAddressState = true;
@@ -384,4 +385,40 @@ TEST_F(MenuTest, InternetOptionsWithoutASettingsProgramSaysSo) {
     Choose("Internet1");
   }
   EXPECT_EQ(prompts, std::vector<std::string>{"未找到系统的网络设置程序"});
+}
+
+// ---- the skin button ----
+
+// The chooser is opened from the skin button and runs modally; "使 用" on the second shipped skin
+// re-skins the window (its search frame is 260 wide) and tells the page host.
+TEST_F(MenuTest, SkinButtonOpensTheChooserAndUseReSkinsTheWindow) {
+  Start();
+  const std::string skins = rtl::PathJoin(folder.Path(), "Skin");
+  std::filesystem::create_directories(skins);
+  std::filesystem::copy(std::string(QELM_SOURCE_DIR) + "/assets/Skin/深蓝", skins + "/深蓝",
+                        std::filesystem::copy_options::recursive);
+  std::filesystem::copy(ShippedSkin(), skins + "/Default", std::filesystem::copy_options::recursive);
+  ASSERT_NE(frm->searchframe->Width(), 260);
+  bool seen = false;
+  hl::SetIdleHook([&] {
+    TSkinFrm* chooser = frm->SkinFrm();
+    if (!chooser || seen) return;
+    seen = true;
+    EXPECT_TRUE(chooser->Modal());
+    EXPECT_EQ(chooser->Caption(), "换肤界面");
+    ASSERT_EQ(chooser->SkinCount(), 2);
+    EXPECT_EQ(chooser->Skin(1)->sName, "深蓝");
+    const vcl::TRect& r = chooser->Skin(1)->SkinRect;
+    chooser->DrawSelectSkin(r.Left + 10, r.Top + 10);
+    chooser->UseButClick();
+  });
+  ClickControl(*frm->skinbtn);
+  hl::SetIdleHook(nullptr);
+  hl::ProcessMessages();
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(frm->SkinFrm(), nullptr);
+  EXPECT_EQ(g_SkinPath, "深蓝");
+  EXPECT_EQ(frm->searchframe->Width(), 260);
+  const std::vector<std::string> cmds = Commands();
+  EXPECT_NE(std::find(cmds.begin(), cmds.end(), "ReLoadSkin"), cmds.end());
 }

@@ -34,6 +34,7 @@ class NavFixture : public ::testing::Test {
     frm.reset();
     TMainFrmOptions o;
     o.ProgramFolder = folder.Path();
+    o.FaviconService = "http://127.0.0.1:9";  // no favicon leaves the machine
     o.SkinFolder = ShippedSkin();
     o.LinkFactory = [this](IShellWindow&) -> std::unique_ptr<ISkiffLink> {
       if (noLink) return nullptr;
@@ -43,6 +44,7 @@ class NavFixture : public ::testing::Test {
     };
     o.OnFatal = [this](const std::string& text) { fatal.push_back(text); };
     o.OnPrompt = [this](const std::string& text) { prompts.push_back(text); };
+    o.SetDefault = [this] { ++defaultRegistrations; };  // never the real desktop's
     frm = std::make_unique<TMainFrm>(std::move(o));
     frm->FormCreate();
     vcl::headless::ProcessMessages();
@@ -120,6 +122,7 @@ class NavFixture : public ::testing::Test {
   std::vector<std::string> log;
   std::vector<std::string> fatal;
   std::vector<std::string> prompts;
+  int defaultRegistrations = 0;
   TFakeSkiffLink* fake = nullptr;
   bool noLink = false;  // the window runs without a link
   std::unique_ptr<TMainFrm> frm;

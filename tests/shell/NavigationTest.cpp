@@ -168,6 +168,7 @@ TEST_F(NavigationTest, EngineIconLoadsWhenTheSkinHasItAndStaysOtherwise) {
     std::filesystem::copy_file(ShippedSkin() + "/" + f, skin + "/" + f);
   TMainFrmOptions o;
   o.ProgramFolder = folder.Path();
+  o.FaviconService = "http://127.0.0.1:9";  // no favicon leaves the machine
   o.SkinFolder = skin;
   o.LinkFactory = [this](IShellWindow&) { return std::unique_ptr<ISkiffLink>(new TFakeSkiffLink(log)); };
   frm = std::make_unique<TMainFrm>(std::move(o));
@@ -190,7 +191,8 @@ TEST_F(NavigationTest, EngineIconLoadsWhenTheSkinHasItAndStaysOtherwise) {
 
 TEST_F(NavigationTest, EngineMenuOpensUnderTheIconAndChoosesTheEngine) {
   Start();
-  for (vcl::TControl* opener : {static_cast<vcl::TControl*>(frm->SearchIcoImg), static_cast<vcl::TControl*>(frm->searchselbtn)}) {
+  const std::vector<vcl::TControl*> openers{frm->SearchIcoImg, frm->searchselbtn};
+  for (vcl::TControl* opener : openers) {
     ClickControl(*opener);
     const auto levels = vcl::detail::OpenMenuLevels();
     ASSERT_EQ(levels.size(), 1u);
@@ -209,4 +211,26 @@ TEST_F(NavigationTest, EngineMenuOpensUnderTheIconAndChoosesTheEngine) {
     EXPECT_EQ(frm->m_SreachWeb, swGoogle);
     frm->m_SreachWeb = swBaidu;
   }
+}
+
+TEST_F(NavigationTest, DoubleClicksSelectTheAddressAndTheFrameTogglesToTheCaret) {
+  Start();
+  frm->ShowURLTxt("http://a.test/page");
+  frm->URLEdtDblClick();
+  EXPECT_EQ(frm->URLEdt->SelStart(), 0);
+  EXPECT_EQ(frm->URLEdt->SelLength(), 18);
+  // The frame's double-click: all selected -> caret at the end, focused; else all selected.
+  frm->urlframeDblClick();
+  EXPECT_EQ(frm->URLEdt->SelStart(), 18);
+  EXPECT_EQ(frm->URLEdt->SelLength(), 0);
+  EXPECT_TRUE(frm->URLEdt->Focused());
+  frm->urlframeDblClick();
+  EXPECT_EQ(frm->URLEdt->SelLength(), 18);
+  // A press on the search frame focuses its edit; its double-click selects all of it.
+  const vcl::TPoint p = frm->searchframe->OriginIn(frm.get());
+  hl::Click(*frm, p.X + 1, p.Y + 1);
+  EXPECT_TRUE(frm->SearchEdt->Focused());
+  frm->SearchEdt->SetText("abc");
+  frm->searchframe->OnDblClick(frm->searchframe);
+  EXPECT_EQ(frm->SearchEdt->SelLength(), 3);
 }

@@ -264,3 +264,18 @@ TEST_F(SkinFrmTest, TheChooserIsTransientOnly) {
   EXPECT_EQ(w.Title, "换肤界面");
   EXPECT_EQ(std::pair(frm->Width(), frm->Height()), std::pair(661, 498));
 }
+
+// The second shipped skin: its own file with a wider search frame, every picture it names, and
+// its own thumbnail for the chooser.
+TEST(SecondSkinTest, DeepBlueLoadsWithItsOwnAnchorsAndPictures) {
+  const std::string dir = std::string(QELM_SOURCE_DIR) + "/assets/Skin/深蓝";
+  TSkinControl skin;
+  skin.SetSkinFolder(dir);
+  skin.LoadSkinXml();
+  EXPECT_EQ(skin.m_Toolbar.searchframe.width, 260);
+  for (const std::string* name : {&skin.m_Normal.frmimage, &skin.m_Normal.btnImage, &skin.m_Header.close.statusimage,
+                                  &skin.m_Skin.skinselectframename, &skin.m_Skin.skinselecticoname,
+                                  &skin.m_Toolbar.searchframe.statusimage})
+    EXPECT_FALSE(skin.PicturePath(*name).empty()) << *name;
+  EXPECT_NE(ReadBytes(dir + "/preview.png"), ReadBytes(ShippedSkin() + "/preview.png"));
+}

@@ -4,6 +4,28 @@
 
 namespace skinpaint {
 
+namespace pal {
+void UseDeepBluePalette() {
+  kAccent = Hex(0x1AA39A);
+  kAccentDark = Hex(0x12807A);
+  kAccentTint = Hex(0xD6EEF2);
+  kAccentTintDown = Hex(0xBFE2E8);
+  kBandHot = Hex(0x86A7CE);
+  kBandDown = Hex(0x7296C2);
+  kSysHot = Hex(0x86A7CE);
+  kSysDown = Hex(0x7296C2);
+  kBand = Hex(0x9DB9DA);
+  kStatus = Hex(0xDCE5EF);
+  kLine = Hex(0xB9C8D8);
+  kFrame = Hex(0x7F9BB8);
+  kWindowBorder = Hex(0x1E3F66);
+  kTabHot = Hex(0x8DAED4);
+  kInk = Hex(0x10305A);
+  kInkSoft = Hex(0x2E4E74);
+}
+}  // namespace pal
+
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;

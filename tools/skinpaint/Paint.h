@@ -16,32 +16,35 @@ constexpr Rgba Hex(unsigned rgb, double a = 1.0) {
   return Rgba{((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, a};
 }
 
-// The Default skin's palette: light surfaces, one blue accent, hair-line borders.
+// The palette: the Default skin's light surfaces, one blue accent, hair-line borders, until
+// another skin's palette replaces it.
 namespace pal {
-constexpr Rgba kAccent = Hex(0x2B7CE9);
-constexpr Rgba kAccentDark = Hex(0x1F63C6);
-constexpr Rgba kAccentTint = Hex(0xE6F0FD);     // hover on white
-constexpr Rgba kAccentTintDown = Hex(0xD3E4FB); // pressed on white
-constexpr Rgba kBandHot = Hex(0xDCE6F4);        // hover on the caption band
-constexpr Rgba kBandDown = Hex(0xC9D8EE);       // pressed on the caption band
-constexpr Rgba kSysHot = Hex(0xDDE2E9);
-constexpr Rgba kSysDown = Hex(0xCBD2DC);
-constexpr Rgba kCloseHot = Hex(0xE5484D);
-constexpr Rgba kCloseDown = Hex(0xC9363B);
-constexpr Rgba kWhite = Hex(0xFFFFFF);
-constexpr Rgba kBand = Hex(0xEEF1F5);       // caption bar and tab strip
-constexpr Rgba kStatus = Hex(0xF5F7FA);     // status bar, dialog title band
-constexpr Rgba kLine = Hex(0xDDE2E8);       // separators
-constexpr Rgba kFrame = Hex(0xC6CED8);      // edit frames, button borders
-constexpr Rgba kWindowBorder = Hex(0xB3BDC9);
-constexpr Rgba kTabHot = Hex(0xE1E6ED);
-constexpr Rgba kInk = Hex(0x4A5361);        // glyphs
-constexpr Rgba kInkSoft = Hex(0x6B7480);
-constexpr Rgba kInkDisabled = Hex(0xB7BEC8);
-constexpr Rgba kFolder = Hex(0xF4C04E);
-constexpr Rgba kFolderEdge = Hex(0xD9A22B);
-constexpr Rgba kGreen = Hex(0x2FA35A);
-constexpr Rgba kTransparent = Rgba{0, 0, 0, 0};
+inline Rgba kAccent = Hex(0x2B7CE9);
+inline Rgba kAccentDark = Hex(0x1F63C6);
+inline Rgba kAccentTint = Hex(0xE6F0FD);     // hover on white
+inline Rgba kAccentTintDown = Hex(0xD3E4FB); // pressed on white
+inline Rgba kBandHot = Hex(0xDCE6F4);        // hover on the caption band
+inline Rgba kBandDown = Hex(0xC9D8EE);       // pressed on the caption band
+inline Rgba kSysHot = Hex(0xDDE2E9);
+inline Rgba kSysDown = Hex(0xCBD2DC);
+inline Rgba kCloseHot = Hex(0xE5484D);
+inline Rgba kCloseDown = Hex(0xC9363B);
+inline Rgba kWhite = Hex(0xFFFFFF);
+inline Rgba kBand = Hex(0xEEF1F5);       // caption bar and tab strip
+inline Rgba kStatus = Hex(0xF5F7FA);     // status bar, dialog title band
+inline Rgba kLine = Hex(0xDDE2E8);       // separators
+inline Rgba kFrame = Hex(0xC6CED8);      // edit frames, button borders
+inline Rgba kWindowBorder = Hex(0xB3BDC9);
+inline Rgba kTabHot = Hex(0xE1E6ED);
+inline Rgba kInk = Hex(0x4A5361);        // glyphs
+inline Rgba kInkSoft = Hex(0x6B7480);
+inline Rgba kInkDisabled = Hex(0xB7BEC8);
+inline Rgba kFolder = Hex(0xF4C04E);
+inline Rgba kFolderEdge = Hex(0xD9A22B);
+inline Rgba kGreen = Hex(0x2FA35A);
+inline Rgba kTransparent = Rgba{0, 0, 0, 0};
+// The second shipped skin (深蓝): blue bands, deep blue glyphs, a teal accent.
+void UseDeepBluePalette();
 }  // namespace pal
 
 // An ARGB image surface with its drawing context.

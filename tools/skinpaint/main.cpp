@@ -1,6 +1,6 @@
 // skinpaint: draws the pictures of the Default skin.
 //
-//   skinpaint <skin folder> [--preview <window.png> [<parts.png>]]
+//   skinpaint <skin folder> [--palette deepblue] [--preview <window.png> [<parts.png>]]
 //   skinpaint --zoom <in.png> <x> <y> <w> <h> <out.png>
 //   skinpaint --res <folder>   (the pictures compiled into the shell, assets/res)
 //   skinpaint --adverts <AD folder>
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "Adverts.h"
+#include "Paint.h"
 #include "Pictures.h"
 #include "Preview.h"
 #include "StartPictures.h"
@@ -64,7 +65,10 @@ int main(int argc, char** argv) {
   std::string windowPng, partsPng;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--preview" && i + 1 < argc) {
+    if (a == "--palette" && i + 1 < argc && std::string(argv[i + 1]) == "deepblue") {
+      skinpaint::pal::UseDeepBluePalette();
+      ++i;
+    } else if (a == "--preview" && i + 1 < argc) {
       windowPng = argv[++i];
       if (i + 1 < argc) partsPng = argv[++i];
     } else {

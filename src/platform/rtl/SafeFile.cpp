@@ -11,9 +11,7 @@
 
 namespace rtl {
 
-namespace {
-
-bool WriteAll(int fd, std::string_view data) {
+bool WriteAllToFd(int fd, std::string_view data) {
   while (!data.empty()) {
     const ssize_t n = write(fd, data.data(), data.size());
     if (n < 0) {
@@ -24,8 +22,6 @@ bool WriteAll(int fd, std::string_view data) {
   }
   return true;
 }
-
-}  // namespace
 
 bool ReadFileContents(const std::string& path, std::string& data) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -64,7 +60,7 @@ bool ReplaceFileContents(const std::string& path, std::string_view data) {
   if (fd < 0) return false;
   struct stat st{};
   if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) fchmod(fd, st.st_mode & 07777);
-  bool ok = WriteAll(fd, data) && fsync(fd) == 0;
+  bool ok = WriteAllToFd(fd, data) && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   if (ok) ok = rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) {

@@ -12,6 +12,9 @@ namespace rtl {
 // file is then untouched and no temporary file is left behind.
 bool ReplaceFileContents(const std::string& path, std::string_view data);
 
+// Writes all of data to the descriptor, again after interruptions; false when a write fails.
+bool WriteAllToFd(int fd, std::string_view data);
+
 // Reads the whole file into data; false when it cannot be opened or a read fails.
 bool ReadFileContents(const std::string& path, std::string& data);
 

@@ -67,6 +67,11 @@ bool DirectoryExists(std::string_view path) {
   return stat(std::string(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool CreateDir(std::string_view path) {
+  const std::string p(path);
+  return ::mkdir(p.c_str(), 0755) == 0 || DirectoryExists(p);
+}
+
 std::string FindFileIgnoringCase(std::string_view folder, std::string_view name) {
   std::string exact = PathJoin(folder, name);
   struct stat st{};

@@ -23,6 +23,8 @@ std::string PathJoin(std::string_view folder, std::string_view name);
 std::string FindFileIgnoringCase(std::string_view folder, std::string_view name);
 bool FileExists(std::string_view path);
 bool DirectoryExists(std::string_view path);
+// Makes one folder (not its parents), mode 0755 less the umask; true when it exists afterwards.
+bool CreateDir(std::string_view path);
 
 // The folders of the program folder where the page host's web context keeps its data
 // (cookies, local storage) and its cache. The shell empties the cache when the history is

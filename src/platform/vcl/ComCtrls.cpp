@@ -387,7 +387,8 @@ void TTreeView::EndEdit(bool accept) {
 // ---- input -------------------------------------------------------------------------------------
 
 void TTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
-  if (editing_) EndEdit(true);
+  // A press elsewhere accepts an edit; not the press whose double click just started it.
+  if (editing_ && !shift.Contains(ssDouble)) EndEdit(true);
   TTreeNode* node = GetNodeAt(x, y);
   const THitTests hit = GetHitTestInfoAt(x, y);
   auto life = LifeToken();

@@ -1,5 +1,5 @@
-// The tree view's GTK side: a GtkTreeView over a GtkTreeStore that mirrors the model (image,
-// text, the node), fixed row height and Indent per level. Pointer input goes to the form's
+// The tree view's GTK side: a GtkTreeView (in a scrolled window) over a GtkTreeStore that
+// mirrors the model (image, text, the node), fixed row height and Indent per level. Pointer input goes to the form's
 // dispatcher, which decides selection, drags and the popup as for every control; GTK's own
 // handling of presses (its selection, reorder and drag-and-drop) never runs. The inline edit is
 // GTK's editable text cell, reported back through the model's EndEdit.
@@ -40,6 +40,11 @@ class TTreeWidget {
     gtk_tree_view_column_add_attribute(column_, text_, "text", kColText);
     gtk_tree_view_append_column(tv, column_);
     gtk_tree_view_set_fixed_height_mode(tv, TRUE);
+    // Long trees scroll: the view sits in a scrolled window, which is what the control places.
+    scroller_ = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller_), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_container_add(GTK_CONTAINER(scroller_), widget_);
+    gtk_widget_show(widget_);
 
     g_signal_connect(widget_, "button-press-event", G_CALLBACK(OnButton), this);
     g_signal_connect(widget_, "button-release-event", G_CALLBACK(OnButton), this);
@@ -61,7 +66,7 @@ class TTreeWidget {
     Rebuild();
   }
 
-  GtkWidget* Widget() const { return widget_; }
+  GtkWidget* Widget() const { return scroller_; }
 
  private:
   ~TTreeWidget() {
@@ -124,7 +129,8 @@ class TTreeWidget {
     pixbufs_.clear();
     gtk_tree_view_set_level_indentation(tv, view_.Indent());
     gtk_tree_view_set_enable_tree_lines(tv, view_.ShowLines);
-    gtk_tree_view_column_set_fixed_width(column_, std::max(1, view_.Width()));
+    // The column takes the view's width by expanding; a fixed width would widen the scroller.
+    gtk_tree_view_column_set_fixed_width(column_, 1);
     gtk_cell_renderer_set_fixed_size(text_, -1, view_.ItemHeight());
     gtk_cell_renderer_set_fixed_size(pixbuf_, view_.Images() ? view_.Images()->Width() : 0, view_.ItemHeight());
     if (view_.ShowRoot()) gtk_cell_renderer_set_padding(pixbuf_, view_.Indent(), 0);
@@ -274,6 +280,7 @@ class TTreeWidget {
   TTreeView& view_;
   GtkTreeStore* store_ = nullptr;
   GtkWidget* widget_ = nullptr;
+  GtkWidget* scroller_ = nullptr;
   GtkTreeViewColumn* column_ = nullptr;
   GtkCellRenderer* pixbuf_ = nullptr;
   GtkCellRenderer* text_ = nullptr;

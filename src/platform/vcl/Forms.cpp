@@ -565,10 +565,11 @@ void TForm::DefaultHandler(TMessage& msg) {
 // ---- TApplication ----------------------------------------------------------------------------
 
 std::unique_ptr<TBackend> CreateHeadlessBackend();
-std::unique_ptr<TBackend> CreateGtkBackend();
+std::unique_ptr<TBackend> CreateGtkBackend(bool withGL);
 
 TApplication::TApplication(TBackendKind kind)
-    : backend_(kind == TBackendKind::Gtk ? CreateGtkBackend() : CreateHeadlessBackend()) {
+    : backend_(kind == TBackendKind::Headless ? CreateHeadlessBackend()
+                                               : CreateGtkBackend(kind == TBackendKind::Gtk)) {
   Init();
 }
 

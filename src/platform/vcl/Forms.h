@@ -233,7 +233,9 @@ struct TMsg {
   TPoint pt;  // screen position of the pointer, for mouse presses
 };
 
-enum class TBackendKind { Headless, Gtk };
+// GtkWithoutGL: the GTK backend for a program that never draws with OpenGL. The toolkit then
+// loads no GL driver, which on a software renderer keeps some 50 MiB resident for nothing.
+enum class TBackendKind { Headless, Gtk, GtkWithoutGL };
 
 class TApplication : public TObject, private TMessageTarget {
  public:

@@ -14,6 +14,7 @@
 
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
+#include <sys/mman.h>
 // Xlib's event-type macros collide with the class library's method names.
 #undef KeyPress
 #undef KeyRelease
@@ -123,6 +124,39 @@ std::string CssColor(TColor c) {
 
 // ---- surfaces: a GtkLayout that paints one TWinControl --------------------------------------
 
+// The pixels of one draw, in pages of their own that go back to the system when the draw is
+// done. A buffer kept per window would hold four bytes per pixel of every form for good, and
+// one from malloc would stay in its heap once freed.
+class TDrawBuffer {
+ public:
+  TDrawBuffer(int w, int h) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
+    if (stride <= 0 || h <= 0) return;
+    size_ = size_t(stride) * size_t(h);
+    void* mem = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mem == MAP_FAILED) return;
+    data_ = static_cast<unsigned char*>(mem);
+    surface_ = cairo_image_surface_create_for_data(data_, CAIRO_FORMAT_ARGB32, w, h, stride);
+  }
+  ~TDrawBuffer() {
+    if (surface_) {
+      cairo_surface_finish(surface_);  // nothing of cairo's may still point into the pages
+      cairo_surface_destroy(surface_);
+    }
+    if (data_) ::munmap(data_, size_);
+  }
+  TDrawBuffer(const TDrawBuffer&) = delete;
+  TDrawBuffer& operator=(const TDrawBuffer&) = delete;
+  cairo_surface_t* Surface() const {
+    return surface_ && cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS ? surface_ : nullptr;
+  }
+
+ private:
+  unsigned char* data_ = nullptr;
+  size_t size_ = 0;
+  cairo_surface_t* surface_ = nullptr;
+};
+
 // The form's or a nested control's drawing surface. Native children are put into Layout.
 // A surface inside a plug or a scrolled window asks for no size (sizeRequest false): the
 // holder sizes it. A scroll box's layout is as large as its content; the control's
@@ -145,7 +179,6 @@ class TSurface {
   }
   virtual ~TSurface() {
     Disconnect();
-    if (buffer_) cairo_surface_destroy(buffer_);
     g_object_unref(layout_);
   }
 
@@ -186,20 +219,20 @@ class TSurface {
     if (!bin || !gtk_cairo_should_draw_window(cr, bin)) return FALSE;
     int w = s->ctl_.Width(), h = s->ctl_.Height();
     if (w <= 0 || h <= 0) return FALSE;
-    if (!s->buffer_ || cairo_image_surface_get_width(s->buffer_) != w || cairo_image_surface_get_height(s->buffer_) != h) {
-      if (s->buffer_) cairo_surface_destroy(s->buffer_);
-      s->buffer_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    }
     GdkRectangle clip;
     if (!gdk_cairo_get_clip_rectangle(cr, &clip)) return FALSE;
     // The context counts from the widget's corner, scrolled or not: what shows at the
     // control's (0, 0) (the control's ScrollOffset already moved its children).
     TRect r = IntersectRect(Bounds(clip.x, clip.y, clip.width, clip.height), Rect(0, 0, w, h));
     if (r.IsEmpty()) return FALSE;
-    s->ctl_.PaintWindow(s->buffer_, {0, 0}, r, false);
+    // Only the area being drawn: the buffer's (0, 0) is the area's top left.
+    TDrawBuffer buffer(r.Width(), r.Height());
+    if (!buffer.Surface()) return FALSE;
+    s->ctl_.PaintWindow(buffer.Surface(), {-r.Left, -r.Top}, r, false);
+    cairo_surface_flush(buffer.Surface());
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, s->buffer_, 0, 0);
+    cairo_set_source_surface(cr, buffer.Surface(), r.Left, r.Top);
     cairo_rectangle(cr, r.Left, r.Top, r.Width(), r.Height());
     cairo_fill(cr);
     cairo_restore(cr);
@@ -246,7 +279,6 @@ class TSurface {
   TWinControl& ctl_;
   bool sizeRequest_;
   GtkWidget* layout_;
-  cairo_surface_t* buffer_ = nullptr;
   TCursorKind cursor_ = TCursorKind::Default;
 };
 
@@ -904,10 +936,16 @@ class TGtkNativePeer : public TWidgetPeer, TNativeChild {
 
 class TGtkBackend : public TBackend {
  public:
-  TGtkBackend() {
+  explicit TGtkBackend(bool withGL) {
     gp::InitFonts();  // before the toolkit starts, so its own widgets see the aliases too
     gdk_set_allowed_backends("x11");
-    if (!gtk_init_check(nullptr, nullptr)) {
+    // GDK reads GDK_GL only while it starts; the variable goes again so that programs started
+    // from here (the page host, which needs GL for its pages) do not inherit it.
+    const bool setGL = !withGL && !g_getenv("GDK_GL");
+    if (setGL) g_setenv("GDK_GL", "disable", TRUE);
+    const bool ready = gtk_init_check(nullptr, nullptr);
+    if (setGL) g_unsetenv("GDK_GL");
+    if (!ready) {
       std::fprintf(stderr, "vcl: cannot open the X display (is DISPLAY set?)\n");
       std::exit(1);
     }
@@ -1089,6 +1127,6 @@ class TGtkBackend : public TBackend {
 
 }  // namespace
 
-std::unique_ptr<TBackend> CreateGtkBackend() { return std::make_unique<TGtkBackend>(); }
+std::unique_ptr<TBackend> CreateGtkBackend(bool withGL) { return std::make_unique<TGtkBackend>(withGL); }
 
 }  // namespace vcl

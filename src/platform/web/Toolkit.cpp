@@ -5,7 +5,10 @@
 
 #include <gtk/gtk.h>
 #include <gdk/gdkx.h>
+#include <webkit2/webkit2.h>
 #include <glib/gstdio.h>
+
+#include <utility>
 
 #include "platform/rtl/System.h"
 #include "platform/web/WebContext.h"
@@ -16,6 +19,17 @@ namespace {
 
 std::string g_DataFolder;
 std::string g_CacheFolder;
+// The hidden blank page whose web process the first page takes over (PrewarmEngine).
+WebKitWebView* g_WarmView = nullptr;
+
+// The first page is in the prewarmed process for good once its load has committed: the blank
+// page can go. Until then it keeps the process from ending for want of pages.
+void OnFirstPageLoadChanged(WebKitWebView* page, WebKitLoadEvent event, gpointer warm) {
+  if (event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED) return;
+  g_signal_handlers_disconnect_by_func(page, reinterpret_cast<gpointer>(OnFirstPageLoadChanged), warm);
+  gtk_widget_destroy(GTK_WIDGET(warm));
+  g_object_unref(warm);
+}
 
 }  // namespace
 
@@ -47,7 +61,31 @@ std::string WebCacheFolder() {
   return g_CacheFolder.empty() ? rtl::PathJoin(rtl::ProgramFolder(), rtl::kWebCacheFolderName) : g_CacheFolder;
 }
 
+void PrewarmEngine() {
+  static bool done = false;
+  if (done || !ToolkitReady()) return;
+  done = true;
+  // Creating a view starts the network process; a load, even of a blank page, a web process.
+  g_WarmView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", detail::SharedWebContext(),
+                                            "settings", detail::SharedSettings(), nullptr));
+  g_object_ref_sink(g_WarmView);
+  webkit_web_view_load_uri(g_WarmView, "about:blank");
+}
+
 namespace detail {
+
+WebKitWebView* NewPageView() {
+  if (!g_WarmView)
+    return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedWebContext(),
+                                        "settings", SharedSettings(), nullptr));
+  // A related view shares its web process (and so its context); the engine keeps a process
+  // that has shown only a blank page for the first real navigation.
+  WebKitWebView* warm = std::exchange(g_WarmView, nullptr);
+  WebKitWebView* page = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", warm, "settings", SharedSettings(), nullptr));
+  g_signal_connect(page, "load-changed", G_CALLBACK(OnFirstPageLoadChanged), warm);
+  return page;
+}
 
 WebKitWebContext* SharedWebContext() {
   static WebKitWebContext* context = [] {

@@ -12,6 +12,12 @@ bool InitToolkit(int& argc, char**& argv);
 bool InitToolkit();  // the same without program arguments
 bool ToolkitReady();
 
+// Makes the shared web context and starts the engine's network process and one web process
+// (a hidden blank page), without waiting for them: the first page then loads in processes that
+// are already running. Call once the toolkit is ready; a second call does nothing. The hidden
+// page goes once the first page has committed its load.
+void PrewarmEngine();
+
 // Where the shared web context keeps cookies, local storage and its cache: "WebData" and
 // "WebCache" in the program folder. Fixed when the first page is created.
 std::string WebDataFolder();

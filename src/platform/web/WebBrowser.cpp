@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cctype>
 #include <deque>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/rtl/Strings.h"
+#include "platform/web/FindScript.h"
 #include "platform/web/Toolkit.h"
 #include "platform/web/WebContext.h"
 
@@ -153,8 +155,7 @@ struct TWebBrowser::TImpl {
 
 TWebBrowser::TImpl::TImpl(TWebBrowser& o) : owner(o) {
   g_return_if_fail(ToolkitReady());
-  view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", detail::SharedWebContext(),
-                                      "settings", detail::SharedSettings(), nullptr));
+  view = detail::NewPageView();
   g_object_ref_sink(view);
   find = webkit_web_view_get_find_controller(view);
   gtk_widget_set_can_focus(GTK_WIDGET(view), TRUE);
@@ -624,6 +625,12 @@ void TWebBrowser::SetZoom(double factor) {
   if (m_Impl->Alive() && factor > 0) webkit_web_view_set_zoom_level(m_Impl->view, factor);
 }
 
+void TWebBrowser::SetMuted(bool muted) {
+  if (m_Impl->Alive()) webkit_web_view_set_is_muted(m_Impl->view, muted);
+}
+
+bool TWebBrowser::IsMuted() const { return m_Impl->Alive() && webkit_web_view_get_is_muted(m_Impl->view); }
+
 double TWebBrowser::Zoom() const { return m_Impl->Alive() ? webkit_web_view_get_zoom_level(m_Impl->view) : 1.0; }
 
 void TWebBrowser::Find(const std::string& text, TFindDirection direction, bool caseSensitive) {
@@ -716,6 +723,67 @@ void TWebBrowser::RunScript(const std::string& script, std::function<void(bool, 
   webkit_web_view_evaluate_javascript(m_Impl->view, script.c_str(), static_cast<gssize>(script.size()),
                                       nullptr, nullptr, nullptr, OnScriptFinished,
                                       new TScriptRequest{m_Impl->alive, std::move(done)});
+}
+
+namespace {
+
+struct TFindRequest {
+  std::weak_ptr<int> alive;
+  std::function<void(int)> done;
+};
+
+void OnFindFinished(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<TFindRequest> request(static_cast<TFindRequest*>(data));
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  int total = 0;
+  if (value) {
+    if (jsc_value_is_number(value)) total = std::max(0, int(jsc_value_to_int32(value)));
+    g_object_unref(value);
+  }
+  if (error) g_error_free(error);
+  if (!request->alive.expired() && request->done) request->done(total);
+}
+
+// The find script's values as a{sv}; the text made valid UTF-8 (a GVariant string must be).
+GVariant* FindArguments(const std::string& text, int n) {
+  GVariantBuilder b;
+  g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
+  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  g_variant_builder_add(&b, "{sv}", "text", g_variant_new_string(valid));
+  g_free(valid);
+  g_variant_builder_add(&b, "{sv}", "n", g_variant_new_int32(n));
+  return g_variant_builder_end(&b);
+}
+
+void CallFindScript(WebKitWebView* view, const std::shared_ptr<int>& alive, std::string_view body,
+                    GVariant* arguments, std::function<void(int)> done) {
+  webkit_web_view_call_async_javascript_function(view, body.data(), static_cast<gssize>(body.size()), arguments,
+                                                 detail::kFindWorld, nullptr, nullptr, OnFindFinished,
+                                                 new TFindRequest{alive, std::move(done)});
+}
+
+}  // namespace
+
+void TWebBrowser::FindCount(const std::string& text, std::function<void(int)> done) {
+  if (!m_Impl->Alive() || !m_Impl->committed) {
+    if (done) done(0);
+    return;
+  }
+  CallFindScript(m_Impl->view, m_Impl->alive, detail::FindCountBody(), FindArguments(text, 0), std::move(done));
+}
+
+void TWebBrowser::FindToTxt(const std::string& text, int n, std::function<void(int)> done) {
+  if (!m_Impl->Alive() || !m_Impl->committed) {
+    if (done) done(0);
+    return;
+  }
+  CallFindScript(m_Impl->view, m_Impl->alive, detail::FindMarkBody(), FindArguments(text, n), std::move(done));
+}
+
+void TWebBrowser::ClearFindElement() {
+  if (!m_Impl->Alive() || !m_Impl->committed) return;
+  CallFindScript(m_Impl->view, m_Impl->alive, detail::FindClearBody(), nullptr, {});
 }
 
 void TWebBrowser::ExecuteEditingCommand(const std::string& command) {

@@ -91,6 +91,9 @@ class TWebBrowser {
   void Focus();
   bool HasFocus() const;        // the page is the focus of its window (plug)
   void SetZoom(double factor);  // 1.0 is 100 %
+  // The page's sound off or on (the engine's is-muted).
+  void SetMuted(bool muted);
+  bool IsMuted() const;
   double Zoom() const;
 
   // ---- find: every match is highlighted; the engine keeps the current match selected.
@@ -101,6 +104,18 @@ class TWebBrowser {
   void FindPrevious();
   void CountMatches(const std::string& text, bool caseSensitive = false);
   void FindClear();             // removes the highlights and ends the search
+
+  // ---- the find bar's search: our own script in a script world the page cannot reach. Every
+  // case-insensitive match of text in the rendered text of the top document, also inside words
+  // and across elements. Each done runs once, with 0 when the page could not be searched; calls
+  // run in the page in the order made.
+  // The number of matches.
+  void FindCount(const std::string& text, std::function<void(int total)> done);
+  // Clears, then wraps every match in red bold on yellow, match n (1-based) on blue, scrolled
+  // into view with its bottom at the view's bottom; done gets the number of matches.
+  void FindToTxt(const std::string& text, int n, std::function<void(int total)> done = {});
+  // Unwraps every highlight and joins the text it split: the page's markup reads as before.
+  void ClearFindElement();
 
   // ---- content
   using TDataCallback = std::function<void(bool ok, const std::string& bytes)>;

@@ -8,5 +8,8 @@ namespace web::detail {
 // Created with the first page; lives until the process ends (pages of every tab use it).
 WebKitWebContext* SharedWebContext();
 WebKitSettings* SharedSettings();
+// A new page view on the shared context and settings, floating. The first one after
+// PrewarmEngine shares the prewarmed web process.
+WebKitWebView* NewPageView();
 
 }  // namespace web::detail

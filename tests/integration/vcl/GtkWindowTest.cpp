@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "XTools.h"
 #include "controls/LumoButton.h"
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/EmbedSocket.h"
@@ -22,38 +23,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr UINT MsgFromWorker = WM_USER + 77;
 
-// Runs the loop until done() or timeout; true when done.
-bool PumpUntil(TApplication& app, const std::function<bool()>& done, int timeoutMs = 10000) {
-  auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (Clock::now() > end) return done();
-    app.ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
-void PumpFor(TApplication& app, int ms) {
-  auto end = Clock::now() + std::chrono::milliseconds(ms);
-  PumpUntil(app, [&] { return Clock::now() > end; }, ms + 1000);
-}
-
-// xdotool runs beside the loop, which must keep turning to receive what it sends.
-class Xdotool {
- public:
-  explicit Xdotool(std::string args) : thread_([this, a = std::move(args)] {
-      rc_ = std::system(("xdotool " + a).c_str());
-      done_ = true;
-    }) {}
-  ~Xdotool() { thread_.join(); }
-  bool Done() const { return done_; }
-  int Rc() const { return rc_; }
-
- private:
-  std::atomic<bool> done_{false};
-  std::atomic<int> rc_{-1};
-  std::thread thread_;
-};
+using xtest::PumpFor;
+using xtest::PumpUntil;
+using Xdotool = xtest::TXdotool;
 
 class GtkWindowTest : public ::testing::Test {
  protected:

@@ -54,6 +54,7 @@ class TXdotool {
     }) {}
   ~TXdotool() { thread_.join(); }
   bool Done() const { return done_; }
+  int Rc() const { return rc_; }
 
  private:
   std::atomic<bool> done_{false};

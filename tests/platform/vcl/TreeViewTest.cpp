@@ -149,12 +149,18 @@ TEST_F(TreeViewTest, BothButtonsSelectAndTheRightOneBeforeThePopup) {
   EXPECT_EQ(tree.Selected(), b);
 }
 
-TEST_F(TreeViewTest, DoubleClickFiresOnce) {
+TEST_F(TreeViewTest, DoubleClickFiresOnceAndAnEditItStartsOutlivesItsPress) {
   int dbl = 0;
-  tree.OnDblClick = [&](TObject*) { ++dbl; };
+  tree.OnDblClick = [&](TObject*) {
+    ++dbl;
+    tree.Selected()->EditText();
+  };
   hl::DoubleClick(form, 30, 22 + 5);
   EXPECT_EQ(dbl, 1);
   EXPECT_EQ(tree.Selected(), a1);
+  EXPECT_TRUE(tree.IsEditing());
+  hl::Click(form, 30, 3 * 22 + 5);  // a press elsewhere accepts it
+  EXPECT_FALSE(tree.IsEditing());
 }
 
 TEST_F(TreeViewTest, AutomaticDragStartsPastFivePixelsAndDropsWhereAccepted) {

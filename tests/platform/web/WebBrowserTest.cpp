@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <vector>
 
 #include "WebTestSupport.h"
@@ -98,16 +101,7 @@ class WebBrowserTest : public testing::Test {
   }
 
   // Runs a script and waits for its value.
-  std::string Script(const std::string& script) {
-    bool done = false;
-    std::string value;
-    browser->RunScript(script, [&](bool, const std::string& v) {
-      value = v;
-      done = true;
-    });
-    EXPECT_TRUE(WaitUntil([&] { return done; })) << script;
-    return value;
-  }
+  std::string Script(const std::string& script) { return RunScriptAndWait(*browser, script); }
 
   // Waits until the page has laid out and painted once, so input lands on its elements.
   void WaitForLayout() {
@@ -145,6 +139,59 @@ TEST(NormalizeAddressTest, PutsHttpInFrontOfAddressesWithoutAScheme) {
       {"新闻.中国", "http://新闻.中国"},
   };
   for (const auto& c : cases) EXPECT_EQ(web::NormalizeAddress(c.typed), c.url) << '"' << c.typed << '"';
+}
+
+// The engine's web processes started by this test program.
+std::set<int> WebProcesses() {
+  std::set<int> pids;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream f(entry.path() / "stat");
+    std::string stat;
+    if (!std::getline(f, stat)) continue;
+    const size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size()) continue;
+    const std::string name = stat.substr(open + 1, close - open - 1);
+    if (stat[close + 2] != 'Z' && std::atoi(stat.c_str() + close + 4) == getpid() &&
+        name.rfind("WebKitWebProc", 0) == 0)
+      pids.insert(std::atoi(stat.c_str()));
+  }
+  return pids;
+}
+
+TEST(WebPrewarmTest, TheFirstPageLoadsInThePrewarmedWebProcessWithAnEmptyHistory) {
+  TFixtureServer server;
+  server.Add("/title.html", kTitlePage);
+  const std::set<int> before = WebProcesses();
+  web::PrewarmEngine();
+  web::PrewarmEngine();  // a second call makes nothing more
+  std::set<int> warm;
+  ASSERT_TRUE(WaitUntil([&] {
+    warm = WebProcesses();
+    return warm.size() > before.size();
+  })) << "no web process before any page";
+  EXPECT_EQ(warm.size(), before.size() + 1);
+
+  TWebBrowser browser;
+  TRecorder rec;
+  rec.Attach(browser);
+  gtk_widget_show(GTK_WIDGET(browser.Widget()));
+  TTestWindow window(GTK_WIDGET(browser.Widget()));
+  browser.Navigate(server.URL("/title.html"));
+  ASSERT_TRUE(WaitUntil([&] { return rec.finished > 0 && rec.title == "Fixture Title"; }));
+  // No process of its own: the page took over the prewarmed one, and the blank page that kept
+  // it is not in the page's history.
+  for (int pid : WebProcesses()) EXPECT_TRUE(warm.count(pid)) << "web process " << pid << " started for the page";
+  EXPECT_FALSE(browser.CanGoBack());
+  EXPECT_FALSE(rec.canBack);
+
+  // The next page is an ordinary one.
+  TWebBrowser second;
+  TRecorder rec2;
+  rec2.Attach(second);
+  TTestWindow window2(GTK_WIDGET(second.Widget()));
+  gtk_widget_show(GTK_WIDGET(second.Widget()));
+  second.Navigate(server.URL("/title.html"));
+  EXPECT_TRUE(WaitUntil([&] { return rec2.finished > 0 && rec2.title == "Fixture Title"; }));
 }
 
 TEST_F(WebBrowserTest, WebContextKeepsItsFoldersBesideThePrograms) {
@@ -582,3 +629,14 @@ TEST_F(WebBrowserTest, SaveToFileWritesTheArchive) {
 }
 
 }  // namespace
+
+// The page's sound switch is the engine's own: what is set reads back, before and after a load.
+TEST_F(WebBrowserTest, MutedReadsBackFromTheEngine) {
+  EXPECT_FALSE(browser->IsMuted());
+  browser->SetMuted(true);
+  EXPECT_TRUE(browser->IsMuted());
+  Load("/title.html");
+  EXPECT_TRUE(browser->IsMuted());
+  browser->SetMuted(false);
+  EXPECT_FALSE(browser->IsMuted());
+}

@@ -18,6 +18,7 @@
 
 #include "platform/rtl/System.h"
 #include "platform/web/Toolkit.h"
+#include "platform/web/WebBrowser.h"
 
 namespace webtest {
 
@@ -49,6 +50,17 @@ const testing::Environment* const g_Environment = testing::AddGlobalTestEnvironm
 gboolean Tick(gpointer) { return G_SOURCE_CONTINUE; }
 
 }  // namespace
+
+std::string RunScriptAndWait(web::TWebBrowser& browser, const std::string& script) {
+  bool done = false;
+  std::string value;
+  browser.RunScript(script, [&](bool, const std::string& v) {
+    value = v;
+    done = true;
+  });
+  EXPECT_TRUE(WaitUntil([&] { return done; })) << script;
+  return value;
+}
 
 bool WaitUntil(const std::function<bool()>& cond, double seconds) {
   // A ticking source keeps the blocking iteration from sleeping past the deadline.

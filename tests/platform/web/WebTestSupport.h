@@ -13,6 +13,10 @@
 #include <string>
 #include <thread>
 
+namespace web {
+class TWebBrowser;
+}
+
 namespace httplib {
 class Server;
 }
@@ -23,6 +27,8 @@ namespace webtest {
 bool WaitUntil(const std::function<bool()>& cond, double seconds = 15.0);
 // Runs the main loop for a while (only to let echoes arrive after a positive wait).
 void Pump(double seconds);
+// Runs a script in the page and waits for its value as text (a failure is a test failure).
+std::string RunScriptAndWait(web::TWebBrowser& browser, const std::string& script);
 
 // An HTTP server on 127.0.0.1 with an ephemeral port, serving fixed bodies by path.
 class TFixtureServer {

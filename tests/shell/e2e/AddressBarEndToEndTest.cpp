@@ -63,7 +63,7 @@ class AddressBarEndToEnd : public ::testing::Test {
       fs::copy(entry.path(), fs::path(folder) / name, fs::copy_options::recursive);
     }
     std::ofstream ini(folder + "/User.ini");
-    ini << "[ENDPOINTS]\r\nSEARCH_BAIDU=http://127.0.0.1:" << port << "\r\n";
+    ini << "[ENDPOINTS]\r\nSEARCH_BAIDU=http://127.0.0.1:" << port << "\r\nFAVICON=http://127.0.0.1:" << port << "\r\n";
     traceFile = folder + "/events.txt";
   }
   void TearDown() override {
@@ -109,14 +109,11 @@ class AddressBarEndToEnd : public ::testing::Test {
   bool Titled(const std::string& title, int timeoutMs = 20000) {
     return PollUntil([&] { return Shell("xdotool getwindowname " + window) == Caption(title) + "\n"; }, timeoutMs);
   }
-  std::vector<std::string> Trace(const std::string& event) const {
-    std::vector<std::string> out;
-    for (const std::string& line : ReadLines(traceFile)) {
-      std::istringstream in(line);
-      std::string tick, name;
-      in >> tick >> name;
-      if (name == event) out.push_back(line.substr(tick.size() + 1));
-    }
+  std::vector<std::string> Trace(const std::string& event) const { return TraceEvents(traceFile, event); }
+  std::string Dump() const {
+    std::string out;
+    for (const std::string& line : ReadLines(traceFile)) out += line + "\n";
+    for (const std::string& line : ReadLines(folder + "/Recent.ini")) out += line + "\n";
     return out;
   }
   std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
@@ -144,17 +141,11 @@ TEST_F(AddressBarEndToEnd, TypedAddressesSuggestionsSearchAndHistoryAcrossAResta
   Type(Url("/beta.html"));
   Key("Return");
   ASSERT_TRUE(Titled("Beta page"));
-  // Back (the first tool button, 8..42 at 68) returns.
-  ASSERT_TRUE(PollUntil([&] { return !Trace("title").empty(); }, 5000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  ClickAt(25, 85);
-  EXPECT_TRUE(Titled("Alpha page")) << "back did not return";
-
   // A fragment drops the suggestion window at the address frame's bottom-left, its width, and
   // the typing goes on in the address edit.
   FocusAddress();
   const size_t shownBefore = Trace("suggestions").size();
-  Type("beta");
+  Type("alph");
   ASSERT_TRUE(PollUntil([&] { return Trace("suggestions").size() > shownBefore; }, 5000)) << "no suggestions";
   const std::string popup = FindWindow("AddressFrm", 5000);
   ASSERT_FALSE(popup.empty()) << "no suggestion window";
@@ -163,18 +154,19 @@ TEST_F(AddressBarEndToEnd, TypedAddressesSuggestionsSearchAndHistoryAcrossAResta
   EXPECT_EQ(list.Y, geometry.Y + 69 + 30);
   EXPECT_EQ(list.W, 304);
   EXPECT_EQ(list.H, 41);
-  Type(".h");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(Trace("suggestions").back().substr(0, 14), "suggestions 1 ") << "the typing left the address edit";
+  Type("a.h");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::vector<std::string> shown = Trace("suggestions");
+  EXPECT_EQ(shown.back().substr(0, 14), "suggestions 1 ") << "the typing left the address edit";
   // Down fills the edit with the suggested address, Enter opens it.
-  ClickAt(25, 85);  // back to Alpha first, so the suggestion's page is a change
-  ASSERT_TRUE(Titled("Alpha page", 10000) || Titled("Beta page", 1000));
-  FocusAddress();
-  Type("beta");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Key("Down");
   Key("Return");
-  EXPECT_TRUE(Titled("Beta page")) << "the suggested page did not open";
+  EXPECT_TRUE(Titled("Alpha page")) << "the suggested page did not open\n" << Dump();
+  EXPECT_EQ(Trace("open").back(), "open 1 " + Url("/alpha.html"));
+  // Back (the first tool button, 8..42 at 68) returns to the page before.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ClickAt(25, 85);
+  EXPECT_TRUE(Titled("Beta page")) << "back did not return\n" << Dump();
 
   // A search in the search box (536..687 at 76) goes to the configured endpoint, in a new tab.
   const size_t tabsBefore = Trace("tab-created").size();

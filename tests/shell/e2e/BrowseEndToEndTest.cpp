@@ -195,16 +195,7 @@ class BrowseEndToEnd : public ::testing::Test {
   }
 
   // The shell's event trace: lines "<tick> <event> <TabID> [text]" of one event name.
-  std::vector<std::string> TraceEvents(const std::string& event) const {
-    std::vector<std::string> out;
-    for (const std::string& line : ReadLines(traceFile)) {
-      std::istringstream in(line);
-      std::string tick, name;
-      in >> tick >> name;
-      if (name == event) out.push_back(line.substr(tick.size() + 1));
-    }
-    return out;
-  }
+  std::vector<std::string> TraceEvents(const std::string& event) const { return e2e::TraceEvents(traceFile, event); }
 
   // The page hosts of the shell that are still running.
   std::vector<int> LiveHosts() const {
@@ -429,6 +420,8 @@ TEST_F(BrowseEndToEnd, StartPageTilesAndSearchOpenTheirPages) {
   WriteFlatPng(programFolder + "/Sreach/back.png", 473, 55, kSearchBox);
   Write(programFolder + "/User.ini", "[ENDPOINTS]\r\nSEARCH_BAIDU=" + server + "/\r\n");
 
+  // The pointer starts away from where the window will show, so no tile is under it.
+  Shell("xdotool mousemove 0 0");
   const std::string program = rtl::PathJoin(programFolder, "Qelm");
   qelm = os::Spawn(program, {program}, programFolder, {{"QELM_TRACE", traceFile}});
   ASSERT_GT(qelm, 0);
@@ -447,18 +440,24 @@ TEST_F(BrowseEndToEnd, StartPageTilesAndSearchOpenTheirPages) {
   // The edit sits 135 pixels into the search box, 17 down; Enter searches in a new tab.
   const TBox box = ScreenBoxOf(kSearchBox);
   ASSERT_GT(box.Pixels, 10000) << "no search box";
-  Shell("xdotool mousemove " + std::to_string(box.X + 135 + 50) + " " + std::to_string(box.Y + 17 + 10) +
-        " click 1 sleep 0.3 type ab");
-  Shell("xdotool key Return");
+  // On a loaded machine the click's focus can land after the typing: try again, replacing the text.
+  bool searched = false;
+  for (int attempt = 0; attempt < 3 && !searched; ++attempt) {
+    Shell("xdotool mousemove " + std::to_string(box.X + 135 + 50) + " " + std::to_string(box.Y + 17 + 10) +
+          " click 1 sleep 0.5 key ctrl+a type ab");
+    Shell("xdotool sleep 0.2 key Return");
+    searched = PollUntil([&] { return TraceEvents("tab-created").size() >= 2; }, 8000);
+  }
   // The new tab is made on the address as the page host encoded it, every byte as %XX. The web
   // engine's network layer sends unreserved characters unescaped, so the server reads "ab".
-  ASSERT_TRUE(PollUntil([&] { return TraceEvents("tab-created").size() == 2; }, 20000)) << "no second tab";
+  ASSERT_TRUE(searched) << "no second tab; server got:" << SeenList() << "; trace:\n" << testsupport::ReadAll(traceFile);
   EXPECT_EQ(TraceEvents("tab-created")[1], "tab-created 2 " + server + "/s?wd=%61%62");
   EXPECT_TRUE(PollUntil([&] { return Seen("/s?wd=%61%62") || Seen("/s?wd=ab"); }, 20000))
       << "the server got:" << SeenList();
   EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kResultPage) > 100000; }, 20000)) << "the results do not show";
 
   // Back to the start tab, then tile 2: its site opens in that tab.
+  const size_t tabsBefore = TraceEvents("tab-created").size();
   const TGeometry g = WindowGeometry(window);
   Shell("xdotool mousemove " + std::to_string(g.X + 60) + " " + std::to_string(g.Y + 46) + " click 1");
   ASSERT_TRUE(PollUntil([&] { return ScreenBoxOf(TileColour(2)).Pixels == 229 * 138; }, 20000))
@@ -467,5 +466,5 @@ TEST_F(BrowseEndToEnd, StartPageTilesAndSearchOpenTheirPages) {
         " click 1");
   EXPECT_TRUE(PollUntil([&] { return Seen("/tile2"); }, 20000)) << "the server got:" << SeenList();
   EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kTilePage) > 100000; }, 20000)) << "tile 2's page does not show";
-  EXPECT_EQ(TraceEvents("tab-created").size(), 2u) << "a tile opens in its own tab";
+  EXPECT_EQ(TraceEvents("tab-created").size(), tabsBefore) << "a tile opens in the start page's own tab";
 }

@@ -8,30 +8,21 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/TestProcess.h"
+
 namespace e2e {
 
-inline std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
+using testsupport::Shell;
 
+// Polls every 200 ms: the programs' own events come in 500 ms batches.
 inline bool PollUntil(const std::function<bool()>& done, int timeoutMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  return done();
+  return testsupport::PollUntil(done, timeoutMs, 200);
 }
 
 inline std::vector<std::string> ReadLines(const std::string& path) {
@@ -69,6 +60,31 @@ inline std::string FindWindow(const std::string& caption, int timeoutMs) {
       timeoutMs);
   if (!window.empty()) window.erase(window.find_last_not_of("\n") + 1);
   return window;
+}
+
+// The shell's event trace (QELM_TRACE): the lines "<tick> <event> <TabID> [text]" of one event
+// name, without the tick.
+inline std::vector<std::string> TraceEvents(const std::string& traceFile, const std::string& event) {
+  std::vector<std::string> out;
+  for (const std::string& line : ReadLines(traceFile)) {
+    std::istringstream in(line);
+    std::string tick, name;
+    in >> tick >> name;
+    if (name == event) out.push_back(line.substr(tick.size() + 1));
+  }
+  return out;
+}
+
+// 0xRRGGBB of the screen pixel.
+inline unsigned ScreenPixel(int x, int y) {
+  std::string out = Shell("import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
+                          " txt:- 2>/dev/null");
+  std::smatch m;
+  std::regex hex("#([0-9A-Fa-f]{6,12})");
+  if (!std::regex_search(out, m, hex)) return 0xFFFFFFFFu;
+  std::string h = m[1].str();
+  if (h.size() == 12) h = h.substr(0, 2) + h.substr(4, 2) + h.substr(8, 2);  // 16 bits a channel
+  return unsigned(std::stoul(h.substr(0, 6), nullptr, 16));
 }
 
 }  // namespace e2e

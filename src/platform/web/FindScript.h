@@ -1,0 +1,23 @@
+// The find bar's script: counts and highlights matches of a text in the page. It runs in an
+// isolated script world of its own, so the page's globals and prototypes never reach it; only
+// the document is shared. Internal to the web layer.
+#pragma once
+
+#include <string_view>
+
+namespace web::detail {
+
+// The name of the script world the find script runs in.
+inline constexpr char kFindWorld[] = "qelm-find";
+
+// Function bodies for webkit_web_view_call_async_javascript_function. Each takes its values as
+// arguments ("text", "n"), never spliced into the source:
+//   count:  the number of matches of text;
+//   mark:   clears, then highlights every match of text, match n (1-based) as the current one,
+//           scrolled into view; the number of matches;
+//   clear:  removes every highlight and joins the text it split; 0.
+std::string_view FindCountBody();
+std::string_view FindMarkBody();
+std::string_view FindClearBody();
+
+}  // namespace web::detail
