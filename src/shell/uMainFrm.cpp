@@ -8,11 +8,14 @@
 #include <cstdio>
 #include <exception>
 
+#include "platform/net/Winsock.h"
+#include "platform/rtl/IniFiles.h"
 #include "link/uEndpoints.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
 #include "platform/rtl/Trace.h"
 #include "shell/uAddressFrm.h"
+#include "favourites/uFavoritesThread.h"
 #include "shell/uShellDialog.h"
 #include "shell/uSetDefaultFrm.h"
 #include "shell/uShellMessage.h"
@@ -20,6 +23,7 @@
 #include "skin/uSkinControl.h"
 
 TMainFrm* MainFrm = nullptr;
+TFavoritesThread* g_FavoritesThread = nullptr;
 
 namespace {
 
@@ -61,6 +65,10 @@ TMainFrm::TMainFrm(TMainFrmOptions options)
   SetMessageHandler(WM_IPC_HOSTLOST, [this](vcl::TMessage& m) { MsgHostLost(m); });
   SetMessageHandler(WM_MSG_FORMMAXMIN, [this](vcl::TMessage& m) { MsgFormMaxMin(m); });
   SetMessageHandler(WM_MSG_SETSKIN, [this](vcl::TMessage& m) { MsgSetSkin(m); });
+  SetMessageHandler(WM_FAVORITES_REG, [this](vcl::TMessage& m) { MsgFavoritesReg(m); });
+  SetMessageHandler(WM_FAVORITES_ONLINE, [this](vcl::TMessage& m) { MsgFavoritesOnline(m); });
+  SetMessageHandler(WM_FAVORITES_OFFLINE, [this](vcl::TMessage& m) { MsgFavoritesOffline(m); });
+  SetMessageHandler(WM_FAVORITES_DOWN, [this](vcl::TMessage& m) { MsgFavoritesDown(m); });
   SetMessageHandler(WM_MSG_DOWNLOADICO, [this](vcl::TMessage& m) { MsgDownloadIco(m); });
   SetMessageHandler(WM_MSG_UPDATECONFIG, [this](vcl::TMessage& m) { MsgUpdateConfig(m); });
   SetMessageHandler(WM_MSG_DOWNCHECKCONFIG, [this](vcl::TMessage& m) { MsgDownCheckConfig(m); });
@@ -82,6 +90,9 @@ TMainFrm::~TMainFrm() {
   // $2BD8 for this thread, so the window's handle goes before it is stopped.
   Detach();
   m_Link.reset();
+  // The worker posts to this window; it ends (and forgets the password) with it.
+  if (g_FavoritesThread == m_FavoritesWorker.get()) g_FavoritesThread = nullptr;
+  m_FavoritesWorker.reset();
   // The worker posts to this window only; its jobs end with it.
   if (m_Created) g_DownloadThread.reset();
   // The upgrade dialog is transient for this window: it goes first.
@@ -189,7 +200,21 @@ void TMainFrm::FormCreate() {
   }
 }
 
-void TMainFrm::CreateFavoritesWorker() {}   // the online favourites worker: later work
+void TMainFrm::CreateFavoritesWorker() {
+  if (m_Options.NoFavoritesWorker || m_FavoritesWorker) return;
+  // The server's address: User.ini [FAVORITES] Server, a dotted IPv4 address; the port:
+  // Config.ini [FAVORITES] Port. [FAVORITES] UserID and UserPaw are not read.
+  std::string server = rtl::Trim(rtl::TIniFile(rtl::PathJoin(m_ProgramFolder, "User.ini"))
+                                     .ReadString("FAVORITES", "Server", FAVORITES_DEFAULT_SERVER));
+  if (!net::IsDottedAddress(server)) server = FAVORITES_DEFAULT_SERVER;
+  int port = rtl::TIniFile(rtl::PathJoin(m_ProgramFolder, "Config.ini"))
+                 .ReadInteger("FAVORITES", "Port", FAVORITES_DEFAULT_PORT);
+  if (port <= 0 || port > 65535) port = FAVORITES_DEFAULT_PORT;
+  m_FavoritesWorker = std::make_unique<TFavoritesThread>(server, port, m_ProgramFolder, Handle());
+  m_FavoritesWorker->Start();
+  g_FavoritesThread = m_FavoritesWorker.get();
+}
+
 void TMainFrm::ActivateSkinnedMenus() {
   // The stored settings of the window's skinned-menu component, then its activation.
   if (!LumoXPMenuActive) {

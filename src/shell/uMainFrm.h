@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -85,6 +86,7 @@ inline constexpr size_t kCollectionUrlUnits = 4095;
 class TAddressFrm;
 class TPromptFrm;
 class TAboutFrm;
+class TFavoritesThread;
 class TSkinFrm;
 class TSelectFrm;
 
@@ -182,6 +184,10 @@ struct TMainFrmOptions {
   // Tells the user something that needs no answer (the history was cleared). Empty: the prompt
   // window.
   std::function<void(const std::string& text)> OnPrompt;
+  // Local time for the upload form's preset name; empty: the system clock.
+  std::function<std::time_t()> UploadClock;
+  // No online favourites worker (tests of other parts).
+  bool NoFavoritesWorker = false;
   // Sees every job the window queues on the download worker, header and text (tests).
   std::function<void(const TOutPacketed& header, const std::string& text)> OnDownloadJob;
 };
@@ -355,10 +361,17 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   void N18Click() { maxbtnClick(); }
   void N26Click() { Minimize(); }
   void N33Click() { Close(); }
-  void N41Click() {}
-  void N40Click() {}
-  void N43Click() {}
-  void onlinebtnClick() {}
+  // ---- online favourites (uMainFrmOnline.cpp) ----
+  void N41Click();  // upload form
+  void N40Click();  // list form, then the download of the chosen upload
+  void N43Click();  // log out
+  void onlinebtnClick();
+  void offlinebtnClick();  // log-in form, then the register form when asked for
+  void MsgFavoritesReg(vcl::TMessage& Msg);
+  void MsgFavoritesOnline(vcl::TMessage& Msg);
+  void MsgFavoritesOffline(vcl::TMessage& Msg);
+  void MsgFavoritesDown(vcl::TMessage& Msg);
+  TFavoritesThread* FavoritesWorker() const { return m_FavoritesWorker.get(); }
   void feedbackbtnClick();
   void LogoImageClick();
   // The status bar's toggles: the clicked one hides, its partner shows in its place.
@@ -729,6 +742,9 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
 
   TMainFrmOptions m_Options;
   std::string m_ProgramFolder;
+  std::unique_ptr<TFavoritesThread> m_FavoritesWorker;
+  void ShowOnlineState(bool online);
+  bool ReplaceFavoritesFile(const std::string& bytes);
   std::string m_FaviconService;  // User.ini [ENDPOINTS] FAVICON, read with the worker's start
   rtl::TCriticalSection m_TabListCS;
   mutable std::mutex m_AreaLock;
@@ -758,3 +774,5 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
 
 // The running main window, or null.
 extern TMainFrm* MainFrm;
+// The online favourites worker of the running main window, null when there is none.
+extern TFavoritesThread* g_FavoritesThread;

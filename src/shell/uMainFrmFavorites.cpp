@@ -89,6 +89,9 @@ void TMainFrm::TraceFavoritesUi() {
   TraceRect(m_FavoritesUiTraced, "favoritebtn", favoritebtn);
   TraceRect(m_FavoritesUiTraced, "FavoritesShowBut", FavoritesShowBut);
   if (m_CurrShowFinishPnled) TraceRect(m_FavoritesUiTraced, "favoriteview", favoriteview);
+  // The online state button that shows (both share one place).
+  if (offlinebtn && offlinebtn->Visible()) TraceRect(m_FavoritesUiTraced, "offlinebtn", offlinebtn);
+  if (onlinebtn && onlinebtn->Visible()) TraceRect(m_FavoritesUiTraced, "onlinebtn", onlinebtn);
 }
 
 // ---- the file -----------------------------------------------------------------------------------

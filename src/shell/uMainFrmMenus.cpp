@@ -129,6 +129,7 @@ void TMainFrm::CreateMenus() {
   soundyesbtn->OnClick = [this](vcl::TObject*) { soundyesbtnClick(); };
   soundnobtn->OnClick = [this](vcl::TObject*) { soundnobtnClick(); };
   onlinebtn->OnClick = [this](vcl::TObject*) { onlinebtnClick(); };
+  offlinebtn->OnClick = [this](vcl::TObject*) { offlinebtnClick(); };
 }
 
 std::vector<vcl::TPopupMenu*> TMainFrm::Menus() const {

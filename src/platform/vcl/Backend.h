@@ -18,6 +18,7 @@ namespace vcl {
 class TWinControl;
 class TForm;
 class TEdit;
+class TMemo;
 class TEmbedSocket;
 class TNativeControl;
 class TScrollBox;
@@ -79,6 +80,8 @@ class TBackend {
   // A plain TWinControl: paints itself and its windowless children; holds native children.
   virtual std::unique_ptr<TWidgetPeer> CreateHostPeer(TWinControl& ctl, TWidgetPeer& parent) = 0;
   virtual std::unique_ptr<TEditPeer> CreateEditPeer(TEdit& edit, TWidgetPeer& parent) = 0;
+  // A memo's view; a backend without one shows the memo as an edit.
+  virtual std::unique_ptr<TEditPeer> CreateMemoPeer(TMemo& memo, TWidgetPeer& parent);
   virtual std::unique_ptr<TSocketPeer> CreateSocketPeer(TEmbedSocket& socket, TWidgetPeer& parent) = 0;
   virtual std::unique_ptr<TWidgetPeer> CreateNativePeer(TNativeControl& ctl, TWidgetPeer& parent) = 0;
   // A form without a window of its own: its drawing surface is handed to another layer (a

@@ -816,6 +816,101 @@ class TGtkEditPeer : public TEditPeer, TNativeChild {
   bool syncing_ = false;
 };
 
+// A memo: a text view in a scrolled window. The model is the truth, as for the entry.
+class TGtkMemoPeer : public TEditPeer, TNativeChild {
+ public:
+  TGtkMemoPeer(TMemo& memo, TWidgetPeer& parent)
+      : TNativeChild(gtk_scrolled_window_new(nullptr, nullptr), parent), memo_(memo) {
+    view_ = gtk_text_view_new();
+    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view_), GTK_WRAP_CHAR);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(widget_), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_container_add(GTK_CONTAINER(widget_), view_);
+    gtk_widget_show(view_);
+    css_ = gtk_css_provider_new();
+    gtk_style_context_add_provider(gtk_widget_get_style_context(view_), GTK_STYLE_PROVIDER(css_),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    buffer_ = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view_));
+    g_signal_connect(buffer_, "changed", G_CALLBACK(OnChanged), this);
+    g_signal_connect(buffer_, "notify::cursor-position", G_CALLBACK(OnSelection), this);
+    g_signal_connect(view_, "key-press-event", G_CALLBACK(OnKey), this);
+    g_signal_connect(view_, "key-release-event", G_CALLBACK(OnKey), this);
+    g_signal_connect(view_, "focus-in-event", G_CALLBACK(OnFocusIn), this);
+    SyncFromModel();
+  }
+  ~TGtkMemoPeer() override {
+    g_signal_handlers_disconnect_by_data(buffer_, this);
+    g_signal_handlers_disconnect_by_data(view_, this);
+    g_object_unref(css_);
+  }
+
+  void SetBounds(const TRect& r) override { PlaceChild(parent_, widget_, r); }
+  void SetVisible(bool v) override { gtk_widget_set_visible(widget_, v); }
+  void Invalidate(const TRect&) override {}
+  void SetEnabled(bool e) override { gtk_widget_set_sensitive(widget_, e); }
+  void GrabFocus() override { gtk_widget_grab_focus(view_); }
+
+  void SyncFromModel() override {
+    syncing_ = true;
+    std::string text = memo_.Text();
+    if (text != Current()) gtk_text_buffer_set_text(buffer_, text.c_str(), -1);
+    gtk_text_view_set_editable(GTK_TEXT_VIEW(view_), !memo_.ReadOnly());
+    GtkTextIter a, b;
+    gtk_text_buffer_get_iter_at_offset(buffer_, &a, memo_.SelStart());
+    gtk_text_buffer_get_iter_at_offset(buffer_, &b, memo_.SelStart() + memo_.SelLength());
+    gtk_text_buffer_select_range(buffer_, &b, &a);
+    const TFont& f = memo_.Font();
+    std::string css = "textview, textview text { font-family: \"" + f.Name() + "\"; font-size: " +
+                      std::to_string(f.PixelSize()) + "px; color: " + CssColor(f.Color()) +
+                      "; background: " + CssColor(memo_.Color()) + "; }";
+    gtk_css_provider_load_from_data(css_, css.c_str(), -1, nullptr);
+    syncing_ = false;
+  }
+
+ private:
+  std::string Current() {
+    GtkTextIter a, b;
+    gtk_text_buffer_get_bounds(buffer_, &a, &b);
+    gchar* t = gtk_text_buffer_get_text(buffer_, &a, &b, FALSE);
+    std::string out = t ? t : "";
+    g_free(t);
+    return out;
+  }
+  void Report() {
+    if (syncing_) return;
+    GtkTextIter a, b;
+    gtk_text_buffer_get_selection_bounds(buffer_, &a, &b);
+    int start = gtk_text_iter_get_offset(&a), end = gtk_text_iter_get_offset(&b);
+    memo_.NativeChanged(Current(), start, end - start);
+  }
+  static void OnChanged(GtkTextBuffer*, TGtkMemoPeer* p) { p->Report(); }
+  static void OnSelection(GObject*, GParamSpec*, TGtkMemoPeer* p) { p->Report(); }
+  static gboolean OnKey(GtkWidget*, GdkEventKey* e, TGtkMemoPeer* p) {
+    std::uint16_t vk = VirtualKey(e->keyval);
+    TShiftState shift = ShiftOf(e->state);
+    if (e->type == GDK_KEY_RELEASE) return vk && p->memo_.HandleKeyUp(vk, shift);
+    if (vk && p->memo_.HandleKeyDown(vk, shift)) return TRUE;
+    if (char32_t ch = TypedChar(e)) {
+      char32_t c = ch;
+      if (p->memo_.HandleKeyPress(c)) return TRUE;
+      // Typing past the limit does nothing, as in the entry.
+      if (p->memo_.MaxLength() > 0 && ch >= 0x20 &&
+          int(rtl::Utf8ToUtf32(p->Current()).size()) >= p->memo_.MaxLength() && p->memo_.SelLength() == 0)
+        return TRUE;
+    }
+    return FALSE;
+  }
+  static gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, TGtkMemoPeer* p) {
+    if (TForm* f = p->memo_.ParentForm()) f->Input().FocusMoved(&p->memo_);
+    return FALSE;
+  }
+
+  TMemo& memo_;
+  GtkWidget* view_;
+  GtkTextBuffer* buffer_;
+  GtkCssProvider* css_;
+  bool syncing_ = false;
+};
+
 class TGtkSocketPeer : public TSocketPeer, TNativeChild {
  public:
   TGtkSocketPeer(TEmbedSocket& socket, TWidgetPeer& parent)
@@ -890,6 +985,9 @@ class TGtkBackend : public TBackend {
   }
   std::unique_ptr<TScrollPeer> CreateScrollPeer(TScrollBox& box, TWidgetPeer& parent) override {
     return std::make_unique<TGtkScrollPeer>(box, parent);
+  }
+  std::unique_ptr<TEditPeer> CreateMemoPeer(TMemo& memo, TWidgetPeer& parent) override {
+    return std::make_unique<TGtkMemoPeer>(memo, parent);
   }
   std::unique_ptr<TEditPeer> CreateEditPeer(TEdit& edit, TWidgetPeer& parent) override {
     return std::make_unique<TGtkEditPeer>(edit, parent);

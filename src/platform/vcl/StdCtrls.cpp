@@ -190,4 +190,55 @@ void TEdit::Paint() {
   }
 }
 
+// ---- TMemo -----------------------------------------------------------------------------------
+
+std::unique_ptr<TEditPeer> TBackend::CreateMemoPeer(TMemo& memo, TWidgetPeer& parent) {
+  return CreateEditPeer(memo, parent);
+}
+
+TMemo::TMemo() { SetBounds(0, 0, 185, 89); }
+
+std::unique_ptr<TWidgetPeer> TMemo::CreatePeer(TBackend& backend, TWidgetPeer* parentPeer) {
+  if (!parentPeer) return nullptr;
+  return backend.CreateMemoPeer(*this, *parentPeer);
+}
+
+void TMemo::ModelChar(char32_t ch) {
+  if (ch == U'\r' && !ReadOnly()) {
+    Replace(SelStart(), SelLength(), std::u32string(1, U'\n'), true);
+    return;
+  }
+  TEdit::ModelChar(ch);
+}
+
+void TMemo::NativeChanged(std::string_view text, int selStart, int selLength) {
+  std::u32string t = Utf8ToUtf32(text);
+  bool cut = MaxLength() > 0 && int(t.size()) > MaxLength();
+  if (cut) t.resize(MaxLength());
+  TEdit::NativeChanged(Utf32ToUtf8(t), selStart, selLength);
+  if (cut) Sync();  // the view shows the model again
+}
+
+void TMemo::Paint() {
+  TCanvas& c = *Canvas();
+  c.Font() = Font();
+  c.Brush().Style = bsClear;
+  int lineHeight = c.TextHeight("W");
+  std::string text = Text();
+  int y = 2;
+  size_t from = 0;
+  while (from <= text.size()) {
+    size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    c.TextOut(2, y, text.substr(from, end - from));
+    y += lineHeight;
+    from = end + 1;
+  }
+  if (Border()) {
+    c.Brush().Style = bsSolid;
+    c.Brush().Color = clBtnShadow;
+    c.FrameRect(ClientRect());
+  }
+}
+
 }  // namespace vcl

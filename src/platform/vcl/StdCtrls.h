@@ -42,9 +42,9 @@ class TEdit : public TWinControl {
 
   // The model's own editing, for keys nothing swallowed (headless; GTK's entry edits itself).
   void ModelKeyDown(std::uint16_t key, TShiftState shift);
-  void ModelChar(char32_t ch);
+  virtual void ModelChar(char32_t ch);
   // Backend: the user changed the text or moved the selection in the native entry.
-  void NativeChanged(std::string_view text, int selStart, int selLength);
+  virtual void NativeChanged(std::string_view text, int selStart, int selLength);
 
   // Model access for backends.
   const std::u32string& Chars() const { return text_; }
@@ -56,9 +56,11 @@ class TEdit : public TWinControl {
   void FontChanged() override;
   void ColorChanged() override;
 
- private:
+ protected:
   void Replace(int start, int length, const std::u32string& with, bool user);
   void Sync();
+
+ private:
   std::u32string text_;
   int selStart_ = 0, selLength_ = 0;
   int anchor_ = 0;
@@ -66,6 +68,20 @@ class TEdit : public TWinControl {
   char32_t passwordChar_ = 0;
   bool readOnly_ = false;
   bool border_ = true;
+};
+
+// A multi-line edit (a GtkTextView under GTK). The model is the edit's: MaxLength counts
+// characters, and it holds also against what the native view lets the user paste; Return
+// types a line break.
+class TMemo : public TEdit {
+ public:
+  TMemo();
+  void ModelChar(char32_t ch) override;
+  void NativeChanged(std::string_view text, int selStart, int selLength) override;
+
+ protected:
+  void Paint() override;  // the headless picture: the lines from the top
+  std::unique_ptr<TWidgetPeer> CreatePeer(TBackend& backend, TWidgetPeer* parentPeer) override;
 };
 
 // UTF-8 <-> UTF-32, invalid bytes become U+FFFD.
