@@ -29,6 +29,7 @@
 #include "platform/os/Spawn.h"
 #include "platform/rtl/System.h"
 #include "E2ESupport.h"
+#include "ProgramsTest.h"
 
 namespace {
 
@@ -36,112 +37,12 @@ using namespace e2e;
 
 constexpr char kTitle[] = "Blue test page";
 // The pages' backgrounds, as the screen shows them.
-struct TRgb {
-  uint8_t R, G, B;
-};
 constexpr TRgb kBlue{0x30, 0x60, 0xC0};
 constexpr TRgb kGreen{0x20, 0xA0, 0x40};
 constexpr char kGreenTitle[] = "Green second page";
 constexpr char kShellCaption[] = "-Vantri浏览器1.0";
 constexpr char kStartTabText[] = "起始页";
 
-uint32_t BigEndian(const std::string& s, size_t at) {
-  return (uint32_t(uint8_t(s[at])) << 24) | (uint32_t(uint8_t(s[at + 1])) << 16) | (uint32_t(uint8_t(s[at + 2])) << 8) |
-         uint32_t(uint8_t(s[at + 3]));
-}
-
-// Calls visit(x, y, colour) for every pixel of the screen, read from an xwd dump of the root;
-// false when the dump could not be read.
-bool ForEachScreenPixel(const std::function<void(uint32_t x, uint32_t y, TRgb c)>& visit) {
-  const std::string dump = Shell("xwd -root -silent 2>/dev/null");
-  if (dump.size() < 100) return false;
-  auto field = [&](int i) { return BigEndian(dump, size_t(i) * 4); };
-  const uint32_t headerSize = field(0), format = field(2), width = field(4), height = field(5);
-  const uint32_t byteOrder = field(7), bpp = field(11), bytesPerLine = field(12);
-  const uint32_t redMask = field(14), greenMask = field(15), blueMask = field(16), ncolors = field(19);
-  // ZPixmap of 24- or 32-bit pixels; lines may be longer than their pixels.
-  const uint32_t step = bpp / 8;
-  if (format != 2 || (bpp != 24 && bpp != 32) || bytesPerLine < width * step) return false;
-  const size_t data = headerSize + size_t(ncolors) * 12;
-  if (dump.size() < data + size_t(bytesPerLine) * height) return false;
-  auto channel = [](uint32_t v, uint32_t mask) {
-    if (!mask) return 0u;
-    while (!(mask & 1)) {
-      mask >>= 1;
-      v >>= 1;
-    }
-    return v & mask;
-  };
-  for (uint32_t y = 0; y < height; ++y)
-    for (uint32_t x = 0; x < width; ++x) {
-      const size_t at = data + size_t(y) * bytesPerLine + size_t(x) * step;
-      const uint8_t* p = reinterpret_cast<const uint8_t*>(dump.data() + at);
-      uint32_t v = 0;
-      for (uint32_t i = 0; i < step; ++i) v |= uint32_t(p[i]) << (8 * (byteOrder == 0 ? i : step - 1 - i));
-      visit(x, y, TRgb{uint8_t(channel(v, redMask)), uint8_t(channel(v, greenMask)), uint8_t(channel(v, blueMask))});
-    }
-  return true;
-}
-
-bool Same(TRgb a, TRgb b) { return a.R == b.R && a.G == b.G && a.B == b.B; }
-
-// Pixels of the whole screen that have the page's colour.
-long CountPagePixels(TRgb colour = kBlue) {
-  long count = 0;
-  if (!ForEachScreenPixel([&](uint32_t, uint32_t, TRgb c) { count += Same(c, colour); })) return -1;
-  return count;
-}
-
-// The smallest screen rectangle holding every pixel of that colour; empty (W 0) when none.
-struct TBox {
-  int X = 0, Y = 0, W = 0, H = 0;
-  long Pixels = 0;
-};
-TBox ScreenBoxOf(TRgb colour) {
-  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
-  long n = 0;
-  ForEachScreenPixel([&](uint32_t x, uint32_t y, TRgb c) {
-    if (!Same(c, colour)) return;
-    ++n;
-    x0 = std::min(x0, int(x));
-    y0 = std::min(y0, int(y));
-    x1 = std::max(x1, int(x));
-    y1 = std::max(y1, int(y));
-  });
-  if (n == 0) return {};
-  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1, n};
-}
-
-// Children of pid named comm (from /proc).
-std::vector<int> ChildrenNamed(int pid, const std::string& comm) {
-  std::vector<int> out;
-  DIR* d = ::opendir("/proc");
-  if (!d) return out;
-  while (dirent* e = ::readdir(d)) {
-    const int p = std::atoi(e->d_name);
-    if (p <= 0) continue;
-    std::ifstream f("/proc/" + std::to_string(p) + "/stat");
-    std::string line;
-    std::getline(f, line);
-    const size_t open = line.find('('), close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 2));
-    char state;
-    int ppid;
-    rest >> state >> ppid;
-    if (ppid == pid && line.substr(open + 1, close - open - 1) == comm) out.push_back(p);
-  }
-  ::closedir(d);
-  return out;
-}
-
-bool Gone(int pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(f, line)) return true;
-  const size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
-}
 
 class BrowseEndToEnd : public ::testing::Test {
  protected:

@@ -38,19 +38,18 @@ inline uint32_t BigEndian(const std::string& s, size_t at) {
          uint32_t(uint8_t(s[at + 3]));
 }
 
-// Pixels of the whole screen that have the page's colour, read from an xwd dump of the root.
-inline long CountPagePixels(TRgb colour) {
+inline bool ForEachScreenPixel(const std::function<void(uint32_t x, uint32_t y, TRgb c)>& visit) {
   const std::string dump = Shell("xwd -root -silent 2>/dev/null");
-  if (dump.size() < 100) return -1;
+  if (dump.size() < 100) return false;
   auto field = [&](int i) { return BigEndian(dump, size_t(i) * 4); };
   const uint32_t headerSize = field(0), format = field(2), width = field(4), height = field(5);
   const uint32_t byteOrder = field(7), bpp = field(11), bytesPerLine = field(12);
   const uint32_t redMask = field(14), greenMask = field(15), blueMask = field(16), ncolors = field(19);
   // ZPixmap of 24- or 32-bit pixels; lines may be longer than their pixels.
   const uint32_t step = bpp / 8;
-  if (format != 2 || (bpp != 24 && bpp != 32) || bytesPerLine < width * step) return -1;
+  if (format != 2 || (bpp != 24 && bpp != 32) || bytesPerLine < width * step) return false;
   const size_t data = headerSize + size_t(ncolors) * 12;
-  if (dump.size() < data + size_t(bytesPerLine) * height) return -1;
+  if (dump.size() < data + size_t(bytesPerLine) * height) return false;
   auto channel = [](uint32_t v, uint32_t mask) {
     if (!mask) return 0u;
     while (!(mask & 1)) {
@@ -59,17 +58,44 @@ inline long CountPagePixels(TRgb colour) {
     }
     return v & mask;
   };
-  long count = 0;
   for (uint32_t y = 0; y < height; ++y)
     for (uint32_t x = 0; x < width; ++x) {
       const size_t at = data + size_t(y) * bytesPerLine + size_t(x) * step;
       const uint8_t* p = reinterpret_cast<const uint8_t*>(dump.data() + at);
       uint32_t v = 0;
       for (uint32_t i = 0; i < step; ++i) v |= uint32_t(p[i]) << (8 * (byteOrder == 0 ? i : step - 1 - i));
-      if (channel(v, redMask) == colour.R && channel(v, greenMask) == colour.G && channel(v, blueMask) == colour.B)
-        ++count;
+      visit(x, y, TRgb{uint8_t(channel(v, redMask)), uint8_t(channel(v, greenMask)), uint8_t(channel(v, blueMask))});
     }
+  return true;
+}
+
+inline bool Same(TRgb a, TRgb b) { return a.R == b.R && a.G == b.G && a.B == b.B; }
+
+// Pixels of the whole screen that have the page's colour.
+inline long CountPagePixels(TRgb colour) {
+  long count = 0;
+  if (!ForEachScreenPixel([&](uint32_t, uint32_t, TRgb c) { count += Same(c, colour); })) return -1;
   return count;
+}
+
+// The smallest screen rectangle holding every pixel of that colour; empty (W 0) when none.
+struct TBox {
+  int X = 0, Y = 0, W = 0, H = 0;
+  long Pixels = 0;
+};
+inline TBox ScreenBoxOf(TRgb colour) {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+  long n = 0;
+  ForEachScreenPixel([&](uint32_t x, uint32_t y, TRgb c) {
+    if (!Same(c, colour)) return;
+    ++n;
+    x0 = std::min(x0, int(x));
+    y0 = std::min(y0, int(y));
+    x1 = std::max(x1, int(x));
+    y1 = std::max(y1, int(y));
+  });
+  if (n == 0) return {};
+  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1, n};
 }
 
 // Children of pid named comm (from /proc).
