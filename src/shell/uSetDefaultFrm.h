@@ -8,7 +8,7 @@
 
 #include "shell/uShellDialog.h"
 
-class TSetDefaultFrm : public TShellDialog {
+class TSetDefaultFrm : public TQuestionDialog {
  public:
   // setDefault: the main window's SetDefaultSkiff.
   explicit TSetDefaultFrm(std::function<void()> setDefault);
@@ -16,10 +16,6 @@ class TSetDefaultFrm : public TShellDialog {
   void OKButClick();
   void CancelButClick() { Hide(); }
   void CloseButClick() { Hide(); }
-
-  TShellImage Image2;
-  TShellLabel RzLabel1;
-  TLumoIcoButton OKBut, CancelBut;
 
  private:
   std::function<void()> FSetDefault;

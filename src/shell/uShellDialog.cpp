@@ -210,33 +210,37 @@ void TPromptFrm::SetParentHandle(vcl::HWND handle) {
 
 // ---- TSelectFrm -----------------------------------------------------------------------------------
 
-TSelectFrm::TSelectFrm() : TShellDialog(372, 152, "Vantri浏览器", TDialogCells::BackButton) {
-  SetName("SelectFrm");
+TQuestionDialog::TQuestionDialog(const char* name, int labelLeft, const char* yesCaption, const char* noCaption)
+    : TShellDialog(372, 152, "Vantri浏览器", TDialogCells::BackButton) {
+  SetName(name);
   Image2.SetParent(this);
   Image2.SetBounds(10, 4, 24, 24);
   Image2.SetPicture(ResPicture("logo"));
   CaptionLabel.SetBounds(44, 9, 240, 17);
   CaptionLabel.SetCaption("Vantri浏览器");
   RzLabel1.SetParent(this);
-  RzLabel1.SetBounds(44, 61, 300, 17);
+  RzLabel1.SetBounds(labelLeft, 61, 300, 17);
   RzLabel1.SetCaption("您确定设置Vantri浏览器为您的默认浏览器吗？");
   OKBut.SetParent(this);
   OKBut.SetBounds(183, 110, 76, 20);
-  OKBut.SetCaption("是");
+  OKBut.SetCaption(yesCaption);
   OKBut.SetHint("确 定");
   CancelBut.SetParent(this);
   CancelBut.SetBounds(273, 110, 76, 20);
-  CancelBut.SetCaption("否");
+  CancelBut.SetCaption(noCaption);
   CancelBut.SetHint("取 消");
+  AddLabel(RzLabel1);
+  AddPushButton(OKBut, true);
+  AddPushButton(CancelBut, false);
+}
+
+TSelectFrm::TSelectFrm() : TQuestionDialog("SelectFrm", 44, "是", "否") {
   OKBut.OnClick = [this](vcl::TObject*) { OKButClick(); };
   CancelBut.OnClick = [this](vcl::TObject*) { CancelButClick(); };
   CloseBut.OnClick = [this](vcl::TObject*) { CloseButClick(); };
   SelectTimer.SetEnabled(false);
   SelectTimer.SetInterval(1000);
   SelectTimer.OnTimer = [this](vcl::TObject*) { SelectTimerTimer(); };
-  AddLabel(RzLabel1);
-  AddPushButton(OKBut, true);
-  AddPushButton(CancelBut, false);
   InitDialog();
 }
 

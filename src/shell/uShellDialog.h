@@ -129,7 +129,20 @@ class TPromptFrm : public TOneButtonDialog {
 // Asks a yes/no question; answers yes by itself after SelectMaxCount seconds. The answer is
 // posted once per showing: SelectMsgID to SelectParentHandle, wParam 1 (yes) or 0 (no), lParam 0.
 // Callers: set the four properties, Show(), then ShowCaption().
-class TSelectFrm : public TShellDialog {
+// The layout the yes/no questions share: 372 x 152, the logo and the caption at the top left,
+// the question (RzLabel1) in the middle, yes (OKBut) and no (CancelBut) at the bottom right.
+// The derived dialog binds the buttons and calls InitDialog.
+class TQuestionDialog : public TShellDialog {
+ public:
+  TShellImage Image2;
+  TShellLabel RzLabel1;
+  TLumoIcoButton OKBut, CancelBut;
+
+ protected:
+  TQuestionDialog(const char* name, int labelLeft, const char* yesCaption, const char* noCaption);
+};
+
+class TSelectFrm : public TQuestionDialog {
  public:
   TSelectFrm();
 
@@ -150,9 +163,6 @@ class TSelectFrm : public TShellDialog {
   void CloseButClick() { CancelButClick(); }
   void SelectTimerTimer();
 
-  TShellImage Image2;
-  TShellLabel RzLabel1;
-  TLumoIcoButton OKBut, CancelBut;
   vcl::TTimer SelectTimer;
   int iCurrTimer = 0;
 
