@@ -1,20 +1,18 @@
 // The GTK backend: undecorated GtkWindows, one GtkLayout per TWinControl as its drawing surface
 // (it paints the control and its windowless children from a back buffer; native children sit
 // above it at absolute positions), raw GDK input fed to the form's dispatcher, posts through
-// the GLib main context and timers on GLib timeouts.
+// the GLib main context and timers on GLib timeouts. This unit holds the backend and the form
+// and container peers; the surfaces are in GtkSurface.cpp, the native children in GtkNativeChild.cpp.
 #include "platform/gdiplus/GPText.h"
 #include "platform/vcl/Backend.h"
-#include "platform/vcl/EmbedSocket.h"
 #include "platform/vcl/EmbeddedForm.h"
 #include "platform/vcl/Forms.h"
-#include "platform/vcl/GtkInput.h"
+#include "platform/vcl/GtkInternal.h"
 #include "platform/vcl/NativeControl.h"
 #include "platform/vcl/ScrollBox.h"
-#include "platform/vcl/StdCtrls.h"
 
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
-#include <sys/mman.h>
 // Xlib's event-type macros collide with the class library's method names.
 #undef KeyPress
 #undef KeyRelease
@@ -26,280 +24,16 @@
 
 namespace vcl {
 
-// ---- input translation -----------------------------------------------------------------------
-
-namespace gtkinput {
-
-TShiftState ShiftOf(guint state) {
-  TShiftState s;
-  if (state & GDK_SHIFT_MASK) s.Include(ssShift);
-  if (state & GDK_CONTROL_MASK) s.Include(ssCtrl);
-  if (state & GDK_MOD1_MASK) s.Include(ssAlt);
-  if (state & GDK_BUTTON1_MASK) s.Include(ssLeft);
-  if (state & GDK_BUTTON2_MASK) s.Include(ssMiddle);
-  if (state & GDK_BUTTON3_MASK) s.Include(ssRight);
-  return s;
-}
-
-bool ButtonOf(guint button, TMouseButton& out) {
-  switch (button) {
-    case 1: out = mbLeft; return true;
-    case 2: out = mbMiddle; return true;
-    case 3: out = mbRight; return true;
-    default: return false;
-  }
-}
-
-std::uint16_t VirtualKey(guint keyval) {
-  if (keyval >= GDK_KEY_a && keyval <= GDK_KEY_z) return std::uint16_t('A' + (keyval - GDK_KEY_a));
-  if (keyval >= GDK_KEY_A && keyval <= GDK_KEY_Z) return std::uint16_t('A' + (keyval - GDK_KEY_A));
-  if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9) return std::uint16_t('0' + (keyval - GDK_KEY_0));
-  if (keyval >= GDK_KEY_KP_0 && keyval <= GDK_KEY_KP_9) return std::uint16_t(96 + (keyval - GDK_KEY_KP_0));
-  if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12) return std::uint16_t(VK_F1 + (keyval - GDK_KEY_F1));
-  switch (keyval) {
-    case GDK_KEY_BackSpace: return VK_BACK;
-    case GDK_KEY_Tab: case GDK_KEY_ISO_Left_Tab: return VK_TAB;
-    case GDK_KEY_Return: case GDK_KEY_KP_Enter: return VK_RETURN;
-    case GDK_KEY_Shift_L: case GDK_KEY_Shift_R: return VK_SHIFT;
-    case GDK_KEY_Control_L: case GDK_KEY_Control_R: return VK_CONTROL;
-    case GDK_KEY_Alt_L: case GDK_KEY_Alt_R: return VK_MENU;
-    case GDK_KEY_Escape: return VK_ESCAPE;
-    case GDK_KEY_space: return VK_SPACE;
-    case GDK_KEY_Page_Up: return VK_PRIOR;
-    case GDK_KEY_Page_Down: return VK_NEXT;
-    case GDK_KEY_End: return VK_END;
-    case GDK_KEY_Home: return VK_HOME;
-    case GDK_KEY_Left: return VK_LEFT;
-    case GDK_KEY_Up: return VK_UP;
-    case GDK_KEY_Right: return VK_RIGHT;
-    case GDK_KEY_Down: return VK_DOWN;
-    case GDK_KEY_Insert: return VK_INSERT;
-    case GDK_KEY_Delete: return VK_DELETE;
-    default: return 0;
-  }
-}
-
-char32_t TypedChar(GdkEventKey* e) {
-  if (e->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) return 0;
-  if (e->keyval == GDK_KEY_Return || e->keyval == GDK_KEY_KP_Enter) return U'\r';
-  if (e->keyval == GDK_KEY_BackSpace) return U'\b';
-  if (e->keyval == GDK_KEY_Escape) return 27;
-  return gdk_keyval_to_unicode(e->keyval);
-}
-
-}  // namespace gtkinput
-
 namespace {
 
 using gtkinput::ButtonOf;
 using gtkinput::ShiftOf;
 using gtkinput::TypedChar;
 using gtkinput::VirtualKey;
-
-const char* CursorName(TCursorKind c) {
-  switch (c) {
-    case TCursorKind::HandPoint: return "pointer";
-    case TCursorKind::IBeam: return "text";
-    case TCursorKind::SizeWE: return "ew-resize";
-    case TCursorKind::SizeNS: return "ns-resize";
-    case TCursorKind::SizeAll: return "move";
-    case TCursorKind::Wait: return "wait";
-    default: return "default";
-  }
-}
-
-void SetWindowCursor(GdkWindow* w, TCursorKind c) {
-  if (!w) return;
-  GdkCursor* cur = gdk_cursor_new_from_name(gdk_window_get_display(w), CursorName(c));
-  gdk_window_set_cursor(w, cur);
-  if (cur) g_object_unref(cur);
-}
-
-std::string CssColor(TColor c) {
-  c = ColorToRGB(c);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", GetRValue(c), GetGValue(c), GetBValue(c));
-  return buf;
-}
-
-// ---- surfaces: a GtkLayout that paints one TWinControl --------------------------------------
-
-// The pixels of one draw, in pages of their own that go back to the system when the draw is
-// done. A buffer kept per window would hold four bytes per pixel of every form for good, and
-// one from malloc would stay in its heap once freed.
-class TDrawBuffer {
- public:
-  TDrawBuffer(int w, int h) {
-    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
-    if (stride <= 0 || h <= 0) return;
-    size_ = size_t(stride) * size_t(h);
-    void* mem = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mem == MAP_FAILED) return;
-    data_ = static_cast<unsigned char*>(mem);
-    surface_ = cairo_image_surface_create_for_data(data_, CAIRO_FORMAT_ARGB32, w, h, stride);
-  }
-  ~TDrawBuffer() {
-    if (surface_) {
-      cairo_surface_finish(surface_);  // nothing of cairo's may still point into the pages
-      cairo_surface_destroy(surface_);
-    }
-    if (data_) ::munmap(data_, size_);
-  }
-  TDrawBuffer(const TDrawBuffer&) = delete;
-  TDrawBuffer& operator=(const TDrawBuffer&) = delete;
-  cairo_surface_t* Surface() const {
-    return surface_ && cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS ? surface_ : nullptr;
-  }
-
- private:
-  unsigned char* data_ = nullptr;
-  size_t size_ = 0;
-  cairo_surface_t* surface_ = nullptr;
-};
-
-// A pointer event at (x, y) of the bin window of ctl's layout, in its form's coordinates. An
-// embedded form learns its screen origin from these: the holder moves it without telling it.
-detail::TPointerEvent LayoutEvent(TWinControl& ctl, double x, double y, double xr, double yr, guint state,
-                                  guint32 time) {
-  detail::TPointerEvent e;
-  TForm* form = ctl.ParentForm();
-  TPoint o = ctl.OriginIn(form);
-  TPoint s = ctl.ScrollOffset();  // x and y count from the layout's (scrolled) bin window
-  e.Pos = {int(x) + o.X - s.X, int(y) + o.Y - s.Y};
-  e.Screen = {int(xr), int(yr)};
-  if (auto* ef = dynamic_cast<TEmbeddedForm*>(form)) ef->NativeOriginSeen({e.Screen.X - e.Pos.X, e.Screen.Y - e.Pos.Y});
-  e.Shift = ShiftOf(state);
-  e.Time = time;
-  return e;
-}
-
-// The form's or a nested control's drawing surface. Native children are put into Layout.
-// A surface inside a plug or a scrolled window asks for no size (sizeRequest false): the
-// holder sizes it. A scroll box's layout is as large as its content; the control's
-// ScrollOffset says which part shows.
-class TSurface {
- public:
-  TSurface(TWinControl& ctl, bool sizeRequest = true) : ctl_(ctl), sizeRequest_(sizeRequest) {
-    layout_ = gtk_layout_new(nullptr, nullptr);
-    g_object_ref_sink(layout_);
-    gtk_widget_set_app_paintable(layout_, TRUE);
-    gtk_widget_add_events(layout_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
-                                       GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK);
-    g_signal_connect(layout_, "draw", G_CALLBACK(OnDraw), this);
-    g_signal_connect(layout_, "button-press-event", G_CALLBACK(OnButton), this);
-    g_signal_connect(layout_, "button-release-event", G_CALLBACK(OnButton), this);
-    g_signal_connect(layout_, "motion-notify-event", G_CALLBACK(OnMotion), this);
-    g_signal_connect(layout_, "enter-notify-event", G_CALLBACK(OnCrossing), this);
-    g_signal_connect(layout_, "leave-notify-event", G_CALLBACK(OnCrossing), this);
-    g_signal_connect(layout_, "realize", G_CALLBACK(OnRealize), this);
-  }
-  virtual ~TSurface() {
-    Disconnect();
-    g_object_unref(layout_);
-  }
-
-  void Disconnect() { g_signal_handlers_disconnect_by_data(layout_, this); }
-  GtkWidget* Layout() const { return layout_; }
-  GdkWindow* BinWindow() const {
-    return gtk_widget_get_realized(layout_) ? gtk_layout_get_bin_window(GTK_LAYOUT(layout_)) : nullptr;
-  }
-  void SizeTo(int w, int h) {
-    gtk_layout_set_size(GTK_LAYOUT(layout_), std::max(1, w), std::max(1, h));
-    if (sizeRequest_) gtk_widget_set_size_request(layout_, std::max(1, w), std::max(1, h));
-  }
-  void QueueDraw(const TRect& r) { gtk_widget_queue_draw_area(layout_, r.Left, r.Top, r.Width(), r.Height()); }
-  void Cursor(TCursorKind c) {
-    cursor_ = c;
-    SetWindowCursor(BinWindow(), c);
-  }
-
- private:
-  TForm* Form() const { return ctl_.ParentForm(); }
-
-  detail::TPointerEvent Event(double x, double y, double xr, double yr, guint state, guint32 time) {
-    return LayoutEvent(ctl_, x, y, xr, yr, state, time);
-  }
-
-  static void OnRealize(GtkWidget*, TSurface* s) { SetWindowCursor(s->BinWindow(), s->cursor_); }
-
-  static gboolean OnDraw(GtkWidget*, cairo_t* cr, TSurface* s) {
-    GdkWindow* bin = s->BinWindow();
-    if (!bin || !gtk_cairo_should_draw_window(cr, bin)) return FALSE;
-    int w = s->ctl_.Width(), h = s->ctl_.Height();
-    if (w <= 0 || h <= 0) return FALSE;
-    GdkRectangle clip;
-    if (!gdk_cairo_get_clip_rectangle(cr, &clip)) return FALSE;
-    // The context counts from the widget's corner, scrolled or not: what shows at the
-    // control's (0, 0) (the control's ScrollOffset already moved its children).
-    TRect r = IntersectRect(Bounds(clip.x, clip.y, clip.width, clip.height), Rect(0, 0, w, h));
-    if (r.IsEmpty()) return FALSE;
-    // Only the area being drawn: the buffer's (0, 0) is the area's top left.
-    TDrawBuffer buffer(r.Width(), r.Height());
-    if (!buffer.Surface()) return FALSE;
-    s->ctl_.PaintWindow(buffer.Surface(), {-r.Left, -r.Top}, r, false);
-    cairo_surface_flush(buffer.Surface());
-    cairo_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, buffer.Surface(), r.Left, r.Top);
-    cairo_rectangle(cr, r.Left, r.Top, r.Width(), r.Height());
-    cairo_fill(cr);
-    cairo_restore(cr);
-    return FALSE;  // native children draw on top
-  }
-
-  static gboolean OnButton(GtkWidget*, GdkEventButton* e, TSurface* s) {
-    if (e->window != s->BinWindow()) return FALSE;  // from a native child: its own business
-    TForm* f = s->Form();
-    TMouseButton b;
-    if (!f || !ButtonOf(e->button, b)) return TRUE;
-    // GDK adds 2BUTTON/3BUTTON events after the presses; the dispatcher counts presses itself.
-    if (e->type != GDK_BUTTON_PRESS && e->type != GDK_BUTTON_RELEASE) return TRUE;
-    auto ev = s->Event(e->x, e->y, e->x_root, e->y_root, e->state, e->time);
-    if (e->type == GDK_BUTTON_PRESS)
-      f->Input().MouseDown(b, ev);
-    else
-      f->Input().MouseUp(b, ev);
-    return TRUE;
-  }
-
-  static gboolean OnMotion(GtkWidget*, GdkEventMotion* e, TSurface* s) {
-    if (e->window != s->BinWindow()) return FALSE;
-    if (TForm* f = s->Form()) f->Input().MouseMove(s->Event(e->x, e->y, e->x_root, e->y_root, e->state, e->time));
-    gdk_event_request_motions(e);
-    return TRUE;
-  }
-
-  static gboolean OnCrossing(GtkWidget*, GdkEventCrossing* e, TSurface* s) {
-    if (e->window != s->BinWindow() || e->mode != GDK_CROSSING_NORMAL) return FALSE;
-    TForm* f = s->Form();
-    if (!f) return TRUE;
-    if (e->type == GDK_LEAVE_NOTIFY) {
-      if (e->detail == GDK_NOTIFY_INFERIOR) {
-        // Into a native child or a nested control: who is under the pointer now.
-        f->Input().PointerAt(s->Event(e->x, e->y, e->x_root, e->y_root, e->state, e->time));
-      } else if (!f->BoundsRect().Contains({int(e->x_root), int(e->y_root)})) {
-        f->Input().MouseLeaveWindow();
-      }
-    }
-    return TRUE;
-  }
-
-  TWinControl& ctl_;
-  bool sizeRequest_;
-  GtkWidget* layout_;
-  TCursorKind cursor_ = TCursorKind::Default;
-};
-
-GtkWidget* ContainerOf(TWidgetPeer& parent);
-
-// Places a native widget in its parent's layout and keeps it at the control's bounds.
-void PlaceChild(GtkWidget* parentLayout, GtkWidget* w, const TRect& r) {
-  if (gtk_widget_get_parent(w) != parentLayout)
-    gtk_layout_put(GTK_LAYOUT(parentLayout), w, r.Left, r.Top);
-  else
-    gtk_layout_move(GTK_LAYOUT(parentLayout), w, r.Left, r.Top);
-  gtk_widget_set_size_request(w, std::max(1, r.Width()), std::max(1, r.Height()));
-}
+using gtkpeer::ContainerOf;
+using gtkpeer::CssColor;
+using gtkpeer::PlaceChild;
+using gtkpeer::TSurface;
 
 // ---- peers -----------------------------------------------------------------------------------
 
@@ -667,6 +401,10 @@ class TGtkScrollPeer : public TScrollPeer {
   GtkWidget* scrolled_;
 };
 
+}  // namespace
+
+namespace gtkpeer {
+
 GtkWidget* ContainerOf(TWidgetPeer& parent) {
   if (auto* f = dynamic_cast<TGtkFormPeer*>(&parent)) return f->Container();
   if (auto* h = dynamic_cast<TGtkHostPeer*>(&parent)) return h->Container();
@@ -676,278 +414,9 @@ GtkWidget* ContainerOf(TWidgetPeer& parent) {
   std::abort();
 }
 
-// A native child of a layout; removed from it when the peer goes.
-class TNativeChild {
- protected:
-  TNativeChild(GtkWidget* w, TWidgetPeer& parent) : widget_(w), parent_(ContainerOf(parent)) {
-    g_object_ref_sink(widget_);
-  }
-  // Derived peers disconnect their own handlers first (they were connected with their own
-  // address).
-  ~TNativeChild() {
-    if (gtk_widget_get_parent(widget_)) gtk_container_remove(GTK_CONTAINER(parent_), widget_);
-    g_object_unref(widget_);
-  }
-  GtkWidget* widget_;
-  GtkWidget* parent_;
-};
+}  // namespace gtkpeer
 
-class TGtkEditPeer : public TEditPeer, TNativeChild {
- public:
-  TGtkEditPeer(TEdit& edit, TWidgetPeer& parent) : TNativeChild(gtk_entry_new(), parent), edit_(edit) {
-    css_ = gtk_css_provider_new();
-    gtk_style_context_add_provider(gtk_widget_get_style_context(widget_), GTK_STYLE_PROVIDER(css_),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    gtk_widget_add_events(widget_, GDK_POINTER_MOTION_MASK | GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
-    g_signal_connect(widget_, "changed", G_CALLBACK(OnChanged), this);
-    g_signal_connect(widget_, "notify::cursor-position", G_CALLBACK(OnSelection), this);
-    g_signal_connect(widget_, "notify::selection-bound", G_CALLBACK(OnSelection), this);
-    g_signal_connect(widget_, "key-press-event", G_CALLBACK(OnKey), this);
-    g_signal_connect(widget_, "key-release-event", G_CALLBACK(OnKey), this);
-    g_signal_connect(widget_, "focus-in-event", G_CALLBACK(OnFocusIn), this);
-    g_signal_connect(widget_, "button-press-event", G_CALLBACK(OnButton), this);
-    g_signal_connect(widget_, "button-release-event", G_CALLBACK(OnButton), this);
-    g_signal_connect(widget_, "motion-notify-event", G_CALLBACK(OnMotion), this);
-    g_signal_connect(widget_, "enter-notify-event", G_CALLBACK(OnEnter), this);
-    SyncFromModel();
-  }
-  ~TGtkEditPeer() override {
-    g_signal_handlers_disconnect_by_data(widget_, this);
-    g_object_unref(css_);
-  }
-
-  void SetBounds(const TRect& r) override { PlaceChild(parent_, widget_, r); }
-  void SetVisible(bool v) override { gtk_widget_set_visible(widget_, v); }
-  void Invalidate(const TRect&) override {}
-  void SetEnabled(bool e) override { gtk_widget_set_sensitive(widget_, e); }
-  void GrabFocus() override { gtk_widget_grab_focus(widget_); }
-
-  void SyncFromModel() override {
-    syncing_ = true;
-    GtkEntry* e = GTK_ENTRY(widget_);
-    std::string text = edit_.Text();
-    if (text != gtk_entry_get_text(e)) gtk_entry_set_text(e, text.c_str());
-    gtk_entry_set_max_length(e, edit_.MaxLength());
-    gtk_entry_set_visibility(e, edit_.PasswordChar() == 0);
-    if (edit_.PasswordChar()) gtk_entry_set_invisible_char(e, edit_.PasswordChar());
-    gtk_editable_set_editable(GTK_EDITABLE(e), !edit_.ReadOnly());
-    gtk_entry_set_has_frame(e, edit_.Border());
-    gtk_editable_select_region(GTK_EDITABLE(e), edit_.SelStart(), edit_.SelStart() + edit_.SelLength());
-    const TFont& f = edit_.Font();
-    std::string css = "entry { min-height: 0; padding: 0 2px; font-family: \"" + f.Name() +
-                      "\"; font-size: " + std::to_string(f.PixelSize()) + "px; color: " + CssColor(f.Color()) +
-                      "; background: " + CssColor(edit_.Color()) + ";" +
-                      (f.Style().Contains(fsBold) ? " font-weight: bold;" : "") +
-                      (edit_.Border() ? "" : " border: none; box-shadow: none;") + " }";
-    gtk_css_provider_load_from_data(css_, css.c_str(), -1, nullptr);
-    syncing_ = false;
-  }
-
- private:
-  void Report() {
-    if (syncing_) return;
-    int start = 0, end = 0;
-    GtkEditable* ed = GTK_EDITABLE(widget_);
-    if (!gtk_editable_get_selection_bounds(ed, &start, &end)) start = end = gtk_editable_get_position(ed);
-    edit_.NativeChanged(gtk_entry_get_text(GTK_ENTRY(widget_)), start, end - start);
-  }
-  static void OnChanged(GtkEditable*, TGtkEditPeer* p) { p->Report(); }
-  static void OnSelection(GObject*, GParamSpec*, TGtkEditPeer* p) { p->Report(); }
-
-  static gboolean OnKey(GtkWidget*, GdkEventKey* e, TGtkEditPeer* p) {
-    std::uint16_t vk = VirtualKey(e->keyval);
-    TShiftState shift = ShiftOf(e->state);
-    if (e->type == GDK_KEY_RELEASE) return vk && p->edit_.HandleKeyUp(vk, shift);
-    if (vk && p->edit_.HandleKeyDown(vk, shift)) return TRUE;
-    if (char32_t ch = TypedChar(e)) {
-      char32_t c = ch;
-      if (p->edit_.HandleKeyPress(c)) return TRUE;
-    }
-    return FALSE;  // the entry edits
-  }
-
-  static gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, TGtkEditPeer* p) {
-    if (TForm* f = p->edit_.ParentForm()) f->Input().FocusMoved(&p->edit_);
-    return FALSE;
-  }
-
-  // Through the entry's windows to its parent's layout, not through the form's screen origin:
-  // an embedded form's origin is unknown until the pointer crossed one of its surfaces, and
-  // stale after its holder moved (a press straight into the edit hit what lay elsewhere).
-  detail::TPointerEvent Event(GdkWindow* from, double x, double y, double xr, double yr, guint state, guint32 time) {
-    GdkWindow* bin = gtk_widget_get_window(widget_);  // the entry has no window of its own
-    for (GdkWindow* w = from; w && bin && edit_.Parent(); w = gdk_window_get_parent(w)) {
-      if (w == bin) return LayoutEvent(*edit_.Parent(), x, y, xr, yr, state, time);
-      gdk_window_coords_to_parent(w, x, y, &x, &y);
-    }
-    detail::TPointerEvent ev;
-    TPoint z = Form()->ClientToScreen({0, 0});
-    ev.Pos = {int(xr) - z.X, int(yr) - z.Y};
-    ev.Screen = {int(xr), int(yr)};
-    ev.Shift = ShiftOf(state);
-    ev.Time = time;
-    return ev;
-  }
-  TForm* Form() const { return edit_.ParentForm(); }
-
-  // The edit takes part in the form's mouse rules; the entry still does its own thing.
-  static gboolean OnButton(GtkWidget*, GdkEventButton* e, TGtkEditPeer* p) {
-    TMouseButton b;
-    if (!p->Form() || !ButtonOf(e->button, b)) return FALSE;
-    if (e->type == GDK_BUTTON_PRESS)
-      p->Form()->Input().MouseDown(b, p->Event(e->window, e->x, e->y, e->x_root, e->y_root, e->state, e->time));
-    else if (e->type == GDK_BUTTON_RELEASE)
-      p->Form()->Input().MouseUp(b, p->Event(e->window, e->x, e->y, e->x_root, e->y_root, e->state, e->time));
-    return FALSE;
-  }
-  static gboolean OnMotion(GtkWidget*, GdkEventMotion* e, TGtkEditPeer* p) {
-    if (p->Form())
-      p->Form()->Input().MouseMove(p->Event(e->window, e->x, e->y, e->x_root, e->y_root, e->state, e->time));
-    return FALSE;
-  }
-  static gboolean OnEnter(GtkWidget*, GdkEventCrossing* e, TGtkEditPeer* p) {
-    if (p->Form() && e->mode == GDK_CROSSING_NORMAL)
-      p->Form()->Input().PointerAt(p->Event(e->window, e->x, e->y, e->x_root, e->y_root, e->state, e->time));
-    return FALSE;
-  }
-
-  TEdit& edit_;
-  GtkCssProvider* css_;
-  bool syncing_ = false;
-};
-
-// A memo: a text view in a scrolled window. The model is the truth, as for the entry.
-class TGtkMemoPeer : public TEditPeer, TNativeChild {
- public:
-  TGtkMemoPeer(TMemo& memo, TWidgetPeer& parent)
-      : TNativeChild(gtk_scrolled_window_new(nullptr, nullptr), parent), memo_(memo) {
-    view_ = gtk_text_view_new();
-    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view_), GTK_WRAP_CHAR);
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(widget_), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
-    gtk_container_add(GTK_CONTAINER(widget_), view_);
-    gtk_widget_show(view_);
-    css_ = gtk_css_provider_new();
-    gtk_style_context_add_provider(gtk_widget_get_style_context(view_), GTK_STYLE_PROVIDER(css_),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    buffer_ = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view_));
-    g_signal_connect(buffer_, "changed", G_CALLBACK(OnChanged), this);
-    g_signal_connect(buffer_, "notify::cursor-position", G_CALLBACK(OnSelection), this);
-    g_signal_connect(view_, "key-press-event", G_CALLBACK(OnKey), this);
-    g_signal_connect(view_, "key-release-event", G_CALLBACK(OnKey), this);
-    g_signal_connect(view_, "focus-in-event", G_CALLBACK(OnFocusIn), this);
-    SyncFromModel();
-  }
-  ~TGtkMemoPeer() override {
-    g_signal_handlers_disconnect_by_data(buffer_, this);
-    g_signal_handlers_disconnect_by_data(view_, this);
-    g_object_unref(css_);
-  }
-
-  void SetBounds(const TRect& r) override { PlaceChild(parent_, widget_, r); }
-  void SetVisible(bool v) override { gtk_widget_set_visible(widget_, v); }
-  void Invalidate(const TRect&) override {}
-  void SetEnabled(bool e) override { gtk_widget_set_sensitive(widget_, e); }
-  void GrabFocus() override { gtk_widget_grab_focus(view_); }
-
-  void SyncFromModel() override {
-    syncing_ = true;
-    std::string text = memo_.Text();
-    if (text != Current()) gtk_text_buffer_set_text(buffer_, text.c_str(), -1);
-    gtk_text_view_set_editable(GTK_TEXT_VIEW(view_), !memo_.ReadOnly());
-    GtkTextIter a, b;
-    gtk_text_buffer_get_iter_at_offset(buffer_, &a, memo_.SelStart());
-    gtk_text_buffer_get_iter_at_offset(buffer_, &b, memo_.SelStart() + memo_.SelLength());
-    gtk_text_buffer_select_range(buffer_, &b, &a);
-    const TFont& f = memo_.Font();
-    std::string css = "textview, textview text { font-family: \"" + f.Name() + "\"; font-size: " +
-                      std::to_string(f.PixelSize()) + "px; color: " + CssColor(f.Color()) +
-                      "; background: " + CssColor(memo_.Color()) + "; }";
-    gtk_css_provider_load_from_data(css_, css.c_str(), -1, nullptr);
-    syncing_ = false;
-  }
-
- private:
-  std::string Current() {
-    GtkTextIter a, b;
-    gtk_text_buffer_get_bounds(buffer_, &a, &b);
-    gchar* t = gtk_text_buffer_get_text(buffer_, &a, &b, FALSE);
-    std::string out = t ? t : "";
-    g_free(t);
-    return out;
-  }
-  void Report() {
-    if (syncing_) return;
-    GtkTextIter a, b;
-    gtk_text_buffer_get_selection_bounds(buffer_, &a, &b);
-    int start = gtk_text_iter_get_offset(&a), end = gtk_text_iter_get_offset(&b);
-    memo_.NativeChanged(Current(), start, end - start);
-  }
-  static void OnChanged(GtkTextBuffer*, TGtkMemoPeer* p) { p->Report(); }
-  static void OnSelection(GObject*, GParamSpec*, TGtkMemoPeer* p) { p->Report(); }
-  static gboolean OnKey(GtkWidget*, GdkEventKey* e, TGtkMemoPeer* p) {
-    std::uint16_t vk = VirtualKey(e->keyval);
-    TShiftState shift = ShiftOf(e->state);
-    if (e->type == GDK_KEY_RELEASE) return vk && p->memo_.HandleKeyUp(vk, shift);
-    if (vk && p->memo_.HandleKeyDown(vk, shift)) return TRUE;
-    if (char32_t ch = TypedChar(e)) {
-      char32_t c = ch;
-      if (p->memo_.HandleKeyPress(c)) return TRUE;
-      // Typing past the limit does nothing, as in the entry.
-      if (p->memo_.MaxLength() > 0 && ch >= 0x20 &&
-          int(rtl::Utf8ToUtf32(p->Current()).size()) >= p->memo_.MaxLength() && p->memo_.SelLength() == 0)
-        return TRUE;
-    }
-    return FALSE;
-  }
-  static gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, TGtkMemoPeer* p) {
-    if (TForm* f = p->memo_.ParentForm()) f->Input().FocusMoved(&p->memo_);
-    return FALSE;
-  }
-
-  TMemo& memo_;
-  GtkWidget* view_;
-  GtkTextBuffer* buffer_;
-  GtkCssProvider* css_;
-  bool syncing_ = false;
-};
-
-class TGtkSocketPeer : public TSocketPeer, TNativeChild {
- public:
-  TGtkSocketPeer(TEmbedSocket& socket, TWidgetPeer& parent)
-      : TNativeChild(gtk_socket_new(), parent), socket_(socket) {
-    // The plug dies with the page host; the socket must not: returning TRUE keeps it.
-    g_signal_connect(widget_, "plug-removed", G_CALLBACK(OnPlugRemoved), this);
-    g_signal_connect(widget_, "plug-added", G_CALLBACK(OnPlugAdded), this);
-  }
-  ~TGtkSocketPeer() override { g_signal_handlers_disconnect_by_data(widget_, this); }
-  void SetBounds(const TRect& r) override { PlaceChild(parent_, widget_, r); }
-  void SetVisible(bool v) override { gtk_widget_set_visible(widget_, v); }
-  void Invalidate(const TRect&) override {}
-  std::uint32_t Id() override {
-    if (!gtk_widget_get_realized(widget_)) gtk_widget_realize(widget_);  // also for a hidden form
-    return std::uint32_t(gtk_socket_get_id(GTK_SOCKET(widget_)));
-  }
-
- private:
-  static gboolean OnPlugRemoved(GtkSocket*, TGtkSocketPeer* p) {
-    p->socket_.NativePlugRemoved();
-    return TRUE;
-  }
-  static void OnPlugAdded(GtkSocket*, TGtkSocketPeer* p) { p->socket_.NativePlugAdded(); }
-  TEmbedSocket& socket_;
-};
-
-// A widget another layer made; placed like every native child.
-class TGtkNativePeer : public TWidgetPeer, TNativeChild {
- public:
-  TGtkNativePeer(GtkWidget* w, TWidgetPeer& parent) : TNativeChild(w, parent) {}
-  void SetBounds(const TRect& r) override { PlaceChild(parent_, widget_, r); }
-  void SetVisible(bool v) override { gtk_widget_set_visible(widget_, v); }
-  void Invalidate(const TRect&) override { gtk_widget_queue_draw(widget_); }
-  void SetEnabled(bool e) override { gtk_widget_set_sensitive(widget_, e); }
-  void GrabFocus() override { gtk_widget_grab_focus(widget_); }
-  void* NativeWidget() override { return widget_; }
-};
+namespace {
 
 // ---- the backend -----------------------------------------------------------------------------
 
@@ -987,19 +456,19 @@ class TGtkBackend : public TBackend {
     return std::make_unique<TGtkScrollPeer>(box, parent);
   }
   std::unique_ptr<TEditPeer> CreateMemoPeer(TMemo& memo, TWidgetPeer& parent) override {
-    return std::make_unique<TGtkMemoPeer>(memo, parent);
+    return gtkpeer::NewMemoPeer(memo, parent);
   }
   std::unique_ptr<TEditPeer> CreateEditPeer(TEdit& edit, TWidgetPeer& parent) override {
-    return std::make_unique<TGtkEditPeer>(edit, parent);
+    return gtkpeer::NewEditPeer(edit, parent);
   }
   std::unique_ptr<TSocketPeer> CreateSocketPeer(TEmbedSocket& socket, TWidgetPeer& parent) override {
-    return std::make_unique<TGtkSocketPeer>(socket, parent);
+    return gtkpeer::NewSocketPeer(socket, parent);
   }
 
   std::unique_ptr<TWidgetPeer> CreateNativePeer(TNativeControl& ctl, TWidgetPeer& parent) override {
     void* made = ctl.OnCreateWidget ? ctl.OnCreateWidget() : nullptr;
     GtkWidget* w = made && GTK_IS_WIDGET(made) ? GTK_WIDGET(made) : gtk_drawing_area_new();
-    auto p = std::make_unique<TGtkNativePeer>(w, parent);
+    auto p = gtkpeer::NewNativePeer(w, parent);
     gtk_widget_show(w);
     return p;
   }
