@@ -50,6 +50,7 @@ TFavoritesDownFrm::TFavoritesDownFrm(IFavoritesRequests& requests, gp::IGPBitmap
   AddLabel(NoteLabel, "注意：删除的收藏夹无法找回！", 12, 374);
   NoteLabel.Font().SetColor(vcl::clRed);
   SetMessageHandler(WM_FAVORITES_DOWNLIST, [this](vcl::TMessage& m) { MsgFavoritesDownlist(m); });
+  InitNetFrm([this] { CancelButClick(); });
   Relayout();
   // The handle goes out before the first list request, so its reply finds the form.
   m_Requests.SetListWindow(Handle());
@@ -122,12 +123,12 @@ void TFavoritesDownFrm::DrawRow(vcl::TCanvas& canvas, int i) const {
   canvas.Brush().Style = vcl::bsSolid;
   canvas.Brush().Color = item.bSelected ? kChosen : (i % 2 == 1 ? kStripe : vcl::clWhite);
   canvas.FillRect(r);
-  canvas.Font().SetName(FontName());
-  canvas.Font().SetSize(FontSize());
+  canvas.Font().SetName(Font().Name());
+  canvas.Font().SetSize(Font().Size());
   const vcl::TColor color = item.bSelected ? vcl::clWhite : vcl::clBlack;
   const int th = canvas.TextHeight("简");
   auto text = [&](int y, const std::string& s) {
-    DrawGPText(canvas, FontName(), vcl::TRect{r.Left + kTextLeft, y, r.Right, y + th}, s, color, FontSize(), 255, 0,
+    DrawGPText(canvas, Font().Name(), vcl::TRect{r.Left + kTextLeft, y, r.Right, y + th}, s, color, Font().Size(), 255, 0,
                ::taLeftJustify, ::tlTop, true);
   };
   int y = r.Top + 5;

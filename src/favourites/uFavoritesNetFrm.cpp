@@ -4,15 +4,15 @@
 #include <filesystem>
 
 #include "platform/rtl/Strings.h"
+#include "shell/uShellConfig.h"
 #include "skin/uSkinControl.h"
 
 namespace favourites {
 
-TNetFrmBase::TNetFrmBase(int clientWidth, int clientHeight, const std::string& caption) {
-  SetBounds(0, 0, clientWidth, clientHeight);
-  SetCaption(caption);
-  SetColor(vcl::clWhite);
-  AddLabel(TitleLabel, caption, 10, 8);
+TNetFrmBase::TNetFrmBase(int clientWidth, int clientHeight, const std::string& caption)
+    : TFavoritesDialog(clientWidth, clientHeight, caption, nullptr) {
+  CaptionLabel.SetBounds(10, 8, 240, 17);
+  CaptionLabel.SetCaption(caption);
 }
 
 void TNetFrmBase::Finish() {
@@ -24,8 +24,6 @@ vcl::TLabel& TNetFrmBase::AddLabel(vcl::TLabel& label, const std::string& text, 
   label.SetParent(this);
   label.SetCaption(text);
   label.SetBounds(x, y, label.Width(), label.Height());
-  label.Font().SetName(m_FontName);
-  label.Font().SetSize(m_FontSize);
   m_Labels.push_back(&label);
   return label;
 }
@@ -35,32 +33,33 @@ void TNetFrmBase::AddButton(TLumoIcoButton& button, const std::string& caption, 
   button.SetParent(this);
   button.SetBounds(x, y, 75, 25);
   button.SetCaption(caption);
+  button.SetHint(caption);
   button.OnClick = [onClick](vcl::TObject*) { onClick(); };
-  m_Buttons.push_back(&button);
+  // The icon comes from SetButtonIcon after the skin pass.
+  AddPushButton(button, true);
 }
 
 void TNetFrmBase::SetButtonIcon(TLumoIcoButton& button, std::string TDistinctive::*field) {
-  if (!g_SkinControl) return;
-  std::string path = g_SkinControl->PicturePath(g_SkinControl->m_Distinctive.*field);
-  if (!path.empty()) button.SetIcoString(path);
+  m_Icons.emplace_back(&button, field);
 }
 
-void TNetFrmBase::SetFormFont(const std::string& name, int size) {
-  m_FontName = name;
-  m_FontSize = size;
-  Font().SetName(name);
-  Font().SetSize(size);
+void TNetFrmBase::InitNetFrm(std::function<void()> onClose) {
+  CloseBut.OnClick = [onClose](vcl::TObject*) { onClose(); };
   for (vcl::TLabel* l : m_Labels) {
-    l->Font().SetName(name);
-    l->Font().SetSize(size);
+    l->Font().SetName(g_FontName);
+    l->Font().SetSize(g_FontSize);
   }
   for (vcl::TWinControl* e : m_Edits) {
-    e->Font().SetName(name);
-    e->Font().SetSize(size);
+    e->Font().SetName(g_FontName);
+    e->Font().SetSize(g_FontSize);
   }
-  for (TLumoIcoButton* b : m_Buttons) {
-    b->Font().SetName(name);
-    b->Font().SetSize(size);
+  InitDialog();
+  if (!g_SkinControl) return;
+  // The family gives every push button the confirm icon; each button here names its own.
+  for (auto& [button, field] : m_Icons) {
+    const std::string path = DialogPicture(g_SkinControl->m_Distinctive.*field);
+    button->ImgIcon = nullptr;
+    if (!path.empty()) button->SetIcoString(path);
   }
 }
 
@@ -82,10 +81,11 @@ TFavoritesOnlineFrm::TFavoritesOnlineFrm(IFavoritesRequests& requests)
   SetButtonIcon(OKBut, &TDistinctive::upgradeokimage);
   AddButton(CancelBut, "取 消", 235, 150, [this] { CancelButClick(); });
   SetButtonIcon(CancelBut, &TDistinctive::upgradeexitimage);
-  AddLabel(CaptionLabel, "Vantri浏览器1.0", 10, 175);
+  AddLabel(VersionLabel, "Vantri浏览器1.0", 10, 175);
   OnEnterKey(NameEdt, [this] { UserPawEdt.SetFocus(); });
   OnEnterKey(UserPawEdt, [this] { OKButClick(); });
   OnShow = [this](vcl::TObject*) { FormShow(); };
+  InitNetFrm([this] { CancelButClick(); });
 }
 
 void TFavoritesOnlineFrm::FormShow() { NameEdt.SetFocus(); }
@@ -130,6 +130,7 @@ TFavoritesRegFrm::TFavoritesRegFrm(IFavoritesRequests& requests)
   OnEnterKey(UserPawEdt, [this] { ConfirmEdt.SetFocus(); });
   OnEnterKey(ConfirmEdt, [this] { OKButClick(); });
   OnShow = [this](vcl::TObject*) { FormShow(); };
+  InitNetFrm([this] { CancelButClick(); });
 }
 
 void TFavoritesRegFrm::FormShow() { NameEdt.SetFocus(); }
@@ -178,6 +179,7 @@ TFavoritesUploadFrm::TFavoritesUploadFrm(IFavoritesRequests& requests, std::stri
     if (ch == U'\r' || ch == U'\n') ch = 0;
   };
   OnShow = [this](vcl::TObject*) { FormShow(); };
+  InitNetFrm([this] { CancelButClick(); });
 }
 
 void TFavoritesUploadFrm::FormShow() {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "controls/LumoIcoButton.h"
+#include "favourites/uFavoritesDialog.h"
 #include "favourites/uFavoritesThread.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Label.h"
@@ -31,28 +32,26 @@ class TKeyedEdit : public E {
   using E::OnKeyPress;
 };
 
-// What the four forms share: size, font, the close path.
-class TNetFrmBase : public vcl::TForm {
- public:
-  // The form's font (User.ini [FONT]); every label, edit and button takes it.
-  void SetFormFont(const std::string& name, int size);
-  const std::string& FontName() const { return m_FontName; }
-  int FontSize() const { return m_FontSize; }
-
+// What the four forms share: the favourites dialog (skinned backdrop, CloseBut, dragging, kept
+// above the main window and centred), the shell's font on every control, the close path.
+class TNetFrmBase : public TFavoritesDialog {
  protected:
   TNetFrmBase(int clientWidth, int clientHeight, const std::string& caption);
   // Ends the modal run (or hides a form shown without one).
   void Finish();
   vcl::TLabel& AddLabel(vcl::TLabel& label, const std::string& text, int x, int y);
   void AddButton(TLumoIcoButton& button, const std::string& caption, int x, int y, std::function<void()> onClick);
-  // The icon the skin names in that field, when its file exists.
-  static void SetButtonIcon(TLumoIcoButton& button, std::string TDistinctive::*field);
+  // The icon the skin names in that field, when its file exists (set after the skin pass).
+  void SetButtonIcon(TLumoIcoButton& button, std::string TDistinctive::*field);
   template <class E>
   void AddEdit(E& edit, int x, int y, int w, int h = 21) {
     edit.SetParent(this);
     edit.SetBounds(x, y, w, h);
     m_Edits.push_back(&edit);
   }
+  // The last step of a derived constructor: fonts, the skin, the buttons' icons; the close
+  // button runs onClose (the form's exit).
+  void InitNetFrm(std::function<void()> onClose);
   // Enter in `from` runs `then`.
   template <class E>
   void OnEnterKey(TKeyedEdit<E>& from, std::function<void()> then) {
@@ -63,14 +62,10 @@ class TNetFrmBase : public vcl::TForm {
     };
   }
 
-  vcl::TLabel TitleLabel;
-
  private:
-  std::string m_FontName = "宋体";
-  int m_FontSize = 9;
   std::vector<vcl::TLabel*> m_Labels;
   std::vector<vcl::TWinControl*> m_Edits;
-  std::vector<TLumoIcoButton*> m_Buttons;
+  std::vector<std::pair<TLumoIcoButton*, std::string TDistinctive::*>> m_Icons;
 };
 
 }  // namespace favourites
@@ -85,7 +80,7 @@ class TFavoritesOnlineFrm : public favourites::TNetFrmBase {
   void RegLabelClick();
 
   TOnlineStyle m_Result = tosExit;
-  vcl::TLabel Label1, Label2, RegLabel, CaptionLabel;
+  vcl::TLabel Label1, Label2, RegLabel, VersionLabel;
   favourites::TKeyedEdit<vcl::TEdit> NameEdt, UserPawEdt;
   TLumoIcoButton OKBut, CancelBut;
 

@@ -16,17 +16,6 @@
 #include "shell/uMainFrm.h"
 #include "skin/uSkinControl.h"
 
-namespace {
-
-// The shell's font, above the main window.
-template <class F>
-void UseShellFont(F& form) {
-  form.SetFormFont(g_FontName, g_FontSize);
-  form.SetOwnerForm(MainFrm);
-}
-
-}  // namespace
-
 // ---- the state buttons -----------------------------------------------------------------------
 
 void TMainFrm::ShowOnlineState(bool online) {
@@ -41,13 +30,11 @@ void TMainFrm::offlinebtnClick() {
   TOnlineStyle result;
   {
     TFavoritesOnlineFrm frm(*m_FavoritesWorker);
-    UseShellFont(frm);
     frm.ShowModal();
     result = frm.m_Result;
   }
   if (result != tosReg) return;
   TFavoritesRegFrm reg(*m_FavoritesWorker);
-  UseShellFont(reg);
   reg.ShowModal();
 }
 
@@ -62,7 +49,6 @@ void TMainFrm::onlinebtnClick() {
 void TMainFrm::N41Click() {
   if (!m_FavoritesWorker) return;
   TFavoritesUploadFrm frm(*m_FavoritesWorker, FavoritesPath(), m_Options.UploadClock);
-  UseShellFont(frm);
   frm.ShowModal();
 }
 
@@ -77,7 +63,6 @@ void TMainFrm::N40Click() {
   TDownStyle result;
   {
     TFavoritesDownFrm frm(*m_FavoritesWorker, mark);
-    UseShellFont(frm);
     frm.ShowModal();
     result = frm.m_Result;
     name = frm.m_FavoritesName;

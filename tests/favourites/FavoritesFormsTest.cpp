@@ -3,11 +3,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 
 #include "favourites/uFavoritesDownFrm.h"
 #include "favourites/uFavoritesNetFrm.h"
 #include "platform/rtl/Strings.h"
 #include "platform/vcl/Headless.h"
+#include "skin/uSkinControl.h"
 
 namespace fs = std::filesystem;
 namespace hl = vcl::headless;
@@ -336,4 +339,98 @@ TEST_F(FavoritesFormsTest, AThousandRowListPaintsOnlyWhatShows) {
   EXPECT_EQ(Rgb(pic, bx + 460, by + 60), 0xF7F8FAu);
   hl::Click(f, bx + 200, by + 60);
   EXPECT_EQ(f.m_FavoritesName, "名501");
+}
+
+// ---- the favourites dialog under the forms, with the shipped skin ----
+
+namespace {
+
+class FavoritesFormsSkinTest : public FavoritesFormsTest {
+ protected:
+  FavoritesFormsSkinTest() {
+    g_SkinControl = std::make_unique<TSkinControl>();
+    g_SkinControl->SetSkinFolder(std::string(QELM_SOURCE_DIR) + "/assets/Skin/Default");
+    g_SkinControl->LoadSkinXml();
+  }
+  ~FavoritesFormsSkinTest() override { g_SkinControl.reset(); }
+};
+
+// One of each form, and what it sent or chose before its close button was pressed.
+struct TAnyForm {
+  std::unique_ptr<TShellDialog> Form;
+  std::function<bool()> Exited;
+};
+
+std::vector<TAnyForm> EveryForm(TRecorder& rec) {
+  std::vector<TAnyForm> all;
+  auto online = std::make_unique<TFavoritesOnlineFrm>(rec);
+  online->NameEdt.SetText("u1");
+  online->UserPawEdt.SetText("p1");
+  auto* o = online.get();
+  all.push_back({std::move(online), [o] { return o->m_Result == tosExit; }});
+  auto reg = std::make_unique<TFavoritesRegFrm>(rec);
+  reg->NameEdt.SetText("u1");
+  all.push_back({std::move(reg), [] { return true; }});
+  all.push_back({std::make_unique<TFavoritesUploadFrm>(rec, "/nonexistent/Favorites.xml"), [] { return true; }});
+  auto down = std::make_unique<TFavoritesDownFrm>(rec);
+  auto* d = down.get();
+  Deliver(*d, Rows(2));
+  d->ChooseRowAt(100, 20);
+  all.push_back({std::move(down), [d] { return d->m_Result == tdsExit; }});
+  return all;
+}
+
+}  // namespace
+
+TEST_F(FavoritesFormsSkinTest, TheFormsAreSkinnedCentredAndAboveTheMainWindow) {
+  hl::SetWorkArea({0, 0, 1280, 1024});
+  for (TAnyForm& a : EveryForm(rec)) {
+    TShellDialog& f = *a.Form;
+    const std::string title = f.Caption();
+    f.Show();
+    hl::ProcessMessages();
+    EXPECT_TRUE(hl::WindowOf(f).KeepAbove) << title;
+    EXPECT_EQ(f.Left(), (1280 - f.Width()) / 2) << title;
+    EXPECT_EQ(f.Top(), (1024 - f.Height()) / 2) << title;
+    EXPECT_EQ(f.CaptionLabel.Caption(), title);
+    // The backdrop's nine-grid, not the bare white form: its caption band at the left edge.
+    const vcl::TColor band = hl::PaintWindow(f).Canvas().Pixel(2, 20);
+    EXPECT_NE(band, vcl::clWhite) << title;
+    // Push buttons take the [normal] button cells; the close button the caption bar's picture.
+    EXPECT_EQ(f.PushUpCell(), g_SkinControl->m_Normal.btnlist[1] == 255 ? -1 : int(g_SkinControl->m_Normal.btnlist[1]));
+    EXPECT_NE(f.CloseBut.ImgMain, nullptr) << title;
+  }
+}
+
+TEST_F(FavoritesFormsSkinTest, TheCloseButtonIsAnExitOnEveryForm) {
+  for (TAnyForm& a : EveryForm(rec)) {
+    TShellDialog& f = *a.Form;
+    rec.Sent.clear();
+    f.Show();
+    hl::ProcessMessages();
+    ASSERT_TRUE(f.Visible());
+    const vcl::TRect b = f.CloseBut.BoundsRect();
+    hl::Click(f, (b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2);
+    hl::ProcessMessages();
+    EXPECT_FALSE(f.Visible()) << f.Caption();
+    EXPECT_TRUE(a.Exited()) << f.Caption();
+    EXPECT_TRUE(rec.Sent.empty()) << f.Caption() << ": " << (rec.Sent.empty() ? "" : rec.Sent[0]);
+  }
+}
+
+TEST_F(FavoritesFormsSkinTest, DraggingTheBackdropMovesTheForm) {
+  for (TAnyForm& a : EveryForm(rec)) {
+    TShellDialog& f = *a.Form;
+    f.Show();
+    hl::ProcessMessages();
+    const vcl::TRect before = f.BoundsRect();
+    // Left of the buttons' row, below the controls: bare backdrop on every form.
+    const int x = 5, y = f.Height() - 6;
+    hl::MouseDown(f, vcl::mbLeft, x, y);
+    hl::MouseMove(f, x + 10, y - 10, {vcl::ssLeft});
+    hl::MouseMove(f, x + 30, y - 20, {vcl::ssLeft});
+    hl::MouseUp(f, vcl::mbLeft, x + 30, y - 20);
+    hl::ProcessMessages();
+    EXPECT_NE(f.BoundsRect().Left, before.Left) << f.Caption();
+  }
 }
