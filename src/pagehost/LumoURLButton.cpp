@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "controls/LumoButton.h"
+
 namespace {
 constexpr vcl::TColor kDisabledText = 0x808080;
 }
@@ -21,22 +23,15 @@ TLumoURLButton::~TLumoURLButton() = default;
 
 void TLumoURLButton::Cut(int number, IGPBitmap& picture) {
   if (!DivisionImg || number < 0 || !ImgMain) return;
-  const int W = ImgMain->GetWidth(), H = ImgMain->GetHeight();
-  const int count = std::max(DivisionCount, 1);
-  const gp::TGPRect source = DivisionType == 1 ? gp::TGPRect{0, number * (H / count), W, H / count}
-                                               : gp::TGPRect{number * (W / count), 0, W / count, H};
-  IGPBitmap cell = gp::TGPBitmap::Create(source.Width, source.Height);
+  // Stacked only for type 1; every other type cuts side by side.
+  IGPBitmap cell = CutStripCell(ImgMain, DivisionCount, DivisionType == 1 ? 1 : 0, number);
   if (!cell) return;
-  gp::CopyPixels(*cell, 0, 0, *ImgMain, source);
   Slice(cell);
   picture = std::move(cell);
 }
 
 void TLumoURLButton::Slice(IGPBitmap& picture) const {
-  if (!picture || fReSizeLeft == 0 || fReSizeRight == 0) return;
-  const TSpan span{fReSizeLeft, picture->GetWidth() - fReSizeRight};
-  if (IGPBitmap widened = MakeHStretchBitmap(picture, ClientRect(), fReSizeLeft, fReSizeRight, span))
-    picture = std::move(widened);
+  SliceToClient(picture, ClientRect(), fReSizeLeft, fReSizeRight);
 }
 
 void TLumoURLButton::SetDivisionUp(int n) {
