@@ -44,26 +44,11 @@ constexpr char kShellCaption[] = "-Vantri浏览器1.0";
 constexpr char kStartTabText[] = "起始页";
 
 
-class BrowseEndToEnd : public ::testing::Test {
+class BrowseEndToEnd : public TProgramsTest {
  protected:
-  void SetUp() override {
-    dist = QELM_DIST_DIR;
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    if (!rtl::FileExists(rtl::PathJoin(dist, "Skiff"))) GTEST_SKIP() << "Skiff is not built in " << dist;
-    if (Shell("command -v xdotool").empty() || Shell("command -v xwd").empty()) GTEST_SKIP() << "needs xdotool and xwd";
+  void AddPages(httplib::Server& server) override {
     // A page that is one big link opening a new window, and the page it opens.
-    server.Get("/opener.html", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(std::string("<html><head><title>") + kTitle +
-                          "</title></head><body style=\"margin:0;background:#3060c0\">"
-                          "<a href=\"/green.html\" target=\"_blank\" style=\"display:block;width:100%;"
-                          "height:100vh\"></a></body></html>",
-                      "text/html; charset=utf-8");
-    });
-    server.Get("/green.html", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(std::string("<html><head><title>") + kGreenTitle +
-                          "</title></head><body style=\"margin:0;background:#20a040\"></body></html>",
-                      "text/html; charset=utf-8");
-    });
+    ServeLinkPages(server, kTitle, kGreenTitle);
     // The start page's tiles and search endpoint point here; every request is recorded.
     server.Get(R"(/tile\d|/s)", [this](const httplib::Request& req, httplib::Response& res) {
       {
@@ -76,45 +61,15 @@ class BrowseEndToEnd : public ::testing::Test {
                           "\"></body></html>",
                       "text/html; charset=utf-8");
     });
-    port = server.bind_to_any_port("127.0.0.1");
-    char folder[] = "/tmp/browse-e2e-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    traceFolder = folder;
-    traceFile = traceFolder + "/events.txt";
-    serverThread = std::thread([this] { server.listen_after_bind(); });
   }
   void TearDown() override {
-    if (qelm > 0 && os::ChildRunning(qelm)) {
-      ::kill(qelm, SIGTERM);
-      os::WaitForChild(qelm, 10000);
-    }
-    server.stop();
-    if (serverThread.joinable()) serverThread.join();
+    TProgramsTest::TearDown();
     if (!programFolder.empty()) Shell("rm -rf '" + programFolder + "'");
-    if (!traceFile.empty()) std::remove(traceFile.c_str());
-    if (!traceFolder.empty()) ::rmdir(traceFolder.c_str());
-  }
-
-  // The shell's event trace: lines "<tick> <event> <TabID> [text]" of one event name.
-  std::vector<std::string> TraceEvents(const std::string& event) const { return e2e::TraceEvents(traceFile, event); }
-
-  // The page hosts of the shell that are still running.
-  std::vector<int> LiveHosts() const {
-    std::vector<int> out;
-    for (int pid : ChildrenNamed(qelm, "Skiff"))
-      if (!Gone(pid)) out.push_back(pid);
-    return out;
   }
 
   // Defined beside the start-page tests.
   std::string StartOnTestStartPage();
 
-  std::string dist;
-  httplib::Server server;
-  std::thread serverThread;
-  int port = 0;
-  int32_t qelm = 0;
-  std::string traceFolder, traceFile;
   std::string programFolder;  // a copy of the program folder, when a test needs its own
   std::mutex seenLock;
   std::vector<std::string> seen;  // request targets, in order
