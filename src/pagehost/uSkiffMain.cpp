@@ -68,7 +68,9 @@ int SkiffMain(int argc, char** argv) {
   std::unique_ptr<IFrameFactory> factory = CreateWebFrameFactory();
   int result = 0;
   {
-    vcl::TApplication app(vcl::TBackendKind::Gtk);
+    // The engine draws the pages through a GL display of its own; GTK's would only add to the
+    // start-up before the engine's processes can start.
+    vcl::TApplication app(vcl::TBackendKind::GtkWithoutGL);
     app.ShowMainForm = false;
     TPageHostEnv env;
     env.Session = session;

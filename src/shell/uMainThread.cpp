@@ -102,25 +102,66 @@ void TMainThread::AddQueue(TSvrType nSvrType, const TIPCPacket& packet, int32_t 
            static_cast<int32_t>(packet.Payload.size()), iSocketHandle);
 }
 
-void TMainThread::AddFrmQueue(const TOutPacketed& pOutPacket) { m_Frm.Add(pOutPacket); }
+void TMainThread::AddFrmQueue(const TOutPacketed& pOutPacket) { m_Frm.Add(pOutPacket, rtl::GetTickCount()); }
 
 // ---- the notification batches ---------------------------------------------------------------
 
-void TFrmBatcher::Add(const TOutPacketed& pOutPacket) {
+bool WindowShowsNotification(int32_t mainMsg) {
+  switch (mainMsg) {
+    case IPC_URLTitle:
+    case IPC_URLStatusBar:
+    case IPC_URLAddress:
+    case IPC_ToolBarBack:
+    case IPC_ToolBarForward:
+    case IPC_DownloadComplete:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TFrmBatcher::Add(const TOutPacketed& pOutPacket, uint32_t now) {
   std::lock_guard<std::mutex> lock(m_Lock);
+  if (m_Frm->empty()) m_FirstAt = now;
+  if (!m_Shown && WindowShowsNotification(pOutPacket.MainMsg)) {
+    m_Shown = true;
+    m_FirstShownAt = now;
+  }
   m_Frm->push_back(TFrmBuffer{pOutPacket});
+}
+
+uint32_t TFrmBatcher::DueLocked() const {
+  const uint32_t ready = m_Shown ? m_FirstShownAt + kGatherMs : m_FirstAt + kIntervalMs;
+  if (!m_Posted) return ready;
+  const uint32_t interval = m_LastTime + kIntervalMs;
+  // The later of the two, compared as distances from the last post (right across the wrap).
+  return ready - m_LastTime > interval - m_LastTime ? ready : interval;
 }
 
 std::unique_ptr<TFrmBatch> TFrmBatcher::Take(uint32_t now) {
   std::lock_guard<std::mutex> lock(m_Lock);
   if (m_Frm->empty()) return nullptr;
-  // A quiet link posts its first record at once; waiting longer would only add delay.
+  // Never two batches within the interval, whatever the records' ticks say.
   if (m_Posted && !Elapsed(m_LastTime, now, kIntervalMs)) return nullptr;
+  const uint32_t since = m_Shown ? m_FirstShownAt : m_FirstAt;
+  if (!Elapsed(since, now, m_Shown ? kGatherMs : kIntervalMs)) return nullptr;
   std::unique_ptr<TFrmBatch> batch = std::move(m_Frm);
   m_Frm = std::make_unique<TFrmBatch>();
+  m_Shown = false;
   m_Posted = true;
   m_LastTime = now;
   return batch;
+}
+
+uint32_t TFrmBatcher::WaitMs(uint32_t now, uint32_t limit) {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  if (m_Frm->empty()) return limit;
+  const uint32_t due = DueLocked();
+  const uint32_t since = m_Shown ? m_FirstShownAt : m_FirstAt;
+  // Due already (now lies past due, seen from the batch's first record).
+  if (now - since >= due - since) return 0;
+  const uint32_t left = due - now;
+  return left < limit ? left : limit;
 }
 
 // ---- sending --------------------------------------------------------------------------------
@@ -236,8 +277,10 @@ void TMainThread::CloseLateLogins() {
 void TMainThread::Execute() {
   std::unique_lock<std::mutex> lock(QueueCS);
   while (!m_Terminated) {
-    // The 50 ms cycle paces the timed work; a new record wakes the pump at once.
-    m_QueueWake.wait_for(lock, std::chrono::milliseconds(kCycleMs),
+    // The 50 ms cycle paces the timed work; a new record wakes the pump at once, and a batch
+    // falling due within the cycle ends the wait when it does.
+    const uint32_t wait = m_Frm.WaitMs(rtl::GetTickCount(), kCycleMs);
+    m_QueueWake.wait_for(lock, std::chrono::milliseconds(wait),
                          [this] { return m_Terminated || !m_Queue.empty(); });
     if (m_Terminated) break;
     lock.unlock();

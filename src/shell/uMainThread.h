@@ -3,8 +3,8 @@
 // one queue; the pump turns events into tab-record updates and window messages for the main
 // window, starts the page host and owns the listener.
 //
-// The pump wakes as soon as its queue gains a record and otherwise every 50 ms, which is the
-// cadence of its timed work (the batched notifications).
+// The pump wakes as soon as its queue gains a record or a batch of notifications falls due, and
+// otherwise every 50 ms, which is the cadence of its timed work.
 //
 // A connection is the page host only once it has logged in with the current session; before
 // that nothing it sends is dispatched (its keep-alives are still echoed), and a wrong session is
@@ -57,23 +57,38 @@ struct TFrmBuffer {
 // The batch posted as $2B74, in arrival order; the main window owns it once posted.
 using TFrmBatch = std::vector<TFrmBuffer>;
 
-// The batching rule of the notifications, on ticks its caller reads: a record that arrives when
-// no batch has gone out for kIntervalMs goes out at the next Take; later records gather for the
-// batch that is due kIntervalMs after the last one. At most one batch per interval, none lost,
-// arrival order kept. Thread-safe.
+// Whether the main window shows anything for a notification (title, status, address, back,
+// forward, load complete); it passes over the rest (login, progress, ...).
+bool WindowShowsNotification(int32_t mainMsg);
+
+// The batching rule of the notifications, on ticks its caller reads. At most one batch goes out
+// per kIntervalMs, none is lost and arrival order is kept. A record the window shows, arriving
+// when no batch has gone out for kIntervalMs, goes out kGatherMs later with what came meanwhile:
+// a load's first events (commit, back/forward, title) come within a few ms of each other, and
+// the title should not miss the first batch. Records the window passes over open no batch of
+// their own: they travel with the next one, or go out kIntervalMs after they came. Thread-safe.
 class TFrmBatcher {
  public:
   static constexpr uint32_t kIntervalMs = 500;
+  static constexpr uint32_t kGatherMs = 40;
 
-  void Add(const TOutPacketed& pOutPacket);
-  // The batch due at tick now, or null: nothing gathered, or the interval has not passed.
+  void Add(const TOutPacketed& pOutPacket, uint32_t now);
+  // The batch due at tick now, or null: nothing gathered, or not due yet.
   std::unique_ptr<TFrmBatch> Take(uint32_t now);
+  // Milliseconds from now until Take can give a batch, at most limit (also when nothing waits).
+  uint32_t WaitMs(uint32_t now, uint32_t limit);
 
  private:
+  // Tick from which the gathered batch may go out; meaningful only while it is not empty.
+  uint32_t DueLocked() const;
+
   std::mutex m_Lock;
   std::unique_ptr<TFrmBatch> m_Frm = std::make_unique<TFrmBatch>();
-  bool m_Posted = false;  // a batch has gone out...
-  uint32_t m_LastTime = 0;  // ...at this tick
+  uint32_t m_FirstAt = 0;        // arrival of the batch's first record
+  bool m_Shown = false;          // the batch holds a record the window shows...
+  uint32_t m_FirstShownAt = 0;   // ...the first of which came at this tick
+  bool m_Posted = false;         // a batch has gone out...
+  uint32_t m_LastTime = 0;       // ...at this tick
 };
 
 // Fixed UTF-16 text fields hold 4095 characters and a terminating zero.

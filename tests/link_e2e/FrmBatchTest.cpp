@@ -1,5 +1,6 @@
 // The batching rule of the shell's notifications on a clock the test sets: the pump makes a pass
-// whenever a record arrives and otherwise every 50 ms, and each pass takes what is due.
+// whenever a record arrives or a batch falls due, and otherwise every 50 ms; each pass takes
+// what is due.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,69 +10,84 @@
 
 namespace {
 
+struct TArrival {
+  uint32_t At;
+  int32_t MainMsg = IPC_URLTitle;
+};
+
 struct TPost {
   uint32_t At;
   std::vector<int32_t> Events;  // TabIDs, which number the events in arrival order
 };
 
-// Runs the pump's passes over arrivals (ms from base, ascending) until every event has gone out
-// or the horizon has passed.
-std::vector<TPost> RunPump(const std::vector<uint32_t>& arrivals, uint32_t base = 0,
+// Runs the pump's passes over arrivals (ms from base, ascending) until the horizon.
+std::vector<TPost> RunPump(const std::vector<TArrival>& arrivals, uint32_t base = 0,
                            uint32_t horizon = 10000) {
   TFrmBatcher batcher;
   std::vector<TPost> posts;
   size_t next = 0;
-  uint32_t lastPass = 0;
-  auto pass = [&](uint32_t t) {
-    lastPass = t;
+  uint32_t nextPass = 0;
+  for (uint32_t t = 0; t <= horizon; ++t) {
+    bool arrived = false;
+    for (; next < arrivals.size() && arrivals[next].At == t; ++next) {
+      batcher.Add(MakeOutPacketed(arrivals[next].MainMsg, static_cast<int32_t>(next)), base + t);
+      arrived = true;
+    }
+    if (!arrived && t != nextPass) continue;
     if (auto batch = batcher.Take(base + t)) {
       TPost p{t, {}};
       for (const TFrmBuffer& f : *batch) p.Events.push_back(f.pOutpacket.TabID);
       posts.push_back(std::move(p));
     }
-  };
-  for (uint32_t t = 0; t <= horizon; ++t) {
-    bool arrived = false;
-    for (; next < arrivals.size() && arrivals[next] == t; ++next) {
-      batcher.Add(MakeOutPacketed(IPC_URLTitle, static_cast<int32_t>(next)));
-      arrived = true;
-    }
-    // A new record wakes the pump at once; otherwise the 50 ms cycle.
-    if (arrived || t - lastPass >= TMainThread::kCycleMs) pass(t);
+    // The pump's wait after a pass: the cycle, or less when a batch falls due sooner.
+    nextPass = t + std::max<uint32_t>(1, batcher.WaitMs(base + t, TMainThread::kCycleMs));
   }
   return posts;
 }
 
-std::vector<uint32_t> Every(uint32_t from, uint32_t step, int count) {
-  std::vector<uint32_t> v;
-  for (int i = 0; i < count; ++i) v.push_back(from + step * static_cast<uint32_t>(i));
+std::vector<TArrival> Every(uint32_t from, uint32_t step, int count, int32_t msg = IPC_URLTitle) {
+  std::vector<TArrival> v;
+  for (int i = 0; i < count; ++i) v.push_back({from + step * static_cast<uint32_t>(i), msg});
   return v;
 }
+
+std::vector<TArrival> Join(std::vector<TArrival> a, const std::vector<TArrival>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  std::stable_sort(a.begin(), a.end(), [](const TArrival& x, const TArrival& y) { return x.At < y.At; });
+  return a;
+}
+
+constexpr uint32_t G = TFrmBatcher::kGatherMs;
+constexpr uint32_t I = TFrmBatcher::kIntervalMs;
 
 }  // namespace
 
 TEST(FrmBatch, ArrivalTimesGiveTheseBatches) {
   struct {
     const char* name;
-    std::vector<uint32_t> arrivals;
+    std::vector<TArrival> arrivals;
     std::vector<uint32_t> postAt;       // ticks of the posts
     std::vector<size_t> postSizes;      // events in each
     uint32_t base = 0;                  // where the tick count stands at time 0
   } cases[] = {
-      {"one event on a quiet link goes out at once", {1000}, {1000}, {1}},
-      {"the first event of the run goes out at once", {0}, {0}, {1}},
-      {"two events 600 ms apart: two immediate posts", {0, 600}, {0, 600}, {1, 1}},
-      {"an event 200 ms after a post waits for the interval", {0, 200}, {0, 500}, {1, 1}},
-      // Its arrival starts the pump's 50 ms cycle again: the next pass is at 549.
-      {"an event 499 ms after a post waits one cycle", {0, 499}, {0, 549}, {1, 1}},
-      {"an event 500 ms after a post goes out at once", {0, 500}, {0, 500}, {1, 1}},
-      // The last arrives at 1098; the passes after it fall at 1148, ..., 1548.
-      {"a burst of 50 in 100 ms: one at once, one batch of the rest", Every(1000, 2, 50),
-       {1000, 1548}, {1, 49}},
-      {"events every 100 ms: a batch every 500 ms", Every(0, 100, 12), {0, 500, 1000, 1500},
+      {"one event on a quiet link goes out after the gathering time", {{1000}}, {1000 + G}, {1}},
+      {"the first event of the run likewise", {{0}}, {G}, {1}},
+      {"events within the gathering time go together", {{0}, {10}, {G - 1}}, {G}, {3}},
+      {"two events 600 ms apart: two posts", {{0}, {600}}, {G, 600 + G}, {1, 1}},
+      {"an event 200 ms after a post waits for the interval", {{0}, {G + 200}}, {G, G + I}, {1, 1}},
+      {"an event just before the interval ends still gathers", {{0}, {G + I - 10}}, {G, G + I - 10 + G},
+       {1, 1}},
+      {"a burst of 50 in 100 ms: the first gathered at once, one batch of the rest",
+       Every(1000, 2, 50), {1000 + G, 1000 + G + I}, {G / 2 + 1, 50 - (G / 2 + 1)}},
+      {"events every 100 ms: a batch every 500 ms", Every(0, 100, 12), {G, G + I, G + 2 * I, G + 3 * I},
        {1, 5, 5, 1}},
-      {"the same across the wrap of the tick count", {0, 200, 900}, {0, 500, 1000}, {1, 1, 1},
-       0xFFFFFF00u},
+      // The login and progress show nothing: they open no batch of their own.
+      {"a login alone goes out after the interval", {{100, IPC_Login}}, {100 + I}, {1}},
+      {"a login travels with the first title after it", {{100, IPC_Login}, {300}}, {300 + G}, {2}},
+      {"progress before a title does not hold the title back",
+       Join(Every(0, 20, 10, IPC_ProgressPos), {{250, IPC_URLAddress}, {255}}), {250 + G}, {12}},
+      {"the same across the wrap of the tick count", {{0}, {200}, {900}}, {G, G + I, G + 2 * I},
+       {1, 1, 1}, 0xFFFFFF00u},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,24 +101,29 @@ TEST(FrmBatch, ArrivalTimesGiveTheseBatches) {
 }
 
 TEST(FrmBatch, NoEventIsLostOrReorderedNoTwoPostsWithinTheIntervalNoneLate) {
-  // Irregular arrivals: bursts, gaps just under and over the interval, single stragglers.
-  std::vector<uint32_t> arrivals = Every(0, 1, 30);
-  for (uint32_t t : {480u, 510u, 990u, 1001u, 1499u, 2100u, 2101u, 2650u, 3300u}) arrivals.push_back(t);
-  for (uint32_t t : Every(4000, 7, 80)) arrivals.push_back(t);
-  std::sort(arrivals.begin(), arrivals.end());
+  // Irregular arrivals of shown and passed-over records: bursts, gaps just under and over the
+  // interval, single stragglers.
+  std::vector<TArrival> arrivals = Every(0, 1, 30);
+  for (uint32_t t : {480u, 510u, 990u, 1001u, 1499u, 2100u, 2101u, 2650u, 3300u}) arrivals.push_back({t});
+  for (uint32_t t : {700u, 1700u, 2600u, 3900u, 6000u}) arrivals.push_back({t, IPC_ProgressPos});
+  for (const TArrival& a : Every(4000, 7, 80, IPC_URLStatusBar)) arrivals.push_back(a);
+  std::stable_sort(arrivals.begin(), arrivals.end(),
+                   [](const TArrival& x, const TArrival& y) { return x.At < y.At; });
   const std::vector<TPost> posts = RunPump(arrivals);
 
   std::vector<int32_t> seen;
   for (size_t i = 0; i < posts.size(); ++i) {
-    if (i > 0) EXPECT_GE(posts[i].At - posts[i - 1].At, TFrmBatcher::kIntervalMs) << "post " << i;
+    if (i > 0) EXPECT_GE(posts[i].At - posts[i - 1].At, I) << "post " << i;
     for (int32_t e : posts[i].Events) {
       seen.push_back(e);
-      const uint32_t late = posts[i].At - arrivals[static_cast<size_t>(e)];
-      // The interval and at most one cycle of the pump.
-      EXPECT_LE(late, TFrmBatcher::kIntervalMs + TMainThread::kCycleMs) << "event " << e;
-      const bool quiet = i == 0 || arrivals[static_cast<size_t>(e)] - posts[i - 1].At >= TFrmBatcher::kIntervalMs;
-      if (quiet && e == posts[i].Events.front()) {
-        EXPECT_LE(late, TMainThread::kCycleMs) << "event " << e << " after a quiet interval";
+      const TArrival& a = arrivals[static_cast<size_t>(e)];
+      const uint32_t late = posts[i].At - a.At;
+      // A shown record: the interval and the gathering time at most; one passed over: the
+      // interval.
+      EXPECT_LE(late, I + G) << "event " << e;
+      const bool quiet = i == 0 || a.At - posts[i - 1].At >= I;
+      if (quiet && e == posts[i].Events.front() && WindowShowsNotification(a.MainMsg)) {
+        EXPECT_LE(late, G) << "event " << e << " after a quiet interval";
       }
     }
   }
@@ -111,8 +132,16 @@ TEST(FrmBatch, NoEventIsLostOrReorderedNoTwoPostsWithinTheIntervalNoneLate) {
   EXPECT_EQ(seen, expected);
 }
 
-TEST(FrmBatch, NothingGatheredNothingPosted) {
+TEST(FrmBatch, NothingGatheredNothingPostedAndNoEarlyWakes) {
   TFrmBatcher batcher;
   EXPECT_EQ(batcher.Take(0), nullptr);
   EXPECT_EQ(batcher.Take(100000), nullptr);
+  EXPECT_EQ(batcher.WaitMs(0, 50), 50u);
+  // The wait ends exactly when the batch can be taken, not before.
+  batcher.Add(MakeOutPacketed(IPC_URLTitle, 1), 1000);
+  EXPECT_EQ(batcher.WaitMs(1000, 50), G);
+  EXPECT_EQ(batcher.Take(1000 + G - 1), nullptr);
+  EXPECT_EQ(batcher.WaitMs(1000 + G - 1, 50), 1u);
+  EXPECT_EQ(batcher.WaitMs(1000 + G, 50), 0u);
+  EXPECT_NE(batcher.Take(1000 + G), nullptr);
 }

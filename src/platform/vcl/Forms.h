@@ -233,8 +233,9 @@ struct TMsg {
   TPoint pt;  // screen position of the pointer, for mouse presses
 };
 
-// GtkWithoutGL: the GTK backend for a program that never draws with OpenGL. The toolkit then
-// loads no GL driver, which on a software renderer keeps some 50 MiB resident for nothing.
+// GtkWithoutGL: the GTK backend for a program whose windows GTK never draws with OpenGL. The
+// toolkit then loads no GL driver of its own, which on a software renderer keeps some 50 MiB
+// resident for nothing and costs start-up time; the web engine opens its own GL display.
 enum class TBackendKind { Headless, Gtk, GtkWithoutGL };
 
 class TApplication : public TObject, private TMessageTarget {

@@ -138,6 +138,9 @@ struct TWebBrowser::TImpl {
   bool noticeShown = false;       // a notice stands in for the page at lastUri
   std::string lastUri;            // the last address the page had; the engine forgets it in a crash
   bool committed = false;
+  // A navigation asked for or started has not committed yet: the engine already gives its
+  // address, but the page shown is still the old one.
+  bool provisional = false;
   bool canGoBack = false, canGoForward = false;
   bool backForwardTold = false;   // the first state is told even when it is "neither"
   std::string statusText;
@@ -218,11 +221,14 @@ void TWebBrowser::TImpl::OnTitleChanged(GObject*, GParamSpec*, TImpl* self) {
 void TWebBrowser::TImpl::OnUriChanged(GObject*, GParamSpec*, TImpl* self) {
   if (self->notice || self->noticeShown) return;
   if (const gchar* uri = webkit_web_view_get_uri(self->view); uri && *uri) self->lastUri = uri;
+  if (self->provisional) return;  // told at the commit
   if (self->owner.OnAddressChanged) self->owner.OnAddressChanged(Str(webkit_web_view_get_uri(self->view)));
 }
 
 void TWebBrowser::TImpl::OnIsLoadingChanged(GObject*, GParamSpec*, TImpl* self) {
   if (self->notice) return;
+  // A navigation the engine dropped before it started ends no other way.
+  if (!webkit_web_view_is_loading(self->view)) self->provisional = false;
   if (self->owner.OnBusyChanged) self->owner.OnBusyChanged(webkit_web_view_is_loading(self->view));
 }
 
@@ -236,16 +242,19 @@ void TWebBrowser::TImpl::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, TI
   switch (event) {
     case WEBKIT_LOAD_STARTED:
       self->terminated = false;
+      self->provisional = true;
       if (owner.OnLoadStarted) owner.OnLoadStarted(url);
       break;
     case WEBKIT_LOAD_REDIRECTED:
       break;  // the address follows through notify::uri
     case WEBKIT_LOAD_COMMITTED:
       self->committed = true;
+      self->provisional = false;
       self->UpdateBackForward();
       if (owner.OnLoadCommitted) owner.OnLoadCommitted(url);
       break;
     case WEBKIT_LOAD_FINISHED:
+      self->provisional = false;
       self->UpdateBackForward();
       if (owner.OnLoadFinished) owner.OnLoadFinished(url);
       break;
@@ -378,6 +387,7 @@ gboolean TWebBrowser::TImpl::OnKeyPressEvent(GtkWidget*, GdkEventKey* event, TIm
 void TWebBrowser::TImpl::OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                                 TImpl* self) {
   self->terminated = true;
+  self->provisional = false;
   TTermination r = TTermination::Crashed;
   if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) r = TTermination::ExceededMemory;
   else if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) r = TTermination::TerminatedByApi;
@@ -583,6 +593,7 @@ void TWebBrowser::Navigate(const std::string& address) {
   std::string url = NormalizeAddress(address);
   if (url.empty() || !m_Impl->Alive()) return;
   m_Impl->notice = m_Impl->noticeShown = false;
+  m_Impl->provisional = true;
   webkit_web_view_load_uri(m_Impl->view, url.c_str());
 }
 
@@ -614,14 +625,19 @@ void TWebBrowser::Refresh() {
 void TWebBrowser::GoBack() {
   m_Impl->notice = false;  // what the user asks for next is a page again
   m_Impl->noticeShown = false;
-  if (m_Impl->Alive() && webkit_web_view_can_go_back(m_Impl->view)) webkit_web_view_go_back(m_Impl->view);
+  if (m_Impl->Alive() && webkit_web_view_can_go_back(m_Impl->view)) {
+    m_Impl->provisional = true;
+    webkit_web_view_go_back(m_Impl->view);
+  }
 }
 
 void TWebBrowser::GoForward() {
   m_Impl->notice = false;  // what the user asks for next is a page again
   m_Impl->noticeShown = false;
-  if (m_Impl->Alive() && webkit_web_view_can_go_forward(m_Impl->view))
+  if (m_Impl->Alive() && webkit_web_view_can_go_forward(m_Impl->view)) {
+    m_Impl->provisional = true;
     webkit_web_view_go_forward(m_Impl->view);
+  }
 }
 
 bool TWebBrowser::IsBusy() const { return m_Impl->Alive() && webkit_web_view_is_loading(m_Impl->view); }

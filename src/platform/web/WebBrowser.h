@@ -140,6 +140,8 @@ class TWebBrowser {
   // ---- events
   // May come after OnLoadFinished; an empty text while a new page has no title yet (or none).
   std::function<void(const std::string& title)> OnTitleChanged;
+  // The shown page's address changed within it (a fragment, history.pushState); a new page's
+  // address is told by OnLoadCommitted, not while its navigation is pending.
   std::function<void(const std::string& url)> OnAddressChanged;
   // The address of the link under the pointer; an empty text when the pointer leaves the link.
   std::function<void(const std::string& text)> OnStatusTextChanged;

@@ -49,6 +49,7 @@ struct TRecorder {
     b.OnTitleChanged = [this](const std::string& t) { title = t; log.push_back("title " + t); };
     b.OnLoadStarted = [this](const std::string& u) { log.push_back("started " + u); };
     b.OnLoadCommitted = [this](const std::string& u) { log.push_back("committed " + u); };
+    b.OnAddressChanged = [this](const std::string& u) { log.push_back("address " + u); };
     b.OnLoadFinished = [this](const std::string& u) { ++finished; log.push_back("finished " + u); };
     b.OnLoadFailed = [this](const std::string& u, const std::string&) { log.push_back("failed " + u); };
     b.OnNewWindow = [this](const web::TNewWindowRequest& r) { newWindows.push_back(r); };
@@ -220,6 +221,27 @@ TEST_F(WebBrowserTest, LoadReportsTitleAddressAndTheLoadSteps) {
   ASSERT_LT(at("started " + url), static_cast<long>(rec.log.size()));
   EXPECT_LT(at("started " + url), at("committed " + url));
   EXPECT_LT(at("committed " + url), at("finished " + url));
+}
+
+TEST_F(WebBrowserTest, ANewPagesAddressIsToldAtItsCommitAndAFragmentsAtOnce) {
+  Load("/title.html");
+  const std::string second = server.URL("/second.html");
+  auto has = [&](const std::string& entry) {
+    return std::find(rec.log.begin(), rec.log.end(), entry) != rec.log.end();
+  };
+  // While the answer is held, the old page is still the one shown: its address stands.
+  server.Hold("/second.html");
+  browser->Navigate(second);
+  ASSERT_TRUE(WaitUntil([&] { return server.Hits("/second.html") > 0; }));
+  Pump(0.1);
+  EXPECT_FALSE(has("address " + second));
+  EXPECT_FALSE(has("committed " + second));
+  server.Release();
+  ASSERT_TRUE(WaitUntil([&] { return has("finished " + second); }));
+  EXPECT_TRUE(has("committed " + second));
+  // A move within the page commits nothing: its address comes on its own.
+  Script("location.hash = 'part'; 1");
+  EXPECT_TRUE(WaitUntil([&] { return has("address " + second + "#part"); }));
 }
 
 TEST_F(WebBrowserTest, AddressWithoutSchemeIsLoadedOverHttp) {
