@@ -127,11 +127,20 @@ void TFrmBatcher::Add(const TOutPacketed& pOutPacket, uint32_t now) {
     m_Shown = true;
     m_FirstShownAt = now;
   }
+  if (!m_Titled && pOutPacket.MainMsg == IPC_URLTitle) {
+    m_Titled = true;
+    m_TitleAt = now;
+  }
   m_Frm->push_back(TFrmBuffer{pOutPacket});
 }
 
+uint32_t TFrmBatcher::ReadyLocked() const {
+  if (m_Titled) return m_TitleAt;
+  return m_Shown ? m_FirstShownAt + kGatherMs : m_FirstAt + kIntervalMs;
+}
+
 uint32_t TFrmBatcher::DueLocked() const {
-  const uint32_t ready = m_Shown ? m_FirstShownAt + kGatherMs : m_FirstAt + kIntervalMs;
+  const uint32_t ready = ReadyLocked();
   if (!m_Posted) return ready;
   const uint32_t interval = m_LastTime + kIntervalMs;
   // The later of the two, compared as distances from the last post (right across the wrap).
@@ -143,11 +152,10 @@ std::unique_ptr<TFrmBatch> TFrmBatcher::Take(uint32_t now) {
   if (m_Frm->empty()) return nullptr;
   // Never two batches within the interval, whatever the records' ticks say.
   if (m_Posted && !Elapsed(m_LastTime, now, kIntervalMs)) return nullptr;
-  const uint32_t since = m_Shown ? m_FirstShownAt : m_FirstAt;
-  if (!Elapsed(since, now, m_Shown ? kGatherMs : kIntervalMs)) return nullptr;
+  if (!Elapsed(m_FirstAt, now, ReadyLocked() - m_FirstAt)) return nullptr;
   std::unique_ptr<TFrmBatch> batch = std::move(m_Frm);
   m_Frm = std::make_unique<TFrmBatch>();
-  m_Shown = false;
+  m_Shown = m_Titled = false;
   m_Posted = true;
   m_LastTime = now;
   return batch;
@@ -157,9 +165,8 @@ uint32_t TFrmBatcher::WaitMs(uint32_t now, uint32_t limit) {
   std::lock_guard<std::mutex> lock(m_Lock);
   if (m_Frm->empty()) return limit;
   const uint32_t due = DueLocked();
-  const uint32_t since = m_Shown ? m_FirstShownAt : m_FirstAt;
   // Due already (now lies past due, seen from the batch's first record).
-  if (now - since >= due - since) return 0;
+  if (now - m_FirstAt >= due - m_FirstAt) return 0;
   const uint32_t left = due - now;
   return left < limit ? left : limit;
 }

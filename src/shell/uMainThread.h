@@ -63,10 +63,11 @@ bool WindowShowsNotification(int32_t mainMsg);
 
 // The batching rule of the notifications, on ticks its caller reads. At most one batch goes out
 // per kIntervalMs, none is lost and arrival order is kept. A record the window shows, arriving
-// when no batch has gone out for kIntervalMs, goes out kGatherMs later with what came meanwhile:
-// a load's first events (commit, back/forward, title) come within a few ms of each other, and
-// the title should not miss the first batch. Records the window passes over open no batch of
-// their own: they travel with the next one, or go out kIntervalMs after they came. Thread-safe.
+// when no batch has gone out for kIntervalMs, goes out kGatherMs later with what came meanwhile,
+// or as soon as a title joins it: a load's first events (commit, back/forward, title) come
+// within a few ms of each other, and the title, which the user waits for, should not miss the
+// first batch. Records the window passes over open no batch of their own: they travel with the
+// next one, or go out kIntervalMs after they came. Thread-safe.
 class TFrmBatcher {
  public:
   static constexpr uint32_t kIntervalMs = 500;
@@ -79,7 +80,9 @@ class TFrmBatcher {
   uint32_t WaitMs(uint32_t now, uint32_t limit);
 
  private:
-  // Tick from which the gathered batch may go out; meaningful only while it is not empty.
+  // Ticks from which the gathered batch may go out by its records alone, and also by the
+  // interval; meaningful only while it is not empty.
+  uint32_t ReadyLocked() const;
   uint32_t DueLocked() const;
 
   std::mutex m_Lock;
@@ -87,6 +90,8 @@ class TFrmBatcher {
   uint32_t m_FirstAt = 0;        // arrival of the batch's first record
   bool m_Shown = false;          // the batch holds a record the window shows...
   uint32_t m_FirstShownAt = 0;   // ...the first of which came at this tick
+  bool m_Titled = false;         // the batch holds a title...
+  uint32_t m_TitleAt = 0;        // ...which came at this tick
   bool m_Posted = false;         // a batch has gone out...
   uint32_t m_LastTime = 0;       // ...at this tick
 };

@@ -10,9 +10,10 @@
 
 namespace {
 
+// A status text unless said otherwise: a record the window shows, and no title.
 struct TArrival {
   uint32_t At;
-  int32_t MainMsg = IPC_URLTitle;
+  int32_t MainMsg = IPC_URLStatusBar;
 };
 
 struct TPost {
@@ -45,7 +46,7 @@ std::vector<TPost> RunPump(const std::vector<TArrival>& arrivals, uint32_t base 
   return posts;
 }
 
-std::vector<TArrival> Every(uint32_t from, uint32_t step, int count, int32_t msg = IPC_URLTitle) {
+std::vector<TArrival> Every(uint32_t from, uint32_t step, int count, int32_t msg = IPC_URLStatusBar) {
   std::vector<TArrival> v;
   for (int i = 0; i < count; ++i) v.push_back({from + step * static_cast<uint32_t>(i), msg});
   return v;
@@ -73,6 +74,11 @@ TEST(FrmBatch, ArrivalTimesGiveTheseBatches) {
       {"one event on a quiet link goes out after the gathering time", {{1000}}, {1000 + G}, {1}},
       {"the first event of the run likewise", {{0}}, {G}, {1}},
       {"events within the gathering time go together", {{0}, {10}, {G - 1}}, {G}, {3}},
+      {"a title on a quiet link goes out at once", {{1000, IPC_URLTitle}}, {1000}, {1}},
+      {"a title ends the gathering; what follows waits for the interval",
+       {{0}, {10, IPC_URLTitle}, {12}}, {10, 10 + I}, {2, 1}},
+      {"a title after a post waits for the interval like the rest", {{0, IPC_URLTitle}, {200, IPC_URLTitle}},
+       {0, I}, {1, 1}},
       {"two events 600 ms apart: two posts", {{0}, {600}}, {G, 600 + G}, {1, 1}},
       {"an event 200 ms after a post waits for the interval", {{0}, {G + 200}}, {G, G + I}, {1, 1}},
       {"an event just before the interval ends still gathers", {{0}, {G + I - 10}}, {G, G + I - 10 + G},
@@ -83,9 +89,11 @@ TEST(FrmBatch, ArrivalTimesGiveTheseBatches) {
        {1, 5, 5, 1}},
       // The login and progress show nothing: they open no batch of their own.
       {"a login alone goes out after the interval", {{100, IPC_Login}}, {100 + I}, {1}},
-      {"a login travels with the first title after it", {{100, IPC_Login}, {300}}, {300 + G}, {2}},
-      {"progress before a title does not hold the title back",
-       Join(Every(0, 20, 10, IPC_ProgressPos), {{250, IPC_URLAddress}, {255}}), {250 + G}, {12}},
+      {"a login travels with the first record shown after it", {{100, IPC_Login}, {300}}, {300 + G}, {2}},
+      {"a load's first events go out with its title",
+       Join(Every(0, 20, 10, IPC_ProgressPos),
+            {{250, IPC_URLAddress}, {251, IPC_ToolBarForward}, {251, IPC_ToolBarBack}, {262, IPC_URLTitle}}),
+       {262}, {14}},
       {"the same across the wrap of the tick count", {{0}, {200}, {900}}, {G, G + I, G + 2 * I},
        {1, 1, 1}, 0xFFFFFF00u},
   };
@@ -106,6 +114,7 @@ TEST(FrmBatch, NoEventIsLostOrReorderedNoTwoPostsWithinTheIntervalNoneLate) {
   std::vector<TArrival> arrivals = Every(0, 1, 30);
   for (uint32_t t : {480u, 510u, 990u, 1001u, 1499u, 2100u, 2101u, 2650u, 3300u}) arrivals.push_back({t});
   for (uint32_t t : {700u, 1700u, 2600u, 3900u, 6000u}) arrivals.push_back({t, IPC_ProgressPos});
+  for (uint32_t t : {5u, 1000u, 2102u, 4100u, 4101u, 5000u}) arrivals.push_back({t, IPC_URLTitle});
   for (const TArrival& a : Every(4000, 7, 80, IPC_URLStatusBar)) arrivals.push_back(a);
   std::stable_sort(arrivals.begin(), arrivals.end(),
                    [](const TArrival& x, const TArrival& y) { return x.At < y.At; });
@@ -138,7 +147,7 @@ TEST(FrmBatch, NothingGatheredNothingPostedAndNoEarlyWakes) {
   EXPECT_EQ(batcher.Take(100000), nullptr);
   EXPECT_EQ(batcher.WaitMs(0, 50), 50u);
   // The wait ends exactly when the batch can be taken, not before.
-  batcher.Add(MakeOutPacketed(IPC_URLTitle, 1), 1000);
+  batcher.Add(MakeOutPacketed(IPC_URLStatusBar, 1), 1000);
   EXPECT_EQ(batcher.WaitMs(1000, 50), G);
   EXPECT_EQ(batcher.Take(1000 + G - 1), nullptr);
   EXPECT_EQ(batcher.WaitMs(1000 + G - 1, 50), 1u);
