@@ -138,8 +138,9 @@ struct TWebBrowser::TImpl {
   bool noticeShown = false;       // a notice stands in for the page at lastUri
   std::string lastUri;            // the last address the page had; the engine forgets it in a crash
   bool committed = false;
-  // A navigation asked for or started has not committed yet: the engine already gives its
-  // address, but the page shown is still the old one.
+  // A navigation is being asked for, or has started and not committed yet: the engine already
+  // gives its address, but the page shown is still the old one.
+  bool asking = false;
   bool provisional = false;
   bool canGoBack = false, canGoForward = false;
   bool backForwardTold = false;   // the first state is told even when it is "neither"
@@ -221,13 +222,12 @@ void TWebBrowser::TImpl::OnTitleChanged(GObject*, GParamSpec*, TImpl* self) {
 void TWebBrowser::TImpl::OnUriChanged(GObject*, GParamSpec*, TImpl* self) {
   if (self->notice || self->noticeShown) return;
   if (const gchar* uri = webkit_web_view_get_uri(self->view); uri && *uri) self->lastUri = uri;
-  if (self->provisional) return;  // told at the commit
+  if (self->asking || self->provisional) return;  // told at the commit
   if (self->owner.OnAddressChanged) self->owner.OnAddressChanged(Str(webkit_web_view_get_uri(self->view)));
 }
 
 void TWebBrowser::TImpl::OnIsLoadingChanged(GObject*, GParamSpec*, TImpl* self) {
   if (self->notice) return;
-  // A navigation the engine dropped before it started ends no other way.
   if (!webkit_web_view_is_loading(self->view)) self->provisional = false;
   if (self->owner.OnBusyChanged) self->owner.OnBusyChanged(webkit_web_view_is_loading(self->view));
 }
@@ -593,8 +593,11 @@ void TWebBrowser::Navigate(const std::string& address) {
   std::string url = NormalizeAddress(address);
   if (url.empty() || !m_Impl->Alive()) return;
   m_Impl->notice = m_Impl->noticeShown = false;
-  m_Impl->provisional = true;
+  // The engine names the address asked for at once; the owner knows it, and hears it again at
+  // the commit (or not at all when it is a move within the page, which is shown at once).
+  m_Impl->asking = true;
   webkit_web_view_load_uri(m_Impl->view, url.c_str());
+  m_Impl->asking = false;
 }
 
 void TWebBrowser::LoadHtml(const std::string& html, const std::string& baseURL) {
@@ -625,19 +628,14 @@ void TWebBrowser::Refresh() {
 void TWebBrowser::GoBack() {
   m_Impl->notice = false;  // what the user asks for next is a page again
   m_Impl->noticeShown = false;
-  if (m_Impl->Alive() && webkit_web_view_can_go_back(m_Impl->view)) {
-    m_Impl->provisional = true;
-    webkit_web_view_go_back(m_Impl->view);
-  }
+  if (m_Impl->Alive() && webkit_web_view_can_go_back(m_Impl->view)) webkit_web_view_go_back(m_Impl->view);
 }
 
 void TWebBrowser::GoForward() {
   m_Impl->notice = false;  // what the user asks for next is a page again
   m_Impl->noticeShown = false;
-  if (m_Impl->Alive() && webkit_web_view_can_go_forward(m_Impl->view)) {
-    m_Impl->provisional = true;
+  if (m_Impl->Alive() && webkit_web_view_can_go_forward(m_Impl->view))
     webkit_web_view_go_forward(m_Impl->view);
-  }
 }
 
 bool TWebBrowser::IsBusy() const { return m_Impl->Alive() && webkit_web_view_is_loading(m_Impl->view); }

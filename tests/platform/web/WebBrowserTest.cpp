@@ -239,9 +239,19 @@ TEST_F(WebBrowserTest, ANewPagesAddressIsToldAtItsCommitAndAFragmentsAtOnce) {
   server.Release();
   ASSERT_TRUE(WaitUntil([&] { return has("finished " + second); }));
   EXPECT_TRUE(has("committed " + second));
-  // A move within the page commits nothing: its address comes on its own.
+  // A move within the page commits nothing: its address comes on its own, also going back.
   Script("location.hash = 'part'; 1");
   EXPECT_TRUE(WaitUntil([&] { return has("address " + second + "#part"); }));
+  rec.log.clear();
+  ASSERT_TRUE(WaitUntil([&] { return rec.canBack; }));
+  browser->GoBack();
+  EXPECT_TRUE(WaitUntil([&] { return has("address " + second); }));
+  // And a move within the page asked for by the owner is shown at once and not stuck: the
+  // page's next move is told.
+  browser->Navigate(second + "#asked");
+  ASSERT_TRUE(WaitUntil([&] { return browser->Address() == second + "#asked"; }));
+  Script("location.hash = 'after'; 1");
+  EXPECT_TRUE(WaitUntil([&] { return has("address " + second + "#after"); }));
 }
 
 TEST_F(WebBrowserTest, AddressWithoutSchemeIsLoadedOverHttp) {
