@@ -495,6 +495,9 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   bool m_bReLogin = false;
   bool m_bClose = false;
   uint32_t m_KillADCount = 0;
+  // A load finished or a tab closed since the heap's free pages last went back (TurnURLIco).
+  bool m_FreeHeapDue = false;
+  int m_FreeHeapReturns = 0;
   // Of PTabRecord, in strip order. DelTab and ClearTab free the records they take out, after
   // releasing the lock, so no control is destroyed while the pump may wait for it.
   TDoubleList m_TabList;
@@ -618,6 +621,7 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   std::string StatusText() const { return StatusBarLabel->Caption(); }
   std::string AddressText() const { return URLEdt->Text(); }
   bool LoginTimerRunning() const;
+  int FreeHeapReturns() const { return m_FreeHeapReturns; }
 
  private:
   void CreateControls();

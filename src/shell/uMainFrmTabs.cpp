@@ -382,6 +382,7 @@ void TMainFrm::MsgCloseBr(vcl::TMessage& Msg) {
     rec->bClose = true;
     if (m_Link) m_Link->IPC_CloseBr(tabID);
     DelTab(rec);
+    m_FreeHeapDue = true;
     const int n = m_TabList.Count();
     // The hot index stays, so the tab that moved into it becomes hot; past the end, the last.
     if (m_HotTabPos > n - 1) m_HotTabPos = n - 1;
@@ -532,6 +533,7 @@ void TMainFrm::MsgDownloadComplete(int iTabID) {
   PTabRecord rec = FindTab(iTabID, pos);
   if (!rec) return;
   SettabIco(rec, true);
+  m_FreeHeapDue = true;
   if (pos == m_HotTabPos) StatusBarLabel->SetCaption("完成");
   rtl::Trace("download-complete", iTabID);
 }
@@ -633,6 +635,7 @@ void TMainFrm::URLPanelResize(vcl::TObject* Sender) {
 
 void TMainFrm::TurnURLIco() {
   const int n = m_TabList.Count();
+  bool busy = false;
   for (int i = 0; i < n; ++i) {
     PTabRecord rec = TabAt(i);
     bool complete;
@@ -641,5 +644,13 @@ void TMainFrm::TurnURLIco() {
       complete = rec->ProgressComplete;
     }
     if (!complete) rec->Tab->TurnIcoIdx();
+    busy = busy || !complete;
+  }
+  // Once the loads are over, what they and start-up freed goes back to the system (a few MiB
+  // of the shell's heap); while pages load it would soon be taken again.
+  if (m_FreeHeapDue && !busy) {
+    m_FreeHeapDue = false;
+    ++m_FreeHeapReturns;
+    rtl::ReturnFreeHeap();
   }
 }

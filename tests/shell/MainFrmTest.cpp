@@ -629,6 +629,31 @@ TEST_F(MainFrmTest, LoadingAnimationTurnsOnlyBusyTabsOnceASecond) {
   EXPECT_EQ(f.TabAt(1)->Tab->m_CurrIcoIdx, 0);
 }
 
+TEST_F(MainFrmTest, FreeHeapGoesBackOnceNoTabLoadsAfterALoadOrAClose) {
+  TMainFrm& f = Start({"http://a.test/"});
+  Login();
+  hl::AdvanceTime(1000);
+  EXPECT_EQ(f.FreeHeapReturns(), 0);  // nothing finished yet
+  Notify(IPC_DownloadComplete, 1);
+  hl::AdvanceTime(1000);
+  EXPECT_EQ(f.FreeHeapReturns(), 1);
+  hl::AdvanceTime(3000);
+  EXPECT_EQ(f.FreeHeapReturns(), 1);  // once per finished load, not every second
+  // While another tab still loads, it waits.
+  NewUrlFromPageHost("http://b.test/");
+  Notify(IPC_DownloadComplete, 1);
+  hl::AdvanceTime(2000);
+  EXPECT_EQ(f.FreeHeapReturns(), 1);
+  Notify(IPC_DownloadComplete, 2);
+  hl::AdvanceTime(1000);
+  EXPECT_EQ(f.FreeHeapReturns(), 2);
+  // A closed tab's memory goes back too.
+  vcl::SendMessage(f.Handle(), WM_MSG_CLOSEBR, 2, 0);
+  ASSERT_EQ(f.TabCount(), 1);
+  hl::AdvanceTime(1000);
+  EXPECT_EQ(f.FreeHeapReturns(), 3);
+}
+
 TEST_F(MainFrmTest, StartPageTileTurnsTheTabIntoAnAddressTab) {
   TMainFrm& f = Start();
   Login();

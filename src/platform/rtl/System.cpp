@@ -1,6 +1,7 @@
 #include "platform/rtl/System.h"
 
 #include <dirent.h>
+#include <malloc.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,5 +117,7 @@ std::string CreateGuidString() {
                 b[14], b[15]);
   return text;
 }
+
+void ReturnFreeHeap() { ::malloc_trim(0); }
 
 }  // namespace rtl

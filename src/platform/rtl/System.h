@@ -36,4 +36,8 @@ inline constexpr char kWebCacheFolderName[] = "WebCache";
 // from the system's random source; empty when the system has none.
 std::string CreateGuidString();
 
+// Gives the memory manager's free pages back to the system: what start-up and loads left
+// behind need not stay resident until the heap is used again.
+void ReturnFreeHeap();
+
 }  // namespace rtl
