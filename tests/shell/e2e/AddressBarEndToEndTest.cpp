@@ -53,15 +53,8 @@ class AddressBarEndToEnd : public ::testing::Test {
     serverThread = std::thread([this] { server.listen_after_bind(); });
 
     // A program folder of our own: its history, cache and settings are this test's.
-    char tmp[] = "/tmp/address-e2e-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmp), nullptr);
-    folder = tmp;
-    namespace fs = std::filesystem;
-    for (const auto& entry : fs::directory_iterator(dist)) {
-      const std::string name = entry.path().filename().string();
-      if (name == "WebCache" || name == "WebData" || name == "Recent.ini" || name == "User.ini") continue;
-      fs::copy(entry.path(), fs::path(folder) / name, fs::copy_options::recursive);
-    }
+    folder = CopyProgramFolder(dist, "/tmp/address-e2e-XXXXXX");
+    ASSERT_FALSE(folder.empty());
     std::ofstream ini(folder + "/User.ini");
     ini << "[ENDPOINTS]\r\nSEARCH_BAIDU=http://127.0.0.1:" << port << "\r\nFAVICON=http://127.0.0.1:" << port << "\r\n";
     traceFile = folder + "/events.txt";

@@ -29,15 +29,8 @@ class MenuSkinEndToEnd : public ::testing::Test {
     const std::string dist = QELM_DIST_DIR;
     if (!rtl::FileExists(rtl::PathJoin(dist, "Skiff"))) GTEST_SKIP() << "Skiff is not built in " << dist;
     if (Shell("command -v xdotool").empty()) GTEST_SKIP() << "needs xdotool";
-    char tmp[] = "/tmp/menu-skin-e2e-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmp), nullptr);
-    folder = tmp;
-    namespace fs = std::filesystem;
-    for (const auto& entry : fs::directory_iterator(dist)) {
-      const std::string name = entry.path().filename().string();
-      if (name == "WebCache" || name == "WebData" || name == "Recent.ini" || name == "User.ini") continue;
-      fs::copy(entry.path(), fs::path(folder) / name, fs::copy_options::recursive);
-    }
+    folder = CopyProgramFolder(dist, "/tmp/menu-skin-e2e-XXXXXX");
+    ASSERT_FALSE(folder.empty());
     std::ofstream ini(folder + "/User.ini", std::ios::binary);
     ini << "[FONT]\r\nSIZE=9\r\n[SKIN]\r\nPATH=Default\r\n";
     traceFile = folder + "/events.txt";

@@ -52,17 +52,8 @@ class SitesEndToEnd : public ::testing::Test {
     port = server.bind_to_any_port("127.0.0.1");
     serverThread = std::thread([this] { server.listen_after_bind(); });
 
-    char tmp[] = "/tmp/sites-e2e-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmp), nullptr);
-    folder = tmp;
-    namespace fs = std::filesystem;
-    for (const auto& entry : fs::directory_iterator(dist)) {
-      const std::string name = entry.path().filename().string();
-      if (name == "WebCache" || name == "WebData" || name == "Recent.ini" || name == "User.ini" ||
-          name == "IcoCache" || name == "Collection.xml")
-        continue;
-      fs::copy(entry.path(), fs::path(folder) / name, fs::copy_options::recursive);
-    }
+    folder = CopyProgramFolder(dist, "/tmp/sites-e2e-XXXXXX", {"IcoCache", "Collection.xml"});
+    ASSERT_FALSE(folder.empty());
     std::ofstream ini(folder + "/User.ini");
     ini << "[ENDPOINTS]\r\nFAVICON=http://127.0.0.1:" << port << "\r\n";
   }

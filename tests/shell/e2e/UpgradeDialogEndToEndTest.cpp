@@ -32,17 +32,8 @@ class UpgradeDialogEndToEnd : public ::testing::Test {
       if (!rtl::FileExists(rtl::PathJoin(dist, p))) GTEST_SKIP() << p << " is not built in " << dist;
     if (Shell("command -v xdotool").empty() || Shell("command -v pgrep").empty())
       GTEST_SKIP() << "needs xdotool and pgrep";
-    char tmp[] = "/tmp/upgrade-dialog-e2e-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmp), nullptr);
-    folder = tmp;
-    namespace fs = std::filesystem;
-    for (const auto& entry : fs::directory_iterator(dist)) {
-      const std::string name = entry.path().filename().string();
-      if (name == "WebCache" || name == "WebData" || name == "Recent.ini" || name == "User.ini" ||
-          name == "Config.ini" || name == "Collection.xml")
-        continue;
-      fs::copy(entry.path(), fs::path(folder) / name, fs::copy_options::recursive);
-    }
+    folder = CopyProgramFolder(dist, "/tmp/upgrade-dialog-e2e-XXXXXX", {"Config.ini", "Collection.xml"});
+    ASSERT_FALSE(folder.empty());
     marker = folder + "/installer-ran";
     installer = "#!/bin/sh\ntouch '" + marker + "'\n";
     server.Get("/download/normal/config/Config.xml", [this](const httplib::Request&, httplib::Response& res) {
