@@ -134,25 +134,25 @@ void TFrmBatcher::Add(const TOutPacketed& pOutPacket, uint32_t now) {
   m_Frm->push_back(TFrmBuffer{pOutPacket});
 }
 
-uint32_t TFrmBatcher::ReadyLocked() const {
-  if (m_Titled) return m_TitleAt;
-  return m_Shown ? m_FirstShownAt + kGatherMs : m_FirstAt + kIntervalMs;
+uint32_t TFrmBatcher::DueLocked() const {
+  const uint32_t ready = m_Titled  ? m_TitleAt
+                         : m_Shown ? m_FirstShownAt + kGatherMs
+                                   : m_FirstAt + kIntervalMs;
+  if (!m_Posted) return ready;
+  // Never two batches within the interval: the later of the two, compared as distances from
+  // the last post (right across the wrap).
+  const uint32_t interval = m_LastTime + kIntervalMs;
+  return ready - m_LastTime > interval - m_LastTime ? ready : interval;
 }
 
-uint32_t TFrmBatcher::DueLocked() const {
-  const uint32_t ready = ReadyLocked();
-  if (!m_Posted) return ready;
-  const uint32_t interval = m_LastTime + kIntervalMs;
-  // The later of the two, compared as distances from the last post (right across the wrap).
-  return ready - m_LastTime > interval - m_LastTime ? ready : interval;
+bool TFrmBatcher::IsDueLocked(uint32_t now) const {
+  // Seen from the batch's first record, which came after the last post.
+  return now - m_FirstAt >= DueLocked() - m_FirstAt;
 }
 
 std::unique_ptr<TFrmBatch> TFrmBatcher::Take(uint32_t now) {
   std::lock_guard<std::mutex> lock(m_Lock);
-  if (m_Frm->empty()) return nullptr;
-  // Never two batches within the interval, whatever the records' ticks say.
-  if (m_Posted && !Elapsed(m_LastTime, now, kIntervalMs)) return nullptr;
-  if (!Elapsed(m_FirstAt, now, ReadyLocked() - m_FirstAt)) return nullptr;
+  if (m_Frm->empty() || !IsDueLocked(now)) return nullptr;
   std::unique_ptr<TFrmBatch> batch = std::move(m_Frm);
   m_Frm = std::make_unique<TFrmBatch>();
   m_Shown = m_Titled = false;
@@ -164,10 +164,8 @@ std::unique_ptr<TFrmBatch> TFrmBatcher::Take(uint32_t now) {
 uint32_t TFrmBatcher::WaitMs(uint32_t now, uint32_t limit) {
   std::lock_guard<std::mutex> lock(m_Lock);
   if (m_Frm->empty()) return limit;
-  const uint32_t due = DueLocked();
-  // Due already (now lies past due, seen from the batch's first record).
-  if (now - m_FirstAt >= due - m_FirstAt) return 0;
-  const uint32_t left = due - now;
+  if (IsDueLocked(now)) return 0;
+  const uint32_t left = DueLocked() - now;
   return left < limit ? left : limit;
 }
 

@@ -80,10 +80,10 @@ class TFrmBatcher {
   uint32_t WaitMs(uint32_t now, uint32_t limit);
 
  private:
-  // Ticks from which the gathered batch may go out by its records alone, and also by the
-  // interval; meaningful only while it is not empty.
-  uint32_t ReadyLocked() const;
+  // The tick from which the gathered batch may go out, and whether now has reached it;
+  // meaningful only while it is not empty.
   uint32_t DueLocked() const;
+  bool IsDueLocked(uint32_t now) const;
 
   std::mutex m_Lock;
   std::unique_ptr<TFrmBatch> m_Frm = std::make_unique<TFrmBatch>();
