@@ -10,6 +10,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
+#include "skin/uSkinControl.h"
 #include "skin/uSkinReaders.h"
 
 using namespace vcl;
@@ -251,7 +252,8 @@ void TLumoXPMenu::HookPopupMenu(TPopupMenu* Menu, bool On) {
 void TLumoXPMenu::LoadConfig() {
   std::string ini = rtl::FindFileIgnoringCase(rtl::ProgramFolder(), "User.ini");
   if (ini.empty()) ini = rtl::PathJoin(rtl::ProgramFolder(), "User.ini");
-  g_XPMenuSkinPath = rtl::TIniFile(ini).ReadString("SKIN", "PATH", "Default");
+  // As in both programs: a name that could leave the skins folder counts as "Default".
+  g_XPMenuSkinPath = SafeSkinName(rtl::TIniFile(ini).ReadString("SKIN", "PATH", "Default"));
 }
 
 TColor TLumoXPMenu::GetXmlColor(const pugi::xml_document& doc) {

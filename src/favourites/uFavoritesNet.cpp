@@ -26,11 +26,6 @@ constexpr TResultRow kResults[] = {
     {FavoritesReg, FAV_ERR_GUESTS_CLOSED, "目前网络收藏夹不对游客开放!"},
 };
 
-// A value up to its first line break, so it stays on its own key line.
-std::string_view OneLine(std::string_view v) {
-  size_t cut = v.find_first_of("\r\n");
-  return cut == std::string_view::npos ? v : v.substr(0, cut);
-}
 
 // Builds the GBK INI text line by line; every line ends with CR LF.
 class TIniText {
@@ -40,7 +35,7 @@ class TIniText {
   TIniText& Key(std::string_view key, std::string_view value) {
     std::string line;
     line.reserve(key.size() + value.size() + 1);
-    line.append(key).append("=").append(OneLine(value));
+    line.append(key).append("=").append(rtl::FirstLine(value));
     Line(line);
     Wipe(line);
     return *this;

@@ -3,9 +3,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
+#include "platform/rtl/SafeFile.h"
 #include "platform/rtl/System.h"
 
 using favourites::TMsgBuffer;
@@ -16,13 +15,6 @@ namespace {
 constexpr uint64_t kHitInterval = 5000;  // ms between heartbeats
 constexpr int kCycleSleep = 50;          // ms the worker sleeps between passes
 constexpr int32_t kReadChunk = 4096;
-
-bool ReadWholeFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
 
 }  // namespace
 
@@ -265,7 +257,7 @@ void TFavoritesThread::SendFavoritesUpload(const std::string& sFavoritesName,
                                            const std::string& sFilePath) {
   if (!OnlineOrDrop()) return;
   std::string file;
-  if (!ReadWholeFile(sFilePath, file)) return;
+  if (!rtl::ReadFileContents(sFilePath, file)) return;
   QueueRequest(::FavoritesUpload, favourites::UploadPayload(sFavoritesName, sIntroduction, file), false,
                false);
 }

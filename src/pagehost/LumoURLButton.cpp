@@ -3,10 +3,7 @@
 #include <algorithm>
 
 #include "controls/LumoButton.h"
-
-namespace {
-constexpr vcl::TColor kDisabledText = 0x808080;
-}
+#include "controls/SkinnedStyle.h"
 
 TLumoURLButton::TLumoURLButton() : FBmp(std::make_unique<vcl::TBitmap>()) {
   gp::InitFonts();

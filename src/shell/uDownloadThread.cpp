@@ -13,7 +13,6 @@ std::unique_ptr<TDownloadThread> g_DownloadThread;
 
 namespace {
 
-std::string OneLine(const std::string& value) { return value.substr(0, value.find_first_of("\r\n")); }
 
 // The service answers an unknown host with an error page and status 200 now and then: only a
 // body the picture loader reads is a favicon.
@@ -48,13 +47,13 @@ bool IsConfigIni(std::string_view body) {
 }
 
 std::string MakeIcoJobText(int32_t TabID, const std::string& url, const std::string& savePath) {
-  return "\xEF\xBB\xBF[ICO]\r\nTabID=" + std::to_string(TabID) + "\r\nDownloadURL=" + OneLine(url) +
-         "\r\nSaveFilePath=" + OneLine(savePath) + "\r\n";
+  return "\xEF\xBB\xBF[ICO]\r\nTabID=" + std::to_string(TabID) + "\r\nDownloadURL=" + std::string(rtl::FirstLine(url)) +
+         "\r\nSaveFilePath=" + std::string(rtl::FirstLine(savePath)) + "\r\n";
 }
 
 std::string MakeDownloadJobText(const std::string& section, const std::string& url, const std::string& savePath) {
-  return "\xEF\xBB\xBF[" + OneLine(section) + "]\r\nDownloadURL=" + OneLine(url) + "\r\nSaveFilePath=" +
-         OneLine(savePath) + "\r\n";
+  return "\xEF\xBB\xBF[" + std::string(rtl::FirstLine(section)) + "]\r\nDownloadURL=" + std::string(rtl::FirstLine(url)) + "\r\nSaveFilePath=" +
+         std::string(rtl::FirstLine(savePath)) + "\r\n";
 }
 
 TDownloadThread::TDownloadThread(vcl::HWND mainWindow, TDownloadTransfer transfer)

@@ -5,10 +5,6 @@
 
 namespace {
 
-std::string_view FirstLine(std::string_view s) {
-  const size_t cut = s.find_first_of("\r\n");
-  return cut == std::string_view::npos ? s : s.substr(0, cut);
-}
 
 std::string Decode(std::string_view bytes) {
   if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::string(bytes.substr(3));
@@ -29,8 +25,8 @@ void AppendEntry(std::string& utf8, const THistoryItem& item) {
 
 std::unique_ptr<THistoryItem> MakeHistoryItem(std::string_view sTitle, std::string_view sURL) {
   auto item = std::make_unique<THistoryItem>();
-  item->sTitle = rtl::CutToUtf16Units(rtl::Trim(FirstLine(sTitle)), kHistoryTextUnits);
-  item->sURL = rtl::CutToUtf16Units(rtl::Trim(FirstLine(sURL)), kHistoryTextUnits);
+  item->sTitle = rtl::CutToUtf16Units(rtl::Trim(rtl::FirstLine(sTitle)), kHistoryTextUnits);
+  item->sURL = rtl::CutToUtf16Units(rtl::Trim(rtl::FirstLine(sURL)), kHistoryTextUnits);
   return item;
 }
 

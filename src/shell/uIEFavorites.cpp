@@ -140,7 +140,6 @@ void ImportList(TIEFavoritesList& list, TNodeList& into, TSeen& seen) {
   }
 }
 
-std::string FirstLine(std::string_view s) { return std::string(s.substr(0, s.find_first_of("\r\n"))); }
 
 void ExportList(const TNodeList& list, int dirFd, int depth) {
   for (const auto& node : list) {
@@ -224,8 +223,8 @@ bool ImportIE(TIEFavoritesList& list, TNodeList& tree) {
 }
 
 std::string ShortcutFileText(std::string_view url, std::string_view icon) {
-  const std::string text = "[InternetShortcut]\r\nURL=" + FirstLine(url) + "\r\nIDList=\r\nHotKey=0\r\nIconFile=" +
-                           FirstLine(icon) + "\r\nIconIndex=1\r\n";
+  const std::string text = "[InternetShortcut]\r\nURL=" + std::string(rtl::FirstLine(url)) + "\r\nIDList=\r\nHotKey=0\r\nIconFile=" +
+                           std::string(rtl::FirstLine(icon)) + "\r\nIconIndex=1\r\n";
   return rtl::Utf8ToGbk(text);
 }
 

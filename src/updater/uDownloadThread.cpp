@@ -9,7 +9,9 @@
 #include <cstring>
 
 #include "platform/os/Spawn.h"
+#include "platform/rtl/SafeFile.h"
 #include "platform/rtl/Sha256.h"
+#include "platform/rtl/Strings.h"
 #include "platform/rtl/Trace.h"
 
 namespace upgrade {
@@ -31,25 +33,13 @@ bool MakeFolders(const std::string& folder) {
   return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += size_t(n);
-  }
-  return true;
-}
-
-std::string OneLine(const std::string& value) { return value.substr(0, value.find_first_of("\r\n")); }
 
 }  // namespace
 
 std::string MakeInstallJobText(const std::string& url, const std::string& savePath,
                                const std::string& sha256) {
-  return "\xEF\xBB\xBF[Install]\r\nDownloadURL=" + OneLine(url) + "\r\nSaveFilePath=" + OneLine(savePath) +
-         "\r\nSha256=" + OneLine(sha256) + "\r\n";
+  return "\xEF\xBB\xBF[Install]\r\nDownloadURL=" + std::string(rtl::FirstLine(url)) + "\r\nSaveFilePath=" + std::string(rtl::FirstLine(savePath)) +
+         "\r\nSha256=" + std::string(rtl::FirstLine(sha256)) + "\r\n";
 }
 
 TDownloadThread::TDownloadThread(vcl::HWND mainWindow, TDownloadEvents events, TInstallTransfer transfer)
@@ -97,7 +87,7 @@ bool TDownloadThread::SaveInstaller(const std::string& path, const std::string& 
     error = "cannot write in " + folder + ": " + std::strerror(errno);
     return false;
   }
-  bool ok = ::fchmod(fd, 0700) == 0 && WriteAll(fd, body) && ::fsync(fd) == 0;
+  bool ok = ::fchmod(fd, 0700) == 0 && rtl::WriteAllToFd(fd, body) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
   if (!ok) {

@@ -19,10 +19,6 @@ bool IsAscii(std::string_view s) {
 }
 
 // The text up to its first CR or LF.
-std::string_view CutAtLineBreak(std::string_view s) {
-  const size_t at = s.find_first_of("\r\n");
-  return at == std::string_view::npos ? s : s.substr(0, at);
-}
 
 // A value loses one pair of matching quotes around it, as the profile routines do.
 std::string StripQuotes(std::string_view v) {
@@ -209,9 +205,9 @@ bool TIniFile::Save(TContent content) {
 }
 
 bool TIniFile::WriteString(std::string_view Section, std::string_view Ident, std::string_view Value) {
-  const std::string section = Trim(CutAtLineBreak(Section));
-  const std::string ident = Trim(CutAtLineBreak(Ident));
-  const std::string_view value = CutAtLineBreak(Value);
+  const std::string section = Trim(FirstLine(Section));
+  const std::string ident = Trim(FirstLine(Ident));
+  const std::string_view value = FirstLine(Value);
   TContent content = Load();
   auto encode = [&](const std::string& text) { return content.utf8Bom || IsAscii(text) ? text : Utf8ToGbk(text); };
   const TSection* s = FindSection(content, section);

@@ -222,6 +222,11 @@ std::string CutToBudget(std::string_view utf8, size_t budget, Cost cost) {
 
 }  // namespace
 
+std::string_view FirstLine(std::string_view s) {
+  const size_t at = s.find_first_of("\r\n");
+  return at == std::string_view::npos ? s : s.substr(0, at);
+}
+
 std::string CutToUtf16Units(std::string_view utf8, size_t maxUnits) {
   return CutToBudget(utf8, maxUnits,
                      [](char32_t cp, std::string_view) -> size_t { return cp >= 0x10000 ? 2 : 1; });

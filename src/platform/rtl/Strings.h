@@ -13,6 +13,9 @@ std::string Utf8ToGbk(std::string_view utf8);
 // GBK to UTF-8; a byte sequence that is not GBK becomes "?".
 std::string GbkToUtf8(std::string_view gbk);
 
+// The text up to its first CR or LF: a value that must stay on one line of a file.
+std::string_view FirstLine(std::string_view s);
+
 // Number of UTF-16 code units the UTF-8 text takes (a character outside the BMP counts two).
 size_t Utf16Length(std::string_view utf8);
 std::u16string Utf8ToUtf16(std::string_view utf8);

@@ -239,7 +239,7 @@ class TGtkMemoPeer : public TEditPeer, TNativeChild {
       if (p->memo_.HandleKeyPress(c)) return TRUE;
       // Typing past the limit does nothing, as in the entry.
       if (p->memo_.MaxLength() > 0 && ch >= 0x20 &&
-          int(rtl::Utf8ToUtf32(p->Current()).size()) >= p->memo_.MaxLength() && p->memo_.SelLength() == 0)
+          gtk_text_buffer_get_char_count(p->buffer_) >= p->memo_.MaxLength() && p->memo_.SelLength() == 0)
         return TRUE;
     }
     return FALSE;

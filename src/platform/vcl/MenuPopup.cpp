@@ -253,13 +253,11 @@ void DrawArrow(TCanvas& c, const TRect& row, bool rtl, TColor color) {
   // A small solid triangle pointing to where the submenu opens.
   int cy = row.Top + row.Height() / 2;
   int x = rtl ? row.Left + 4 : row.Right - 8;
+  c.Brush().Color = color;
   for (int k = 0; k < 4; ++k) {
-    c.Brush().Color = color;
-    int len = 7 - 2 * k;
-    TRect line = rtl ? TRect{x + k, cy - len / 2, x + k + 1, cy - len / 2 + len}
-                     : TRect{x + k, cy - len / 2, x + k + 1, cy - len / 2 + len};
-    if (rtl) line = {x + 3 - k, cy - len / 2, x + 4 - k, cy - len / 2 + len};
-    c.FillRect(line);
+    const int len = 7 - 2 * k;
+    const int left = rtl ? x + 3 - k : x + k;
+    c.FillRect(TRect{left, cy - len / 2, left + 1, cy - len / 2 + len});
   }
 }
 
