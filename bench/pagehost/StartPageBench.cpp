@@ -14,7 +14,6 @@ class TNullPlug : public IPagePlug {
  public:
   uint32_t Socket() const override { return 1; }
   void Add(web::NativeWidget, int, int) override {}
-  void SetHeight(web::NativeWidget, int) override {}
   void Remove(web::NativeWidget) override {}
   void SetVisible(web::NativeWidget child, bool v) override { visible_ = v ? child : nullptr; }
   bool IsVisible(web::NativeWidget child) const override { return visible_ == child; }

@@ -114,16 +114,6 @@ void TLumoURLButton::Paint() {
 
 // ---- input ----
 
-void TLumoURLButton::MouseEnter() {
-  vcl::TGraphicControl::MouseEnter();
-  Invalidate();
-}
-
-void TLumoURLButton::MouseLeave() {
-  vcl::TGraphicControl::MouseLeave();
-  Invalidate();
-}
-
 void TLumoURLButton::MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) {
   if (button == vcl::mbLeft && Enabled()) SetState(bsURLDown);
   vcl::TGraphicControl::MouseDown(button, shift, x, y);

@@ -70,8 +70,6 @@ class TLumoURLButton : public vcl::TGraphicControl {
 
  protected:
   void Paint() override;
-  void MouseEnter() override;
-  void MouseLeave() override;
   void MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
 
  private:

@@ -72,7 +72,6 @@ class IPagePlug {
   // Children stack top to bottom: height < 0 fills what the fixed ones leave; position < 0
   // appends. A new child is hidden.
   virtual void Add(web::NativeWidget child, int height = -1, int position = -1) = 0;
-  virtual void SetHeight(web::NativeWidget child, int height) = 0;
   virtual void Remove(web::NativeWidget child) = 0;
   virtual void SetVisible(web::NativeWidget child, bool visible) = 0;
   virtual bool IsVisible(web::NativeWidget child) const = 0;

@@ -256,8 +256,6 @@ void TStartFrm::InitBack() {
       b.DivisionImg = true;
       b.SetDivisionUp(0);
       b.SetDivisionDown(1);
-      b.SetParentFont(false);
-      ApplyHostFont(b.Font());
     }
     SreachBut_1.SetState(bsURLDown);
   }
@@ -272,8 +270,6 @@ void TStartFrm::InitBack() {
       SreachBut.SetDivisionUp(0);
       SreachBut.SetDivisionHot(0);
       SreachBut.SetDivisionDown(1);
-      SreachBut.SetParentFont(false);
-      ApplyHostFont(SreachBut.Font());
     }
   }
   if (std::string logo = SearchFile("baidu.gif"); !logo.empty()) SreachImagePanel.SetImgString(logo);

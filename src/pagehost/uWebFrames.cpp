@@ -75,7 +75,6 @@ class TWebPagePlug : public IPagePlug {
   explicit TWebPagePlug(std::unique_ptr<web::TPagePlug> plug) : m_Plug(std::move(plug)) {}
   uint32_t Socket() const override { return m_Plug->Socket(); }
   void Add(web::NativeWidget child, int height, int position) override { m_Plug->Add(child, height, position); }
-  void SetHeight(web::NativeWidget child, int height) override { m_Plug->SetHeight(child, height); }
   void Remove(web::NativeWidget child) override { m_Plug->Remove(child); }
   void SetVisible(web::NativeWidget child, bool visible) override { m_Plug->SetVisible(child, visible); }
   bool IsVisible(web::NativeWidget child) const override { return m_Plug->IsVisible(child); }

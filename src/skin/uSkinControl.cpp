@@ -219,15 +219,9 @@ bool TSkinControl::LoadSkinXml() {
   const std::string folder = SkinFolder();
   if (folder.empty()) return false;
   const std::string path = rtl::FindFileIgnoringCase(folder, "Skin.xml");
-  if (!rtl::FileExists(path)) return false;
-  std::string data;
-  if (!rtl::ReadFileContents(path, data)) return false;
   // One guarded unit: the first error ends the load; what was written so far stays.
   try {
-    if (!rtl::ParseXmlText(std::move(data), *m_SkinXml)) {
-      m_SkinXml->reset();
-      return false;
-    }
+    if (!skinxml::LoadSkinDocument(path, *m_SkinXml)) return false;
     for (TSectionLoader loader : Loaders(m_loadSet)) (this->*loader)();
   } catch (const ESkinLoadError&) {
   } catch (const std::exception&) {

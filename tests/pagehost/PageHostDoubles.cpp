@@ -24,12 +24,6 @@ void TFakePlug::Add(web::NativeWidget child, int height, int position) {
   factory_.log.push_back(line);
 }
 
-void TFakePlug::SetHeight(web::NativeWidget child, int height) {
-  if (!children_.count(child)) return;
-  heights_[child] = height;
-  factory_.log.push_back("plug" + std::to_string(socket_) + " Height " + factory_.NameOf(child) + " " +
-                         std::to_string(height));
-}
 
 int TFakePlug::HeightOf(web::NativeWidget child) const {
   auto it = heights_.find(child);

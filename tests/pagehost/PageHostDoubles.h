@@ -157,7 +157,6 @@ class TFakePlug : public IPagePlug {
   ~TFakePlug() override;
   uint32_t Socket() const override { return socket_; }
   void Add(web::NativeWidget child, int height, int position) override;
-  void SetHeight(web::NativeWidget child, int height) override;
   int HeightOf(web::NativeWidget child) const;
   void Remove(web::NativeWidget child) override;
   void SetVisible(web::NativeWidget child, bool visible) override;
