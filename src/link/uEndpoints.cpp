@@ -75,7 +75,11 @@ std::string NormalizeEndpoint(std::string_view value, std::string_view fallback)
   return scheme + std::string(rest);
 }
 
+std::string ReadEndpoint(rtl::TIniFile& ini, TEndpoint e) {
+  return NormalizeEndpoint(ini.ReadString(kEndpointsSection, EndpointKey(e), ""), EndpointDefault(e));
+}
+
 std::string ReadEndpoint(std::string_view folder, TEndpoint e) {
   rtl::TIniFile ini(rtl::PathJoin(folder, "User.ini"));
-  return NormalizeEndpoint(ini.ReadString(kEndpointsSection, EndpointKey(e), ""), EndpointDefault(e));
+  return ReadEndpoint(ini, e);
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/rtl/IniFiles.h"
+
 enum class TEndpoint {
   SearchBaidu,     // shell search box and start-page kind 1
   SearchGoogle,    // shell search box and start-page kind 2
@@ -35,3 +37,5 @@ std::string NormalizeEndpoint(std::string_view value, std::string_view fallback)
 // The endpoint as User.ini in folder sets it (the default when the file, the key or a usable
 // value is missing).
 std::string ReadEndpoint(std::string_view folder, TEndpoint e);
+// The same from a User.ini already open, so its other settings and the endpoints cost one read.
+std::string ReadEndpoint(rtl::TIniFile& ini, TEndpoint e);

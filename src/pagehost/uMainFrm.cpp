@@ -85,7 +85,7 @@ void TMainFrm::LoadConfig() {
   // Outside 6..72 points the default, as in the shell: a huge size would wrap in the layout.
   m_FontSize = ini.ReadInteger("FONT", "SIZE", 9, 6, 72);
   m_SkinPath = SafeSkinName(ini.ReadString("SKIN", "PATH", "Default"));
-  for (int i = 0; i < kEndpointCount; ++i) m_Endpoints[i] = ReadEndpoint(ProgramFolder(), static_cast<TEndpoint>(i));
+  for (int i = 0; i < kEndpointCount; ++i) m_Endpoints[i] = ReadEndpoint(ini, static_cast<TEndpoint>(i));
 }
 
 void TMainFrm::LoadStart() {

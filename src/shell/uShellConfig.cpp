@@ -47,11 +47,11 @@ void LoadConfig(std::string_view folder) {
     g_HistoryFile = ini.ReadString("OPTIONS", "URLCONFIG", kDefaultHistoryFile);
     g_FavoritesOption = ini.ReadBool("OPTIONS", "FAVORITES", false);
     g_SkinPath = SafeSkinName(ini.ReadString("SKIN", "PATH", kDefaultSkinPath));
+    g_SearchBaiduURL = ReadEndpoint(ini, TEndpoint::SearchBaidu);
+    g_SearchGoogleURL = ReadEndpoint(ini, TEndpoint::SearchGoogle);
+    g_SearchTaobaoURL = ReadEndpoint(ini, TEndpoint::SearchTaobao);
+    g_ConfigServer = ReadEndpoint(ini, TEndpoint::Config);
   }
-  g_SearchBaiduURL = ReadEndpoint(dir, TEndpoint::SearchBaidu);
-  g_SearchGoogleURL = ReadEndpoint(dir, TEndpoint::SearchGoogle);
-  g_SearchTaobaoURL = ReadEndpoint(dir, TEndpoint::SearchTaobao);
-  g_ConfigServer = ReadEndpoint(dir, TEndpoint::Config);
   {
     rtl::TIniFile ini(rtl::PathJoin(dir, "Config.ini"));
     g_CollectionURL = ini.ReadString("URL", "COLLECTION", kDefaultCollectionURL);
