@@ -22,14 +22,20 @@ std::string g_CacheFolder;
 // The hidden blank page whose web process the first page takes over (PrewarmEngine).
 WebKitWebView* g_WarmView = nullptr;
 
-// The first page is in the prewarmed process for good once its load has committed: the blank
-// page can go. Until then it keeps the process from ending for want of pages.
-void OnFirstPageLoadChanged(WebKitWebView* page, WebKitLoadEvent event, gpointer warm) {
-  if (event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED) return;
-  g_signal_handlers_disconnect_by_func(page, reinterpret_cast<gpointer>(OnFirstPageLoadChanged), warm);
+void ReleaseWarmView(GtkWidget* page, gpointer warm) {
+  g_signal_handlers_disconnect_by_data(page, warm);
   gtk_widget_destroy(GTK_WIDGET(warm));
   g_object_unref(warm);
 }
+
+// The first page is in the prewarmed process for good once its load has committed: the blank
+// page can go. Until then it keeps the process from ending for want of pages.
+void OnFirstPageLoadChanged(WebKitWebView* page, WebKitLoadEvent event, gpointer warm) {
+  if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) ReleaseWarmView(GTK_WIDGET(page), warm);
+}
+
+// A first page closed before it committed takes the blank page with it.
+void OnFirstPageDestroyed(GtkWidget* page, gpointer warm) { ReleaseWarmView(page, warm); }
 
 }  // namespace
 
@@ -84,6 +90,7 @@ WebKitWebView* NewPageView() {
   WebKitWebView* page = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", warm, "settings", SharedSettings(), nullptr));
   g_signal_connect(page, "load-changed", G_CALLBACK(OnFirstPageLoadChanged), warm);
+  g_signal_connect(page, "destroy", G_CALLBACK(OnFirstPageDestroyed), warm);
   return page;
 }
 

@@ -195,6 +195,25 @@ TEST(WebPrewarmTest, TheFirstPageLoadsInThePrewarmedWebProcessWithAnEmptyHistory
   EXPECT_TRUE(WaitUntil([&] { return rec2.finished > 0 && rec2.title == "Fixture Title"; }));
 }
 
+TEST(WebPrewarmTest, AFirstPageClosedBeforeItsCommitLeavesNoWebProcessBehind) {
+  TFixtureServer server;
+  server.Add("/title.html", kTitlePage);
+  const std::set<int> before = WebProcesses();
+  web::PrewarmEngine();
+  ASSERT_TRUE(WaitUntil([&] { return WebProcesses().size() > before.size(); })) << "no prewarmed web process";
+  {
+    server.Hold("/title.html");
+    TWebBrowser browser;
+    TTestWindow window(GTK_WIDGET(browser.Widget()));
+    gtk_widget_show(GTK_WIDGET(browser.Widget()));
+    browser.Navigate(server.URL("/title.html"));
+    ASSERT_TRUE(WaitUntil([&] { return server.Hits("/title.html") > 0; }));
+  }
+  server.Release();
+  // The blank page that kept the process went with the page: nothing keeps it any more.
+  EXPECT_TRUE(WaitUntil([&] { return WebProcesses() == before; }, 20)) << "the prewarmed web process stayed";
+}
+
 TEST_F(WebBrowserTest, WebContextKeepsItsFoldersBesideThePrograms) {
   EXPECT_EQ(web::WebDataFolder(), rtl::ProgramFolder() + "/WebData");
   EXPECT_EQ(web::WebCacheFolder(), rtl::ProgramFolder() + "/WebCache");
