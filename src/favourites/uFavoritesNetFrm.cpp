@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "platform/rtl/Strings.h"
-#include "shell/uShellConfig.h"
+#include "dialogs/uUserFont.h"
 #include "skin/uSkinControl.h"
 
 namespace favourites {

@@ -14,8 +14,6 @@
 #define QELM_VERSION ""
 #endif
 
-std::string g_FontName = kDefaultFontName;
-int g_FontSize = kDefaultFontSize;
 std::string g_SkinPath = kDefaultSkinPath;
 std::string g_IcoCacheDir = kDefaultIcoCacheDir;
 std::string g_HistoryFile = kDefaultHistoryFile;

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "dialogs/uUserFont.h"
+
 // Page settings sent to the page host in the Login reply.
 enum TNewPage : uint8_t { npCurr, npNew };
 struct TConfig {
@@ -15,9 +17,8 @@ struct TConfig {
   uint16_t Percentage = 0;  // never set by the shell
 };
 
-// Filled by LoadConfig; live until the process ends. Window thread only.
-extern std::string g_FontName;      // User.ini [FONT] NAME
-extern int g_FontSize;              // User.ini [FONT] SIZE
+// Filled by LoadConfig (with the user's font, dialogs/uUserFont.h); live until the process ends.
+// Window thread only.
 extern std::string g_SkinPath;      // User.ini [SKIN] PATH
 extern std::string g_IcoCacheDir;   // User.ini [OPTIONS] ICOCACHE
 extern std::string g_HistoryFile;   // User.ini [OPTIONS] URLCONFIG
@@ -40,11 +41,6 @@ extern std::string g_SearchGoogleURL;
 extern std::string g_SearchTaobaoURL;
 
 // Built-in values of the settings a missing file or key leaves unset.
-inline constexpr char kDefaultFontName[] = "宋体";
-inline constexpr int kDefaultFontSize = 9;
-// Font sizes outside this range take the default: a huge one would wrap in the text layout.
-inline constexpr int kMinFontSize = 6;
-inline constexpr int kMaxFontSize = 72;
 inline constexpr char kDefaultSkinPath[] = "Default";
 inline constexpr char kDefaultIcoCacheDir[] = "IcoCache";
 inline constexpr char kDefaultHistoryFile[] = "Recent.ini";
