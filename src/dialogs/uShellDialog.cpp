@@ -1,11 +1,10 @@
-#include "shell/uShellDialog.h"
+#include "dialogs/uShellDialog.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/rtl/Strings.h"
-#include "shell/uMainFrm.h"
-#include "shell/uShellConfig.h"
-#include "shell/uShellRes.h"
+#include "dialogs/uUserFont.h"
 #include "skin/uSkinControl.h"
 
 namespace {
@@ -13,6 +12,8 @@ namespace {
 int Cell(uint8_t cell) { return cell == 255 ? -1 : int(cell); }
 
 constexpr char kCloseHint[] = "关闭";
+
+vcl::TForm* g_MainWindow = nullptr;
 
 }  // namespace
 
@@ -48,8 +49,11 @@ bool TShellDialog::IsInRect(int X, int Y, const vcl::TRect& r) {
   return r.Left < X && X < r.Right && r.Top < Y && Y < r.Bottom;
 }
 
+void TShellDialog::SetMainWindow(vcl::TForm* window) { g_MainWindow = window; }
+vcl::TForm* TShellDialog::MainWindow() { return g_MainWindow; }
+
 void TShellDialog::SetOwnerWindow(vcl::TForm* owner) {
-  if (!owner) owner = MainFrm;
+  if (!owner) owner = g_MainWindow;
   if (owner != this) SetOwnerForm(owner);
 }
 
@@ -167,15 +171,17 @@ void TShellDialog::DragForm(int X, int Y, vcl::TShiftState Shift) {
 
 // ---- one-button boxes -----------------------------------------------------------------------------
 
-TOneButtonDialog::TOneButtonDialog(TDialogCells cells) : TShellDialog(373, 156, SHELL_CAPTION, cells) {
+TOneButtonDialog::TOneButtonDialog(const std::string& caption, TDialogCells cells, IGPBitmap logo,
+                                   IGPBitmap picture)
+    : TShellDialog(373, 156, caption, cells) {
   CaptionLabel.SetBounds(39, 9, 240, 17);
-  CaptionLabel.SetCaption(SHELL_CAPTION);
+  CaptionLabel.SetCaption(caption);
   Image1.SetParent(this);
   Image1.SetBounds(5, 4, 24, 24);
-  Image1.SetPicture(ResPicture("logo"));
+  Image1.SetPicture(std::move(logo));
   Image2.SetParent(this);
   Image2.SetBounds(40, 42, 48, 48);
-  Image2.SetPicture(ResPicture("prompt"));
+  Image2.SetPicture(std::move(picture));
   OKBut.SetParent(this);
   OKBut.SetBounds(273, 118, 76, 20);
   OKBut.SetCaption("确 定");
@@ -185,37 +191,15 @@ TOneButtonDialog::TOneButtonDialog(TDialogCells cells) : TShellDialog(373, 156, 
   AddPushButton(OKBut, true);
 }
 
-TPromptFrm::TPromptFrm() : TOneButtonDialog(TDialogCells::BackButton) {
-  SetName("PromptFrm");
-  RzLabel1.SetParent(this);
-  RzLabel1.SetBounds(101, 53, 248, 17);
-  RzLabel1.SetCaption(TAboutFrm::VersionLine(""));
-  AddLabel(RzLabel1);
-  InitDialog();
-}
+// ---- the question ----------------------------------------------------------------------------------
 
-void TPromptFrm::SetShowCaption(const std::string& text) {
-  FShowCaption = text;
-  RzLabel1.SetCaption(text);
-}
-
-void TPromptFrm::SetParentHandle(vcl::HWND handle) {
-  m_ParentHandle = handle;
-  vcl::TForm* owner = nullptr;
-  if (handle && vcl::Application)
-    for (vcl::TForm* f : vcl::Application->Forms())
-      if (f->Handle() == handle) owner = f;
-  SetOwnerWindow(owner);
-}
-
-// ---- TSelectFrm -----------------------------------------------------------------------------------
-
-TQuestionDialog::TQuestionDialog(const char* name, int labelLeft, const char* yesCaption, const char* noCaption)
+TQuestionDialog::TQuestionDialog(const char* name, int labelLeft, const char* yesCaption, const char* noCaption,
+                                 IGPBitmap logo)
     : TShellDialog(372, 152, "Vantri浏览器", TDialogCells::BackButton) {
   SetName(name);
   Image2.SetParent(this);
   Image2.SetBounds(10, 4, 24, 24);
-  Image2.SetPicture(ResPicture("logo"));
+  Image2.SetPicture(std::move(logo));
   CaptionLabel.SetBounds(44, 9, 240, 17);
   CaptionLabel.SetCaption("Vantri浏览器");
   RzLabel1.SetParent(this);
@@ -232,73 +216,4 @@ TQuestionDialog::TQuestionDialog(const char* name, int labelLeft, const char* ye
   AddLabel(RzLabel1);
   AddPushButton(OKBut, true);
   AddPushButton(CancelBut, false);
-}
-
-TSelectFrm::TSelectFrm() : TQuestionDialog("SelectFrm", 44, "是", "否") {
-  OKBut.OnClick = [this](vcl::TObject*) { OKButClick(); };
-  CancelBut.OnClick = [this](vcl::TObject*) { CancelButClick(); };
-  CloseBut.OnClick = [this](vcl::TObject*) { CloseButClick(); };
-  SelectTimer.SetEnabled(false);
-  SelectTimer.SetInterval(1000);
-  SelectTimer.OnTimer = [this](vcl::TObject*) { SelectTimerTimer(); };
-  InitDialog();
-}
-
-void TSelectFrm::ShowCaption() {
-  RzLabel1.SetCaption(FSelectCaption);
-  OKBut.SetCaption("是(" + std::to_string(FSelectMaxCount) + ")");
-  iCurrTimer = FSelectMaxCount;
-  m_Answered = false;
-  SelectTimer.SetEnabled(true);
-}
-
-void TSelectFrm::SelectTimerTimer() {
-  --iCurrTimer;
-  if (iCurrTimer > 0) {
-    OKBut.SetCaption("是(" + std::to_string(iCurrTimer) + ")");
-    return;
-  }
-  Answer(true);
-}
-
-void TSelectFrm::SendMsgToParent(bool bOK) {
-  if (FSelectParentHandle == 0) return;
-  vcl::PostMessage(FSelectParentHandle, FSelectMsgID, bOK ? 1 : 0, 0);
-}
-
-void TSelectFrm::OKButClick() { Answer(true); }
-void TSelectFrm::CancelButClick() { Answer(false); }
-
-void TSelectFrm::Answer(bool bOK) {
-  // One answer per showing, whichever of the countdown and the buttons comes first.
-  if (!m_Answered) SendMsgToParent(bOK);
-  m_Answered = true;
-  SelectTimer.SetEnabled(false);
-  Hide();
-}
-
-// ---- TAboutFrm ------------------------------------------------------------------------------------
-
-std::string TAboutFrm::VersionLine(const std::string& currVer) {
-  std::string line = kAboutVersionFormat;
-  line.replace(line.find("%s"), 2, currVer);
-  return line;
-}
-
-TAboutFrm::TAboutFrm(const std::string& currVer)
-    : TOneButtonDialog(TDialogCells::NormalButton), m_CurrVer(currVer) {
-  SetName("AboutFrm");
-  RzLabel1.SetParent(this);
-  RzLabel1.SetBounds(101, 50, 260, 17);
-  RzLabel2.SetParent(this);
-  RzLabel2.SetBounds(101, 76, 260, 17);
-  RzLabel2.SetCaption("kvt3391工作室");
-  AddDragControl(CaptionLabel);
-  InitDialog();
-  // The about box's labels keep their own font.
-  for (TShellLabel* l : {&CaptionLabel, &RzLabel1, &RzLabel2}) {
-    l->Font().SetName("宋体");
-    l->Font().SetHeight(-12);
-  }
-  RzLabel1.SetCaption(VersionLine(m_CurrVer));
 }

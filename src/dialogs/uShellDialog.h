@@ -1,9 +1,7 @@
-// The shell's small dialogs: one family of borderless, skinned windows (TShellDialog) and the
-// three members every part of the shell uses: the one-button message box TPromptFrm, the yes/no
-// confirmation TSelectFrm that answers yes by itself after a countdown, and the about box
-// TAboutFrm. The set-as-default dialog, the upgrade dialog, the favourites dialogs and the skin
-// chooser derive from TShellDialog too.
-//
+// The dialog family of the shell and the favourites: borderless, skinned windows (TShellDialog)
+// and the two layouts its small boxes share (TOneButtonDialog, TQuestionDialog). The shell's
+// message box, yes/no question and about box (shell/uMessageFrms.h), the set-as-default dialog,
+// the upgrade dialog, the skin chooser and the favourites dialogs derive from it.//
 // What the family gives a dialog:
 //  - the window: borderless, centred on the screen, transient for its owner window (the main
 //    window unless told otherwise) and, unless the dialog says no, kept above other windows;
@@ -31,7 +29,7 @@
 #include "controls/LumoSkinPanel.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
-#include "shell/uShellChrome.h"
+#include "controls/ShellPieces.h"
 
 // Which cells a dialog's push buttons take: entries [1] and [2] of the toolbar's back button's
 // state list, or of [normal] sysbtn's.
@@ -46,6 +44,10 @@ class TShellDialog : public vcl::TForm {
 
   // The owner window the dialog stays above and is transient for; null: the main window.
   void SetOwnerWindow(vcl::TForm* owner);
+  // The main window every dialog without an owner of its own is transient for; set by the shell's
+  // main window while it lives.
+  static void SetMainWindow(vcl::TForm* window);
+  static vcl::TForm* MainWindow();
 
   // The skin pass (backdrop, close button, push buttons); without a loaded skin nothing changes.
   void ApplyDialogSkin();
@@ -93,7 +95,7 @@ class TShellDialog : public vcl::TForm {
 
 // The layout the message box and the about box share: 373 x 156, the logo (Image1) and the
 // caption at the top left, the big picture (Image2) at the left, "确 定" (OKBut) bottom right;
-// OK and the close button hide the box.
+// OK and the close button hide the box. The caption and both pictures are the derived box's.
 class TOneButtonDialog : public TShellDialog {
  public:
   void OKButClick() { Hide(); }
@@ -103,35 +105,14 @@ class TOneButtonDialog : public TShellDialog {
   TLumoIcoButton OKBut;
 
  protected:
-  explicit TOneButtonDialog(TDialogCells cells);
+  TOneButtonDialog(const std::string& caption, TDialogCells cells, IGPBitmap logo, IGPBitmap picture);
 };
 
-// One message and an OK button. The main window keeps one (TMainFrm::ShowPrompt).
-class TPromptFrm : public TOneButtonDialog {
- public:
-  TPromptFrm();
+// ---- the question ------------------------------------------------------------------------------
 
-  const std::string& ShowCaption() const { return FShowCaption; }
-  void SetShowCaption(const std::string& text);
-  // The owner window's handle; 0: the main window. Applied at once.
-  vcl::HWND ParentHandle() const { return m_ParentHandle; }
-  void SetParentHandle(vcl::HWND handle);
-
-  TShellLabel RzLabel1;
-
- private:
-  std::string FShowCaption;
-  vcl::HWND m_ParentHandle = 0;
-};
-
-// ---- the confirmation -----------------------------------------------------------------------
-
-// Asks a yes/no question; answers yes by itself after SelectMaxCount seconds. The answer is
-// posted once per showing: SelectMsgID to SelectParentHandle, wParam 1 (yes) or 0 (no), lParam 0.
-// Callers: set the four properties, Show(), then ShowCaption().
 // The layout the yes/no questions share: 372 x 152, the logo and the caption at the top left,
 // the question (RzLabel1) in the middle, yes (OKBut) and no (CancelBut) at the bottom right.
-// The derived dialog binds the buttons and calls InitDialog.
+// The derived dialog gives the logo, binds the buttons and calls InitDialog.
 class TQuestionDialog : public TShellDialog {
  public:
   TShellImage Image2;
@@ -139,54 +120,5 @@ class TQuestionDialog : public TShellDialog {
   TLumoIcoButton OKBut, CancelBut;
 
  protected:
-  TQuestionDialog(const char* name, int labelLeft, const char* yesCaption, const char* noCaption);
-};
-
-class TSelectFrm : public TQuestionDialog {
- public:
-  TSelectFrm();
-
-  const std::string& SelectCaption() const { return FSelectCaption; }
-  void SetSelectCaption(const std::string& v) { FSelectCaption = v; }
-  int SelectMaxCount() const { return FSelectMaxCount; }
-  void SetSelectMaxCount(int v) { FSelectMaxCount = v; }
-  uint32_t SelectMsgID() const { return FSelectMsgID; }
-  void SetSelectMsgID(uint32_t v) { FSelectMsgID = v; }
-  vcl::HWND SelectParentHandle() const { return FSelectParentHandle; }
-  void SetSelectParentHandle(vcl::HWND v) { FSelectParentHandle = v; }
-
-  // The question on the label, "是(n)" on the yes button, and the countdown started.
-  void ShowCaption();
-  void SendMsgToParent(bool bOK);
-  void OKButClick();
-  void CancelButClick();
-  void CloseButClick() { CancelButClick(); }
-  void SelectTimerTimer();
-
-  vcl::TTimer SelectTimer;
-  int iCurrTimer = 0;
-
- private:
-  void Answer(bool bOK);
-  std::string FSelectCaption;
-  int FSelectMaxCount = 0;
-  uint32_t FSelectMsgID = 0;
-  vcl::HWND FSelectParentHandle = 0;
-  bool m_Answered = true;  // until ShowCaption starts a showing
-};
-
-// ---- the about box ----------------------------------------------------------------------------
-
-inline constexpr char kAboutVersionFormat[] = "Vantri浏览器1.0（%s）版";
-
-class TAboutFrm : public TOneButtonDialog {
- public:
-  // currVer: the program's version text ("a.b.c.d", empty when it has none).
-  explicit TAboutFrm(const std::string& currVer);
-
-  // The version line for a version text.
-  static std::string VersionLine(const std::string& currVer);
-
-  std::string m_CurrVer;
-  TShellLabel RzLabel1, RzLabel2;
+  TQuestionDialog(const char* name, int labelLeft, const char* yesCaption, const char* noCaption, IGPBitmap logo);
 };

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "shell/uShellDialog.h"
+#include "dialogs/uShellDialog.h"
 
 class TFavoritesDialog : public TShellDialog {
  protected:

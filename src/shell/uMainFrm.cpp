@@ -16,7 +16,7 @@
 #include "platform/rtl/Trace.h"
 #include "shell/uAddressFrm.h"
 #include "favourites/uFavoritesThread.h"
-#include "shell/uShellDialog.h"
+#include "shell/uMessageFrms.h"
 #include "shell/uSetDefaultFrm.h"
 #include "shell/uShellMessage.h"
 #include "shell/uUpgradeFrm.h"
@@ -45,6 +45,7 @@ const char* FatalText(uintptr_t kind) {
 TMainFrm::TMainFrm(TMainFrmOptions options)
     : m_Options(std::move(options)) {
   MainFrm = this;
+  TShellDialog::SetMainWindow(this);
   SetHandle(vcl::TForm::Handle());
   m_ProgramFolder = m_Options.ProgramFolder.empty() ? rtl::ProgramFolder() : m_Options.ProgramFolder;
   m_TabList.SetName("m_TabList");
@@ -107,6 +108,7 @@ TMainFrm::~TMainFrm() {
     vcl::Application->OnDeactivate = nullptr;
   }
   if (MainFrm == this) MainFrm = nullptr;
+  if (TShellDialog::MainWindow() == this) TShellDialog::SetMainWindow(nullptr);
 }
 
 // ---- start-up ------------------------------------------------------------------------------

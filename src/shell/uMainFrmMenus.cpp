@@ -8,7 +8,7 @@
 #include "platform/rtl/System.h"
 #include "platform/rtl/Trace.h"
 #include "shell/uMainFrm.h"
-#include "shell/uShellDialog.h"
+#include "shell/uMessageFrms.h"
 #include "shell/uSkinFrm.h"
 
 namespace {

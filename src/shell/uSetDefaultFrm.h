@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "shell/uShellDialog.h"
+#include "dialogs/uShellDialog.h"
 
 class TSetDefaultFrm : public TQuestionDialog {
  public:

@@ -15,7 +15,7 @@
 #include "core/uList.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/ScrollBox.h"
-#include "shell/uShellDialog.h"
+#include "dialogs/uShellDialog.h"
 
 // One listed skin; owned by TSkinFrm::m_SkinList.
 struct TSkinRecord {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/uShellDialog.h"
+#include "dialogs/uShellDialog.h"
 
 class TMainFrm;
 

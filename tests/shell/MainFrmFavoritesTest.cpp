@@ -16,7 +16,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Headless.h"
 #include "shell/uMainFrm.h"
-#include "shell/uShellDialog.h"
+#include "shell/uMessageFrms.h"
 #include "skin/uSkinControl.h"
 #include "support/TestSkin.h"
 

@@ -10,7 +10,7 @@
 
 #include "NavFixture.h"
 #include "platform/rtl/TextFields.h"
-#include "shell/uShellDialog.h"
+#include "shell/uMessageFrms.h"
 #include "shell/uSkinFrm.h"
 
 namespace hl = vcl::headless;

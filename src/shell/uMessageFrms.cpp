@@ -1,0 +1,104 @@
+#include "shell/uMessageFrms.h"
+
+#include <string>
+
+#include "shell/uMainThread.h"
+#include "shell/uShellRes.h"
+
+// ---- the message box ---------------------------------------------------------------------------
+
+TPromptFrm::TPromptFrm()
+    : TOneButtonDialog(SHELL_CAPTION, TDialogCells::BackButton, ResPicture("logo"), ResPicture("prompt")) {
+  SetName("PromptFrm");
+  RzLabel1.SetParent(this);
+  RzLabel1.SetBounds(101, 53, 248, 17);
+  RzLabel1.SetCaption(TAboutFrm::VersionLine(""));
+  AddLabel(RzLabel1);
+  InitDialog();
+}
+
+void TPromptFrm::SetShowCaption(const std::string& text) {
+  FShowCaption = text;
+  RzLabel1.SetCaption(text);
+}
+
+void TPromptFrm::SetParentHandle(vcl::HWND handle) {
+  m_ParentHandle = handle;
+  vcl::TForm* owner = nullptr;
+  if (handle && vcl::Application)
+    for (vcl::TForm* f : vcl::Application->Forms())
+      if (f->Handle() == handle) owner = f;
+  SetOwnerWindow(owner);
+}
+
+// ---- TSelectFrm -----------------------------------------------------------------------------------
+
+TSelectFrm::TSelectFrm() : TQuestionDialog("SelectFrm", 44, "是", "否", ResPicture("logo")) {
+  OKBut.OnClick = [this](vcl::TObject*) { OKButClick(); };
+  CancelBut.OnClick = [this](vcl::TObject*) { CancelButClick(); };
+  CloseBut.OnClick = [this](vcl::TObject*) { CloseButClick(); };
+  SelectTimer.SetEnabled(false);
+  SelectTimer.SetInterval(1000);
+  SelectTimer.OnTimer = [this](vcl::TObject*) { SelectTimerTimer(); };
+  InitDialog();
+}
+
+void TSelectFrm::ShowCaption() {
+  RzLabel1.SetCaption(FSelectCaption);
+  OKBut.SetCaption("是(" + std::to_string(FSelectMaxCount) + ")");
+  iCurrTimer = FSelectMaxCount;
+  m_Answered = false;
+  SelectTimer.SetEnabled(true);
+}
+
+void TSelectFrm::SelectTimerTimer() {
+  --iCurrTimer;
+  if (iCurrTimer > 0) {
+    OKBut.SetCaption("是(" + std::to_string(iCurrTimer) + ")");
+    return;
+  }
+  Answer(true);
+}
+
+void TSelectFrm::SendMsgToParent(bool bOK) {
+  if (FSelectParentHandle == 0) return;
+  vcl::PostMessage(FSelectParentHandle, FSelectMsgID, bOK ? 1 : 0, 0);
+}
+
+void TSelectFrm::OKButClick() { Answer(true); }
+void TSelectFrm::CancelButClick() { Answer(false); }
+
+void TSelectFrm::Answer(bool bOK) {
+  // One answer per showing, whichever of the countdown and the buttons comes first.
+  if (!m_Answered) SendMsgToParent(bOK);
+  m_Answered = true;
+  SelectTimer.SetEnabled(false);
+  Hide();
+}
+
+// ---- TAboutFrm ------------------------------------------------------------------------------------
+
+std::string TAboutFrm::VersionLine(const std::string& currVer) {
+  std::string line = kAboutVersionFormat;
+  line.replace(line.find("%s"), 2, currVer);
+  return line;
+}
+
+TAboutFrm::TAboutFrm(const std::string& currVer)
+    : TOneButtonDialog(SHELL_CAPTION, TDialogCells::NormalButton, ResPicture("logo"), ResPicture("prompt")),
+      m_CurrVer(currVer) {
+  SetName("AboutFrm");
+  RzLabel1.SetParent(this);
+  RzLabel1.SetBounds(101, 50, 260, 17);
+  RzLabel2.SetParent(this);
+  RzLabel2.SetBounds(101, 76, 260, 17);
+  RzLabel2.SetCaption("kvt3391工作室");
+  AddDragControl(CaptionLabel);
+  InitDialog();
+  // The about box's labels keep their own font.
+  for (TShellLabel* l : {&CaptionLabel, &RzLabel1, &RzLabel2}) {
+    l->Font().SetName("宋体");
+    l->Font().SetHeight(-12);
+  }
+  RzLabel1.SetCaption(VersionLine(m_CurrVer));
+}
