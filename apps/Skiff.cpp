@@ -1,4 +1,4 @@
 // Skiff: the hidden page host that renders every tab's page inside Qelm's window.
 #include "pagehost/uSkiffMain.h"
 
-int main(int argc, char** argv) { return SkiffMain(argc, argv); }
+int main(int argc, char** argv) { return pagehost::SkiffMain(argc, argv); }

@@ -7,6 +7,8 @@
 #include "pagehost/uStartFrm.h"
 #include "platform/vcl/Headless.h"
 
+using namespace pagehost;
+
 namespace {
 
 // A plug that holds nothing: the page only needs somewhere to go.

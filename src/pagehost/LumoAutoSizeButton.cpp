@@ -3,6 +3,8 @@
 #include "controls/NineGrid.h"
 #include "controls/SkinnedStyle.h"
 
+namespace pagehost {
+
 TLumoAutoSizeButton::TLumoAutoSizeButton() = default;
 
 void TLumoAutoSizeButton::TextChanged() {
@@ -31,3 +33,5 @@ void TLumoAutoSizeButton::Paint() {
   // 8.
   ShowOffscreen();
 }
+
+}  // namespace pagehost

@@ -7,6 +7,8 @@
 
 #include "controls/LumoButton.h"
 
+namespace pagehost {
+
 class TLumoAutoSizeButton : public TLumoButtonBase {
  public:
   TLumoAutoSizeButton();
@@ -30,3 +32,5 @@ class TLumoAutoSizeButton : public TLumoButtonBase {
   vcl::TRect fDivisionRect;
   vcl::TRect fLastCaptionRect;
 };
+
+}  // namespace pagehost

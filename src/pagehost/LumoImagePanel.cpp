@@ -2,6 +2,8 @@
 
 #include "platform/rtl/System.h"
 
+namespace pagehost {
+
 TLumoImagePanel::TLumoImagePanel() : FBmp(std::make_unique<vcl::TBitmap>()) {
   SetBounds(0, 0, 75, 25);
   ControlStyle().Exclude(vcl::csOpaque);
@@ -57,3 +59,5 @@ void TLumoImagePanel::Paint() {
   }
   Canvas()->CopyRect(client, canvas, client);
 }
+
+}  // namespace pagehost

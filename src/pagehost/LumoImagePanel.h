@@ -10,6 +10,8 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Graphics.h"
 
+namespace pagehost {
+
 class TLumoImagePanel : public vcl::TGraphicControl {
  public:
   TLumoImagePanel();
@@ -49,3 +51,5 @@ class TLumoImagePanel : public vcl::TGraphicControl {
   bool fAutoSize = true;
   int fAlphaDrawImg = 100;
 };
+
+}  // namespace pagehost

@@ -4,6 +4,8 @@
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
 
+namespace pagehost {
+
 TLumoSquaredPanel::TLumoSquaredPanel() : FBmp(std::make_unique<vcl::TBitmap>()) {
   gp::InitFonts();
   SetBounds(0, 0, 75, 25);
@@ -103,3 +105,5 @@ void TLumoSquaredPanel::MouseLeave() {
   fState = tpsNormal;
   Invalidate();
 }
+
+}  // namespace pagehost

@@ -16,6 +16,8 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Graphics.h"
 
+namespace pagehost {
+
 enum TPanelState { tpsNormal, tpsHot };
 
 class TLumoSquaredPanel : public vcl::TGraphicControl {
@@ -74,3 +76,5 @@ class TLumoSquaredPanel : public vcl::TGraphicControl {
   vcl::TRect fNormalRect, fHotRect, fURLRect, fTitleRect;
   bool fDivisionImg = false;
 };
+
+}  // namespace pagehost

@@ -5,6 +5,8 @@
 #include "controls/LumoButton.h"
 #include "controls/SkinnedStyle.h"
 
+namespace pagehost {
+
 TLumoURLButton::TLumoURLButton() : FBmp(std::make_unique<vcl::TBitmap>()) {
   gp::InitFonts();
   SetBounds(0, 0, 75, 25);
@@ -118,3 +120,5 @@ void TLumoURLButton::MouseDown(vcl::TMouseButton button, vcl::TShiftState shift,
   if (button == vcl::mbLeft && Enabled()) SetState(bsURLDown);
   vcl::TGraphicControl::MouseDown(button, shift, x, y);
 }
+
+}  // namespace pagehost

@@ -14,6 +14,8 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Graphics.h"
 
+namespace pagehost {
+
 enum TURLButtonState { bsURLUp, bsURLDisabled, bsURLDown };
 using TOnMouseEnter = vcl::TNotifyEvent;
 using TOnMouseLeave = vcl::TNotifyEvent;
@@ -84,3 +86,5 @@ class TLumoURLButton : public vcl::TGraphicControl {
   TTextLayout fLayout = tlTop;
   bool fCaptionShow = true, fAutoSize = true, fCenter = true, fButtonDownOff = false;
 };
+
+}  // namespace pagehost

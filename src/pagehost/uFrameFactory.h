@@ -13,6 +13,9 @@
 #include "platform/web/WebBrowser.h"
 
 // The events of a page control, as the frame wires them (see web::TWebBrowser for each).
+
+namespace pagehost {
+
 struct TPageEvents {
   std::function<void(const std::string& title)> OnTitleChanged;
   std::function<void(const std::string& url)> OnAddressChanged;
@@ -110,3 +113,5 @@ class IFrameFactory {
   virtual std::unique_ptr<IPageView> CreatePage() = 0;
   virtual IPageDesktop& Desktop() = 0;
 };
+
+}  // namespace pagehost

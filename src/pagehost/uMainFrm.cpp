@@ -12,6 +12,8 @@
 #include "platform/rtl/Trace.h"
 #include "skin/uSkinControl.h"
 
+namespace pagehost {
+
 namespace {
 
 void DisposeStart(void* item) { delete static_cast<PStartRecord>(item); }
@@ -454,3 +456,5 @@ void TMainFrm::MsgBrFind(int32_t TabID) {
   PBrRecord record = FindBr(TabID);
   if (record && record->Style == tttURL && record->URLFrm) vcl::PostMessage(record->URLFrm->Handle(), WM_BR_FIND);
 }
+
+}  // namespace pagehost

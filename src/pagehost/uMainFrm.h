@@ -21,6 +21,8 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 
+namespace pagehost {
+
 class TMainFrm;
 
 // What the host form is started with.
@@ -146,3 +148,5 @@ class TMainFrm : public vcl::TForm, public pagehost::IHostForm {
   std::unique_ptr<IPageHostLink> m_Link;
   std::unique_ptr<vcl::TTimer> m_CloseTimer;
 };
+
+}  // namespace pagehost

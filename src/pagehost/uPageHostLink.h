@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace pagehost {
+
 class IPageHostLink {
  public:
   virtual ~IPageHostLink() = default;
@@ -27,3 +29,5 @@ class IPageHostLink {
   virtual void IPC_DownloadComplete(int32_t TabID) = 0;
   virtual void IPC_KillAD(int32_t TabID, const std::string& ADURL) = 0;
 };
+
+}  // namespace pagehost

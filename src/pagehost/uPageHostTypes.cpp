@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+namespace pagehost {
+
 std::string CutURLField(std::string_view utf8) { return rtl::CutToUtf16Units(utf8, BR_URL_UNITS); }
 
 std::string ReadURLField(const char16_t* field, size_t units) {
@@ -32,3 +34,5 @@ TBrRecord::~TBrRecord() {
   StartFrm.reset();
   Plug.reset();
 }
+
+}  // namespace pagehost

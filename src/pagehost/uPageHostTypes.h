@@ -12,6 +12,8 @@
 #include "platform/vcl/Messages.h"
 #include "link/uIPCDefine.h"
 
+namespace pagehost {
+
 class IPagePlug;
 class TURLFrm;
 class TStartFrm;
@@ -75,10 +77,6 @@ using PStartRecord = TStartRecord*;
 
 // ---- blocks the link thread posts to the host form (its own unit declares them) -------------
 
-using pagehost::TOpenURLBlock;
-using pagehost::TShowHideBlock;
-using pagehost::TStartBlock;
-
 // ---- window messages ------------------------------------------------------------------------
 
 // Host form <- link thread: WM_IPC_BASE + MainMsg of the command.
@@ -108,3 +106,5 @@ inline constexpr vcl::UINT WM_BR_CONFIG = WM_IPC_BASE + IPC_Config;        // $2
 inline constexpr vcl::UINT WM_FRM_SHOW = vcl::WM_USER + 5001;       // $1789 MsgShowFrm
 inline constexpr vcl::UINT WM_FRM_HIDE = vcl::WM_USER + 5002;       // $178A MsgHideFrm
 inline constexpr vcl::UINT WM_FRM_BLOCKMOVE = vcl::WM_USER + 5003;  // $178B MsgBlockMove
+
+}  // namespace pagehost

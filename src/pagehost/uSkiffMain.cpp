@@ -8,6 +8,8 @@
 #include "platform/vcl/Forms.h"
 #include "platform/web/Toolkit.h"
 
+namespace pagehost {
+
 namespace {
 
 class TMainThreadLink : public IPageHostLink {
@@ -88,3 +90,5 @@ int SkiffMain(int argc, char** argv) {
   }
   return result;
 }
+
+}  // namespace pagehost

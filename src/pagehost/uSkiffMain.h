@@ -11,7 +11,12 @@
 
 // The link thread behind the frames' senders: created and started (connect, log in) at once;
 // g_MainThread names it while it lives.
+
+namespace pagehost {
+
 std::unique_ptr<IPageHostLink> StartMainThreadLink(TMainFrm& form, const std::string& session, int32_t port);
 
 // The whole program: 0 after a normal end, 1 when it could not start.
 int SkiffMain(int argc, char** argv);
+
+}  // namespace pagehost

@@ -7,6 +7,8 @@
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
 
+namespace pagehost {
+
 namespace {
 
 // ---- the designed form ------------------------------------------------------------------------
@@ -414,3 +416,5 @@ void TStartFrm::RecommendPanelOnClick(vcl::TObject* Sender) {
 void TStartFrm::ScrollBoxBackClick() {
   if (LinkUsableAndHot()) m_Host.UsableLink()->IPC_MostTop();
 }
+
+}  // namespace pagehost

@@ -27,6 +27,8 @@
 #include "platform/vcl/ScrollBox.h"
 #include "platform/vcl/StdCtrls.h"
 
+namespace pagehost {
+
 class TMainFrm;
 
 // One tile of the page.
@@ -102,3 +104,5 @@ class TStartFrm : public vcl::TEmbeddedForm {
   TMainFrm& m_Host;
   IPagePlug& m_Plug;
 };
+
+}  // namespace pagehost

@@ -10,6 +10,8 @@
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
 
+namespace pagehost {
+
 namespace {
 
 // On the page's usual white background.
@@ -396,3 +398,5 @@ std::vector<std::string> SourceViewerArgv(IPageDesktop& desktop, const std::stri
   }
   return {};
 }
+
+}  // namespace pagehost

@@ -26,6 +26,8 @@
 #include "platform/vcl/Label.h"
 #include "platform/vcl/StdCtrls.h"
 
+namespace pagehost {
+
 class TMainFrm;
 
 // The result kind of a search; nothing depends on it.
@@ -174,3 +176,5 @@ std::string GetPictureName(const std::string& url);
 // The command line that shows a text file: xdg-open when it is on PATH, else the first text
 // editor found there; empty when there is none.
 std::vector<std::string> SourceViewerArgv(IPageDesktop& desktop, const std::string& file);
+
+}  // namespace pagehost

@@ -9,6 +9,8 @@
 #include "platform/rtl/Strings.h"
 #include "skin/uSkinControl.h"
 
+namespace pagehost {
+
 namespace {
 
 constexpr int kFindBarHeight = 35;
@@ -303,3 +305,5 @@ void TURLFrm::FirstButClick() {
   const std::string text = FindEdt.Text();
   if (!rtl::Trim(text).empty()) FindToBegin(text);
 }
+
+}  // namespace pagehost

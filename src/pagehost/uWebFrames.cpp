@@ -12,6 +12,8 @@
 #include "platform/web/PagePlug.h"
 #include "platform/web/WebBrowser.h"
 
+namespace pagehost {
+
 namespace {
 
 class TWebPageView : public IPageView {
@@ -177,3 +179,5 @@ class TWebFrameFactory : public IFrameFactory {
 }  // namespace
 
 std::unique_ptr<IFrameFactory> CreateWebFrameFactory() { return std::make_unique<TWebFrameFactory>(); }
+
+}  // namespace pagehost

@@ -6,4 +6,8 @@
 
 #include "pagehost/uFrameFactory.h"
 
+namespace pagehost {
+
 std::unique_ptr<IFrameFactory> CreateWebFrameFactory();
+
+}  // namespace pagehost

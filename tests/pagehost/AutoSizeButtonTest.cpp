@@ -8,6 +8,8 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Headless.h"
 
+using namespace pagehost;
+
 namespace hl = vcl::headless;
 using namespace ctltest;
 using gp::ARGB;

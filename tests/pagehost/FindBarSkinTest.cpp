@@ -10,6 +10,8 @@
 #include "pagehost/PageHostFixture.h"
 #include "skin/uSkinControl.h"
 
+using namespace pagehost;
+
 namespace fs = std::filesystem;
 namespace hl = vcl::headless;
 using namespace ctltest;

@@ -6,6 +6,8 @@
 
 #include "pagehost/PageHostFixture.h"
 
+using namespace pagehost;
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 

@@ -15,6 +15,8 @@
 #include "pagehost/uURLFrm.h"
 #include "platform/vcl/Headless.h"
 
+using namespace pagehost;
+
 class LinkTest : public ::testing::Test {
  protected:
   void SetUp() override {

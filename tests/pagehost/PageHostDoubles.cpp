@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+using namespace pagehost;
+
 TFakePlug::TFakePlug(TFakeFrameFactory& factory, uint32_t socket) : factory_(factory), socket_(socket) {
   factory_.livePlugs[socket_] = this;
   factory_.log.push_back("plug" + std::to_string(socket_) + " Created");
@@ -23,7 +25,6 @@ void TFakePlug::Add(web::NativeWidget child, int height, int position) {
   if (position >= 0) line += " at " + std::to_string(position);
   factory_.log.push_back(line);
 }
-
 
 int TFakePlug::HeightOf(web::NativeWidget child) const {
   auto it = heights_.find(child);

@@ -12,6 +12,8 @@
 #include "pagehost/uFrameFactory.h"
 #include "pagehost/uPageHostLink.h"
 
+using namespace pagehost;
+
 // One shared log, in call order: "page1 Navigate http://a/", "plug77 Show page1", ...
 using TCallLog = std::vector<std::string>;
 
@@ -142,7 +144,6 @@ class TFakePage : public IPageView {
     else
       done(total);
   }
-
 
   TCallLog& log_;
   std::string name_;

@@ -16,6 +16,8 @@
 #include "pagehost/uURLFrm.h"
 #include "platform/vcl/Headless.h"
 
+using namespace pagehost;
+
 class PageHostTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -5,6 +5,8 @@
 
 #include "pagehost/PageHostFixture.h"
 
+using namespace pagehost;
+
 using ::testing::ElementsAre;
 
 TEST_F(PageHostTest, OpenURLForANewTabMakesAPlugAndAPageAndNavigatesOnce) {

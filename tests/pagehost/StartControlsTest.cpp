@@ -13,6 +13,8 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/vcl/Headless.h"
 
+using namespace pagehost;
+
 namespace {
 
 using namespace starttest;

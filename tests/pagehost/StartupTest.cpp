@@ -10,6 +10,8 @@
 #include "platform/rtl/Strings.h"
 #include "skin/uSkinControl.h"
 
+using namespace pagehost;
+
 namespace {
 
 void WriteFile(const std::string& path, const std::string& bytes) {

@@ -10,6 +10,8 @@
 
 #include "pagehost/PageHostFixture.h"
 
+using namespace pagehost;
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 

@@ -10,6 +10,8 @@
 #include "platform/vcl/EmbedSocket.h"
 #include "platform/vcl/MenuPopup.h"
 
+using namespace pagehost;
+
 using webtest::Has;
 using webtest::TLocalServer;
 using webtest::WaitFor;

@@ -17,6 +17,8 @@
 #include "pagehost/web/WebTestSupport.h"
 #include "platform/vcl/Forms.h"
 
+using namespace pagehost;
+
 using webtest::Has;
 using webtest::TLocalServer;
 using webtest::WaitFor;

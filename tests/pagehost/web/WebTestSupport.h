@@ -21,6 +21,8 @@
 #include "pagehost/uWebFrames.h"
 #include "platform/vcl/Forms.h"
 
+using namespace pagehost;
+
 namespace webtest {
 
 // Runs the loop until cond() holds or the time-out passes.
