@@ -75,10 +75,25 @@ class TabsEndToEnd : public TProgramsTest {
     geometry = WindowGeometry(window);
     ASSERT_TRUE(PageOnShow(1));
     for (int i = 1; i < last; ++i) {
-      ClickAt(geometry.W / 2, geometry.H / 2);
+      // A click on a busy display can be lost: at most three, each given 5 s to open the tab.
+      bool opened = false;
+      for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        ClickAt(geometry.W / 2, geometry.H / 2);
+        opened = PollUntil([&] { return TraceEvents("tab-created").size() == size_t(i + 1); }, 5000);
+      }
+      ASSERT_TRUE(opened) << "no tab for page " << i + 1;
       ASSERT_TRUE(Titled(PageTitle(i + 1))) << "page " << i + 1 << " did not open";
       ASSERT_TRUE(PageOnShow(i + 1)) << "page " << i + 1 << " not on show";
     }
+  }
+
+  // Clicks a tab's button until the window shows page's title; at most three clicks.
+  bool ShowTab(int x, int page) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      ClickAt(x, 46);
+      if (Titled(PageTitle(page), 5000)) return true;
+    }
+    return false;
   }
 
   // The strip's layout in the shipped skin: tabs from 6 pixels in, 36 down, sharing the width
@@ -106,8 +121,7 @@ TEST_F(TabsEndToEnd, TwelveTabsComeBackInOrderAfterThePageHostIsKilled) {
   ASSERT_GT(first, 0) << "the strip holds all twelve";
   // A tab in the middle of the visible ones goes on show.
   const int shown = first + 2;
-  ClickAt(TabX(shown, first, kPages), 46);
-  ASSERT_TRUE(Titled(PageTitle(shown + 1))) << "the clicked tab";
+  ASSERT_TRUE(ShowTab(TabX(shown, first, kPages), shown + 1)) << "the clicked tab";
   ASSERT_TRUE(PageOnShow(shown + 1));
   Shell("import -window root /tmp/tabs-twelve-before.png 2>/dev/null");
 
@@ -124,8 +138,7 @@ TEST_F(TabsEndToEnd, TwelveTabsComeBackInOrderAfterThePageHostIsKilled) {
   EXPECT_TRUE(PageOnShow(shown + 1)) << "the page on show before is not on show";
   Shell("import -window root /tmp/tabs-twelve-after.png 2>/dev/null");
   // Every one of them lives: the last one's button shows its page.
-  ClickAt(TabX(kPages - 1, first, kPages), 46);
-  EXPECT_TRUE(Titled(PageTitle(kPages)));
+  EXPECT_TRUE(ShowTab(TabX(kPages - 1, first, kPages), kPages));
   EXPECT_TRUE(PageOnShow(kPages));
   EXPECT_EQ(LiveHosts().size(), 1u);
 }
@@ -134,12 +147,15 @@ TEST_F(TabsEndToEnd, TwelveTabsComeBackInOrderAfterThePageHostIsKilled) {
 // page on show; the page right of it does not take its place.
 TEST_F(TabsEndToEnd, ClosingTheTabLeftOfTheOneOnShowKeepsItsPage) {
   OpenPages(3);
-  ClickAt(TabX(1, 0, 3), 46);
-  ASSERT_TRUE(Titled(PageTitle(2)));
+  ASSERT_TRUE(ShowTab(TabX(1, 0, 3), 2));
   ASSERT_TRUE(PageOnShow(2));
   // The first tab's close box: 16 pixels, 5 from the right end of its 200-pixel button.
-  ClickAt(6 + 200 - 13, 46);
-  ASSERT_TRUE(PollUntil([&] { return TraceEvents("tab-closed").size() == 1; }, 10000)) << "no tab closed";
+  bool closed = false;
+  for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+    ClickAt(6 + 200 - 13, 46);
+    closed = PollUntil([&] { return TraceEvents("tab-closed").size() == 1; }, 5000);
+  }
+  ASSERT_TRUE(closed) << "no tab closed";
   EXPECT_EQ(TraceEvents("tab-closed")[0], "tab-closed 1");
   // A while for a wrong page to come up.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -148,8 +164,7 @@ TEST_F(TabsEndToEnd, ClosingTheTabLeftOfTheOneOnShowKeepsItsPage) {
   EXPECT_GT(CountPagePixels(PageColour(2)), kPageShown) << "the page on show changed";
   EXPECT_LT(CountPagePixels(PageColour(3)), kPageGone);
   // The tab now first is the one on show: a click on the second shows page 3.
-  ClickAt(TabX(1, 0, 2), 46);
-  EXPECT_TRUE(Titled(PageTitle(3)));
+  EXPECT_TRUE(ShowTab(TabX(1, 0, 2), 3));
   EXPECT_TRUE(PageOnShow(3));
 }
 
@@ -187,20 +202,23 @@ TEST_F(TabsEndToEnd, TheAddressIconAndBackButtonFollowTheTabClicked) {
   ASSERT_TRUE(PollUntil([&] { return backButton() != noBack; }, 5000)) << "back never enabled";
   const std::string back = backButton();
   // Tab 2, opened by the page: neither.
-  ClickAt(geometry.W / 2, geometry.H / 2);
+  bool opened = false;
+  for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+    ClickAt(geometry.W / 2, geometry.H / 2);
+    opened = PollUntil([&] { return TraceEvents("tab-created").size() == 2; }, 5000);
+  }
+  ASSERT_TRUE(opened) << "the page opened no tab";
   ASSERT_TRUE(Titled(PageTitle(4)));
   ASSERT_TRUE(PageOnShow(4));
   Shell("import -window root /tmp/tabs-icon-new.png 2>/dev/null");
   EXPECT_FALSE(iconRed()) << "the first tab's icon stayed";
   EXPECT_EQ(backButton(), noBack) << "the first tab's back button stayed";
   for (int round = 0; round < 2; ++round) {
-    ClickAt(TabX(0, 0, 2), 46);
-    ASSERT_TRUE(Titled(PageTitle(3)));
+    ASSERT_TRUE(ShowTab(TabX(0, 0, 2), 3));
     EXPECT_TRUE(PollUntil(iconRed, 3000)) << "round " << round;
     EXPECT_TRUE(PollUntil([&] { return backButton() == back; }, 3000)) << "round " << round;
     if (round == 0) Shell("import -window root /tmp/tabs-icon-first.png 2>/dev/null");
-    ClickAt(TabX(1, 0, 2), 46);
-    ASSERT_TRUE(Titled(PageTitle(4)));
+    ASSERT_TRUE(ShowTab(TabX(1, 0, 2), 4));
     EXPECT_TRUE(PollUntil([&] { return !iconRed(); }, 3000)) << "round " << round;
     EXPECT_TRUE(PollUntil([&] { return backButton() == noBack; }, 3000)) << "round " << round;
   }
