@@ -148,7 +148,8 @@ void TMainFrm::FormCreate() {
     // 8.
     CreateAddressWindow();
     // 9. The favourites tree takes them when it is built.
-    for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{URLEdt, SearchEdt, CaptionLabel, StatusBarLabel, side_Label}) {
+    for (vcl::TControl* c :
+         std::initializer_list<vcl::TControl*>{URLEdt, SearchEdt, CaptionLabel, StatusBarLabel, side_Label}) {
       c->Font().SetName(g_FontName);
       c->Font().SetSize(g_FontSize);
     }

@@ -36,8 +36,8 @@ class TabsEndToEnd : public TProgramsTest {
     server.Get(R"(/p(\d+)\.html)", [](const httplib::Request& req, httplib::Response& res) {
       const int i = std::atoi(req.matches[1].str().c_str());
       res.set_content("<html><head><title>" + PageTitle(i) + "</title></head><body style=\"margin:0;background:" +
-                          Hex(PageColour(i)) + "\"><a href=\"/p" + std::to_string(i + 1) +
-                          ".html\" target=\"_blank\" style=\"display:block;width:100%;height:100vh\"></a></body></html>",
+                          Hex(PageColour(i)) + "\"><a href=\"/p" + std::to_string(i + 1) + ".html\" target=\"_blank\"" +
+                          " style=\"display:block;width:100%;height:100vh\"></a></body></html>",
                       "text/html; charset=utf-8");
     });
   }
