@@ -149,11 +149,12 @@ void TMainFrm::FormCreate() {
     if (vcl::Application) vcl::Application->ShowMainForm = false;
     // 8.
     CreateAddressWindow();
-    // 9.
-    CaptionLabel->Font().SetName(g_FontName);
-    CaptionLabel->Font().SetSize(g_FontSize);
-    StatusBarLabel->Font().SetName(g_FontName);
-    StatusBarLabel->Font().SetSize(g_FontSize);
+    // 9. The favourites tree takes them when it is built.
+    for (vcl::TControl* c :
+         std::initializer_list<vcl::TControl*>{URLEdt, SearchEdt, CaptionLabel, StatusBarLabel, side_Label}) {
+      c->Font().SetName(g_FontName);
+      c->Font().SetSize(g_FontSize);
+    }
     // 10.
     LoadURLList();
     // 11.

@@ -251,6 +251,8 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   // open tab is made again there (RecreateTabs).
   void MsgHostLost(vcl::TMessage& Msg);
   void RecreateTabs();
+  // Scrolls the strip just enough that the hot tab's button is in it.
+  void KeepHotTabInView();
   void MsgFormMaxMin(vcl::TMessage& Msg);
   // $2C3C: a favicon was saved; that tab's URLIco takes its path (shown at its next load).
   void MsgDownloadIco(vcl::TMessage& Msg);

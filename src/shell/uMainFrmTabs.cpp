@@ -1,5 +1,6 @@
 // TMainFrm: the tab list, creating, switching, closing and laying out tabs, the show commands,
 // the page host's tab events and the loading animation.
+#include <algorithm>
 #include <cstring>
 
 #include "controls/FaviconFile.h"
@@ -26,6 +27,17 @@ const char* DefaultTabText(TBrType type) {
 }
 
 std::string WithShellCaption(const std::string& text) { return text + "-" + SHELL_CAPTION; }
+
+// What the window shows of a tab, copied out under the tab-list lock (the pump writes these).
+struct TShownState {
+  std::string Caption, URL, Status;
+  bool Back = false, Forward = false;
+};
+
+TShownState ShownState(rtl::TCriticalSection& cs, const TTabRecord& tab) {
+  rtl::TLockGuard lock(cs);
+  return TShownState{tab.Caption, tab.URL, tab.TabBarText, tab.bBack, tab.bForward};
+}
 
 }  // namespace
 
@@ -119,6 +131,8 @@ PTabRecord TMainFrm::NewTab(const std::string& sURL, TBrType iTabStyle, bool bSh
   rec->ProgressComplete = false;
   rec->URL = sURL;
   rec->bBack = rec->bForward = rec->bStop = false;
+  backbtn->SetEnabled(false);
+  forwardbtn->SetEnabled(false);
   // 6.
   btn.SetDrawURLIco(tisTurn);
   rec->TabText = DefaultTabText(iTabStyle);
@@ -225,17 +239,14 @@ void TMainFrm::SetShowTabPanel() {
       if (i != m_HotTabPos) continue;
     }
     if (i == m_HotTabPos) {
-      std::string caption, url, ico;
-      {
-        rtl::TLockGuard lock(m_TabListCS);
-        caption = rec->Caption;
-        url = rec->URL;
-      }
-      ico = rec->URLIco;
-      SetCaptionText(caption);
+      const TShownState shown = ShownState(m_TabListCS, *rec);
+      backbtn->SetEnabled(shown.Back);
+      forwardbtn->SetEnabled(shown.Forward);
+      SetCaptionText(shown.Caption);
       SetCaptionPos();
-      rec->CurrURLIco = ico;  // the address bar's icon, once it exists
-      ShowURLTxt(url);
+      if (!rec->URLIco.empty()) rec->CurrURLIco = rec->URLIco;
+      ShowURLIco(rec->URLIco);
+      ShowURLTxt(shown.URL);
       SetTabState(btn);
       URLPageControl->SetActivePage(rec->Sheet.get());
     } else {
@@ -286,22 +297,14 @@ void TMainFrm::SetBackPanel(PTabRecord pShowTab, PTabRecord pHideTab) {
 void TMainFrm::SetShowTabInfo() {
   if (m_HotTabPos < 0 || m_HotTabPos >= m_TabList.Count()) return;
   PTabRecord rec = TabAt(m_HotTabPos);
-  std::string caption, url;
-  bool back = false, forward = false;
-  {
-    rtl::TLockGuard lock(m_TabListCS);
-    caption = rec->Caption;
-    url = rec->URL;
-    back = rec->bBack;
-    forward = rec->bForward;
-  }
-  SetCaptionText(caption);
+  const TShownState shown = ShownState(m_TabListCS, *rec);
+  SetCaptionText(shown.Caption);
   SetCaptionPos();
-  backbtn->SetEnabled(back);
-  forwardbtn->SetEnabled(forward);
+  backbtn->SetEnabled(shown.Back);
+  forwardbtn->SetEnabled(shown.Forward);
   rec->CurrURLIco = rec->URLIco;
   ShowURLIco(rec->URLIco);
-  ShowURLTxt(url);
+  ShowURLTxt(shown.URL);
   rec->Tab->SetDrawTabState(bsTabUp);
   URLPageControl->SetActivePage(rec->Sheet.get());
 }
@@ -333,16 +336,15 @@ void TMainFrm::ClickTab(vcl::TObject* Sender) {
   PTabRecord rec = btn ? FindTab(btn->TabID(), pos) : nullptr;
   if (rec) {
     // 2.
-    std::string caption, url, status;
-    {
-      rtl::TLockGuard lock(m_TabListCS);
-      caption = rec->Caption;
-      url = rec->URL;
-      status = rec->TabBarText;
-    }
-    SetCaptionText(rtl::Trim(caption).empty() ? std::string(SHELL_CAPTION) : caption);
-    ShowURLTxt(url);
-    StatusBarLabel->SetCaption(status);
+    const TShownState shown = ShownState(m_TabListCS, *rec);
+    SetCaptionText(rtl::Trim(shown.Caption).empty() ? std::string(SHELL_CAPTION) : shown.Caption);
+    ShowURLTxt(shown.URL);
+    StatusBarLabel->SetCaption(shown.Status);
+    ShowURLIco(rec->URLIco);
+    // The page host reports back and forward only when they change: the clicked tab's own
+    // state goes on the buttons now.
+    backbtn->SetEnabled(shown.Back);
+    forwardbtn->SetEnabled(shown.Forward);
     // 3.
     m_HotTabPos = pos;
     rec->Tab->SetDrawTabState(bsTabUp);
@@ -384,9 +386,12 @@ void TMainFrm::MsgCloseBr(vcl::TMessage& Msg) {
     DelTab(rec);
     m_FreeHeapDue = true;
     const int n = m_TabList.Count();
-    // The hot index stays, so the tab that moved into it becomes hot; past the end, the last.
+    // A tab left of the one on show: that one stays on show, a place further left. The one on
+    // show itself: the tab that moved into its place becomes hot; past the end, the last.
+    if (pos < m_HotTabPos) --m_HotTabPos;
     if (m_HotTabPos > n - 1) m_HotTabPos = n - 1;
     if (m_LeftTabPos > 0 && n - 1 < m_LeftTabPos + m_MaxTabCount) --m_LeftTabPos;
+    KeepHotTabInView();
     SetTabPostion();
   } else {
     // The last tab ends the page host; the tab stays until the new one logs in.
@@ -425,18 +430,41 @@ void TMainFrm::RecreateTabs() {
   struct TOpenTab {
     std::string URL;
     TBrType Type;
-    bool Hot;
   };
   std::vector<TOpenTab> open;
+  // The tab on show, or when it was closing the one that would have taken its place.
+  size_t hot = 0;
   for (int i = 0; i < m_TabList.Count(); ++i) {
     PTabRecord rec = TabAt(i);
     if (rec->bClose) continue;
-    open.push_back({rec->TabType == tttURL ? rec->URL : std::string(), rec->TabType, i == m_HotTabPos});
+    if (i < m_HotTabPos) ++hot;
+    std::string url;
+    {
+      rtl::TLockGuard lock(m_TabListCS);
+      if (rec->TabType == tttURL) url = rec->URL;
+    }
+    open.push_back({url, rec->TabType});
   }
+  const int left = m_LeftTabPos;
   ClearTab();
-  if (open.empty()) open.push_back({"", tttStart, true});
-  // In their order, with new TabIDs; the one on show is on show again.
-  for (const TOpenTab& t : open) CreateTab(t.URL, t.Hot, t.Type);
+  if (open.empty()) open.push_back({"", tttStart});
+  hot = std::min(hot, open.size() - 1);
+  // Every one, in order, with new TabIDs: the page host's new windows may have taken the strip
+  // past its capacity, and none of them may be lost. The one on show is on show again, and the
+  // strip scrolled as it was.
+  for (size_t i = 0; i < open.size(); ++i) NewTab(open[i].URL, open[i].Type, i == hot, false);
+  const int n = m_TabList.Count();
+  m_HotTabPos = int(hot);
+  m_LeftTabPos = std::clamp(left, 0, std::max(0, n - int(m_MaxTabCount)));
+  SetTabPostion();
+}
+
+void TMainFrm::KeepHotTabInView() {
+  if (m_MaxTabCount == 0) return;
+  if (m_HotTabPos < m_LeftTabPos)
+    m_LeftTabPos = m_HotTabPos;
+  else if (m_HotTabPos >= m_LeftTabPos + m_MaxTabCount)
+    m_LeftTabPos = m_HotTabPos - m_MaxTabCount + 1;
 }
 
 // ---- page-host events --------------------------------------------------------------------------
@@ -618,6 +646,7 @@ void TMainFrm::MsgStartNewURL(vcl::TMessage& Msg) {
   rec->TabType = tttURL;
   rec->URLIco = SaveURLIco(tabID, url);
   rec->CurrURLIco = rec->URLIco;
+  ShowURLIco(rec->URLIco);
   rec->Tab->SetURL(url);
   SettabIco(rec, complete);
   ShowURLTxt(url);

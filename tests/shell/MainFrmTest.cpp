@@ -10,12 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <initializer_list>
 #include <memory>
 #include <thread>
 #include <string>
 #include <vector>
 
 #include "FakeSkiffLink.h"
+#include "controls/FaviconFile.h"
 #include "platform/rtl/System.h"
 #include "platform/rtl/TextFields.h"
 #include "platform/rtl/Trace.h"
@@ -134,6 +136,47 @@ class MainFrmTest : public ::testing::Test {
 
   int HotTabID() { return frm->TabAt(frm->m_HotTabPos)->TabID; }
 
+  // What the address bar's icon and the back and forward buttons show: the icon's width (the
+  // test's icons differ in size), 0 for none.
+  struct TShown {
+    int Icon;
+    bool Back, Forward;
+    bool operator==(const TShown&) const = default;
+  };
+  TShown Shown() {
+    const IGPBitmap icon = frm->URLIcoImg->Picture();
+    return {icon ? icon->GetWidth() : 0, frm->backbtn->Enabled(), frm->forwardbtn->Enabled()};
+  }
+
+  // The page host reports a tab's back and forward state (it does so only on a change).
+  void ReportsBackForward(int tabID, bool back, bool forward) {
+    {
+      rtl::TLockGuard lock(frm->TabListCS());
+      auto* rec = frm->FindTab(tabID);
+      rec->bBack = back;
+      rec->bForward = forward;
+    }
+    Notify(IPC_ToolBarBack, tabID);
+  }
+
+  PTabRecord Tab(int tabID) {
+    int pos = -1;
+    return frm->FindTab(tabID, pos);
+  }
+
+  // A square icon of that size in the test's folder.
+  std::string Icon(int size) {
+    const std::string path = folder.Path() + "/ico" + std::to_string(size) + ".png";
+    EXPECT_TRUE(testsupport::PaintStrip(path, size, size, 1));
+    return path;
+  }
+
+  void ClickTabButton(int index) {
+    TLumoSkinTabButton& btn = *frm->TabAt(index)->Tab;
+    const vcl::TPoint at = btn.OriginIn(nullptr);
+    hl::Click(*frm, at.X + 30, at.Y + 10);
+  }
+
   // The hot tab reports a status text.
   void StatusBarShows(TMainFrm& f, const std::string& text) {
     const int id = HotTabID();
@@ -172,6 +215,16 @@ TEST_F(MainFrmTest, StartUpListensThenStartsThePageHostWithAFreshSessionAndStays
   EXPECT_EQ(f.TabCount(), 0);
   EXPECT_TRUE(fatal.empty());
   EXPECT_TRUE(f.LoginTimerRunning());
+}
+
+TEST_F(MainFrmTest, TheFontSettingGoesOnTheEditsLabelsAndTree) {
+  testsupport::WriteTextFile(rtl::PathJoin(folder.Path(), "User.ini"), "[FONT]\r\nNAME=DejaVu Sans\r\nSIZE=12\r\n");
+  TMainFrm& f = Start();
+  for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{f.URLEdt, f.SearchEdt, f.CaptionLabel, f.StatusBarLabel,
+                                                                f.side_Label, f.favoriteview}) {
+    EXPECT_EQ(c->Font().Name(), "DejaVu Sans") << c->Name();
+    EXPECT_EQ(c->Font().Size(), 12) << c->Name();
+  }
 }
 
 TEST_F(MainFrmTest, MissingPageHostQueuesNothingAndTellsTheUser) {
@@ -309,7 +362,8 @@ TEST_F(MainFrmTest, HotIndexAfterClosingLeftOfOnAndRightOfTheHotTab) {
     std::vector<int> left;
     int hotTabID;
   } cases[] = {
-      {2, {1, 3, 4, 5}, 4},  // left of it: the index stays, so the tab after the old hot one shows
+      {2, {1, 3, 4, 5}, 3},  // left of it: the same tab stays on show, a place further left
+      {1, {2, 3, 4, 5}, 3},
       {3, {1, 2, 4, 5}, 4},  // the hot one: the next moves into its place
       {4, {1, 2, 3, 5}, 3},  // right of it: unchanged
   };
@@ -331,6 +385,26 @@ TEST_F(MainFrmTest, HotIndexAfterClosingLeftOfOnAndRightOfTheHotTab) {
     EXPECT_EQ(cmds.back(), "ShowHide " + std::to_string(c.hotTabID) + " 0");
     EXPECT_EQ(f.URLPageControl->ActivePage(), f.TabAt(f.m_HotTabPos)->Sheet.get());
   }
+}
+
+// The tab that moves into the closed hot tab's place keeps its button in the strip when the
+// strip scrolls back.
+TEST_F(MainFrmTest, TheButtonOfTheTabOnShowStaysInTheStripAfterAClose) {
+  TMainFrm& f = Start();
+  SetWidthFor800();
+  Login();
+  for (int n = 2; n <= 10; ++n) f.CreateTab("", true, tttStart);
+  NewUrlFromPageHost("http://11.test/");
+  NewUrlFromPageHost("http://12.test/");
+  f.leftmovebtnClick(nullptr);
+  ASSERT_EQ(f.m_LeftTabPos, 1);
+  ClickTabButton(10);  // the last one in the strip; one more is right of it
+  ASSERT_EQ(HotTabID(), 11);
+  CloseTab(11);
+  EXPECT_EQ(HotTabID(), 12);
+  EXPECT_EQ(f.m_LeftTabPos, 1);
+  EXPECT_TRUE(f.TabAt(f.m_HotTabPos)->Tab->Visible());
+  EXPECT_EQ(f.TabAt(f.m_HotTabPos)->Tab->DrawTabState(), bsTabUp);
 }
 
 TEST_F(MainFrmTest, ClosingTheLastTabOfTheListShowsThePreviousOne) {
@@ -387,6 +461,87 @@ TEST_F(MainFrmTest, ClickingAnotherTabSwitchesAndClickingTheShownOneSendsNothing
   EXPECT_FALSE(f.TabAt(1)->Sheet->Visible());
   hl::Click(f, at.X + 30, at.Y + 10);
   EXPECT_TRUE(Commands().empty());
+}
+
+// The address bar's icon and the back and forward buttons are the hot tab's, whichever way
+// it became hot: created, clicked, moved into a closed one's place, scrolled.
+TEST_F(MainFrmTest, TheAddressIconAndBackForwardAreTheTabOnShows) {
+  TMainFrm& f = Start({"http://a.test/"});
+  Login();
+  Tab(1)->URLIco = Icon(16);
+  ReportsBackForward(1, true, false);
+  ASSERT_EQ(Shown(), (TShown{16, true, false}));
+  // A new tab has nothing to go back or forward to, and no icon yet.
+  f.CreateTab("http://b.test/", true, tttURL);
+  EXPECT_EQ(Shown(), (TShown{0, false, false}));
+  f.CreateTab("http://c.test/", true, tttURL);
+  Tab(3)->URLIco = Icon(12);
+  ReportsBackForward(3, false, true);
+  ASSERT_EQ(Shown(), (TShown{12, false, true}));
+  // Clicked: the tab's own icon and buttons, not the ones of the tab shown before.
+  ClickTabButton(0);
+  EXPECT_EQ(Shown(), (TShown{16, true, false}));
+  ClickTabButton(1);
+  EXPECT_EQ(Shown(), (TShown{0, false, false}));
+  ClickTabButton(2);
+  EXPECT_EQ(Shown(), (TShown{12, false, true}));
+  EXPECT_EQ(f.TabAt(2)->CurrURLIco, f.TabAt(2)->URLIco);
+  // Closed left of the one on show: that one stays, with its icon.
+  CloseTab(2);
+  EXPECT_EQ(HotTabID(), 3);
+  EXPECT_EQ(Shown(), (TShown{12, false, true}));
+  // The one on show closed: the one that takes its place.
+  CloseTab(3);
+  EXPECT_EQ(HotTabID(), 1);
+  EXPECT_EQ(Shown(), (TShown{16, true, false}));
+  EXPECT_EQ(f.TabAt(0)->CurrURLIco, f.TabAt(0)->URLIco);
+  // A new tab behind the one on show leaves its state on show.
+  f.CreateTab("http://d.test/", false, tttURL);
+  EXPECT_EQ(Shown(), (TShown{16, true, false}));
+}
+
+TEST_F(MainFrmTest, ScrollingTheStripShowsTheHotTabsIconAndBackForward) {
+  TMainFrm& f = Start();
+  SetWidthFor800();
+  Login();
+  for (int n = 2; n <= 10; ++n) f.CreateTab("http://" + std::to_string(n) + ".test/", true, tttURL);
+  NewUrlFromPageHost("http://popup.test/");
+  ASSERT_EQ(f.m_LeftTabPos, 1);
+  Tab(11)->URLIco = Icon(16);
+  ReportsBackForward(11, true, true);
+  // Something else put its state on the buttons meanwhile; the relayout of a scroll puts the
+  // hot tab's back, both ways.
+  for (auto scroll : {&TMainFrm::leftmovebtnClick, &TMainFrm::rightmovebtnClick}) {
+    f.URLIcoImg->Clear();
+    f.backbtn->SetEnabled(false);
+    f.forwardbtn->SetEnabled(false);
+    (f.*scroll)(nullptr);
+    EXPECT_EQ(Shown(), (TShown{16, true, true}));
+  }
+  EXPECT_EQ(f.m_LeftTabPos, 1);
+}
+
+// A start-page tile: the address bar shows the new address's cached favicon, or none.
+TEST_F(MainFrmTest, AStartPageTileShowsItsCachedFaviconOrNone) {
+  TMainFrm& f = Start();
+  Login();
+  const std::string cache = IcoCacheFolder(folder.Path());
+  std::filesystem::create_directories(cache);
+  ASSERT_TRUE(testsupport::PaintStrip(FaviconPath(cache, "http://cached.test/"), 14, 14, 1));
+  auto tile = [&](const std::string& url) {
+    auto block = std::make_unique<TURLBlock>();
+    block->TabID = 1;
+    rtl::FillUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS, url);
+    f.PostURLBlock(WM_IPC_STARTNEWURL, std::move(block), 0);
+    hl::ProcessMessages();
+  };
+  tile("http://cached.test/index.html");
+  EXPECT_EQ(Shown().Icon, 14);
+  EXPECT_EQ(f.TabAt(0)->URLIco, FaviconPath(cache, "http://cached.test/"));
+  EXPECT_EQ(f.TabAt(0)->CurrURLIco, f.TabAt(0)->URLIco);
+  tile("http://fresh.test/");
+  EXPECT_EQ(Shown().Icon, 0);
+  EXPECT_TRUE(f.TabAt(0)->URLIco.empty());
 }
 
 // ---- page-host restart ----
@@ -454,6 +609,55 @@ TEST_F(MainFrmTest, ALostPageHostIsRestartedAndTheOpenTabsComeBack) {
     if (c.rfind("ShowHide ", 0) == 0) lastShow = c;
   EXPECT_EQ(lastShow.rfind("ShowHide 6 ", 0), 0u) << testing::PrintToString(cmds);
   EXPECT_TRUE(fatal.empty());
+}
+
+// More tabs than the strip holds (the page host's new windows are never refused) all come back,
+// in order, the one on show on show and the strip scrolled as it was.
+TEST_F(MainFrmTest, ALostPageHostGivesBackTabsBeyondTheStripsCapacity) {
+  TMainFrm& f = Start();
+  SetWidthFor800();
+  Login();
+  std::vector<std::string> urls{""};
+  for (int n = 2; n <= 10; ++n) {
+    urls.push_back("http://" + std::to_string(n) + ".test/");
+    f.CreateTab(urls.back(), true, tttURL);
+  }
+  for (int n = 11; n <= 12; ++n) {
+    urls.push_back("http://" + std::to_string(n) + ".test/");
+    NewUrlFromPageHost(urls.back());
+  }
+  ASSERT_EQ(f.TabCount(), 12);
+  ASSERT_EQ(f.m_MaxTabCount, 10);
+  ASSERT_EQ(f.m_LeftTabPos, 2);
+  ClickTabButton(5);
+  ASSERT_EQ(HotTabID(), 6);
+  Commands();
+  vcl::PostMessage(f.Handle(), WM_IPC_HOSTLOST, 1);
+  hl::ProcessMessages();
+  Login();
+  ASSERT_EQ(f.TabCount(), 12);
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(f.TabAt(i)->TabID, 13 + i);
+    EXPECT_EQ(f.TabAt(i)->URL, urls[i]) << i;
+    EXPECT_EQ(f.TabAt(i)->TabType, i == 0 ? tttStart : tttURL);
+    EXPECT_EQ(f.TabAt(i)->Tab->Visible(), i >= 2) << i;
+  }
+  EXPECT_EQ(f.m_HotTabPos, 5);
+  EXPECT_EQ(f.m_LeftTabPos, 2);
+  EXPECT_EQ(f.TabAt(5)->Tab->DrawTabState(), bsTabUp);
+  EXPECT_EQ(f.URLPageControl->ActivePage(), f.TabAt(5)->Sheet.get());
+  EXPECT_EQ(f.AddressText(), "http://6.test/");
+  const std::vector<std::string> cmds = Commands();
+  std::vector<std::string> opened, shown;
+  for (const std::string& c : cmds) {
+    if (c.rfind("OpenURL ", 0) == 0 || c.rfind("Start ", 0) == 0) opened.push_back(c);
+    if (c.rfind("ShowHide ", 0) == 0) shown.push_back(c);
+  }
+  ASSERT_EQ(opened.size(), 12u) << testing::PrintToString(cmds);
+  EXPECT_EQ(opened[0], "Start 13 sheet");
+  for (int i = 1; i < 12; ++i) EXPECT_EQ(opened[i], "OpenURL " + std::to_string(13 + i) + " " + urls[i] + " sheet");
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back(), "ShowHide 18 0");
 }
 
 // The page host's end after the last tab closed was asked for; one before the first login is
