@@ -118,3 +118,13 @@ void TLumoURLButton::MouseDown(vcl::TMouseButton button, vcl::TShiftState shift,
   if (button == vcl::mbLeft && Enabled()) SetState(bsURLDown);
   vcl::TGraphicControl::MouseDown(button, shift, x, y);
 }
+
+void TLumoURLButton::MouseEnter() {
+  vcl::TGraphicControl::MouseEnter();  // OnMouseEnter
+  Invalidate();
+}
+
+void TLumoURLButton::MouseLeave() {
+  vcl::TGraphicControl::MouseLeave();  // OnMouseLeave
+  Invalidate();
+}
