@@ -44,7 +44,8 @@ gboolean FormKey(TForm& form, GtkWidget* window, GdkEventKey* e) {
   // A focused native child (an edit) gets the keys itself, through its own handlers; but never
   // the release of a key whose press went to a menu.
   GtkWidget* focus = GTK_IS_WINDOW(window) ? gtk_window_get_focus(GTK_WINDOW(window)) : nullptr;
-  if (focus && GTK_IS_ENTRY(focus)) {
+  // So does a socket, for the page embedded in it.
+  if (focus && (GTK_IS_ENTRY(focus) || GTK_IS_SOCKET(focus))) {
     if (vk && e->type != GDK_KEY_PRESS) return detail::TakeMenuKeyRelease(vk);
     if (vk && !form.Grabbed()) detail::ForgetMenuKey(vk);
     return FALSE;
