@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -72,12 +73,41 @@ unsigned ScreenPixel(int x, int y) {
   return unsigned(std::stoul(h.substr(0, 6), nullptr, 16));
 }
 
-TEST(MenuWindow, ARealClickOpensAnOverrideRedirectSkinnedMenuThatRealKeysWork) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+// The form shown and focused, the button opening the menu below itself on a press.
+bool ShowWithMenuButton(TApplication& app, TForm& form, const std::string& title, TLumoMemuButton& button,
+                        TPopupMenu& menu) {
+  button.OnMouseDown = [&button, &menu](TObject*, TMouseButton, TShiftState, int, int) {
+    TPoint p = button.ClientToScreen({0, button.Height()});
+    menu.Popup(p.X, p.Y);
+  };
+  form.Show();
+  std::string id;
+  if (!Pump(app, [&] {
+        id = Shell("xdotool search --name '^" + title + "$' 2>/dev/null | head -1");
+        while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+        return !id.empty();
+      }))
+    return false;
+  Xdo(app, "windowfocus --sync " + id);
+  return Pump(app, [&] { return form.Active(); });
+}
+
+// A real X application over a program folder whose skin names the menu colour.
+class MenuWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    folder.MakeCurrent();
+    ASSERT_TRUE(
+        testsupport::WriteSkinXml(folder.SkinFolder(), {{"normal/menu", "color", std::to_string(kMenuColour)}}));
+    application = std::make_unique<TApplication>(TBackendKind::Gtk);
+  }
   testsupport::TTempProgramFolder folder;
-  folder.MakeCurrent();
-  ASSERT_TRUE(testsupport::WriteSkinXml(folder.SkinFolder(), {{"normal/menu", "color", std::to_string(kMenuColour)}}));
-  TApplication app(TBackendKind::Gtk);
+  std::unique_ptr<TApplication> application;
+};
+
+TEST_F(MenuWindow, ARealClickOpensAnOverrideRedirectSkinnedMenuThatRealKeysWork) {
+  TApplication& app = *application;
   {
     TForm form;
     const std::string title = "menu-window-" + std::to_string(::getpid());
@@ -100,19 +130,7 @@ TEST(MenuWindow, ARealClickOpensAnOverrideRedirectSkinnedMenuThatRealKeysWork) {
     TLumoXPMenu xp(form);
     xp.SetActive(true);
     xp.Loaded();
-    button.OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) {
-      TPoint p = button.ClientToScreen({0, button.Height()});
-      menu.Popup(p.X, p.Y);
-    };
-    form.Show();
-    std::string id;
-    ASSERT_TRUE(Pump(app, [&] {
-      id = Shell("xdotool search --name '^" + title + "$' 2>/dev/null | head -1");
-      while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-      return !id.empty();
-    }));
-    Xdo(app, "windowfocus --sync " + id);
-    ASSERT_TRUE(Pump(app, [&] { return form.Active(); }));
+    ASSERT_TRUE(ShowWithMenuButton(app, form, title, button, menu));
 
     Xdo(app, "mousemove 130 120 click 1");
     ASSERT_TRUE(Pump(app, [&] { return menu.IsOpen(); }));
@@ -150,12 +168,8 @@ TEST(MenuWindow, ARealClickOpensAnOverrideRedirectSkinnedMenuThatRealKeysWork) {
   g_XPMenuManager.reset();
 }
 
-TEST(MenuWindow, AReturnThatChoosesLeavesNoReleaseInTheFocusedEditAndTheFocusStaysThere) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-  testsupport::TTempProgramFolder folder;
-  folder.MakeCurrent();
-  ASSERT_TRUE(testsupport::WriteSkinXml(folder.SkinFolder(), {{"normal/menu", "color", std::to_string(kMenuColour)}}));
-  TApplication app(TBackendKind::Gtk);
+TEST_F(MenuWindow, AReturnThatChoosesLeavesNoReleaseInTheFocusedEditAndTheFocusStaysThere) {
+  TApplication& app = *application;
   {
     TForm form;
     const std::string title = "menu-keys-" + std::to_string(::getpid());
@@ -175,19 +189,7 @@ TEST(MenuWindow, AReturnThatChoosesLeavesNoReleaseInTheFocusedEditAndTheFocusSta
     TLumoXPMenu xp(form);
     xp.SetActive(true);
     xp.Loaded();
-    button.OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) {
-      TPoint p = button.ClientToScreen({0, button.Height()});
-      menu.Popup(p.X, p.Y);
-    };
-    form.Show();
-    std::string id;
-    ASSERT_TRUE(Pump(app, [&] {
-      id = Shell("xdotool search --name '^" + title + "$' 2>/dev/null | head -1");
-      while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-      return !id.empty();
-    }));
-    Xdo(app, "windowfocus --sync " + id);
-    ASSERT_TRUE(Pump(app, [&] { return form.Active(); }));
+    ASSERT_TRUE(ShowWithMenuButton(app, form, title, button, menu));
     edit.SetFocus();
     Xdo(app, "key x");
     ASSERT_TRUE(Pump(app, [&] { return edit.Text() == "x"; })) << edit.Text();
