@@ -310,8 +310,12 @@ void TLumoXPMenu::ItemMeasureHandler(TObject* Sender, TCanvas& ACanvas, int& Wid
     iw = item->Bitmap.Width();
     ih = item->Bitmap.Height();
   }
-  iw = std::max(iw, IconWidth);
+  // The column the painter will give the item, not whatever the last painted menu left behind.
+  iw = std::max(iw, IconColumnOf(*item));
   if (Width < w + iw) Width = w + iw + 5;
+  // Never narrower than what the painter draws: the caption from its text box, in the same font,
+  // the shortcut at its right, and the margin at the right.
+  if (!item->IsLine()) Width = std::max(Width, TextLayout(*item, {0, 0, 0, 0}).Needed);
   if (item->IsLine()) {
     Height = 4;
     return;
@@ -319,6 +323,45 @@ void TLumoXPMenu::ItemMeasureHandler(TObject* Sender, TCanvas& ACanvas, int& Wid
   int th = ACanvas.TextHeight(text.empty() ? "W" : StripAccessMarks(text));
   int h = std::max(th + RoundHalfEven(th * 0.75), ih + 6);
   Height = std::max({Height, h, 30});
+}
+
+int TLumoXPMenu::IconColumnOf(const TMenuItem& Item) {
+  TPopupMenu* menu = Item.GetParentMenu();
+  return menu && menu->Images ? 24 : 8;
+}
+
+TLumoXPMenu::TItemText TLumoXPMenu::TextLayout(const TMenuItem& Item, const TRect& R) const {
+  TItemText t;
+  TBitmap scratch(1, 1);
+  TCanvas& c = scratch.Canvas();
+  c.Font() = FFont;
+  TPopupMenu* menu = Item.GetParentMenu();
+  bool rtl = menu && menu->IsRightToLeft();
+  int column = IconColumnOf(Item);
+  int iconW = 0;
+  if (menu && menu->Images && Item.ImageIndex != -1 && menu->Images->Image(Item.ImageIndex))
+    iconW = menu->Images->Width();
+  else if (Item.Bitmap.Width() > 0)
+    iconW = Item.Bitmap.Width();
+  // The text box of the painter (steps 4 and 11), in menu coordinates: the item bitmap's W.Left
+  // of 4 lands on R.Left.
+  int left = column < iconW ? iconW + 4 : column;
+  if (rtl && column < iconW) left = iconW + 8;
+  left += 3;
+  int capW = c.TextWidth(StripAccessMarks(" " + Item.Caption)) + (Item.Default ? 1 : 0);
+  std::string sc = ShortCutToText(Item.ShortCut);
+  int scW = sc.empty() ? 0 : c.TextWidth(sc + " ");
+  int th = c.TextHeight("W");
+  int top = R.Top + (R.Height() - th) / 2;
+  if (!rtl) {
+    t.Caption = {R.Left + left, top, R.Left + left + capW, top + th};
+    if (scW) t.ShortCut = {R.Right - kTextRightMargin - scW, top, R.Right - kTextRightMargin, top + th};
+  } else {
+    t.Caption = {R.Right - left - capW, top, R.Right - left, top + th};
+    if (scW) t.ShortCut = {R.Left + kTextRightMargin, top, R.Left + kTextRightMargin + scW, top + th};
+  }
+  t.Needed = left + capW + kTextRightMargin + (scW ? c.TextWidth("WWW") + scW : 0) + (Item.Count() > 0 ? 6 : 0);
+  return t;
 }
 
 // ---- painting --------------------------------------------------------------------------------

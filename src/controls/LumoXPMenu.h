@@ -95,6 +95,19 @@ class TLumoXPMenu : public vcl::TObject {
   static void GetSystemMenuFont(vcl::TFont& Font);
   void DeriveDrawColors(vcl::TCanvas* ACanvas);
 
+  // Where the painter puts an item's caption and shortcut in the item rectangle R (menu
+  // coordinates), and the least row width that holds both with the margins: the caption starts
+  // 3 pixels after the icon column (with the leading blank the painter adds) and everything
+  // ends kTextRightMargin before the row's far edge.
+  static constexpr int kTextRightMargin = 10;
+  struct TItemText {
+    vcl::TRect Caption, ShortCut;  // ShortCut empty when the item has none
+    int Needed = 0;
+  };
+  TItemText TextLayout(const vcl::TMenuItem& Item, const vcl::TRect& R) const;
+  // 24 in a menu with an image list, else 8: the icon column the painter gives the item.
+  static int IconColumnOf(const vcl::TMenuItem& Item);
+
   void ItemMeasureHandler(vcl::TObject* Sender, vcl::TCanvas& ACanvas, int& Width, int& Height);
   void ItemDrawHandler(vcl::TObject* Sender, vcl::TCanvas& ACanvas, vcl::TRect ARect, bool Selected);
   void RenderMenuItem(vcl::TMenuItem* Item, vcl::TCanvas& ACanvas, vcl::TRect R, bool Selected);

@@ -121,4 +121,14 @@ void TLumoURLButton::MouseDown(vcl::TMouseButton button, vcl::TShiftState shift,
   vcl::TGraphicControl::MouseDown(button, shift, x, y);
 }
 
+void TLumoURLButton::MouseEnter() {
+  vcl::TGraphicControl::MouseEnter();  // OnMouseEnter
+  Invalidate();
+}
+
+void TLumoURLButton::MouseLeave() {
+  vcl::TGraphicControl::MouseLeave();  // OnMouseLeave
+  Invalidate();
+}
+
 }  // namespace pagehost

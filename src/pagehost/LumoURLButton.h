@@ -66,13 +66,16 @@ class TLumoURLButton : public vcl::TGraphicControl {
   void SetState(TURLButtonState s);  // stores and repaints
 
   vcl::TNotifyEvent OnReSize;  // never called
-  // OnMouseEnter and OnMouseLeave (TControl's) are called when the mouse enters or leaves.
+  // OnMouseEnter and OnMouseLeave (TControl's) are called when the mouse enters or leaves, and
+  // the button repaints then.
 
   vcl::TBitmap& OffscreenBitmap() { return *FBmp; }
 
  protected:
   void Paint() override;
   void MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
+  void MouseEnter() override;
+  void MouseLeave() override;
 
  private:
   void Cut(int number, IGPBitmap& picture);

@@ -87,6 +87,13 @@ struct TMenuItem {
   std::function<void()> OnClick;  // empty: an item without a command (shown disabled)
 };
 
+// What InitSkin gives the frames' menus: the item font and the selection picture.
+struct TFrameMenuSkin {
+  std::string FontName = "微软雅黑";
+  int FontSize = 9;         // points, as User.ini [FONT] SIZE
+  std::string SelectedPic;  // the selection picture's file; empty keeps the one loaded
+};
+
 // What the frames' menu commands need of the desktop.
 class IPageDesktop {
  public:
@@ -94,6 +101,9 @@ class IPageDesktop {
   // Shows the menu at the pointer (screen position rootX, rootY); an item's command runs on the
   // window thread after the menu has closed.
   virtual void Popup(const std::vector<TMenuItem>& items, int rootX, int rootY) = 0;
+  // The menus' skin, given at a frame's creation and again on a skin change; the menus also
+  // re-read the skin's menu colour and corner then.
+  virtual void SetMenuSkin(const TFrameMenuSkin& skin) = 0;
   virtual void SetClipboardText(const std::string& text) = 0;
   // Asks where to save (a picture: with the picture kinds as filters); done runs with the
   // chosen path, or with an empty text when cancelled.

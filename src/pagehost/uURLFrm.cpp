@@ -9,6 +9,7 @@
 #include "platform/rtl/SafeFile.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
+#include "skin/uSkinControl.h"
 
 namespace pagehost {
 
@@ -37,6 +38,7 @@ TURLFrm::TURLFrm(TMainFrm& host, IPagePlug& plug, std::unique_ptr<IPageView> pag
   m_Plug.Add(m_Page->Widget());
   m_Plug.SetVisible(m_Page->Widget(), false);
   CreateFindPanel();
+  InitMenuSkin();
   InstallHandlers();
   ConnectPageEvents();
 }
@@ -146,8 +148,17 @@ void TURLFrm::Msgref() {
 }
 
 void TURLFrm::MsgReloadSkin() {
-  // Of the frame only the find bar carries skin pictures; its menus are the desktop's own.
   InitFindPanel();
+  InitMenuSkin();
+}
+
+void TURLFrm::InitMenuSkin() {
+  // The menus are the desktop's, shared by every frame: each frame gives the same settings.
+  TFrameMenuSkin skin;
+  skin.FontName = m_Host.m_FontName;
+  skin.FontSize = m_Host.m_FontSize;
+  if (g_SkinControl) skin.SelectedPic = SkinPicturePath(m_Host.SkinFolder(), g_SkinControl->m_Normal.menuitemImage);
+  m_Host.Factory().Desktop().SetMenuSkin(skin);
 }
 
 void TURLFrm::MsgShowSource() { ViewSource(); }
@@ -249,8 +260,11 @@ bool TURLFrm::OnKeyDown(const web::TKeyEvent& key) {
 
 bool TURLFrm::OnContextMenu(const web::THitTest& hit) {
   std::vector<TMenuItem> items;
-  if (hit.IsEditable || hit.IsSelection || hit.IsMedia) return false;  // the engine's own menu
-  if (hit.IsImage) {
+  if (hit.IsEditable || hit.IsSelection) return false;  // the engine's own menu
+  if (hit.IsMedia) {
+    // A moving picture (video): the dynamic-source image's menu.
+    items = ImageArtMenu();
+  } else if (hit.IsImage) {
     if (rtl::Trim(hit.ImageURL).empty()) return false;
     m_ImageURL = rtl::Trim(hit.ImageURL);
     items = ImageMenu();
@@ -299,6 +313,14 @@ std::vector<TMenuItem> TURLFrm::ImageMenu() {
          if (IPageHostLink* link = m_Host.UsableLink(); link && IsHot()) link->IPC_NewURL(m_ImageURL);
        })},
   };
+}
+
+std::vector<TMenuItem> TURLFrm::ImageArtMenu() {
+  // Every item without a command.
+  std::vector<TMenuItem> items;
+  for (const char* caption : {"返回4", "前进", "刷新", "-", "另存为", "打印", "查看网页源代码"})
+    items.push_back({caption, true, {}});
+  return items;
 }
 
 std::vector<TMenuItem> TURLFrm::AnchorMenu() {

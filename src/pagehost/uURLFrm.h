@@ -81,6 +81,9 @@ class TURLFrm : public vcl::TWinControl {
   void MsgMove();
   void Msgref();
   void MsgReloadSkin();
+  // InitSkin's menu part: the desktop's menus take User.ini [FONT] and the skin's selection
+  // picture.
+  void InitMenuSkin();
   void MsgShowSource();
   void MsgFind();
   void MsgSaveWEB();
@@ -120,6 +123,7 @@ class TURLFrm : public vcl::TWinControl {
   std::vector<TMenuItem> DefaultMenu();
   std::vector<TMenuItem> ImageMenu();
   std::vector<TMenuItem> AnchorMenu();
+  std::vector<TMenuItem> ImageArtMenu();
 
   // ---- commands ----
   void ViewSource();

@@ -1,9 +1,6 @@
 #include "pagehost/uWebFrames.h"
 
-#include "controls/LumoXPMenu.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/Menus.h"
-#include "skin/uSkinControl.h"
+#include "pagehost/uFrameMenu.h"
 
 #include "platform/os/PrivateFiles.h"
 #include "platform/os/Spawn.h"
@@ -85,67 +82,10 @@ class TWebPagePlug : public IPagePlug {
   std::unique_ptr<web::TPagePlug> m_Plug;
 };
 
-// The frames' popup menu: our own popup window on the host form, drawn by a skinned-menu
-// component with the page frame's settings.
-class TFrameMenu {
- public:
-  explicit TFrameMenu(vcl::TForm& host) : m_Host(host.LifeToken()), m_Menu(&host), m_XPMenu(host) {
-    m_XPMenu.DimLevel = 30;
-    m_XPMenu.GrayLevel = 10;
-    vcl::TFont font;
-    font.SetName("微软雅黑");
-    font.SetHeight(-12);
-    font.SetColor(vcl::clMenuText);
-    m_XPMenu.SetFont(font);
-    m_XPMenu.FSelectFontColor = font.Color();
-    m_XPMenu.Color = 16772826;
-    m_XPMenu.DisabledColor = vcl::clInactiveCaption;
-    m_XPMenu.SeparatorColor = 22956;
-    m_XPMenu.IconWidth = 8;
-    m_XPMenu.AutoDetect = false;
-    m_XPMenu.EdgeColor = vcl::clBlack;
-    m_XPMenu.PopupMenuTag = 1;
-    if (g_SkinControl) {
-      std::string pic = g_SkinControl->PicturePath(g_SkinControl->m_Normal.menuitemImage);
-      if (!pic.empty()) m_XPMenu.SetSelectedPic(pic);
-    }
-    m_XPMenu.SetActive(true);
-    m_XPMenu.Loaded();
-  }
-  bool HostAlive() const { return !m_Host.expired(); }
-
-  void Popup(const std::vector<TMenuItem>& items, int rootX, int rootY) {
-    m_Menu.CloseMenu();
-    m_Menu.Items().Clear();
-    for (const TMenuItem& item : items) {
-      std::function<void()> run = item.OnClick;
-      vcl::TMenuItem& mi = m_Menu.Items().Add(item.Caption, [run](vcl::TObject*) {
-        if (run) run();
-      });
-      mi.Enabled = item.Enabled && bool(item.OnClick);  // an item without a command shows disabled
-    }
-    m_XPMenu.InitComponent(&m_Menu);
-    m_Menu.Popup(rootX, rootY);
-  }
-
- private:
-  std::weak_ptr<int> m_Host;
-  vcl::TPopupMenu m_Menu;
-  TLumoXPMenu m_XPMenu;
-};
-
 class TWebDesktop : public IPageDesktop {
  public:
-  void Popup(const std::vector<TMenuItem>& items, int rootX, int rootY) override {
-    vcl::TForm* host = vcl::Application ? vcl::Application->MainForm() : nullptr;
-    if (!host || items.empty()) return;
-    if (m_Menu && (!m_Menu->HostAlive() || m_MenuHost != host)) m_Menu.reset();
-    if (!m_Menu) {
-      m_Menu = std::make_unique<TFrameMenu>(*host);
-      m_MenuHost = host;
-    }
-    m_Menu->Popup(items, rootX, rootY);
-  }
+  void Popup(const std::vector<TMenuItem>& items, int rootX, int rootY) override { m_Menu.Popup(items, rootX, rootY); }
+  void SetMenuSkin(const TFrameMenuSkin& skin) override { m_Menu.SetSkin(skin); }
   void SetClipboardText(const std::string& text) override { vcl::Clipboard().SetAsText(text); }
   void ChooseSaveFile(const std::string& title, const std::string& suggestedName, bool picture,
                       std::function<void(const std::string&)> done) override {
@@ -158,8 +98,7 @@ class TWebDesktop : public IPageDesktop {
   std::string FindProgram(const std::string& name) override { return os::FindOnPath(name); }
 
  private:
-  std::unique_ptr<TFrameMenu> m_Menu;
-  vcl::TForm* m_MenuHost = nullptr;
+  TFrameMenuHolder m_Menu;
 };
 
 class TWebFrameFactory : public IFrameFactory {

@@ -78,6 +78,7 @@ void TMainFrm::CreateControls() {
                                       std::tuple{&helpmenubtn, "helpmenubtn", "帮助"}}) {
     TLumoMemuButton& b = add(*field, name, menuLeft, 4, kMenuBtnWidth, kMenuBtnHeight);
     b.SetCaption(caption);
+    b.SetAlignment(taCenter);  // the caption sits in the middle of the hover box
     menuLeft += kMenuBtnWidth;
   }
 

@@ -78,22 +78,37 @@ TEST_F(LumoXPMenuTest, Measures) {
   w = h = 0;
   xp.ItemMeasureHandler(&plain, c, w, h);
   EXPECT_EQ(h, 30);  // 12 + 9 = 21, raised to 30
+  // Never less than the measuring rule (text + 5, the icon column of the painter, + 5), and
+  // wide enough for the caption where the painter puts it, with the right margin.
   int text = c.TextWidth("Open");
-  EXPECT_EQ(w, text + 5 + 24 + 5);
+  EXPECT_GE(w, text + 5 + 8 + 5);  // no image list: the painter's column is 8
+  EXPECT_LE(xp.TextLayout(plain, {0, 0, w, 30}).Caption.Right, w - TLumoXPMenu::kTextRightMargin);
+  EXPECT_EQ(xp.TextLayout(plain, {0, 0, w, 30}).Caption.Left, 8 + 3);
   int ws = 0;
   h = 0;
   xp.ItemMeasureHandler(&sc, c, ws, h);
-  EXPECT_EQ(ws, c.TextWidth("OpenCtrl+OWWW") + 5 + 24 + 5);
+  EXPECT_GE(ws, c.TextWidth("OpenCtrl+OWWW") + 5 + 8 + 5);
+  const TLumoXPMenu::TItemText st = xp.TextLayout(sc, {0, 0, ws, 30});
+  EXPECT_LT(st.Caption.Right, st.ShortCut.Left);
+  EXPECT_EQ(st.ShortCut.Right, ws - TLumoXPMenu::kTextRightMargin);
   int wsub = 0;
   xp.ItemMeasureHandler(&sub, c, wsub, h);
   EXPECT_EQ(wsub, w + 6);
+  // The width does not hang on the icon column the last painted menu left in IconWidth.
   TImageList images(16, 16);
   menu.Images = &images;
+  int wi24 = 0, wi8 = 0;
+  xp.IconWidth = 24;
+  xp.ItemMeasureHandler(&plain, c, wi24, h);
+  xp.IconWidth = 8;
+  xp.ItemMeasureHandler(&plain, c, wi8, h);
+  EXPECT_EQ(wi8, wi24);
+  EXPECT_GE(wi24, text + 5 + 24 + 5);
+  EXPECT_LE(xp.TextLayout(plain, {0, 0, wi8, 30}).Caption.Right, wi8 - TLumoXPMenu::kTextRightMargin);
   plain.ImageIndex = 0;
   int wi = 0;
-  xp.IconWidth = 24;
   xp.ItemMeasureHandler(&plain, c, wi, h);
-  EXPECT_EQ(wi, w);  // a 16-wide image is raised to IconWidth
+  EXPECT_EQ(wi, wi24);  // a 16-wide image is raised to the column
 }
 
 TEST_F(LumoXPMenuTest, HooksSkipTag999AndKeepForeignHandlers) {

@@ -189,6 +189,8 @@ class TFakeDesktop : public IPageDesktop {
   void Popup(const std::vector<TMenuItem>& items, int rootX, int rootY) override {
     popups.push_back({items, rootX, rootY});
   }
+  std::vector<TFrameMenuSkin> menuSkins;  // every SetMenuSkin, in order
+  void SetMenuSkin(const TFrameMenuSkin& skin) override { menuSkins.push_back(skin); }
   void SetClipboardText(const std::string& text) override { clipboard.push_back(text); }
   void ChooseSaveFile(const std::string& title, const std::string& suggestedName, bool picture,
                       std::function<void(const std::string&)> done) override {

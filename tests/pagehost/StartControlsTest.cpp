@@ -2,6 +2,8 @@
 // have one flat colour per part, so one pixel tells which part of a picture landed where.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <filesystem>
 #include <fstream>
 
@@ -193,6 +195,24 @@ TEST_F(URLButtonTest, DownShowsTheDownCellAndAWhiteCaption) {
   EXPECT_EQ(Count(vcl::Bounds(20, 30, 62, 26), kBlack), 0);
   but.SetState(bsURLDisabled);
   EXPECT_EQ(Pixel(21, 31), Vcl(kKindUp));
+}
+
+TEST_F(URLButtonTest, MouseEnterAndLeaveFireTheirEventsAndRepaint) {
+  std::vector<std::string> events;
+  but.OnMouseEnter = [&](vcl::TObject* s) { events.push_back(s == &but ? "enter" : "?"); };
+  but.OnMouseLeave = [&](vcl::TObject* s) { events.push_back(s == &but ? "leave" : "?"); };
+  hl::MouseMove(form, 5, 5);
+  hl::ProcessMessages();
+  for (auto [x, y, what] : {std::tuple{30, 40, "enter"}, std::tuple{5, 5, "leave"}}) {
+    const int before = hl::InvalidateCount(form);
+    hl::MouseMove(form, x, y);
+    hl::ProcessMessages();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), what);
+    EXPECT_GT(hl::InvalidateCount(form), before) << what;
+    EXPECT_TRUE(hl::LastInvalidRect(form).Contains({25, 35})) << what;
+  }
+  EXPECT_EQ(events, (std::vector<std::string>{"enter", "leave"}));
 }
 
 TEST_F(URLButtonTest, ALeftPressWhileEnabledIsDown) {

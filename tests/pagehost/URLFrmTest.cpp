@@ -238,6 +238,25 @@ TEST_F(URLFrmTest, ContextMenusByWhatIsUnderThePointer) {
   EXPECT_EQ(factory.desktop.popups.size(), 3u);
 }
 
+TEST_F(URLFrmTest, AMovingPictureShowsTheImageArtMenuWithoutCommands) {
+  web::THitTest media;
+  media.IsMedia = true;
+  media.MediaURL = "http://a.example/clip.webm";
+  media.RootX = 40;
+  media.RootY = 50;
+  EXPECT_TRUE(Hot().Events.OnContextMenu(media));
+  ASSERT_EQ(factory.desktop.popups.size(), 1u);
+  std::vector<std::string> captions;
+  for (const TMenuItem& i : factory.desktop.popups[0].items) {
+    captions.push_back(i.Caption);
+    EXPECT_FALSE(i.OnClick) << i.Caption;
+  }
+  EXPECT_THAT(captions, ElementsAre("返回4", "前进", "刷新", "-", "另存为", "打印", "查看网页源代码"));
+  // In an editable field the engine's menu stays, moving picture or not.
+  media.IsEditable = true;
+  EXPECT_FALSE(Hot().Events.OnContextMenu(media));
+}
+
 TEST_F(URLFrmTest, MenuCommandsCopyOpenAndNavigate) {
   web::THitTest anchor;
   anchor.IsLink = true;

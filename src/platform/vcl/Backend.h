@@ -51,6 +51,11 @@ class TFormPeer : public TWidgetPeer {
   virtual void SetModal(bool) {}  // the window system keeps input from the other windows
   // Popup forms: every pointer and key event to this window; false when refused.
   virtual bool SetGrab(bool) { return true; }
+  // The widget with the keyboard focus inside this window, also a native one the framework does
+  // not track (a socket holding another program's page); RestoreFocus gives it the focus back
+  // when it is still in the window.
+  virtual std::shared_ptr<void> SaveFocus() { return nullptr; }
+  virtual void RestoreFocus(const std::shared_ptr<void>&) {}
 };
 
 class TEditPeer : public TWidgetPeer {

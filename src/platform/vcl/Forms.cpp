@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/MenuPopup.h"
 #include "platform/vcl/Menus.h"
 
 namespace vcl {
@@ -242,10 +243,13 @@ bool TFormInput::KeyDown(std::uint16_t key, TShiftState shift) {
   p.Key = key;
   p.Shift = shift;
   if (Preview(p)) return true;
+  ForgetMenuKey(key);  // pressed again, outside any menu
   if (Blocked()) return true;
   return KeyTarget()->HandleKeyDown(key, shift);
 }
 bool TFormInput::KeyUp(std::uint16_t key, TShiftState shift) {
+  // The release of a key whose press a menu took is the menu's, wherever it lands.
+  if (TakeMenuKeyRelease(key)) return true;
   TInputPreview p;
   p.Kind = TInputPreview::KeyUp;
   p.Key = key;

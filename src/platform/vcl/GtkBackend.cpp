@@ -8,6 +8,7 @@
 #include "platform/vcl/EmbeddedForm.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/GtkInternal.h"
+#include "platform/vcl/MenuPopup.h"
 #include "platform/vcl/NativeControl.h"
 #include "platform/vcl/ScrollBox.h"
 
@@ -39,10 +40,16 @@ using gtkpeer::TSurface;
 
 // A key for a form whose window (or plug) is `window`.
 gboolean FormKey(TForm& form, GtkWidget* window, GdkEventKey* e) {
-  // A focused native child (an edit) gets the keys itself, through its own handlers.
-  GtkWidget* focus = GTK_IS_WINDOW(window) ? gtk_window_get_focus(GTK_WINDOW(window)) : nullptr;
-  if (focus && GTK_IS_ENTRY(focus)) return FALSE;
   std::uint16_t vk = VirtualKey(e->keyval);
+  // A focused native child (an edit) gets the keys itself, through its own handlers; but never
+  // the release of a key whose press went to a menu.
+  GtkWidget* focus = GTK_IS_WINDOW(window) ? gtk_window_get_focus(GTK_WINDOW(window)) : nullptr;
+  // So does a socket, for the page embedded in it.
+  if (focus && (GTK_IS_ENTRY(focus) || GTK_IS_SOCKET(focus))) {
+    if (vk && e->type != GDK_KEY_PRESS) return detail::TakeMenuKeyRelease(vk);
+    if (vk && !form.Grabbed()) detail::ForgetMenuKey(vk);
+    return FALSE;
+  }
   TShiftState shift = ShiftOf(e->state);
   if (e->type == GDK_KEY_PRESS) {
     bool swallowed = vk && form.Input().KeyDown(vk, shift);
@@ -51,6 +58,12 @@ gboolean FormKey(TForm& form, GtkWidget* window, GdkEventKey* e) {
   }
   return vk && form.Input().KeyUp(vk, shift);
 }
+
+// A focus widget kept without keeping the widget.
+struct TSavedFocus {
+  GWeakRef ref;
+  ~TSavedFocus() { g_weak_ref_clear(&ref); }
+};
 
 class TGtkFormPeer : public TFormPeer {
  public:
@@ -156,6 +169,21 @@ class TGtkFormPeer : public TFormPeer {
   }
   void RaiseToTop() override { Present(); }
   void SetModal(bool m) override { gtk_window_set_modal(GTK_WINDOW(window_), m); }
+  std::shared_ptr<void> SaveFocus() override {
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window_));
+    if (!focus) return nullptr;
+    auto saved = std::make_shared<TSavedFocus>();
+    g_weak_ref_init(&saved->ref, focus);
+    return saved;
+  }
+  void RestoreFocus(const std::shared_ptr<void>& saved) override {
+    auto* s = static_cast<TSavedFocus*>(saved.get());
+    GtkWidget* focus = s ? GTK_WIDGET(g_weak_ref_get(&s->ref)) : nullptr;
+    if (!focus) return;
+    if (gtk_widget_get_toplevel(focus) == window_ && gtk_window_get_focus(GTK_WINDOW(window_)) != focus)
+      gtk_widget_grab_focus(focus);
+    g_object_unref(focus);
+  }
 
  private:
   static gboolean OnDelete(GtkWidget*, GdkEvent*, TGtkFormPeer* p) {

@@ -263,6 +263,9 @@ class TGtkSocketPeer : public TSocketPeer, TNativeChild {
     // The plug dies with the page host; the socket must not: returning TRUE keeps it.
     g_signal_connect(widget_, "plug-removed", G_CALLBACK(OnPlugRemoved), this);
     g_signal_connect(widget_, "plug-added", G_CALLBACK(OnPlugAdded), this);
+    // The embedded page has the keyboard: the form's active control is the socket, so no key
+    // reaches a control that had the focus before.
+    g_signal_connect(widget_, "focus-in-event", G_CALLBACK(OnFocusIn), this);
   }
   ~TGtkSocketPeer() override { g_signal_handlers_disconnect_by_data(widget_, this); }
   void SetBounds(const TRect& r) override { PlaceChild(parent_, widget_, r); }
@@ -279,6 +282,10 @@ class TGtkSocketPeer : public TSocketPeer, TNativeChild {
     return TRUE;
   }
   static void OnPlugAdded(GtkSocket*, TGtkSocketPeer* p) { p->socket_.NativePlugAdded(); }
+  static gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, TGtkSocketPeer* p) {
+    if (TForm* f = p->socket_.ParentForm()) f->Input().FocusMoved(&p->socket_);
+    return FALSE;
+  }
   TEmbedSocket& socket_;
 };
 

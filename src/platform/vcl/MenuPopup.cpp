@@ -18,6 +18,8 @@ constexpr UINT kMenuFreeClosed = 0xB000 + 0x51;
 
 class TMenuSession;
 
+std::vector<std::uint16_t> g_menuKeys;  // pressed into a menu, not yet released
+
 int g_inInput = 0;  // events of menu windows on the stack: closed sessions wait for them
 struct TInputScope {
   TInputScope() { ++g_inInput; }
@@ -159,6 +161,13 @@ class TMenuSession {
   void Activate(TLevelForm& level, int row, bool byKeyboard);
   void HandOnPress(const TInputPreview& e);
 
+  // Where the keyboard focus was when the menu opened: the form that had it, its control and
+  // the window system's own widget (a page inside a socket is no control of ours).
+  void SaveFocus();
+  void RestoreFocus();
+  TControlRef focusForm_, focusControl_;
+  std::shared_ptr<void> nativeFocus_;
+
   TPopupMenu* menu_;
   std::weak_ptr<int> menuLife_;
   std::vector<std::unique_ptr<TLevelForm>> levels_;
@@ -229,10 +238,17 @@ void TLevelForm::Measure() {
     if (OwnerDrawn() && item->OnMeasureItem) {
       item->OnMeasureItem(item, c, w, h);
     } else if (!item->IsLine()) {
-      // check/image column, text, gap, shortcut
+      // check/image column, text (bold for the default item, as it is painted), gap, shortcut
       int imageW = images ? images->Width() : item->Bitmap.Width();
+      c.Font() = Font();
+      if (item->Default) {
+        TFontStyles s = c.Font().Style();
+        s.Include(fsBold);
+        c.Font().SetStyle(s);
+      }
       w = std::max(imageW, 16) + 8 + c.TextWidth(StripAccessMarks(item->Caption)) + 8;
       if (std::string sc = ShortCutToText(item->ShortCut); !sc.empty()) w += c.TextWidth(sc) + 24;
+      c.Font() = Font();
     }
     heights_.push_back(std::max(h, 1));
     width = std::max(width, w);
@@ -443,10 +459,32 @@ void TMenuSession::Place(TLevelForm& l) {
   l.SetBounds(x, y, w, h);
 }
 
+void TMenuSession::SaveFocus() {
+  TForm* form = nullptr;
+  if (Application)
+    for (TForm* f : Application->Forms())
+      if (f->Active() && !f->IsPopup()) form = f;
+  if (!form && Menu()) form = Menu()->Owner();
+  if (!form) return;
+  focusForm_.Set(form);
+  focusControl_.Set(form->ActiveControl());
+  if (form->FormPeer()) nativeFocus_ = form->FormPeer()->SaveFocus();
+}
+
+void TMenuSession::RestoreFocus() {
+  auto* form = static_cast<TForm*>(focusForm_.Get());
+  if (!form || !form->Visible()) return;
+  auto* control = static_cast<TWinControl*>(focusControl_.Get());
+  if (form->ActiveControl() != control && (!control || (control->Showing() && control->Enabled())))
+    form->SetActiveControl(control);
+  if (form->FormPeer()) form->FormPeer()->RestoreFocus(nativeFocus_);
+}
+
 bool TMenuSession::Open(TPoint at) {
   TPopupMenu* menu = Menu();
   if (!menu) return false;
   at_ = at;
+  SaveFocus();
   TLevelForm* top = OpenLevel(menu->Items(), false);
   if (!top) return false;
   Place(*top);
@@ -476,6 +514,8 @@ void TMenuSession::Close(TMenuItem* chosen) {
   for (auto it = levels_.rbegin(); it != levels_.rend(); ++it) (*it)->Hide();
   closed_ = true;
   closing_ = false;
+  // Before the chosen command runs (it is posted), so a command may still move the focus.
+  RestoreFocus();
   TPopupMenu* menu = Menu();
   if (chosen) {
     PostMessage(Poster().Handle(), kMenuChosen, 0,
@@ -503,12 +543,14 @@ bool TMenuSession::Input(TLevelForm&, const TInputPreview& e) {
       Pointer(e);
       break;
     case TInputPreview::KeyDown:
+      if (std::find(g_menuKeys.begin(), g_menuKeys.end(), e.Key) == g_menuKeys.end()) g_menuKeys.push_back(e.Key);
       Key(e.Key);
       break;
     case TInputPreview::KeyPress:
       Char(e.Char);
       break;
     case TInputPreview::KeyUp:
+      TakeMenuKeyRelease(e.Key);
       break;
   }
   return true;
@@ -726,6 +768,17 @@ void TMenuSession::Char(char32_t ch) {
 }  // namespace
 
 // ---- the entry points ------------------------------------------------------------------------
+
+bool TakeMenuKeyRelease(std::uint16_t key) {
+  auto it = std::find(g_menuKeys.begin(), g_menuKeys.end(), key);
+  if (it == g_menuKeys.end()) return false;
+  g_menuKeys.erase(it);
+  return true;
+}
+
+void ForgetMenuKey(std::uint16_t key) {
+  g_menuKeys.erase(std::remove(g_menuKeys.begin(), g_menuKeys.end(), key), g_menuKeys.end());
+}
 
 void OpenMenu(TPopupMenu& menu, TPoint at) {
   if (g_open) g_open->Close(nullptr);  // a second Popup closes the first

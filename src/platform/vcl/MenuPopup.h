@@ -10,6 +10,7 @@
 // view).
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/vcl/Menus.h"
@@ -29,6 +30,12 @@ constexpr unsigned kSubmenuDelay = 400;  // ms of hover before a submenu opens o
 void OpenMenu(TPopupMenu& menu, TPoint at);
 void CloseMenu(TPopupMenu& menu);
 TPopupMenu* OpenMenuOf();
+
+// A key pressed while a menu had the keyboard: its release belongs to the menu too, also when
+// the menu closed on the press, so the release never reaches a control. TakeMenuKeyRelease
+// answers true once for such a release; a new press of the key outside a menu forgets it.
+bool TakeMenuKeyRelease(std::uint16_t key);
+void ForgetMenuKey(std::uint16_t key);
 
 // What tests (and the skin's frame painter) may look at: each open level, outermost first.
 struct TMenuLevelInfo {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "integration/vcl/XTools.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/MenuPopup.h"
+#include "platform/vcl/StdCtrls.h"
 #include "support/TestSkin.h"
 
 namespace {
@@ -71,12 +73,41 @@ unsigned ScreenPixel(int x, int y) {
   return unsigned(std::stoul(h.substr(0, 6), nullptr, 16));
 }
 
-TEST(MenuWindow, ARealClickOpensAnOverrideRedirectSkinnedMenuThatRealKeysWork) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+// The form shown and focused, the button opening the menu below itself on a press.
+bool ShowWithMenuButton(TApplication& app, TForm& form, const std::string& title, TLumoMemuButton& button,
+                        TPopupMenu& menu) {
+  button.OnMouseDown = [&button, &menu](TObject*, TMouseButton, TShiftState, int, int) {
+    TPoint p = button.ClientToScreen({0, button.Height()});
+    menu.Popup(p.X, p.Y);
+  };
+  form.Show();
+  std::string id;
+  if (!Pump(app, [&] {
+        id = Shell("xdotool search --name '^" + title + "$' 2>/dev/null | head -1");
+        while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+        return !id.empty();
+      }))
+    return false;
+  Xdo(app, "windowfocus --sync " + id);
+  return Pump(app, [&] { return form.Active(); });
+}
+
+// A real X application over a program folder whose skin names the menu colour.
+class MenuWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    folder.MakeCurrent();
+    ASSERT_TRUE(
+        testsupport::WriteSkinXml(folder.SkinFolder(), {{"normal/menu", "color", std::to_string(kMenuColour)}}));
+    application = std::make_unique<TApplication>(TBackendKind::Gtk);
+  }
   testsupport::TTempProgramFolder folder;
-  folder.MakeCurrent();
-  ASSERT_TRUE(testsupport::WriteSkinXml(folder.SkinFolder(), {{"normal/menu", "color", std::to_string(kMenuColour)}}));
-  TApplication app(TBackendKind::Gtk);
+  std::unique_ptr<TApplication> application;
+};
+
+TEST_F(MenuWindow, ARealClickOpensAnOverrideRedirectSkinnedMenuThatRealKeysWork) {
+  TApplication& app = *application;
   {
     TForm form;
     const std::string title = "menu-window-" + std::to_string(::getpid());
@@ -99,19 +130,7 @@ TEST(MenuWindow, ARealClickOpensAnOverrideRedirectSkinnedMenuThatRealKeysWork) {
     TLumoXPMenu xp(form);
     xp.SetActive(true);
     xp.Loaded();
-    button.OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) {
-      TPoint p = button.ClientToScreen({0, button.Height()});
-      menu.Popup(p.X, p.Y);
-    };
-    form.Show();
-    std::string id;
-    ASSERT_TRUE(Pump(app, [&] {
-      id = Shell("xdotool search --name '^" + title + "$' 2>/dev/null | head -1");
-      while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-      return !id.empty();
-    }));
-    Xdo(app, "windowfocus --sync " + id);
-    ASSERT_TRUE(Pump(app, [&] { return form.Active(); }));
+    ASSERT_TRUE(ShowWithMenuButton(app, form, title, button, menu));
 
     Xdo(app, "mousemove 130 120 click 1");
     ASSERT_TRUE(Pump(app, [&] { return menu.IsOpen(); }));
@@ -145,6 +164,47 @@ TEST(MenuWindow, ARealClickOpensAnOverrideRedirectSkinnedMenuThatRealKeysWork) {
     Xdo(app, "mousemove 400 300 click 1");
     ASSERT_TRUE(Pump(app, [&] { return !menu.IsOpen(); }));
     EXPECT_EQ(chosen.size(), 1u);
+  }
+  g_XPMenuManager.reset();
+}
+
+TEST_F(MenuWindow, AReturnThatChoosesLeavesNoReleaseInTheFocusedEditAndTheFocusStaysThere) {
+  TApplication& app = *application;
+  {
+    TForm form;
+    const std::string title = "menu-keys-" + std::to_string(::getpid());
+    form.SetCaption(title);
+    form.SetBounds(100, 100, 400, 300);
+    TLumoMemuButton& button = form.Make<TLumoMemuButton>();
+    button.SetBounds(10, 10, 60, 24);
+    button.SetCaption("查看");
+    TEdit& edit = form.Make<TEdit>();
+    edit.SetBounds(10, 60, 200, 24);
+    std::vector<std::uint16_t> ups;
+    edit.OnKeyUp = [&](TObject*, std::uint16_t& key, TShiftState) { ups.push_back(key); };
+    TPopupMenu menu(&form);
+    std::vector<std::string> chosen;
+    for (const char* caption : {"停止", "刷新"})
+      menu.Items().Add(caption, [&chosen, caption](TObject*) { chosen.push_back(caption); });
+    TLumoXPMenu xp(form);
+    xp.SetActive(true);
+    xp.Loaded();
+    ASSERT_TRUE(ShowWithMenuButton(app, form, title, button, menu));
+    edit.SetFocus();
+    Xdo(app, "key x");
+    ASSERT_TRUE(Pump(app, [&] { return edit.Text() == "x"; })) << edit.Text();
+    ups.clear();
+
+    Xdo(app, "mousemove 130 120 click 1");
+    ASSERT_TRUE(Pump(app, [&] { return menu.IsOpen(); }));
+    Xdo(app, "key Down Down Return");
+    ASSERT_TRUE(Pump(app, [&] { return !chosen.empty(); }));
+    EXPECT_EQ(chosen, (std::vector<std::string>{"刷新"}));
+    EXPECT_TRUE(ups.empty()) << ups.size() << " releases reached the edit";
+    EXPECT_EQ(form.ActiveControl(), &edit);
+    // The keyboard is the edit's again: its next key is typed there.
+    Xdo(app, "key y");
+    ASSERT_TRUE(Pump(app, [&] { return edit.Text() == "xy"; })) << edit.Text();
   }
   g_XPMenuManager.reset();
 }

@@ -8,6 +8,7 @@
 #include "VclTestSupport.h"
 #include "platform/vcl/MenuPopup.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
 
 namespace vcltest {
 namespace {
@@ -390,6 +391,64 @@ TEST_F(PopupMenuTest, OwnerDrawMeasuresAndDrawsEachRowAndTheFrameRendererFrames)
   SetPopupFrameRenderer(nullptr);
   EXPECT_EQ(pic.Pixel(0, 0), clLime);
   EXPECT_NE(std::find(drawn.begin(), drawn.end(), "&Open*"), drawn.end());
+}
+
+TEST_F(PopupMenuTest, TheReleaseOfAKeyThatChoseAnItemNeverReachesAControl) {
+  // An edit has the focus; Return chooses in the menu and closes it, so its release lands on
+  // the form, where the edit would take it.
+  TEdit& edit = form.Make<TEdit>();
+  edit.SetBounds(0, 0, 100, 20);
+  std::vector<std::uint16_t> downs, ups;
+  edit.OnKeyDown = [&](TObject*, std::uint16_t& key, TShiftState) { downs.push_back(key); };
+  edit.OnKeyUp = [&](TObject*, std::uint16_t& key, TShiftState) { ups.push_back(key); };
+  hl::Activate(form, true);
+  edit.SetFocus();
+  menu.Popup(150, 160);
+  hl::KeyDown(form, VK_DOWN);
+  hl::KeyUp(form, VK_DOWN);
+  hl::KeyDown(form, VK_RETURN);
+  EXPECT_EQ(Depth(), 0u);
+  EXPECT_EQ(clicks, std::vector<std::string>{"&Open"});
+  hl::KeyUp(form, VK_RETURN);
+  EXPECT_TRUE(downs.empty());
+  EXPECT_TRUE(ups.empty());
+  // Swallowed once: the key's next press and release are the edit's again.
+  hl::PressKey(form, VK_RETURN);
+  EXPECT_EQ(downs, std::vector<std::uint16_t>{VK_RETURN});
+  EXPECT_EQ(ups, std::vector<std::uint16_t>{VK_RETURN});
+  // A release that never came (the key went up elsewhere) is forgotten at the next press.
+  menu.Popup(150, 160);
+  hl::KeyDown(form, VK_ESCAPE);
+  EXPECT_EQ(Depth(), 0u);
+  hl::PressKey(form, VK_ESCAPE);
+  EXPECT_EQ(ups.back(), VK_ESCAPE);
+}
+
+TEST_F(PopupMenuTest, AClosingMenuGivesTheFocusBackToWhereItWas) {
+  TEdit& first = form.Make<TEdit>();
+  first.SetBounds(0, 0, 100, 20);
+  TEdit& second = form.Make<TEdit>();
+  second.SetBounds(0, 30, 100, 20);
+  hl::Activate(form, true);
+  second.SetFocus();
+  for (std::uint16_t closer : {std::uint16_t(VK_RETURN), std::uint16_t(VK_ESCAPE)}) {
+    menu.Popup(150, 160);
+    // Something moves the focus while the menu is open (a control the menu's command or the
+    // window system focused).
+    first.SetFocus();
+    hl::KeyDown(form, VK_DOWN);
+    hl::KeyDown(form, closer);
+    hl::ProcessMessages();
+    EXPECT_EQ(Depth(), 0u);
+    EXPECT_EQ(form.ActiveControl(), &second) << closer;
+  }
+  // A choice whose command moves the focus keeps that move.
+  menu.Items()[0].OnClick = [&](TObject*) { first.SetFocus(); };
+  menu.Popup(150, 160);
+  hl::KeyDown(form, VK_DOWN);
+  hl::KeyDown(form, VK_RETURN);
+  hl::ProcessMessages();
+  EXPECT_EQ(form.ActiveControl(), &first);
 }
 
 TEST_F(PopupMenuTest, APopupWithoutGrabLeavesKeysAndClicksWithTheForm) {
