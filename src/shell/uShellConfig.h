@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "skin/uUserLook.h"
+
 // Page settings sent to the page host in the Login reply.
 enum TNewPage : uint8_t { npCurr, npNew };
 struct TConfig {
@@ -40,12 +42,7 @@ extern std::string g_SearchGoogleURL;
 extern std::string g_SearchTaobaoURL;
 
 // Built-in values of the settings a missing file or key leaves unset.
-inline constexpr char kDefaultFontName[] = "宋体";
-inline constexpr int kDefaultFontSize = 9;
-// Font sizes outside this range take the default: a huge one would wrap in the text layout.
-inline constexpr int kMinFontSize = 6;
-inline constexpr int kMaxFontSize = 72;
-inline constexpr char kDefaultSkinPath[] = "Default";
+// (The font and skin defaults are skin/uUserLook.h's, shared with the other two programs.)
 inline constexpr char kDefaultIcoCacheDir[] = "IcoCache";
 inline constexpr char kDefaultHistoryFile[] = "Recent.ini";
 inline constexpr char kDefaultCollectionURL[] = "http://www.vantri.example/collection/Collection.xml";
