@@ -217,6 +217,13 @@ bool TMainThread::IsListening() const { return m_Server->GetListenPort() > 0; }
 void TMainThread::OnPeerOpened(int32_t handle) {
   const uint32_t now = rtl::GetTickCount();
   if (!m_Gate.Admit(handle, now)) {
+    // Other programs holding every place must not keep the page host out (nor delay a
+    // restarted one until a place frees): its own connection comes from the process we started.
+    if (m_Server->PeerIsProcess(handle, m_LastProcess)) {
+      m_Gate.AdmitHost(handle, now);
+      AddQueue(nSubProc, IPCBuild::Connect(), handle);
+      return;
+    }
     // One line a second at most: a program may knock thousands of times.
     static std::atomic<uint32_t> s_LastTold{0};
     const uint32_t told = s_LastTold;

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -274,6 +275,51 @@ TEST_F(FaultEndToEnd, IntrudersNeitherHoldNorSlowTheShellsPort) {
     EXPECT_EQ(w->Received(), IPCBuild::Hit().Frame().size());
   }
   EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kGreen) > kPageShown; }, 10000)) << "the new tab's page";
+  EXPECT_EQ(LiveHosts().size(), 1u);
+}
+
+// Local programs hold all sixteen places and take each one again as soon as it is closed: a
+// page host started after a loss still logs in at once, and the rest are still capped.
+TEST_F(FaultEndToEnd, ARestartedPageHostGetsInPastIntrudersHoldingEveryPlace) {
+  StartQelm({URL("/opener.html")}, PrivateFolder());
+  const std::string window = FindWindow(std::string(kBlueTitle) + kCaption, 30000);
+  ASSERT_FALSE(window.empty());
+  const int port = HostPort(LiveHosts().at(0));
+  ASSERT_GT(port, 0);
+  std::vector<std::unique_ptr<TIntruder>> waiting;
+  for (int i = 0; i < 16; ++i) {
+    waiting.push_back(std::make_unique<TIntruder>(port));
+    waiting.back()->Send(IPCBuild::Hit().Frame());
+  }
+  for (auto& w : waiting) ASSERT_TRUE(w->WaitReceived(IPCBuild::Hit().Frame().size(), 2000));
+  std::atomic<bool> stop{false};
+  std::atomic<int> reconnects{0};
+  std::thread again([&] {
+    while (!stop) {
+      for (auto& w : waiting)
+        if (w->WaitClosed(0)) {
+          w = std::make_unique<TIntruder>(port);
+          w->Send(IPCBuild::Hit().Frame());
+          ++reconnects;
+        }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  const auto killed = std::chrono::steady_clock::now();
+  const bool relogged = KillHostAndWaitForLogin(1);
+  const auto took = std::chrono::steady_clock::now() - killed;
+  EXPECT_TRUE(relogged) << "no new page host logged in";
+  EXPECT_LT(took, std::chrono::seconds(3)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) > kPageShown; }, 10000)) << "the tab did not come back";
+  // The cap still holds for everybody else.
+  TIntruder extra(port);
+  EXPECT_TRUE(extra.WaitClosed(2000)) << "a 17th intruder was let in";
+  // And the places were taken again meanwhile (each is closed 5 s after it came).
+  std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+  stop = true;
+  again.join();
+  EXPECT_GE(reconnects.load(), 16);
+  EXPECT_EQ(TraceEvents("page-host-lost").size(), 1u);
   EXPECT_EQ(LiveHosts().size(), 1u);
 }
 
