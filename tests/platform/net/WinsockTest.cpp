@@ -12,6 +12,18 @@ namespace {
 
 using namespace net;
 
+// A listener on loopback, a connection to it and the accepted end.
+void OpenPair(TSocket& listen, TSocket& client, TSocket& server) {
+  int error = 0;
+  listen = CreateOverlappedSocket("127.0.0.1", 0, TSocketType::Stream, &error);
+  ASSERT_EQ(ListenSocket(listen), 0);
+  client = CreateConnectSocket("127.0.0.1", GetLocalPort(listen), 5, &error);
+  ASSERT_NE(client, INVALID_SOCKET);
+  server = INVALID_SOCKET;
+  for (int i = 0; i < 1000 && server == INVALID_SOCKET; ++i) server = AcceptPending(listen, &error);
+  ASSERT_NE(server, INVALID_SOCKET);
+}
+
 TEST(WinsockTest, IsPortFreeAnswersFalseForAListeningPortAndTrueAfterwards) {
   int error = 0;
   TSocket s = CreateOverlappedSocket("0.0.0.0", 0, TSocketType::Stream, &error);
@@ -52,13 +64,8 @@ TEST(WinsockTest, AddressesMustBeDottedIPv4) {
 
 TEST(WinsockTest, ConnectedPairCarriesBytesWithoutBlocking) {
   int error = 0;
-  TSocket listen = CreateOverlappedSocket("127.0.0.1", 0, TSocketType::Stream, &error);
-  ASSERT_EQ(ListenSocket(listen), 0);
-  TSocket client = CreateConnectSocket("127.0.0.1", GetLocalPort(listen), 5, &error);
-  ASSERT_NE(client, INVALID_SOCKET);
-  TSocket server = INVALID_SOCKET;
-  for (int i = 0; i < 1000 && server == INVALID_SOCKET; ++i) server = AcceptPending(listen, &error);
-  ASSERT_NE(server, INVALID_SOCKET);
+  TSocket listen = INVALID_SOCKET, client = INVALID_SOCKET, server = INVALID_SOCKET;
+  ASSERT_NO_FATAL_FAILURE(OpenPair(listen, client, server));
   char buf[8];
   EXPECT_EQ(Recv(server, buf, sizeof buf, &error), -1);
   EXPECT_EQ(error, WSAEWOULDBLOCK);
@@ -80,14 +87,8 @@ TEST(WinsockTest, PeerIsProcessFindsTheProcessHoldingTheFarEnd) {
     ::pause();
     ::_exit(0);
   }
-  int error = 0;
-  TSocket listen = CreateOverlappedSocket("127.0.0.1", 0, TSocketType::Stream, &error);
-  ASSERT_EQ(ListenSocket(listen), 0);
-  TSocket client = CreateConnectSocket("127.0.0.1", GetLocalPort(listen), 5, &error);
-  ASSERT_NE(client, INVALID_SOCKET);
-  TSocket server = INVALID_SOCKET;
-  for (int i = 0; i < 1000 && server == INVALID_SOCKET; ++i) server = AcceptPending(listen, &error);
-  ASSERT_NE(server, INVALID_SOCKET);
+  TSocket listen = INVALID_SOCKET, client = INVALID_SOCKET, server = INVALID_SOCKET;
+  ASSERT_NO_FATAL_FAILURE(OpenPair(listen, client, server));
   EXPECT_TRUE(PeerIsProcess(server, ::getpid()));
   EXPECT_TRUE(PeerIsProcess(client, ::getpid()));
   EXPECT_FALSE(PeerIsProcess(server, other));

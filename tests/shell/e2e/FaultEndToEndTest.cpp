@@ -183,6 +183,13 @@ class TIntruder {
   std::chrono::steady_clock::time_point m_Since;
 };
 
+// An intruder that has connected and sent a keep-alive, which the shell echoes while it waits.
+std::unique_ptr<TIntruder> KnockingIntruder(int port) {
+  auto w = std::make_unique<TIntruder>(port);
+  w->Send(IPCBuild::Hit().Frame());
+  return w;
+}
+
 // The shell's processor time so far, in clock ticks.
 long CpuTicks(int pid) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
@@ -225,9 +232,8 @@ TEST_F(FaultEndToEnd, IntrudersNeitherHoldNorSlowTheShellsPort) {
   ASSERT_GT(port, 0);
   std::vector<std::unique_ptr<TIntruder>> waiting;
   for (int i = 0; i < 16; ++i) {
-    waiting.push_back(std::make_unique<TIntruder>(port));
+    waiting.push_back(KnockingIntruder(port));
     ASSERT_TRUE(waiting.back()->Connected());
-    waiting.back()->Send(IPCBuild::Hit().Frame());
   }
   // All sixteen are in once their keep-alives come back.
   for (auto& w : waiting) EXPECT_TRUE(w->WaitReceived(IPCBuild::Hit().Frame().size(), 2000));
@@ -281,16 +287,12 @@ TEST_F(FaultEndToEnd, IntrudersNeitherHoldNorSlowTheShellsPort) {
 // Local programs hold all sixteen places and take each one again as soon as it is closed: a
 // page host started after a loss still logs in at once, and the rest are still capped.
 TEST_F(FaultEndToEnd, ARestartedPageHostGetsInPastIntrudersHoldingEveryPlace) {
-  StartQelm({URL("/opener.html")}, PrivateFolder());
-  const std::string window = FindWindow(std::string(kBlueTitle) + kCaption, 30000);
+  const std::string window = StartOnBlue(PrivateFolder());
   ASSERT_FALSE(window.empty());
   const int port = HostPort(LiveHosts().at(0));
   ASSERT_GT(port, 0);
   std::vector<std::unique_ptr<TIntruder>> waiting;
-  for (int i = 0; i < 16; ++i) {
-    waiting.push_back(std::make_unique<TIntruder>(port));
-    waiting.back()->Send(IPCBuild::Hit().Frame());
-  }
+  for (int i = 0; i < 16; ++i) waiting.push_back(KnockingIntruder(port));
   for (auto& w : waiting) ASSERT_TRUE(w->WaitReceived(IPCBuild::Hit().Frame().size(), 2000));
   std::atomic<bool> stop{false};
   std::atomic<int> reconnects{0};
@@ -298,8 +300,7 @@ TEST_F(FaultEndToEnd, ARestartedPageHostGetsInPastIntrudersHoldingEveryPlace) {
     while (!stop) {
       for (auto& w : waiting)
         if (w->WaitClosed(0)) {
-          w = std::make_unique<TIntruder>(port);
-          w->Send(IPCBuild::Hit().Frame());
+          w = KnockingIntruder(port);
           ++reconnects;
         }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
