@@ -243,8 +243,8 @@ vcl::TRect TLumoAddressPanel::CloseRect(const TLineItem& row) const {
 
 void TLumoAddressPanel::CutCloseCells() {
   // Cut once per strip: the list repaints on every mouse move.
-  if (!m_ImgMainClose || fCutFrom == m_ImgMainClose.get()) return;
-  fCutFrom = m_ImgMainClose.get();
+  if (!m_ImgMainClose || fCutFrom.lock() == m_ImgMainClose) return;
+  fCutFrom = m_ImgMainClose;
   const int w = m_ImgMainClose->GetWidth() / 3, h = m_ImgMainClose->GetHeight();
   IGPBitmap* cells[] = {&m_ImgUpClose, &m_ImgHotClose, &m_ImgDownClose};
   for (int i = 0; i < 3; ++i) {

@@ -153,5 +153,7 @@ class TLumoAddressPanel : public vcl::TGraphicControl {
   std::string fIcoRoot;
   TTextMeasurer fMeasure;
   TPictureCache fFavicons;
-  const gp::TGPBitmap* fCutFrom = nullptr;  // the strip the close cells came from
+  // The strip the close cells came from. Weak, not its address: a new strip can be allocated
+  // where a freed one was, and must still be cut.
+  std::weak_ptr<gp::TGPBitmap> fCutFrom;
 };

@@ -615,6 +615,20 @@ TSocketClient* TSocketServer::FindClientRef(int32_t handle) {
   return c->TryRef() ? c : nullptr;
 }
 
+bool TSocketServer::PeerIsProcess(int32_t iSocketHandle, int32_t pid) {
+  TSocketClient* c = FindClientRef(iSocketHandle);
+  if (!c) return false;
+  bool yes = false;
+  {
+    // The descriptor is not closed while SendCS is held.
+    rtl::TLockGuard lock(c->SendCS);
+    const net::TSocket s = c->Socket;
+    yes = s != net::INVALID_SOCKET && net::PeerIsProcess(s, pid);
+  }
+  c->Unref();
+  return yes;
+}
+
 int32_t TSocketServer::SendData(const void* pData, int32_t iDatalen, int32_t iSocketHandle) {
   if (iDatalen <= 0 || !pData) return 0;
   ++m_Calls;

@@ -127,6 +127,8 @@ class TSocketServer {
   void SocketClientClose(int32_t iSocketHandle);
 
   int32_t GetListenPort() const;
+  // True when the far end of the live connection iSocketHandle belongs to process pid.
+  bool PeerIsProcess(int32_t iSocketHandle, int32_t pid);
   int32_t GetWorkThreadCount() const { return static_cast<int32_t>(m_pWorkThreads.size()); }
   // Live connections.
   int32_t GetClientCount();

@@ -450,15 +450,22 @@ void TEventSocketServer::WorkPass() {
     if (i == r || raw[i]->IsSet()) ServeEvents(sockets[i], handles[i], events[i]);
 }
 
+bool TEventSocketServer::IsServed(TEventSocketClient* c, int32_t handle,
+                                  const std::shared_ptr<net::TNetEvent>& event) {
+  void* item = nullptr;
+  return m_ClientHash.Find(handle, item) && item == c && c->m_Event == event;
+}
+
 void TEventSocketServer::ServeEvents(TEventSocketClient* c, int32_t handle,
                                      const std::shared_ptr<net::TNetEvent>& event) {
+  // Each step first checks, under the lock that closing and connecting take, that the handle
+  // still names this object with this event: a user thread may free the connection meanwhile
+  // and StartClient hand the pooled object to a new one, which must not get the old one's bits.
   net::TNetworkEvents ne;
   {
-    // Still the same live connection? Its events are read under the lock that closing takes,
-    // so the descriptor is still its own.
+    // Its events are read under the same lock, so the descriptor is still its own.
     rtl::TLockGuard lock(ClientCS);
-    void* item = nullptr;
-    if (!m_ClientHash.Find(handle, item) || item != c || c->m_Event != event) return;
+    if (!IsServed(c, handle, event)) return;
     int rc = net::WSAEnumNetworkEvents(c->Socket, event.get(), ne);
     if (rc != 0) {
       ReportError(rc, handle);
@@ -467,8 +474,13 @@ void TEventSocketServer::ServeEvents(TEventSocketClient* c, int32_t handle,
   }
   // Read first, so data that came with the close is handed over before the close is noted.
   if (ne.lNetworkEvents & net::FD_READ) {
-    c->ActiveTick = rtl::GetTickCount();
-    ++c->m_RecvCount;
+    {
+      rtl::TLockGuard lock(ClientCS);
+      if (!IsServed(c, handle, event)) return;
+      c->ActiveTick = rtl::GetTickCount();
+      ++c->m_RecvCount;
+    }
+    // The handler runs unlocked: it may send, close, or wait on the user's own locks.
     if (c->OnRecive) {
       try {
         c->OnRecive();
@@ -481,7 +493,17 @@ void TEventSocketServer::ServeEvents(TEventSocketClient* c, int32_t handle,
       while (c->SyncRecv(scratch, len)) len = kScratchSize;
     }
   }
-  if (ne.lNetworkEvents & net::FD_WRITE) c->HandleSend();
-  // The next idle sweep closes it and fires OnDisconnect.
-  if (ne.lNetworkEvents & net::FD_CLOSE) c->bConnect = false;
+  if (ne.lNetworkEvents & net::FD_WRITE) {
+    {
+      rtl::TLockGuard lock(ClientCS);
+      if (!IsServed(c, handle, event)) return;
+    }
+    c->HandleSend();
+  }
+  // The next idle sweep closes it and fires OnDisconnect. Marked under the lock, so it can
+  // only ever mark the connection whose close this is.
+  if (ne.lNetworkEvents & net::FD_CLOSE) {
+    rtl::TLockGuard lock(ClientCS);
+    if (IsServed(c, handle, event)) c->bConnect = false;
+  }
 }

@@ -134,6 +134,8 @@ class TEventSocketServer {
   void WorkExecute();
   void WorkPass();
   void ServeEvents(TEventSocketClient* c, int32_t handle, const std::shared_ptr<net::TNetEvent>& event);
+  // Under ClientCS: the handle still names c, live, with the event of the served pass.
+  bool IsServed(TEventSocketClient* c, int32_t handle, const std::shared_ptr<net::TNetEvent>& event);
   void CheckTimeOut();
   void ReportError(int32_t error, int32_t handle);
   void ReturnToPool(TEventSocketClient* c);

@@ -208,7 +208,8 @@ std::string TMemStreamIniFile::FindConent(std::string_view Ident, std::string_vi
 int32_t TMemStreamIniFile::FindConent(std::string_view Ident, int32_t Default,
                                       const TSectionsRecord& Section) {
   const TContentRecord* rec = Section.Find(NormaliseKey(Ident));
-  return rec ? rtl::StrToIntDef(rec->ContentInfo, Default) : Default;
+  // Payload integers are signed decimal; hexadecimal spellings give the default.
+  return rec ? rtl::DecimalStrToIntDef(rec->ContentInfo, Default) : Default;
 }
 
 std::string TMemStreamIniFile::MemIniReadString(std::string_view Section, std::string_view Ident,

@@ -11,6 +11,7 @@
 #include "platform/rtl/System.h"
 #include "platform/rtl/Trace.h"
 #include "skin/uSkinControl.h"
+#include "skin/uUserLook.h"
 
 namespace pagehost {
 
@@ -83,10 +84,10 @@ std::string TMainFrm::SkinFolder() const {
 
 void TMainFrm::LoadConfig() {
   rtl::TIniFile ini(rtl::PathJoin(ProgramFolder(), "User.ini"));
-  m_FontName = ini.ReadString("FONT", "NAME", "宋体");
-  // Outside 6..72 points the default, as in the shell: a huge size would wrap in the layout.
-  m_FontSize = ini.ReadInteger("FONT", "SIZE", 9, 6, 72);
-  m_SkinPath = SafeSkinName(ini.ReadString("SKIN", "PATH", "Default"));
+  TUserLook look = ReadUserLook(ini);
+  m_FontName = std::move(look.FontName);
+  m_FontSize = look.FontSize;
+  m_SkinPath = std::move(look.SkinPath);
   for (int i = 0; i < kEndpointCount; ++i) m_Endpoints[i] = ReadEndpoint(ini, static_cast<TEndpoint>(i));
 }
 

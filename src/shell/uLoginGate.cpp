@@ -7,6 +7,11 @@ bool TLoginGate::Admit(int32_t handle, uint32_t now) {
   return true;
 }
 
+void TLoginGate::AdmitHost(int32_t handle, uint32_t now) {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  m_Waiting[handle] = now;
+}
+
 TLoginGate::TVerdict TLoginGate::Frame(int32_t handle, const TOutPacketed& header) const {
   std::lock_guard<std::mutex> lock(m_Lock);
   if (m_Refused.count(handle)) return TVerdict::Close;

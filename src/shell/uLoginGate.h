@@ -30,6 +30,8 @@ class TLoginGate {
 
   // A connection was accepted at now; false when it must be closed at once.
   bool Admit(int32_t handle, uint32_t now);
+  // The same for the page host's own connection: it never waits behind others for a place.
+  void AdmitHost(int32_t handle, uint32_t now);
   // What to do with a frame's header from a connection.
   TVerdict Frame(int32_t handle, const TOutPacketed& header) const;
   // The connection logged in: its frames pass from now on, and it no longer counts as waiting.

@@ -273,6 +273,7 @@ void TMainFrm::StartBr(int) {
   // command line.
   if (!m_Link) return;
   m_Link->Self_CreateProc(path, kSkiffProgram, g_Session, m_Link->ListenPort());
+  ++m_HostStarts;
   m_HostStarting = true;
   rtl::Trace("page-host-start", 0);
   m_LoginTimer->SetEnabled(false);

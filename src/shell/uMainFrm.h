@@ -768,6 +768,7 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   bool m_Fatal = false;
   bool m_Created = false;
   bool m_HostStarting = false;   // a page host was started and has not logged in yet
+  uint32_t m_HostStarts = 0;     // page hosts asked of the link so far (the pump counts alike)
   bool m_RecreateTabs = false;   // the next login makes the open tabs again
   std::vector<uint64_t> m_HostLosses;  // when the page host was lost, within the last minute
   // Declared last so that it goes first: the pump calls into this window until it has ended.

@@ -411,10 +411,18 @@ void TMainFrm::MsgCloseBr(vcl::TMessage& Msg) {
 // ---- a lost page host ---------------------------------------------------------------------------
 
 void TMainFrm::MsgHostLost(vcl::TMessage& Msg) {
-  // A page host being started is covered by the login time-out; its predecessor's end, once
-  // the last tab closed, was asked for.
-  if (m_Fatal || m_bClose || m_HostStarting || !m_bReLogin) return;
-  rtl::Trace("page-host-lost", 0, Msg.WParam ? "process" : "link");
+  if (m_Fatal || m_bClose) return;
+  const bool beforeLogin = Msg.WParam == HOSTLOST_BEFORE_LOGIN;
+  if (beforeLogin) {
+    // The page host being started died before its login: started again at once rather than
+    // waited for until the login time-out. A notice of an earlier start is stale.
+    if (!m_HostStarting || static_cast<uint32_t>(Msg.LParam) != m_HostStarts) return;
+  } else if (m_HostStarting || !m_bReLogin) {
+    // The end of a logged-in host while another starts: its predecessor's, which the last tab's
+    // close asked for, or the one whose loss started this one.
+    return;
+  }
+  rtl::Trace("page-host-lost", 0, beforeLogin ? "before-login" : Msg.WParam ? "process" : "link");
   const uint64_t now = vcl::Application ? vcl::Application->Now() : 0;
   std::erase_if(m_HostLosses, [now](uint64_t t) { return now - t >= kHostLossWindowMs; });
   m_HostLosses.push_back(now);
@@ -422,7 +430,9 @@ void TMainFrm::MsgHostLost(vcl::TMessage& Msg) {
     Fatal(kSkiffLostText);
     return;
   }
-  m_RecreateTabs = true;
+  // A restart before the login keeps what that login is to do (first tabs, the tabs of a lost
+  // host, or the start tab after the last tab closed).
+  if (!beforeLogin) m_RecreateTabs = true;
   StartBr(m_CurrTabID + 1);
 }
 

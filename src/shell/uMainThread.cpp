@@ -217,6 +217,13 @@ bool TMainThread::IsListening() const { return m_Server->GetListenPort() > 0; }
 void TMainThread::OnPeerOpened(int32_t handle) {
   const uint32_t now = rtl::GetTickCount();
   if (!m_Gate.Admit(handle, now)) {
+    // Other programs holding every place must not keep the page host out (nor delay a
+    // restarted one until a place frees): its own connection comes from the process we started.
+    if (m_Server->PeerIsProcess(handle, m_LastProcess)) {
+      m_Gate.AdmitHost(handle, now);
+      AddQueue(nSubProc, IPCBuild::Connect(), handle);
+      return;
+    }
     // One line a second at most: a program may knock thousands of times.
     static std::atomic<uint32_t> s_LastTold{0};
     const uint32_t told = s_LastTold;
@@ -353,7 +360,11 @@ void TMainThread::WatchPageHost() {
   const int32_t pid = m_LastProcess;
   if (pid <= 0 || pid == m_EndedProcess || os::ChildRunning(pid)) return;
   m_EndedProcess = pid;
-  m_Window.PostMessage(WM_IPC_HOSTLOST, 1, 0);
+  // One that dies before its login is told at once, not left to the window's login time-out.
+  if (m_LastProcessLoggedIn)
+    m_Window.PostMessage(WM_IPC_HOSTLOST, HOSTLOST_PROCESS, 0);
+  else
+    m_Window.PostMessage(WM_IPC_HOSTLOST, HOSTLOST_BEFORE_LOGIN, static_cast<intptr_t>(m_LastProcessStart));
 }
 
 void TMainThread::IPC_Login(const TMsgBuffer& rec) {
@@ -373,6 +384,8 @@ void TMainThread::IPC_Login(const TMsgBuffer& rec) {
   }
   m_LoggedIn.insert(h);
   m_BrHandle = h;
+  // The session is the last started page host's, so this is its login.
+  m_LastProcessLoggedIn = true;
   m_Window.PostMessage(WM_IPC_LOGIN, static_cast<uintptr_t>(req.TabID), 0);
 
   TIPCRect area;
@@ -489,9 +502,14 @@ void TMainThread::PollCheckFrm() {
 // ---- starting the page host -----------------------------------------------------------------
 
 void TMainThread::Self_CreateProc(const TMsgBuffer& rec) {
+  // Counted whatever becomes of it: the window numbers its starts the same way.
+  const uint32_t start = ++m_Starts;
+  m_LastProcessStart = start;
+  m_LastProcessLoggedIn = false;
   TIPCCreateProc cp;
   if (!IPCRead::CreateProc(rec.Buffer, pMemStream, cp)) {
     std::fprintf(stderr, "Qelm: start of the page host refused: bad parameters\n");
+    m_Window.PostMessage(WM_IPC_HOSTLOST, HOSTLOST_BEFORE_LOGIN, static_cast<intptr_t>(start));
     return;
   }
   // The page host logs in with the session it is started with.
@@ -503,9 +521,11 @@ void TMainThread::Self_CreateProc(const TMsgBuffer& rec) {
   const int32_t pid = os::Spawn(program, {program, std::to_string(port)}, cp.Path,
                                 {{kSessionEnv, cp.Session}});
   m_LastProcess = pid;
-  if (pid < 0)
+  if (pid < 0) {
     std::fprintf(stderr, "Qelm: cannot start the page host %s: %s\n", program.c_str(),
                  std::strerror(-pid));
+    m_Window.PostMessage(WM_IPC_HOSTLOST, HOSTLOST_BEFORE_LOGIN, static_cast<intptr_t>(start));
+  }
 }
 
 void TMainThread::Self_StartNet() {

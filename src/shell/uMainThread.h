@@ -122,8 +122,11 @@ inline constexpr uint32_t WM_IPC_STARTNEWURL = WM_IPC_BASE + IPC_StartNewURL; //
 inline constexpr uint32_t WM_IPC_ACTIVEFRM = WM_IPC_BASE + IPC_MostTop;       // $2BE4
 inline constexpr uint32_t WM_IPC_KILLAD = WM_IPC_BASE + IPC_KillAD;           // $2C0A MsgKillAD
 // The page host is gone: its logged-in connection closed (wParam 0) or the process the pump
-// started ended (wParam 1). Either may come, or both, for one loss.
+// started ended (wParam 1). Either may come, or both, for one loss. wParam 2: the process the
+// pump started last ended (or could not be started) before it logged in; lParam counts which
+// start that was, from 1 for the first CreateProc the pump ran.
 inline constexpr uint32_t WM_IPC_HOSTLOST = WM_IPC_BASE + 401;               // $2CA1
+enum : uintptr_t { HOSTLOST_LINK = 0, HOSTLOST_PROCESS = 1, HOSTLOST_BEFORE_LOGIN = 2 };
 
 // What follows a page's title in the window caption.
 inline constexpr char SHELL_CAPTION[] = "Vantri浏览器1.0";
@@ -281,6 +284,11 @@ class TMainThread {
   std::atomic<int32_t> m_BrHandle{0};
   std::atomic<int32_t> m_LastProcess{0};
   int32_t m_EndedProcess = 0;  // the last page-host process whose end was told (pump only)
+  // Pump only: CreateProc records run so far, the one m_LastProcess came from, and whether a
+  // login has come since it was started.
+  uint32_t m_Starts = 0;
+  uint32_t m_LastProcessStart = 0;
+  bool m_LastProcessLoggedIn = false;
   std::set<int32_t> m_LoggedIn;  // connections that logged in and are still open (pump only)
 
   TMemStreamIniFile pMemStream;

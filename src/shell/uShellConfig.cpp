@@ -8,7 +8,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
-#include "skin/uSkinControl.h"
+#include "skin/uUserLook.h"
 
 #ifndef QELM_VERSION
 #define QELM_VERSION ""
@@ -36,15 +36,16 @@ void LoadConfig(std::string_view folder) {
   const std::string dir = folder.empty() ? rtl::ProgramFolder() : std::string(folder);
   {
     rtl::TIniFile ini(rtl::PathJoin(dir, "User.ini"));
-    g_FontName = ini.ReadString("FONT", "NAME", kDefaultFontName);
-    g_FontSize = ini.ReadInteger("FONT", "SIZE", kDefaultFontSize, kMinFontSize, kMaxFontSize);
+    TUserLook look = ReadUserLook(ini);
+    g_FontName = std::move(look.FontName);
+    g_FontSize = look.FontSize;
+    g_SkinPath = std::move(look.SkinPath);
     g_IcoCacheDir = rtl::Trim(ini.ReadString("OPTIONS", "ICOCACHE", kDefaultIcoCacheDir));
     if (g_IcoCacheDir.empty()) g_IcoCacheDir = kDefaultIcoCacheDir;
     // The tab buttons and the suggestion rows look where the shell writes.
     SetIcoCacheDirName(g_IcoCacheDir);
     g_HistoryFile = ini.ReadString("OPTIONS", "URLCONFIG", kDefaultHistoryFile);
     g_FavoritesOption = ini.ReadBool("OPTIONS", "FAVORITES", false);
-    g_SkinPath = SafeSkinName(ini.ReadString("SKIN", "PATH", kDefaultSkinPath));
     g_SearchBaiduURL = ReadEndpoint(ini, TEndpoint::SearchBaidu);
     g_SearchGoogleURL = ReadEndpoint(ini, TEndpoint::SearchGoogle);
     g_SearchTaobaoURL = ReadEndpoint(ini, TEndpoint::SearchTaobao);

@@ -41,7 +41,7 @@ extern std::string g_SearchGoogleURL;
 extern std::string g_SearchTaobaoURL;
 
 // Built-in values of the settings a missing file or key leaves unset.
-inline constexpr char kDefaultSkinPath[] = "Default";
+// (The font and skin defaults are skin/uUserLook.h's, shared with the other two programs.)
 inline constexpr char kDefaultIcoCacheDir[] = "IcoCache";
 inline constexpr char kDefaultHistoryFile[] = "Recent.ini";
 inline constexpr char kDefaultCollectionURL[] = "http://www.vantri.example/collection/Collection.xml";

@@ -11,6 +11,7 @@
 #include "platform/rtl/System.h"
 #include "platform/rtl/Trace.h"
 #include "skin/uSkinControl.h"
+#include "skin/uUserLook.h"
 #include "updater/uUpgradePictures.h"
 
 namespace upgrade {
@@ -227,9 +228,11 @@ void TMainFrm::FormDestroy() {
 
 void TMainFrm::LoadUserConfig() {
   rtl::TIniFile ini(rtl::PathJoin(m_ProgramFolder, "User.ini"));
-  g_FontName = ini.ReadString("FONT", "NAME", "宋体");
-  g_FontSize = ini.ReadInteger("FONT", "SIZE", 9);
-  g_SkinPath = ini.ReadString("SKIN", "PATH", "Default");
+  // The same guards as the other two programs: no skin outside "Skin", no runaway font.
+  TUserLook look = ReadUserLook(ini);
+  g_FontName = std::move(look.FontName);
+  g_FontSize = look.FontSize;
+  g_SkinPath = std::move(look.SkinPath);
 }
 
 std::string TMainFrm::SkinFile(const std::string& name) const {

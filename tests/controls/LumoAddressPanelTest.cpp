@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,29 @@ TEST_F(LumoAddressPanelTest, ClicksGoToTheCloseButtonOrTheSelectedRowOnly) {
     EXPECT_EQ(clicks[0].title, "One");
     EXPECT_EQ(clicks[0].url, "http://one.example/");
   }
+}
+
+// A new close strip built where a freed one lay (the same address, forced with placement new)
+// is still cut: the selected row shows the new strip's up cell, not the old one's.
+TEST_F(LumoAddressPanelTest, NewCloseStripAtAFreedStripsAddressIsCutAgain) {
+  alignas(gp::TGPBitmap) unsigned char place[sizeof(gp::TGPBitmap)];
+  auto stripAt = [&place](ARGB up) {
+    auto* b = new (place) gp::TGPBitmap(36, 12);
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 36; ++x) b->SetPixel(x, y, x < 12 ? up : kBlue);
+    return gp::IGPBitmap(b, [](gp::TGPBitmap* p) { p->~TGPBitmap(); });
+  };
+  list.SetLineCount(3);
+  list.SetItemContent(1, "One", "http://one.example/");
+  list.SelectedItem(1, true);
+  list.m_ImgMainClose = stripAt(kRed);
+  EXPECT_EQ(Shot().PixelARGB(384, 60), kRed);
+  list.m_ImgMainClose.reset();  // the old strip is freed here
+  list.m_ImgMainClose = stripAt(kGreen);
+  ASSERT_EQ(static_cast<void*>(list.m_ImgMainClose.get()), static_cast<void*>(place));
+  list.Invalidate();
+  EXPECT_EQ(Shot().PixelARGB(384, 60), kGreen);
+  list.m_ImgMainClose.reset();
 }
 
 TEST_F(LumoAddressPanelTest, WithoutCloseStripEveryClickOnTheSelectedRowIsARowClick) {

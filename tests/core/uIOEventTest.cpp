@@ -88,6 +88,7 @@ class EventSelectTest : public ::testing::Test {
       TEventSocketClient* raw = c.get();
       // Pull-style: the handler reads what is there (or only a sip, for sipHandle).
       c->OnRecive = [this, raw] {
+        if (recvHook) recvHook(raw);
         char buf[1000];
         const bool sip = raw->GetSocketHandle() == sipHandle;
         int32_t len = sip ? 16 : sizeof buf;
@@ -130,6 +131,8 @@ class EventSelectTest : public ::testing::Test {
   TPeer peer;
   TEvents ev;
   std::atomic<int32_t> sipHandle{-1};
+  // Runs first in every OnRecive, on the worker; set before the first connection.
+  std::function<void(TEventSocketClient*)> recvHook;
   TEventSocketServer client;
   int port = 0;
 };
@@ -226,6 +229,60 @@ TEST_F(EventSelectTest, ABusyConnectionDoesNotStarveTheNextOne) {
   ASSERT_EQ(peer.server.SendData("turn", 4, pQuiet), 4);
   ASSERT_TRUE(WaitUntil([&] { return ev.DataOf(quiet->GetSocketHandle()) == "turn"; }, 30000));
   EXPECT_LT(ev.DataOf(sipHandle).size(), block.size());
+}
+
+// While the worker is inside a connection's OnRecive, a user thread frees that connection and
+// StartClient hands the pooled object to a new one. The close the worker read in the same pass
+// belongs to the old connection: the new one must stay up through the idle sweeps.
+TEST_F(EventSelectTest, CloseReadWithAFreedConnectionDoesNotCloseItsObjectsNextConnection) {
+  std::atomic<int32_t> stallHandle{-1}, reuseHandle{-1};
+  std::atomic<bool> stalled{false}, release{false};
+  std::atomic<TEventSocketClient*> reused{nullptr};
+  recvHook = [&](TEventSocketClient* c) {
+    const int32_t h = c->GetSocketHandle();
+    if (h == stallHandle && !stalled.exchange(true)) {
+      WaitUntil([&] { return release.load(); });
+    } else if (h == reuseHandle) {
+      reuseHandle = -1;
+      std::thread user([&, h] {
+        client.SocketClientClose(h);
+        reused = client.StartClient("127.0.0.1", port, 5);
+      });
+      user.join();
+    }
+  };
+  TEventSocketClient* staller = nullptr;
+  TEventSocketClient* a = nullptr;
+  const int32_t pStaller = Connect(&staller);
+  const int32_t pA = Connect(&a);
+  ASSERT_NE(pStaller, -1);
+  ASSERT_NE(pA, -1);
+  stallHandle = staller->GetSocketHandle();
+  reuseHandle = a->GetSocketHandle();
+  // Hold the worker in one handler while a's peer sends and closes: the next wait then reads
+  // a's data and its close in one pass.
+  ASSERT_EQ(peer.server.SendData("z", 1, pStaller), 1);
+  ASSERT_TRUE(WaitUntil([&] { return stalled.load(); }));
+  ASSERT_EQ(peer.server.SendData("x", 1, pA), 1);
+  peer.server.SocketClientClose(pA);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  release = true;
+  ASSERT_TRUE(WaitUntil([&] { return reused.load() != nullptr; }));
+  TEventSocketClient* b = reused.load();
+  ASSERT_EQ(b, a);  // the same object, a new connection
+  const int32_t bh = b->GetSocketHandle();
+  ASSERT_NE(bh, stallHandle.load());
+  // Several idle sweeps (every 100 ms here).
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_TRUE(b->bConnect);
+  EXPECT_EQ(ev.DisconnectsOf(bh), 0);
+  EXPECT_EQ(client.GetClientCount(), 2);
+  // And it still carries data.
+  ASSERT_TRUE(WaitUntil([&] { return peer.Connections() == 3; }));
+  const int32_t pB = peer.Handle(2);
+  ASSERT_EQ(client.SendData("alive", 5, bh), 5);
+  EXPECT_TRUE(WaitUntil([&] { return peer.DataOf(pB) == "alive"; }));
+  client.Destroy();  // the hook refers to this test's locals
 }
 
 TEST_F(EventSelectTest, TheSixtyThirdConnectionAnswersNull) {

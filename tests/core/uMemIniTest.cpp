@@ -97,6 +97,8 @@ TEST(MemIniIntegerTest, ConvertsOrGivesDefault) {
   const IntCase cases[] = {
       {"42", 7, 42}, {"12a", 7, 7}, {"-5", 7, -5}, {"", 7, 7},
       {"2147483648", 7, 7}, {"-2147483648", 7, INT32_MIN}, {"1 2", 7, 7},
+      // Decimal only: the hexadecimal spellings of the class library's integer rules fail.
+      {"0x10", 7, 7}, {"$1F", 7, 7}, {"x20", 7, 7},
   };
   TMemStreamIniFile ini;
   for (const auto& c : cases) {

@@ -469,14 +469,15 @@ namespace {
 
 // A program folder with a stand-in page host that writes what it was started with.
 struct FakeProgramFolder {
-  FakeProgramFolder() {
+  explicit FakeProgramFolder(const std::string& tail = {}) {
     char tmpl[] = "/tmp/qelm-link-XXXXXX";
     folder = ::mkdtemp(tmpl);
     const std::string script = folder + "/Skiff";
     std::ofstream(script) << "#!/bin/sh\n"
                              "{ echo \"session=$SKIFF_SESSION\"; echo \"argc=$#\"; "
                              "echo \"arg1=$1\"; echo \"cwd=$(pwd)\"; } > started.txt.tmp\n"
-                             "mv started.txt.tmp started.txt\n";
+                             "mv started.txt.tmp started.txt\n"
+                          << tail;
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   }
   ~FakeProgramFolder() { std::filesystem::remove_all(folder); }
@@ -523,6 +524,34 @@ TEST_F(ShellEnd, CreateProcOfAMissingProgramFailsQuietly) {
   // The pump goes on.
   auto host = LoggedIn("{S}");
   EXPECT_NE(pump->GetBrHandle(), 0);
+}
+
+// A page host that ends before it has logged in, or cannot be started at all, is told to the
+// window at once, with the number of its start, so the window need not wait for its login
+// time-out.
+TEST_F(ShellEnd, APageHostThatEndsBeforeItsLoginIsToldAtOnceWithItsStart) {
+  FakeProgramFolder prog;  // its page host ends as soon as it has written its report
+  pump->IPCControl->Self_CreateProc(prog.folder + "/", "Skiff", TMainThread::NewSession(), 1);
+  ASSERT_TRUE(WaitUntil([&] { return win.CountOf(WM_IPC_HOSTLOST) == 1; }, 5000));
+  TShellPost told = win.PostsOf(WM_IPC_HOSTLOST).at(0);
+  EXPECT_EQ(told.WParam, HOSTLOST_BEFORE_LOGIN);
+  EXPECT_EQ(told.LParam, 1);
+  pump->IPCControl->Self_CreateProc(prog.folder + "/", "NoSuchProgram", "{S}", 1);
+  ASSERT_TRUE(WaitUntil([&] { return win.CountOf(WM_IPC_HOSTLOST) == 2; }, 5000));
+  told = win.PostsOf(WM_IPC_HOSTLOST).at(1);
+  EXPECT_EQ(told.WParam, HOSTLOST_BEFORE_LOGIN);
+  EXPECT_EQ(told.LParam, 2);
+}
+
+// One that logged in and ends later is an ordinary end of the process.
+TEST_F(ShellEnd, APageHostThatLoggedInAndEndsIsToldAsAnEnd) {
+  FakeProgramFolder prog("sleep 2\n");
+  const std::string session = TMainThread::NewSession();
+  pump->IPCControl->Self_CreateProc(prog.folder + "/", "Skiff", session, 1);
+  ASSERT_TRUE(WaitUntil([&] { return pump->GetLastProcess() > 0; }));
+  auto host = LoggedIn(session);
+  ASSERT_TRUE(WaitUntil([&] { return win.CountOf(WM_IPC_HOSTLOST) == 1; }, 10000));
+  EXPECT_EQ(win.PostsOf(WM_IPC_HOSTLOST).at(0).WParam, HOSTLOST_PROCESS);
 }
 
 TEST(ShellPumpStart, PortTakenBeforeListeningMovesOnAndThePageHostIsToldTheRealOne) {

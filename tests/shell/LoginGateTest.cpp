@@ -96,6 +96,24 @@ TEST(LoginGate, WaitingConnectionsTimeOutAndCountTowardsTheCap) {
   }
 }
 
+// The page host's own connection takes a place even when every place is held; it counts and
+// expires like the others, so the cap still holds for the rest.
+TEST(LoginGate, ThePageHostIsAdmittedPastAFullCap) {
+  TLoginGate gate;
+  for (int32_t h = 1000; h < 1016; ++h) ASSERT_TRUE(gate.Admit(h, 0));
+  EXPECT_FALSE(gate.Admit(1016, 10));
+  gate.AdmitHost(1017, 10);
+  EXPECT_EQ(gate.Waiting(), 17u);
+  EXPECT_FALSE(gate.Admit(1018, 20));
+  gate.LoggedIn(1017);
+  EXPECT_TRUE(gate.IsLoggedIn(1017));
+  EXPECT_EQ(gate.Waiting(), 16u);
+  gate.AdmitHost(1019, 20);
+  std::vector<int32_t> expired = gate.TakeExpired(5020);
+  EXPECT_EQ(expired.size(), 17u);
+  EXPECT_EQ(gate.Waiting(), 0u);
+}
+
 TEST(LoginGate, AClockThatWrappedCountsAsTimedOut) {
   TLoginGate gate;
   ASSERT_TRUE(gate.Admit(1000, 0xFFFFFF00u));

@@ -701,6 +701,73 @@ TEST_F(MainFrmTest, ThreeLossesWithinAMinuteTellTheUserAndEndTheShell) {
   EXPECT_TRUE(app.Terminated());
 }
 
+// A page host that ends before its login is started again at once, not after the login
+// time-out; a notice of an earlier start changes nothing, and the login still does the first
+// login's work.
+TEST_F(MainFrmTest, APageHostThatDiesBeforeItsLoginIsStartedAgainAtOnce) {
+  TMainFrm& f = Start();
+  EXPECT_EQ(Commands(), (std::vector<std::string>{"StartNet", "CreateProc Skiff 4242"}));
+  hl::AdvanceTime(1000);
+  vcl::PostMessage(f.Handle(), WM_IPC_HOSTLOST, HOSTLOST_BEFORE_LOGIN, 1);
+  hl::ProcessMessages();
+  EXPECT_EQ(Commands(), std::vector<std::string>{"CreateProc Skiff 4242"});
+  ASSERT_EQ(fake->Sessions.size(), 2u);
+  EXPECT_NE(fake->Sessions[1], fake->Sessions[0]);
+  // The first start's notice again, and the ends of hosts that had logged in: nothing.
+  vcl::PostMessage(f.Handle(), WM_IPC_HOSTLOST, HOSTLOST_BEFORE_LOGIN, 1);
+  vcl::PostMessage(f.Handle(), WM_IPC_HOSTLOST, HOSTLOST_PROCESS, 0);
+  vcl::PostMessage(f.Handle(), WM_IPC_HOSTLOST, HOSTLOST_LINK, 0);
+  hl::ProcessMessages();
+  EXPECT_TRUE(Commands().empty());
+  // The login time-out counts from the new start.
+  hl::AdvanceTime(kLoginTimeoutMs - 1);
+  EXPECT_TRUE(fatal.empty());
+  Login();
+  EXPECT_TRUE(f.Visible());
+  EXPECT_EQ(TabIDs(), std::vector<int>{1});
+  EXPECT_EQ(f.TabAt(0)->TabType, tttStart);
+  // The restart left nothing for a later login: closing the last tab still restarts the host,
+  // whose login gives a start tab.
+  Commands();
+  CloseTab(1);
+  EXPECT_EQ(Commands(), (std::vector<std::string>{"Close 1", "CreateProc Skiff 4242"}));
+  Login();
+  EXPECT_EQ(TabIDs(), std::vector<int>{2});
+  EXPECT_TRUE(fatal.empty());
+}
+
+// Three page hosts that die before their logins within a minute end the shell at once, with the
+// message of repeated losses rather than the time-out's.
+TEST_F(MainFrmTest, ThreeDeathsBeforeTheLoginEndTheShellWithoutWaitingForTheTimeOut) {
+  TMainFrm& f = Start();
+  for (uint32_t start = 1; start <= 3; ++start) {
+    hl::AdvanceTime(100);
+    vcl::PostMessage(f.Handle(), WM_IPC_HOSTLOST, HOSTLOST_BEFORE_LOGIN, start);
+    hl::ProcessMessages();
+  }
+  EXPECT_EQ(fatal, std::vector<std::string>{kSkiffLostText});
+  EXPECT_TRUE(app.Terminated());
+}
+
+// The replacement of a lost page host dies before its login: the next one still brings the
+// open tabs back.
+TEST_F(MainFrmTest, AReplacementThatDiesBeforeItsLoginStillGetsTheOpenTabsBack) {
+  TMainFrm& f = Start({"http://a.test/"});
+  Login();
+  f.CreateTab("http://b.test/", true, tttURL);
+  vcl::PostMessage(f.Handle(), WM_IPC_HOSTLOST, HOSTLOST_LINK, 0);
+  hl::ProcessMessages();
+  vcl::PostMessage(f.Handle(), WM_IPC_HOSTLOST, HOSTLOST_BEFORE_LOGIN, 2);
+  hl::ProcessMessages();
+  EXPECT_EQ(fake->Sessions.size(), 3u);
+  Login();
+  EXPECT_EQ(TabIDs(), (std::vector<int>{3, 4}));
+  EXPECT_EQ(f.TabAt(0)->URL, "http://a.test/");
+  EXPECT_EQ(f.TabAt(1)->URL, "http://b.test/");
+  EXPECT_EQ(HotTabID(), 4);
+  EXPECT_TRUE(fatal.empty());
+}
+
 // Closing the last tab while a lost page host is replaced brings the new one up with a start
 // tab, and starts no second one.
 TEST_F(MainFrmTest, ClosingTheLastTabWhileTheHostIsReplacedGivesAStartTab) {

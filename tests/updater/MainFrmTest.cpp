@@ -198,6 +198,39 @@ TEST_F(MainFrmTest, ExitButtonShowsTheSkinsSecondCellUpAndHot) {
   hl::MouseUp(*Frm, vcl::mbLeft, 0, 0);
 }
 
+// ---- User.ini ----
+
+// A skin folder beside Skin/ (reached as "../x") with the cancel button's strip: the updater
+// must not load it, and an absurd font size must not reach the controls.
+TEST_F(MainFrmTest, UserIniSkinOutsideTheSkinFolderAndRunawayFontSizeTakeTheDefaults) {
+  struct {
+    const char* skin;
+    const char* size;
+    const char* expectedSkin;
+    int expectedSize;
+  } cases[] = {
+      {"../x", "500", "Default", 9}, {"..", "5", "Default", 9},   {"a/b", "-3", "Default", 9},
+      {"x", "73", "x", 9},           {"Blue", "72", "Blue", 72},  {"Blue", "6", "Blue", 6},
+  };
+  const std::string outside = Folder.Path() + "/x";
+  fs::create_directories(outside);
+  ASSERT_TRUE(testsupport::PaintStrip(outside + "/btn.png", 70, 21, {kRed, kGreen, kBlue}));
+  ASSERT_TRUE(testsupport::WriteSkinXml(outside, {{"normal/sysbtn", "statusimage", "btn.png"},
+                                                  {"normal/sysbtn", "statuscount", "3"},
+                                                  {"normal/sysbtn", "statuslist", "0,1,2"}}));
+  for (const auto& c : cases) {
+    ASSERT_TRUE(testsupport::WriteTextFile(Folder.Path() + "/User.ini",
+                                           std::string("[SKIN]\r\nPATH=") + c.skin +
+                                               "\r\n[FONT]\r\nSIZE=" + c.size + "\r\n"));
+    Open();
+    EXPECT_EQ(upgrade::g_SkinPath, c.expectedSkin) << c.skin;
+    EXPECT_EQ(upgrade::g_FontSize, c.expectedSize) << c.size;
+    EXPECT_EQ(Frm->ExitBut.Font().Size(), c.expectedSize) << c.size;
+    if (std::string(c.skin) == "../x") EXPECT_NE(At(430 + 66, 354 + 10), kGreen);
+    Frm.reset();
+  }
+}
+
 // ---- dragging ----
 
 TEST_F(MainFrmTest, BackdropDragsTheWindowACaptionMoveAfterAReleaseDoesNot) {

@@ -8,7 +8,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -319,6 +325,58 @@ int GetLocalPort(TSocket s) {
   socklen_t len = sizeof addr;
   if (::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || addr.sin_family != AF_INET) return -1;
   return ntohs(addr.sin_port);
+}
+
+namespace {
+
+// The inode of the socket whose local end is local and remote end remote, from /proc/net/tcp;
+// 0 when there is none. Addresses there are hexadecimal in the host's byte order.
+unsigned long TcpSocketInode(const sockaddr_in& local, const sockaddr_in& remote) {
+  std::ifstream f("/proc/net/tcp");
+  std::string line;
+  std::getline(f, line);  // the heading
+  while (std::getline(f, line)) {
+    unsigned la = 0, lp = 0, ra = 0, rp = 0;
+    unsigned long inode = 0;
+    // sl local rem st tx:rx tr:when retrnsmt uid timeout inode
+    if (std::sscanf(line.c_str(), " %*d: %X:%X %X:%X %*X %*X:%*X %*X:%*X %*X %*u %*u %lu", &la, &lp, &ra, &rp,
+                    &inode) != 5)
+      continue;
+    if (la == local.sin_addr.s_addr && lp == ntohs(local.sin_port) && ra == remote.sin_addr.s_addr &&
+        rp == ntohs(remote.sin_port))
+      return inode;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool PeerIsProcess(TSocket s, int32_t pid) {
+  if (pid <= 0) return false;
+  sockaddr_in ours{}, peer{};
+  socklen_t len = sizeof ours;
+  if (::getsockname(s, reinterpret_cast<sockaddr*>(&ours), &len) != 0 || ours.sin_family != AF_INET) return false;
+  len = sizeof peer;
+  if (::getpeername(s, reinterpret_cast<sockaddr*>(&peer), &len) != 0 || peer.sin_family != AF_INET) return false;
+  // The peer's socket has our ends the other way round.
+  const unsigned long inode = TcpSocketInode(peer, ours);
+  if (inode == 0) return false;
+  const std::string want = "socket:[" + std::to_string(inode) + "]";
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* d = ::opendir(fds.c_str());
+  if (!d) return false;
+  bool found = false;
+  char target[64];
+  while (dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    const ssize_t n = ::readlink((fds + "/" + e->d_name).c_str(), target, sizeof target - 1);
+    if (n > 0 && want.compare(0, std::string::npos, target, static_cast<size_t>(n)) == 0) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
 }
 
 bool IsDottedAddress(const std::string& text) {

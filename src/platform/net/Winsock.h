@@ -82,6 +82,9 @@ std::string GetPeerAddress(TSocket s);
 std::string GetLocalAddress(TSocket s);
 // The local port of a bound socket, or -1.
 int GetLocalPort(TSocket s);
+// True when the far end of a connected IPv4 socket is a socket of process pid on this machine
+// (read from /proc: the peer's socket by its address and port, then pid's descriptors).
+bool PeerIsProcess(TSocket s, int32_t pid);
 
 // True when text is a dotted IPv4 address ("0.0.0.0" included).
 bool IsDottedAddress(const std::string& text);

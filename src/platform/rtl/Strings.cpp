@@ -276,14 +276,40 @@ bool SameTextAscii(std::string_view a, std::string_view b) {
   return a.size() == b.size() && LowerAscii(a) == LowerAscii(b);
 }
 
-bool TryStrToInt(std::string_view s, int32_t& value) {
+namespace {
+
+// Digits from s[i] on, as a decimal number with the sign already read.
+bool DecimalDigitsToInt(std::string_view s, size_t i, bool negative, int32_t& value) {
+  if (i >= s.size()) return false;
+  int64_t v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    v = v * 10 + (s[i] - '0');
+    if (v > 2147483648LL) return false;
+  }
+  if (negative) v = -v;
+  if (v > INT32_MAX || v < INT32_MIN) return false;
+  value = static_cast<int32_t>(v);
+  return true;
+}
+
+// Leading blanks and an optional sign; answers the index after them.
+size_t SkipBlanksAndSign(std::string_view s, bool& negative) {
   size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;
-  bool negative = false;
+  negative = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
     negative = s[i] == '-';
     ++i;
   }
+  return i;
+}
+
+}  // namespace
+
+bool TryStrToInt(std::string_view s, int32_t& value) {
+  bool negative = false;
+  size_t i = SkipBlanksAndSign(s, negative);
   if (i >= s.size()) return false;
   bool hex = false;
   if (s[i] == '$' || s[i] == 'x' || s[i] == 'X') {
@@ -309,16 +335,18 @@ bool TryStrToInt(std::string_view s, int32_t& value) {
     value = static_cast<int32_t>(pattern);
     return true;
   }
-  int64_t v = 0;
-  for (; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    v = v * 10 + (s[i] - '0');
-    if (v > 2147483648LL) return false;
-  }
-  if (negative) v = -v;
-  if (v > INT32_MAX || v < INT32_MIN) return false;
-  value = static_cast<int32_t>(v);
-  return true;
+  return DecimalDigitsToInt(s, i, negative, value);
+}
+
+bool TryDecimalStrToInt(std::string_view s, int32_t& value) {
+  bool negative = false;
+  size_t i = SkipBlanksAndSign(s, negative);
+  return DecimalDigitsToInt(s, i, negative, value);
+}
+
+int32_t DecimalStrToIntDef(std::string_view s, int32_t def) {
+  int32_t v;
+  return TryDecimalStrToInt(s, v) ? v : def;
 }
 
 int32_t StrToIntDef(std::string_view s, int32_t def) {

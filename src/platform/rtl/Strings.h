@@ -44,6 +44,9 @@ bool SameTextAscii(std::string_view a, std::string_view b);
 // included, fails.
 bool TryStrToInt(std::string_view s, int32_t& value);
 int32_t StrToIntDef(std::string_view s, int32_t def);
+// The same rules with signed decimal only: "$1F", "0x10" and "x20" fail.
+bool TryDecimalStrToInt(std::string_view s, int32_t& value);
+int32_t DecimalStrToIntDef(std::string_view s, int32_t def);
 std::string IntToStr(int64_t value);
 
 }  // namespace rtl

@@ -101,6 +101,10 @@ struct TWebBrowser::TImpl {
   void ConnectSignals();
   bool Alive() const { return view != nullptr && !destroyed; }
   void UpdateBackForward();
+  void ForgetNotice();
+  // Back and forward as the user sees them, the notice's entry stepped over; null for none.
+  WebKitBackForwardListItem* BackTarget() const;
+  WebKitBackForwardListItem* ForwardTarget() const;
   void RememberResource(const std::string& url, WebKitWebResource* resource);
   void FetchByDownload(const std::string& url, TDataCallback done);
 
@@ -136,6 +140,10 @@ struct TWebBrowser::TImpl {
   bool terminated = false;
   bool notice = false;            // a notice is loading: its events are not the owner's
   bool noticeShown = false;       // a notice stands in for the page at lastUri
+  // The engine gives a notice an entry of its own after the crashed page's: Back, Refresh and
+  // Forward step over it as if the notice were the crashed page. Both hold a reference.
+  WebKitBackForwardListItem* crashedItem = nullptr;
+  WebKitBackForwardListItem* noticeItem = nullptr;
   std::string lastUri;            // the last address the page had; the engine forgets it in a crash
   bool committed = false;
   // A navigation is being asked for, or has started and not committed yet: the engine already
@@ -172,6 +180,7 @@ TWebBrowser::TImpl::TImpl(TWebBrowser& o) : owner(o) {
 
 TWebBrowser::TImpl::~TImpl() {
   for (auto& entry : resources) g_object_unref(entry.second);
+  ForgetNotice();
   if (!view) return;
   g_signal_handlers_disconnect_by_data(view, this);
   g_signal_handlers_disconnect_by_data(find, this);
@@ -203,10 +212,35 @@ void TWebBrowser::TImpl::ConnectSignals() {
   g_signal_connect(find, "counted-matches", G_CALLBACK(OnCountedMatches), this);
 }
 
+void TWebBrowser::TImpl::ForgetNotice() {
+  if (crashedItem) g_object_unref(crashedItem);
+  if (noticeItem) g_object_unref(noticeItem);
+  crashedItem = noticeItem = nullptr;
+}
+
+WebKitBackForwardListItem* TWebBrowser::TImpl::BackTarget() const {
+  if (!Alive()) return nullptr;
+  WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view);
+  WebKitBackForwardListItem* current = webkit_back_forward_list_get_current_item(list);
+  // On the notice, one back is the crashed page itself: the page before it is meant.
+  if (current && current == noticeItem) return webkit_back_forward_list_get_nth_item(list, -2);
+  WebKitBackForwardListItem* back = webkit_back_forward_list_get_back_item(list);
+  if (back && back == noticeItem) return webkit_back_forward_list_get_nth_item(list, -2);
+  return back;
+}
+
+WebKitBackForwardListItem* TWebBrowser::TImpl::ForwardTarget() const {
+  if (!Alive()) return nullptr;
+  WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view);
+  WebKitBackForwardListItem* next = webkit_back_forward_list_get_forward_item(list);
+  if (next && next == noticeItem) return webkit_back_forward_list_get_nth_item(list, 2);
+  return next;
+}
+
 void TWebBrowser::TImpl::UpdateBackForward() {
   if (!Alive()) return;
-  bool back = webkit_web_view_can_go_back(view);
-  bool forward = webkit_web_view_can_go_forward(view);
+  bool back = BackTarget() != nullptr;
+  bool forward = ForwardTarget() != nullptr;
   if (backForwardTold && back == canGoBack && forward == canGoForward) return;
   backForwardTold = true;
   canGoBack = back;
@@ -408,8 +442,10 @@ void TWebBrowser::TImpl::OnDestroy(GtkWidget*, TImpl* self) {
   self->destroyed = true;
 }
 
-void TWebBrowser::TImpl::OnBackForwardListChanged(WebKitBackForwardList*, WebKitBackForwardListItem*,
+void TWebBrowser::TImpl::OnBackForwardListChanged(WebKitBackForwardList*, WebKitBackForwardListItem* added,
                                                   gpointer, TImpl* self) {
+  // The entry the engine adds for a notice that is loading is the notice's.
+  if (self->notice && added && !self->noticeItem) self->noticeItem = WEBKIT_BACK_FORWARD_LIST_ITEM(g_object_ref(added));
   self->UpdateBackForward();
 }
 
@@ -609,6 +645,10 @@ void TWebBrowser::LoadHtml(const std::string& html, const std::string& baseURL) 
 void TWebBrowser::ShowNotice(const std::string& html) {
   if (!m_Impl->Alive()) return;
   const std::string uri = Address();
+  m_Impl->ForgetNotice();
+  if (WebKitBackForwardListItem* item =
+          webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(m_Impl->view)))
+    m_Impl->crashedItem = WEBKIT_BACK_FORWARD_LIST_ITEM(g_object_ref(item));
   m_Impl->notice = true;
   m_Impl->noticeShown = true;
   webkit_web_view_load_alternate_html(m_Impl->view, html.c_str(), uri.empty() ? "about:blank" : uri.c_str(),
@@ -621,28 +661,32 @@ void TWebBrowser::Stop() {
 
 void TWebBrowser::Refresh() {
   m_Impl->notice = false;  // what the user asks for next is a page again
-  m_Impl->noticeShown = false;
-  if (m_Impl->Alive()) webkit_web_view_reload(m_Impl->view);
+  const bool onNotice = std::exchange(m_Impl->noticeShown, false);
+  if (!m_Impl->Alive()) return;
+  // A reload of the notice's entry would leave the page twice in the history: its own entry.
+  if (onNotice && m_Impl->crashedItem)
+    webkit_web_view_go_to_back_forward_list_item(m_Impl->view, m_Impl->crashedItem);
+  else
+    webkit_web_view_reload(m_Impl->view);
 }
 
 void TWebBrowser::GoBack() {
   m_Impl->notice = false;  // what the user asks for next is a page again
   m_Impl->noticeShown = false;
-  if (m_Impl->Alive() && webkit_web_view_can_go_back(m_Impl->view)) webkit_web_view_go_back(m_Impl->view);
+  if (WebKitBackForwardListItem* item = m_Impl->BackTarget())
+    webkit_web_view_go_to_back_forward_list_item(m_Impl->view, item);
 }
 
 void TWebBrowser::GoForward() {
   m_Impl->notice = false;  // what the user asks for next is a page again
   m_Impl->noticeShown = false;
-  if (m_Impl->Alive() && webkit_web_view_can_go_forward(m_Impl->view))
-    webkit_web_view_go_forward(m_Impl->view);
+  if (WebKitBackForwardListItem* item = m_Impl->ForwardTarget())
+    webkit_web_view_go_to_back_forward_list_item(m_Impl->view, item);
 }
 
 bool TWebBrowser::IsBusy() const { return m_Impl->Alive() && webkit_web_view_is_loading(m_Impl->view); }
-bool TWebBrowser::CanGoBack() const { return m_Impl->Alive() && webkit_web_view_can_go_back(m_Impl->view); }
-bool TWebBrowser::CanGoForward() const {
-  return m_Impl->Alive() && webkit_web_view_can_go_forward(m_Impl->view);
-}
+bool TWebBrowser::CanGoBack() const { return m_Impl->BackTarget() != nullptr; }
+bool TWebBrowser::CanGoForward() const { return m_Impl->ForwardTarget() != nullptr; }
 bool TWebBrowser::HasDocument() const { return m_Impl->Alive() && m_Impl->committed; }
 std::string TWebBrowser::Title() const {
   return m_Impl->Alive() ? Str(webkit_web_view_get_title(m_Impl->view)) : std::string();

@@ -72,6 +72,20 @@ TEST(StrToIntTest, FollowsTheClassLibraryRules) {
   }
 }
 
+TEST(StrToIntTest, DecimalOnlyRefusesEveryHexadecimalSpelling) {
+  const IntCase cases[] = {
+      {"28", true, 28},      {" -5", true, -5},   {"+7", true, 7},
+      {"-2147483648", true, INT32_MIN},           {"2147483648", false, 0},
+      {"0x10", false, 0},    {"$1F", false, 0},   {"x20", false, 0},
+      {"-$10", false, 0},    {"28 ", false, 0},   {"", false, 0},
+  };
+  for (const auto& c : cases) {
+    int32_t v = 12345;
+    EXPECT_EQ(rtl::TryDecimalStrToInt(c.text, v), c.ok) << '"' << c.text << '"';
+    EXPECT_EQ(rtl::DecimalStrToIntDef(c.text, -99), c.ok ? c.value : -99) << '"' << c.text << '"';
+  }
+}
+
 TEST(StringListTest, TextEndsEveryLineWithCrLf) {
   rtl::TStringList sl;
   sl.Add("[Login]");

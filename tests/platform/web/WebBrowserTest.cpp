@@ -644,6 +644,44 @@ TEST_F(WebBrowserTest, ANoticeStandsInForACrashedPageUntilRefresh) {
   EXPECT_EQ(browser->Address(), address);
 }
 
+// The notice of a crashed page is no page of the history: Back from it loads the page before
+// the crashed one in a fresh web process, Forward then the crashed page, and no further; after
+// a Refresh one Back is enough as well.
+TEST_F(WebBrowserTest, BackFromACrashedPageLoadsThePageBeforeItAndTheNoticeIsNoEntry) {
+  const std::string first = server.URL("/title.html"), second = server.URL("/second.html");
+  auto crash = [&] {
+    browser->TerminateWebProcess();
+    ASSERT_TRUE(WaitUntil([&] { return rec.terminated; }));
+    rec.terminated = false;
+    browser->ShowNotice("<html><body><p id='n'>gone</p></body></html>");
+    ASSERT_TRUE(WaitUntil([&] { return Script("document.getElementById('n') ? 'yes' : 'no'") == "yes"; }));
+  };
+  auto step = [&](const std::function<void()>& act, const std::string& address, const char* title) {
+    const int before = rec.finished;
+    rec.log.clear();
+    act();
+    ASSERT_TRUE(WaitUntil([&] { return rec.finished > before && !browser->IsBusy() && browser->Title() == title; }, 10.0))
+        << title << " " << testing::PrintToString(rec.log);
+    EXPECT_EQ(browser->Address(), address);
+    EXPECT_EQ(Script("document.getElementById('n') ? 'yes' : 'no'"), "no");
+  };
+  Load("/title.html");
+  Load("/second.html");
+  crash();
+  ASSERT_TRUE(browser->CanGoBack());
+  EXPECT_FALSE(browser->CanGoForward());
+  step([&] { browser->GoBack(); }, first, "Fixture Title");
+  EXPECT_FALSE(browser->CanGoBack());
+  EXPECT_TRUE(rec.canForward);
+  step([&] { browser->GoForward(); }, second, "Second");
+  EXPECT_FALSE(browser->CanGoForward());  // the notice's entry is passed over
+  EXPECT_FALSE(rec.canForward);
+  crash();
+  step([&] { browser->Refresh(); }, second, "Second");
+  EXPECT_FALSE(browser->CanGoForward());
+  step([&] { browser->GoBack(); }, first, "Fixture Title");
+}
+
 TEST_F(WebBrowserTest, CallbacksAfterTheControlIsGoneAreDropped) {
   Load("/title.html");
   bool called = false;

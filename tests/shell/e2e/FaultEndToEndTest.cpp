@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -20,17 +21,61 @@ namespace {
 
 constexpr char kBlueTitle[] = "Blue fault page";
 constexpr char kGreenTitle[] = "Green fault page";
+constexpr char kHopTitle[] = "Yellow fault page";
 constexpr char kCaption[] = "-Vantri浏览器1.0";
 constexpr TRgb kBlue{0x30, 0x60, 0xC0};
 constexpr TRgb kGreen{0x20, 0xA0, 0x40};
 constexpr TRgb kWhite{0xFF, 0xFF, 0xFF};
+constexpr TRgb kYellow{0xE0, 0xC0, 0x20};
 // The page area of the shipped skin holds about 350 000 pixels.
 constexpr long kPageShown = 200000;
 constexpr long kPageGone = 1000;
 
+std::vector<int> DescendantsNamed(int pid, const std::string& comm);
+
 class FaultEndToEnd : public TProgramsTest {
  protected:
-  void AddPages(httplib::Server& server) override { ServeLinkPages(server, kBlueTitle, kGreenTitle); }
+  void AddPages(httplib::Server& server) override {
+    ServeLinkPages(server, kBlueTitle, kGreenTitle);
+    // A yellow page whose whole area is a link to the blue one in the same tab.
+    server.Get("/hop.html", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string("<html><head><title>") + kHopTitle +
+                          "</title></head><body style=\"margin:0;background:#e0c020\">"
+                          "<a href=\"/opener.html\" style=\"display:block;width:100%;height:100vh\"></a>"
+                          "</body></html>",
+                      "text/html; charset=utf-8");
+    });
+  }
+
+  // A private copy of the program folder (removed in TearDown), so nothing lands in the build's.
+  std::string PrivateFolder() {
+    if (privateFolder.empty()) privateFolder = CopyProgramFolder(dist, "/tmp/fault-e2e-XXXXXX");
+    EXPECT_FALSE(privateFolder.empty());
+    return privateFolder;
+  }
+  void TearDown() override {
+    TProgramsTest::TearDown();
+    if (!privateFolder.empty()) std::filesystem::remove_all(privateFolder);
+  }
+
+  // Kills every web process of the page host and waits until the page of that colour is gone.
+  bool KillWebProcesses(TRgb colour) {
+    const std::vector<int> hosts = LiveHosts();
+    if (hosts.size() != 1) return false;
+    const std::vector<int> web = DescendantsNamed(hosts[0], "WebKitWebProces");
+    if (web.empty()) return false;
+    for (int pid : web) ::kill(pid, SIGKILL);
+    return PollUntil([&] { return CountPagePixels(colour) < kPageGone; }, 10000);
+  }
+
+  // A click on one of the shell's tool buttons (32 x 32 from 8, 68; 2 pixels apart).
+  void ClickToolButton(const std::string& window, int index) {
+    const TGeometry g = WindowGeometry(window);
+    Shell("xdotool mousemove " + std::to_string(g.X + 24 + 34 * index) + " " + std::to_string(g.Y + 84) +
+          " click 1");
+  }
+
+  std::string privateFolder;
 
   // The shell with the blue page in its first tab, on show.
   std::string StartOnBlue(const std::string& folder = {}) {
@@ -138,6 +183,13 @@ class TIntruder {
   std::chrono::steady_clock::time_point m_Since;
 };
 
+// An intruder that has connected and sent a keep-alive, which the shell echoes while it waits.
+std::unique_ptr<TIntruder> KnockingIntruder(int port) {
+  auto w = std::make_unique<TIntruder>(port);
+  w->Send(IPCBuild::Hit().Frame());
+  return w;
+}
+
 // The shell's processor time so far, in clock ticks.
 long CpuTicks(int pid) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
@@ -180,9 +232,8 @@ TEST_F(FaultEndToEnd, IntrudersNeitherHoldNorSlowTheShellsPort) {
   ASSERT_GT(port, 0);
   std::vector<std::unique_ptr<TIntruder>> waiting;
   for (int i = 0; i < 16; ++i) {
-    waiting.push_back(std::make_unique<TIntruder>(port));
+    waiting.push_back(KnockingIntruder(port));
     ASSERT_TRUE(waiting.back()->Connected());
-    waiting.back()->Send(IPCBuild::Hit().Frame());
   }
   // All sixteen are in once their keep-alives come back.
   for (auto& w : waiting) EXPECT_TRUE(w->WaitReceived(IPCBuild::Hit().Frame().size(), 2000));
@@ -233,6 +284,46 @@ TEST_F(FaultEndToEnd, IntrudersNeitherHoldNorSlowTheShellsPort) {
   EXPECT_EQ(LiveHosts().size(), 1u);
 }
 
+// Local programs hold all sixteen places and take each one again as soon as it is closed: a
+// page host started after a loss still logs in at once, and the rest are still capped.
+TEST_F(FaultEndToEnd, ARestartedPageHostGetsInPastIntrudersHoldingEveryPlace) {
+  const std::string window = StartOnBlue(PrivateFolder());
+  ASSERT_FALSE(window.empty());
+  const int port = HostPort(LiveHosts().at(0));
+  ASSERT_GT(port, 0);
+  std::vector<std::unique_ptr<TIntruder>> waiting;
+  for (int i = 0; i < 16; ++i) waiting.push_back(KnockingIntruder(port));
+  for (auto& w : waiting) ASSERT_TRUE(w->WaitReceived(IPCBuild::Hit().Frame().size(), 2000));
+  std::atomic<bool> stop{false};
+  std::atomic<int> reconnects{0};
+  std::thread again([&] {
+    while (!stop) {
+      for (auto& w : waiting)
+        if (w->WaitClosed(0)) {
+          w = KnockingIntruder(port);
+          ++reconnects;
+        }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  const auto killed = std::chrono::steady_clock::now();
+  const bool relogged = KillHostAndWaitForLogin(1);
+  const auto took = std::chrono::steady_clock::now() - killed;
+  EXPECT_TRUE(relogged) << "no new page host logged in";
+  EXPECT_LT(took, std::chrono::seconds(3)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) > kPageShown; }, 10000)) << "the tab did not come back";
+  // The cap still holds for everybody else.
+  TIntruder extra(port);
+  EXPECT_TRUE(extra.WaitClosed(2000)) << "a 17th intruder was let in";
+  // And the places were taken again meanwhile (each is closed 5 s after it came).
+  std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+  stop = true;
+  again.join();
+  EXPECT_GE(reconnects.load(), 16);
+  EXPECT_EQ(TraceEvents("page-host-lost").size(), 1u);
+  EXPECT_EQ(LiveHosts().size(), 1u);
+}
+
 // The killed web process's tab says so in its page area; the other tab still works.
 TEST_F(FaultEndToEnd, AKilledWebProcessShowsTheNoticeAndTheOtherTabWorks) {
   const std::string window = StartOnBlue();
@@ -254,6 +345,75 @@ TEST_F(FaultEndToEnd, AKilledWebProcessShowsTheNoticeAndTheOtherTabWorks) {
   // The green tab lives in a web process of its own and still shows.
   EXPECT_TRUE(ShowTab(window, 1, kGreen)) << "the other tab";
   EXPECT_EQ(LiveHosts(), std::vector<int>{host}) << "the page host must stay";
+}
+
+// A page whose web process was killed comes back through the shell's own buttons: Back loads
+// the page before it (one press), and after a second kill the refresh button loads the page.
+TEST_F(FaultEndToEnd, AfterAKilledWebProcessTheShellsBackAndRefreshBringThePagesBack) {
+  StartQelm({URL("/hop.html")}, PrivateFolder());
+  const std::string window = FindWindow(std::string(kHopTitle) + kCaption, 30000);
+  ASSERT_FALSE(window.empty()) << "no window with the yellow page's title";
+  ASSERT_TRUE(PollUntil([&] { return CountPagePixels(kYellow) > kPageShown; }, 20000)) << "the yellow page";
+  // Into the blue page in the same tab.
+  const TGeometry g = WindowGeometry(window);
+  Shell("xdotool mousemove " + std::to_string(g.X + g.W / 2) + " " + std::to_string(g.Y + g.H / 2) + " click 1");
+  ASSERT_FALSE(FindWindow(std::string(kBlueTitle) + kCaption, 20000).empty());
+  ASSERT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) > kPageShown; }, 20000)) << "the blue page";
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the back state reaches the shell
+
+  ASSERT_TRUE(KillWebProcesses(kBlue)) << "the crashed page stayed";
+  Shell("import -window root /tmp/fault-crashed-before-back.png 2>/dev/null");
+  ClickToolButton(window, 0);  // 后退
+  EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kYellow) > kPageShown; }, 15000)) << "Back did not bring the page before";
+  EXPECT_FALSE(FindWindow(std::string(kHopTitle) + kCaption, 10000).empty());
+  Shell("import -window root /tmp/fault-crashed-after-back.png 2>/dev/null");
+
+  ASSERT_TRUE(KillWebProcesses(kYellow)) << "the second crashed page stayed";
+  ClickToolButton(window, 3);  // 刷新
+  EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kYellow) > kPageShown; }, 15000)) << "refresh did not bring the page";
+  Shell("import -window root /tmp/fault-crashed-after-refresh.png 2>/dev/null");
+  EXPECT_EQ(LiveHosts().size(), 1u) << "the page host must stay";
+}
+
+// A page host that dies before its login is replaced at once: the page is up long before the
+// 15 s login time-out; one that always dies ends the shell after three tries, also at once.
+TEST_F(FaultEndToEnd, APageHostThatDiesBeforeItsLoginIsReplacedAtOnce) {
+  const std::string folder = PrivateFolder();
+  ASSERT_FALSE(folder.empty());
+  std::filesystem::rename(folder + "/Skiff", folder + "/Skiff.real");
+  auto standIn = [&](const std::string& body) {
+    std::ofstream(folder + "/Skiff") << "#!/bin/sh\n" << body;
+    std::filesystem::permissions(folder + "/Skiff", std::filesystem::perms::owner_all);
+  };
+  // The first start dies at once; later ones are the real page host.
+  standIn("if [ ! -e \"$0.died\" ]; then : > \"$0.died\"; exit 1; fi\nexec \"$0.real\" \"$@\"\n");
+  const auto started = std::chrono::steady_clock::now();
+  StartQelm({URL("/opener.html")}, folder);
+  EXPECT_FALSE(FindWindow(std::string(kBlueTitle) + kCaption, 12000).empty()) << "no page";
+  const auto up = std::chrono::steady_clock::now() - started;
+  EXPECT_LT(up, std::chrono::seconds(10)) << std::chrono::duration_cast<std::chrono::milliseconds>(up).count() << " ms";
+  EXPECT_EQ(TraceEvents("page-host-lost"), std::vector<std::string>{"page-host-lost 0 before-login"});
+  EXPECT_EQ(TraceEvents("page-host-start").size(), 2u);
+  EXPECT_EQ(TraceEvents("login").size(), 1u);
+  ::kill(qelm, SIGTERM);
+  os::WaitForChild(qelm, 10000);
+
+  // Always dying: the message of repeated losses, well before the time-out's.
+  std::filesystem::remove(traceFile);
+  standIn("exit 1\n");
+  const auto again = std::chrono::steady_clock::now();
+  StartQelm({URL("/opener.html")}, folder);
+  const std::string message = FindWindow("^Vantri浏览器1\\.0$", 12000);
+  ASSERT_FALSE(message.empty()) << "no message window";
+  const auto told = std::chrono::steady_clock::now() - again;
+  EXPECT_LT(told, std::chrono::seconds(10)) << std::chrono::duration_cast<std::chrono::milliseconds>(told).count() << " ms";
+  Shell("import -window root /tmp/fault-dies-before-login.png 2>/dev/null");
+  EXPECT_EQ(TraceEvents("page-host-lost").size(), 3u);
+  EXPECT_EQ(TraceEvents("page-host-start").size(), 3u);
+  const TGeometry m = WindowGeometry(message);
+  Shell("xdotool mousemove " + std::to_string(m.X + m.W / 2) + " " + std::to_string(m.Y + m.H - 28) + " click 1");
+  int exitCode = -1;
+  EXPECT_TRUE(os::WaitForChild(qelm, 10000, &exitCode)) << "the shell did not end";
 }
 
 // kill -9 of the page host: both tabs come back at their addresses, the one on show on show;
