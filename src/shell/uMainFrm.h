@@ -328,6 +328,7 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   // (unless on them) and releases the menu-bar and folder buttons. Never handled.
   void WinMsg(vcl::TMsg& Msg, bool& Handled);
   void ApplicationEventsDeactivate();
+  void PageTookFocus();
   // Every menu-bar button and recommended-sites folder button to msNone.
   void ReleaseMenuButtons();
   // The item of that name in any of the window's menus; null when none.

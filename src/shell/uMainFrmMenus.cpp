@@ -128,6 +128,7 @@ void TMainFrm::CreateMenus() {
   curpagebtn->OnClick = [this](vcl::TObject*) { curpagebtnClick(); };
   soundyesbtn->OnClick = [this](vcl::TObject*) { soundyesbtnClick(); };
   soundnobtn->OnClick = [this](vcl::TObject*) { soundnobtnClick(); };
+  URLPageControl->OnPageEnter = [this](vcl::TObject*) { PageTookFocus(); };
   onlinebtn->OnClick = [this](vcl::TObject*) { onlinebtnClick(); };
   offlinebtn->OnClick = [this](vcl::TObject*) { offlinebtnClick(); };
 }
@@ -166,6 +167,15 @@ void TMainFrm::WinMsg(vcl::TMsg& Msg, bool&) {
   // Presses inside an open menu never arrive here: the menu's grab takes them first.
   if (Msg.message != vcl::WM_LBUTTONDOWN && Msg.message != vcl::WM_RBUTTONDOWN) return;
   if (!m_bClose) TestingAddressFrm(Msg.pt.X, Msg.pt.Y);
+  ReleaseMenuButtons();
+}
+
+void TMainFrm::PageTookFocus() {
+  // Presses in the page go to the page host and never reach the hook: the page taking the
+  // focus stands for them, and that press lies outside the suggestion window.
+  if (m_bClose) return;
+  bAddressState = false;
+  HideAddressWindow();
   ReleaseMenuButtons();
 }
 

@@ -15,6 +15,9 @@ std::unique_ptr<vcl::TEmbedSocket> TShellPageArea::NewSheet() {
   sheet->SetVisible(false);
   sheet->SetParent(this);
   sheet->SetAlign(vcl::alClient);
+  sheet->OnEnter = [this](vcl::TObject* s) {
+    if (OnPageEnter) OnPageEnter(s);
+  };
   return sheet;
 }
 

@@ -22,6 +22,8 @@ class TShellPageArea : public vcl::TWinControl {
   void SetActivePage(vcl::TEmbedSocket* sheet);
   // The sheet is going away.
   void SheetGone(vcl::TEmbedSocket* sheet);
+  // A sheet's page took the focus (the user pressed in it); Sender is the sheet.
+  vcl::TNotifyEvent OnPageEnter;
 
  private:
   vcl::TEmbedSocket* m_Active = nullptr;

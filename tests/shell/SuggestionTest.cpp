@@ -218,6 +218,24 @@ TEST_F(SuggestionTest, LosingTheActivationHidesTheList) {
   EXPECT_FALSE(frm->bAddressState);
 }
 
+// A press in the page goes to the page host; the shell learns of it only as the page's sheet
+// taking the focus, which hides the list as a press elsewhere does, and keys then go there.
+TEST_F(SuggestionTest, ThePageTakingTheFocusHidesTheList) {
+  Type("abc");
+  ASSERT_TRUE(Showing());
+  vcl::TEmbedSocket* sheet = frm->TabAt(frm->m_HotTabPos)->Sheet.get();
+  ASSERT_NE(sheet, nullptr);
+  frm->Input().FocusMoved(sheet);
+  hl::ProcessMessages();
+  EXPECT_FALSE(Showing());
+  EXPECT_FALSE(frm->bAddressState);
+  EXPECT_EQ(frm->ActiveControl(), sheet);
+  // Typing back in the address edit shows it again.
+  frm->URLEdt->SetFocus();
+  Type("d");
+  EXPECT_TRUE(Showing());
+}
+
 // Run under the address sanitizer, these are what once read freed history entries.
 TEST_F(SuggestionTest, ClearingTheHistoryUnderTheShownListFreesNothingItReads) {
   Type("abc");

@@ -197,7 +197,14 @@ void TFormInput::MouseUp(TMouseButton button, const TPointerEvent& e) {
       menu->Popup(e.Screen.X, e.Screen.Y);
     }
   }
-  if (!Blocked()) UpdateHover(e.Pos);  // the capture is over: the control under the pointer now
+  // The capture is over: the control under the pointer now. A handler may have run a nested
+  // loop (a modal dialog) while the pointer went elsewhere, so where it is, not where it was.
+  if (!Blocked() && Application) {
+    const TPoint at = Application->Backend().CursorPos();
+    UpdateHover({at.X - (e.Screen.X - e.Pos.X), at.Y - (e.Screen.Y - e.Pos.Y)});
+  } else if (!Blocked()) {
+    UpdateHover(e.Pos);
+  }
 }
 
 void TFormInput::MouseLeaveWindow() {
@@ -211,6 +218,15 @@ void TFormInput::MouseLeaveWindow() {
 void TFormInput::PointerAt(const TPointerEvent& e) {
   lastPos = e.Pos;
   if (!Blocked()) UpdateHover(e.Pos);
+}
+
+void TFormInput::Crossed(TCrossKind kind, const TPointerEvent& e) {
+  // A leave's point may still lie inside the form (over a page another process draws, under
+  // another window): the window left is what counts, not where the point is.
+  if (kind == TCrossKind::Left)
+    MouseLeaveWindow();
+  else
+    PointerAt(e);
 }
 
 void TFormInput::SetCapture(TControl* c) {

@@ -77,6 +77,14 @@ struct TInputPreview {
   char32_t Char = 0;      // KeyPress
 };
 
+// How the pointer crossed the edge of one of the form's windows, as a backend reports it.
+enum class TCrossKind {
+  IntoChild,  // into a child window (a native child, a nested surface): something else is under it
+  Left,       // anywhere else: a parent, another window, another process's plug, off the form, or
+              // taken by another window's grab; no windowless control of that window is under it
+  Entered,    // came in, also back from a child or after a grab ended
+};
+
 // What a backend feeds into a form. Written once for both backends.
 struct TFormInput {
   explicit TFormInput(TForm& form) : Form(form) {}
@@ -86,6 +94,8 @@ struct TFormInput {
   void MouseUp(TMouseButton button, const TPointerEvent& e);
   void MouseLeaveWindow();  // the pointer left the form
   void PointerAt(const TPointerEvent& e);  // the pointer is here: enter and leave only
+  // Ends hot state and hints wherever the pointer went, or finds what it came to.
+  void Crossed(TCrossKind kind, const TPointerEvent& e);
   // Keys go to the focused control (or the form); true when a handler swallowed them.
   bool KeyDown(std::uint16_t key, TShiftState shift);
   bool KeyUp(std::uint16_t key, TShiftState shift);

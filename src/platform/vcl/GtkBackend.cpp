@@ -193,6 +193,7 @@ class TGtkFormPeer : public TFormPeer {
 
   static gboolean OnConfigure(GtkWidget*, GdkEventConfigure* e, TGtkFormPeer* p) {
     TRect r = Bounds(e->x, e->y, e->width, e->height);
+    p->Moved({r.Left, r.Top});
     // Answers to our own requests arrive late: while one is pending, only its own answer counts.
     // Anything else waits until the window settles; then what the window system says is the
     // truth (a window manager may have placed the window elsewhere).
@@ -217,6 +218,7 @@ class TGtkFormPeer : public TFormPeer {
     int x = 0, y = 0, width = 0, height = 0;
     gdk_window_get_origin(w, &x, &y);
     gtk_window_get_size(GTK_WINDOW(p->window_), &width, &height);
+    p->Moved({x, y});
     p->form_.NativeBoundsChanged(Bounds(x, y, width, height));
     return G_SOURCE_REMOVE;
   }
@@ -227,6 +229,13 @@ class TGtkFormPeer : public TFormPeer {
   }
 
   static gboolean OnKey(GtkWidget* w, GdkEventKey* e, TGtkFormPeer* p) { return FormKey(p->form_, w, e); }
+
+  // The plugs embedded in this window hear of its moves, which their sockets leave untold.
+  void Moved(TPoint at) {
+    if (at == toldAt_) return;
+    toldAt_ = at;
+    gtkpeer::TellPlugsWhereTheyAre(window_);
+  }
 
   bool TrySeatGrab() {
     if (seatGrab_) return true;
@@ -302,6 +311,7 @@ class TGtkFormPeer : public TFormPeer {
   TRect requested_;
   bool pending_ = false;
   guint settleSource_ = 0;
+  TPoint toldAt_{-32768, -32768};
 };
 
 class TGtkHostPeer : public TWidgetPeer {
@@ -336,6 +346,7 @@ class TGtkEmbeddedFormPeer : public TFormPeer {
     gtk_widget_set_can_focus(w, TRUE);
     gtk_widget_add_events(w, GDK_FOCUS_CHANGE_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
     g_signal_connect(w, "size-allocate", G_CALLBACK(OnAllocate), this);
+    g_signal_connect(w, "hierarchy-changed", G_CALLBACK(OnHierarchy), this);
     g_signal_connect(w, "key-press-event", G_CALLBACK(OnKey), this);
     g_signal_connect(w, "key-release-event", G_CALLBACK(OnKey), this);
     g_signal_connect(w, "focus-in-event", G_CALLBACK(OnFocus), this);
@@ -343,6 +354,7 @@ class TGtkEmbeddedFormPeer : public TFormPeer {
   }
   ~TGtkEmbeddedFormPeer() override {
     GtkWidget* w = surface_.Layout();
+    WatchHolder(nullptr);
     g_signal_handlers_disconnect_by_data(w, this);
     surface_.Disconnect();
     if (GtkWidget* holder = gtk_widget_get_parent(w)) gtk_container_remove(GTK_CONTAINER(holder), w);
@@ -369,6 +381,38 @@ class TGtkEmbeddedFormPeer : public TFormPeer {
     TForm& f = p->form_;
     if (a->width != f.Width() || a->height != f.Height())
       f.NativeBoundsChanged(Bounds(f.Left(), f.Top(), a->width, a->height));
+    p->OriginChanged();  // the holder may have moved it as well
+  }
+  // The screen origin, which hints and ClientToScreen read: asked of the window system when the
+  // holder's window moves or the holder places the surface, not only seen in pointer events.
+  void OriginChanged() {
+    GdkWindow* bin = surface_.BinWindow();
+    if (!bin) return;
+    int x = 0, y = 0;
+    gdk_window_get_origin(bin, &x, &y);
+    if (auto* ef = dynamic_cast<TEmbeddedForm*>(&form_)) ef->NativeOriginSeen({x, y});
+  }
+  // The holder's window (a tab's plug): its configure events say it moved on the screen (the
+  // shell tells its plugs when its own window moves).
+  void WatchHolder(GtkWidget* top) {
+    if (holder_ == top) return;
+    if (holder_) {
+      g_signal_handlers_disconnect_by_data(holder_, this);
+      g_object_remove_weak_pointer(G_OBJECT(holder_), reinterpret_cast<gpointer*>(&holder_));
+    }
+    holder_ = top;
+    if (!holder_) return;
+    g_object_add_weak_pointer(G_OBJECT(holder_), reinterpret_cast<gpointer*>(&holder_));
+    gtk_widget_add_events(holder_, GDK_STRUCTURE_MASK);
+    g_signal_connect(holder_, "configure-event", G_CALLBACK(OnHolderConfigure), this);
+  }
+  static void OnHierarchy(GtkWidget* w, GtkWidget*, TGtkEmbeddedFormPeer* p) {
+    GtkWidget* top = gtk_widget_get_toplevel(w);
+    p->WatchHolder(GTK_IS_WINDOW(top) ? top : nullptr);
+  }
+  static gboolean OnHolderConfigure(GtkWidget*, GdkEventConfigure*, TGtkEmbeddedFormPeer* p) {
+    p->OriginChanged();
+    return FALSE;
   }
   static gboolean OnKey(GtkWidget* w, GdkEventKey* e, TGtkEmbeddedFormPeer* p) {
     return FormKey(p->form_, gtk_widget_get_toplevel(w), e);
@@ -380,6 +424,7 @@ class TGtkEmbeddedFormPeer : public TFormPeer {
 
   TForm& form_;
   TSurface surface_;
+  GtkWidget* holder_ = nullptr;
 };
 
 // A scroll box: a scrolled window around its surface, whose layout is the content's size.

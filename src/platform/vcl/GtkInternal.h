@@ -64,6 +64,11 @@ GtkWidget* ContainerOf(TWidgetPeer& parent);
 // Places a native widget in its parent's layout and keeps it at the control's bounds.
 void PlaceChild(GtkWidget* parentLayout, GtkWidget* w, const TRect& r);
 
+// Sends every plug embedded under widget (a window) the synthetic configure event, with its
+// place on the screen, that its socket sends only on a resize (ICCCM): the plug's side learns
+// that the window moved.
+void TellPlugsWhereTheyAre(GtkWidget* widget);
+
 // The native children.
 std::unique_ptr<TEditPeer> NewEditPeer(TEdit& edit, TWidgetPeer& parent);
 std::unique_ptr<TEditPeer> NewMemoPeer(TMemo& memo, TWidgetPeer& parent);

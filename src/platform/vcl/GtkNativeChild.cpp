@@ -263,8 +263,9 @@ class TGtkSocketPeer : public TSocketPeer, TNativeChild {
     // The plug dies with the page host; the socket must not: returning TRUE keeps it.
     g_signal_connect(widget_, "plug-removed", G_CALLBACK(OnPlugRemoved), this);
     g_signal_connect(widget_, "plug-added", G_CALLBACK(OnPlugAdded), this);
-    // The embedded page has the keyboard: the form's active control is the socket, so no key
-    // reaches a control that had the focus before.
+    // A press in the embedded page goes to its own process, whose plug then asks for the focus:
+    // the focus coming here is all this side learns of it. The socket becomes the form's active
+    // control, so no key reaches a control that had the focus before.
     g_signal_connect(widget_, "focus-in-event", G_CALLBACK(OnFocusIn), this);
   }
   ~TGtkSocketPeer() override { g_signal_handlers_disconnect_by_data(widget_, this); }
@@ -301,7 +302,39 @@ class TGtkNativePeer : public TWidgetPeer, TNativeChild {
   void* NativeWidget() override { return widget_; }
 };
 
+void TellPlug(GtkSocket* socket) {
+  GdkWindow* plug = gtk_socket_get_plug_window(socket);
+  if (!plug) return;
+  GdkDisplay* display = gdk_window_get_display(plug);
+  GtkAllocation a;
+  gtk_widget_get_allocation(GTK_WIDGET(socket), &a);
+  gdk_x11_display_error_trap_push(display);  // the plug's process may have gone meanwhile
+  int x = 0, y = 0;
+  gdk_window_get_origin(plug, &x, &y);
+  XConfigureEvent ev{};
+  ev.type = ConfigureNotify;
+  ev.display = GDK_DISPLAY_XDISPLAY(display);
+  ev.event = ev.window = GDK_WINDOW_XID(plug);
+  ev.x = x;  // synthetic: root coordinates
+  ev.y = y;
+  ev.width = a.width;
+  ev.height = a.height;
+  ev.above = None;
+  ev.override_redirect = False;
+  XSendEvent(ev.display, ev.window, False, NoEventMask, reinterpret_cast<XEvent*>(&ev));
+  gdk_x11_display_error_trap_pop_ignored(display);
+}
+
+void TellPlugsUnder(GtkWidget* w, gpointer) {
+  if (GTK_IS_SOCKET(w))
+    TellPlug(GTK_SOCKET(w));
+  else if (GTK_IS_CONTAINER(w))
+    gtk_container_forall(GTK_CONTAINER(w), TellPlugsUnder, nullptr);
+}
+
 }  // namespace
+
+void TellPlugsWhereTheyAre(GtkWidget* widget) { TellPlugsUnder(widget, nullptr); }
 
 std::unique_ptr<TEditPeer> NewEditPeer(TEdit& edit, TWidgetPeer& parent) {
   return std::make_unique<TGtkEditPeer>(edit, parent);

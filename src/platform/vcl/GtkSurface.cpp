@@ -216,6 +216,22 @@ gboolean TSurface::OnDraw(GtkWidget*, cairo_t* cr, TSurface* s) {
   return FALSE;  // native children draw on top
 }
 
+namespace {
+
+// A press in a form inside another process's plug takes the keyboard focus into the plug, as a
+// press in a page does: the plug asks its socket for it, and the holder learns of the press.
+// A focused control of the form keeps it.
+void ClaimPlugFocus(TForm& form) {
+  auto* own = form.Peer() ? static_cast<GtkWidget*>(form.Peer()->NativeWidget()) : nullptr;
+  if (!own || !GTK_IS_WIDGET(own)) return;
+  GtkWidget* top = gtk_widget_get_toplevel(own);
+  if (!GTK_IS_WINDOW(top) || gtk_window_has_toplevel_focus(GTK_WINDOW(top))) return;
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(top));
+  gtk_widget_grab_focus(focus && (focus == own || gtk_widget_is_ancestor(focus, own)) ? focus : own);
+}
+
+}  // namespace
+
 gboolean TSurface::OnButton(GtkWidget*, GdkEventButton* e, TSurface* s) {
   if (e->window != s->BinWindow()) return FALSE;  // from a native child: its own business
   TForm* f = s->Form();
@@ -223,6 +239,7 @@ gboolean TSurface::OnButton(GtkWidget*, GdkEventButton* e, TSurface* s) {
   if (!f || !ButtonOf(e->button, b)) return TRUE;
   // GDK adds 2BUTTON/3BUTTON events after the presses; the dispatcher counts presses itself.
   if (e->type != GDK_BUTTON_PRESS && e->type != GDK_BUTTON_RELEASE) return TRUE;
+  if (e->type == GDK_BUTTON_PRESS && dynamic_cast<TEmbeddedForm*>(f)) ClaimPlugFocus(*f);
   auto ev = s->Event(e->x, e->y, e->x_root, e->y_root, e->state, e->time);
   if (e->type == GDK_BUTTON_PRESS)
     f->Input().MouseDown(b, ev);
@@ -239,17 +256,26 @@ gboolean TSurface::OnMotion(GtkWidget*, GdkEventMotion* e, TSurface* s) {
 }
 
 gboolean TSurface::OnCrossing(GtkWidget*, GdkEventCrossing* e, TSurface* s) {
-  if (e->window != s->BinWindow() || e->mode != GDK_CROSSING_NORMAL) return FALSE;
+  if (e->window != s->BinWindow()) return FALSE;
   TForm* f = s->Form();
   if (!f) return TRUE;
-  if (e->type == GDK_LEAVE_NOTIFY) {
-    if (e->detail == GDK_NOTIFY_INFERIOR) {
-      // Into a native child or a nested control: who is under the pointer now.
-      f->Input().PointerAt(s->Event(e->x, e->y, e->x_root, e->y_root, e->state, e->time));
-    } else if (!f->BoundsRect().Contains({int(e->x_root), int(e->y_root)})) {
-      f->Input().MouseLeaveWindow();
-    }
+  switch (e->mode) {
+    case GDK_CROSSING_NORMAL:
+    case GDK_CROSSING_GRAB:  // a grab (a menu, a modal dialog) took the pointer or gave it back
+    case GDK_CROSSING_UNGRAB:
+    case GDK_CROSSING_GTK_GRAB:
+    case GDK_CROSSING_GTK_UNGRAB:
+      break;
+    default:
+      return TRUE;  // a sensitivity change or a device switch moves no pointer
   }
+  // A leave that is not into a child of ours goes where this surface's controls are not, even
+  // while the point lies inside the form: GDK reports the way into another process's plug (the
+  // page) as a leave of the whole window, as it does for a leave off the window.
+  detail::TCrossKind kind = detail::TCrossKind::Entered;
+  if (e->type == GDK_LEAVE_NOTIFY)
+    kind = e->detail == GDK_NOTIFY_INFERIOR ? detail::TCrossKind::IntoChild : detail::TCrossKind::Left;
+  f->Input().Crossed(kind, s->Event(e->x, e->y, e->x_root, e->y_root, e->state, e->time));
   return TRUE;
 }
 

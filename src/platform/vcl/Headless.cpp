@@ -307,6 +307,12 @@ void MouseLeave(TForm& form) {
   ProcessMessages();
 }
 
+void PointerCrossed(TForm& form, detail::TCrossKind kind, int x, int y) {
+  auto e = Event(form, x, y, {});
+  form.Input().Crossed(kind, e);
+  ProcessMessages();
+}
+
 void Click(TForm& form, int x, int y, TMouseButton button, std::uint64_t ms) {
   MouseMove(form, x, y);
   MouseDown(form, button, x, y);

@@ -40,6 +40,8 @@ void MouseMove(TForm& form, int x, int y, TShiftState shift = {});
 void MouseDown(TForm& form, TMouseButton button, int x, int y, TShiftState shift = {});
 void MouseUp(TForm& form, TMouseButton button, int x, int y, TShiftState shift = {});
 void MouseLeave(TForm& form);
+// The pointer crossed a window edge of the form at (x, y), as the window system reports it.
+void PointerCrossed(TForm& form, detail::TCrossKind kind, int x, int y);
 // One wheel notch at (x, y): +1 up, -1 down.
 void MouseWheel(TForm& form, int x, int y, int delta);
 // Move there, press and release (with ms on the clock between press and release).

@@ -129,6 +129,70 @@ TEST_F(MouseTest, LeavingTheWindowLeavesUnlessTheCaptureLasts) {
   EXPECT_EQ(log, (Log{"A:enter", "A:move 5,5", "A:down L 5,5", "A:leave", "A:move 140,5", "A:up L 140,5"}));
 }
 
+// How a window system reports the pointer's way out of a control, and what the control hears:
+// a leave into a child finds what lies there, any other leave ends the hover wherever its point
+// lies (the way into another process's plug is reported at a point inside the form), and an
+// enter finds what the pointer came to.
+TEST_F(MouseTest, CrossingsEndTheHoverAndItsHintOrFindWhatIsUnderThePointer) {
+  a.SetHint("声音");
+  a.SetShowHint(true);
+  app.HintPause = 500;
+  struct TCase {
+    const char* name;
+    detail::TCrossKind kind;
+    TPoint at;
+    Log heard;
+  } cases[] = {
+      {"into a child window over P", detail::TCrossKind::IntoChild, {30, 60}, {"A:leave", "P:enter"}},
+      {"out of the window, the point inside it", detail::TCrossKind::Left, {15, 60}, {"A:leave"}},
+      {"out of the window, the point outside", detail::TCrossKind::Left, {150, 15}, {"A:leave"}},
+      {"a leave reported over A itself", detail::TCrossKind::Left, {15, 15}, {"A:leave"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    hl::MouseMove(form, 15, 15);
+    hl::AdvanceTime(500);
+    ASSERT_EQ(hl::HintShown(), "声音");
+    log.clear();
+    hl::PointerCrossed(form, c.kind, c.at.X, c.at.Y);
+    EXPECT_EQ(log, c.heard);
+    EXPECT_FALSE(a.MouseInControl());
+    EXPECT_EQ(hl::HintShown(), "") << "the hint stays after the pointer went";
+    hl::AdvanceTime(1000);
+    EXPECT_EQ(hl::HintShown(), "") << "the hint came back without the pointer";
+    hl::MouseLeave(form);
+  }
+  // Back in (the end of a grab, a window that went away): what lies under the pointer.
+  log.clear();
+  hl::PointerCrossed(form, detail::TCrossKind::Entered, 55, 15);
+  EXPECT_EQ(log, (Log{"B:enter"}));
+  // While a control holds the capture, a leave changes nothing.
+  hl::MouseMove(form, 15, 15);
+  hl::MouseDown(form, mbLeft, 15, 15);
+  log.clear();
+  hl::PointerCrossed(form, detail::TCrossKind::Left, 15, 60);
+  EXPECT_EQ(log, Log{});
+  EXPECT_TRUE(a.MouseInControl());
+}
+
+// A click whose handler runs a nested loop (a modal dialog) while the pointer moves away: after
+// the release the control under the pointer now is hot, not the one under the release.
+TEST_F(MouseTest, AfterAClickThatRanANestedLoopTheHoverIsWhereThePointerIsNow) {
+  a.SetHint("换肤");
+  a.SetShowHint(true);
+  app.HintPause = 500;
+  a.OnClick = [&](TObject*) { hl::SetCursorPos({form.Left() + 55, form.Top() + 15}); };
+  hl::Click(form, 15, 15);
+  EXPECT_FALSE(a.MouseInControl());
+  EXPECT_TRUE(b.MouseInControl());
+  a.OnClick = [&](TObject*) { hl::SetCursorPos({form.Left() + 300, form.Top() + 15}); };  // off the form
+  hl::AdvanceTime(600);  // no double-click
+  hl::Click(form, 15, 15);
+  EXPECT_FALSE(a.MouseInControl());
+  hl::AdvanceTime(1000);
+  EXPECT_EQ(hl::HintShown(), "");
+}
+
 TEST_F(MouseTest, AControlFreedByItsClickHearsNothingMore) {
   auto& doomed = form.Make<RecGraphic>(log, "D");
   doomed.SetBounds(80, 10, 10, 10);

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "E2ESupport.h"
+#include "platform/rtl/Strings.h"
 #include "platform/os/Spawn.h"
 #include "platform/rtl/System.h"
 
@@ -110,6 +111,30 @@ class AddressBarEndToEnd : public ::testing::Test {
     return out;
   }
   std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+  // The settings file with the test's endpoints and the skin folder to start in.
+  void UseSkin(const std::string& skin) {
+    std::ofstream ini(folder + "/User.ini", std::ios::trunc);
+    ini << "[ENDPOINTS]\r\nSEARCH_BAIDU=http://127.0.0.1:" << port << "\r\nFAVICON=http://127.0.0.1:" << port
+        << "\r\n[SKIN]\r\nPATH=" << rtl::Utf8ToGbk(skin) << "\r\n";
+  }
+  // The shell's mapped windows other than the main window: a tooltip, the suggestion list.
+  std::vector<std::string> OtherMappedWindows() {
+    std::vector<std::string> out;
+    std::istringstream ids(Shell("xdotool search --onlyvisible --pid " + std::to_string(qelm) + " 2>/dev/null"));
+    for (std::string id; std::getline(ids, id);)
+      if (!id.empty() && id != window) out.push_back(id);
+    return out;
+  }
+  bool Mapped(const std::string& id) {
+    return Shell("xwininfo -id " + id + " 2>/dev/null").find("IsViewable") != std::string::npos;
+  }
+  // Polls every 25 ms: for what must happen within a short, user-visible time.
+  static bool Soon(const std::function<bool()>& done, int timeoutMs) {
+    return testsupport::PollUntil(done, timeoutMs, 25);
+  }
+  void MoveTo(int x, int y) {
+    Shell("xdotool mousemove " + std::to_string(geometry.X + x) + " " + std::to_string(geometry.Y + y));
+  }
 
   httplib::Server server;
   std::thread serverThread;
@@ -198,4 +223,65 @@ TEST_F(AddressBarEndToEnd, TypedAddressesSuggestionsSearchAndHistoryAcrossAResta
   Key("Down");
   Key("Return");
   EXPECT_TRUE(Titled("Alpha page")) << "the history did not survive the restart";
+}
+
+// The pointer going straight from a hovered control into the page (another process's window)
+// ends the control's hot look and its tooltip at once, in both shipped skins.
+TEST_F(AddressBarEndToEnd, HoverAndTooltipEndWhenThePointerMovesIntoThePage) {
+  for (const std::string skin : {"Default", "深蓝"}) {
+    SCOPED_TRACE(skin);
+    UseSkin(skin);
+    Launch();
+    // The sound icon: 20 x 20, 46 and 23 pixels from the window's bottom right corner; a pixel of
+    // its cell's background shows the hot cell.
+    const int iconX = geometry.W - 46, iconY = geometry.H - 23;
+    const int pageX = iconX + 10, pageY = geometry.H - 80;
+    auto pixel = [&] { return ScreenPixel(geometry.X + iconX + 2, geometry.Y + iconY + 2); };
+    MoveTo(pageX, pageY);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const unsigned normal = pixel();
+    MoveTo(iconX + 10, iconY + 10);
+    ASSERT_TRUE(Soon([&] { return pixel() != normal; }, 3000)) << "the icon never looked hot";
+    ASSERT_TRUE(Soon([&] { return !OtherMappedWindows().empty(); }, 3000)) << "no tooltip";
+    const std::vector<std::string> tips = OtherMappedWindows();
+    MoveTo(pageX, pageY);
+    EXPECT_TRUE(Soon([&] { return pixel() == normal; }, 300)) << std::hex << pixel() << " after, " << normal << " before";
+    EXPECT_TRUE(Soon([&] { return !Mapped(tips[0]); }, 300)) << "the tooltip stayed";
+    // Nothing comes back while the pointer rests in the page.
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    EXPECT_EQ(pixel(), normal);
+    EXPECT_TRUE(OtherMappedWindows().empty());
+    Stop();
+    std::remove(traceFile.c_str());
+  }
+}
+
+// A press in the page goes to the page host, not to the shell: the suggestion window still
+// hides, on the start page and on a web page.
+TEST_F(AddressBarEndToEnd, APressInThePageHidesTheSuggestionWindow) {
+  Launch();
+  auto typeAndPress = [&](const std::string& what, int x, int y) {
+    FocusAddress();
+    Type("alph");
+    std::string popup;
+    ASSERT_TRUE(PollUntil(
+        [&] {
+          popup = Shell("xdotool search --onlyvisible --name AddressFrm 2>/dev/null | head -1");
+          return !popup.empty();
+        },
+        5000))
+        << what << ": no suggestion window";
+    popup.erase(popup.find_last_not_of('\n') + 1);
+    ClickAt(x, y);
+    EXPECT_TRUE(PollUntil([&] { return !Mapped(popup); }, 1000)) << what << ": the suggestion window stayed";
+  };
+  // The start page's background between its tiles.
+  typeAndPress("start page", 400, 438);
+  // A web page.
+  FocusAddress();
+  Type(Url("/alpha.html"));
+  Key("Return");
+  ASSERT_TRUE(Titled("Alpha page"));
+  typeAndPress("web page", 400, 400);
+  EXPECT_EQ(Trace("open").size(), 1u) << "the press in the page opened something\n" << Dump();
 }
