@@ -37,9 +37,7 @@ TMainFrm::TMainFrm(TPageHostEnv env) : m_Env(std::move(env)), m_IPCLink(Handle()
 
 TMainFrm::~TMainFrm() {
   // FormDestroy: the link first (it stops the link thread), then the registry with every frame,
-  // then the start-page entries. What the desktop made on this form goes before all of them:
-  // its menu's skin component refers to the form.
-  if (m_Env.Factory) m_Env.Factory->Desktop().HostClosing();
+  // then the start-page entries.
   m_CloseTimer.reset();
   m_Link.reset();
   m_BrHash.reset();

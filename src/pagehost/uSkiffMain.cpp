@@ -84,6 +84,9 @@ int SkiffMain(int argc, char** argv) {
       // The link logs in on its own thread meanwhile; the engine's processes start alongside.
       web::PrewarmEngine();
       app.Run();
+      // What the desktop made on the host form (the frames' menu, whose skin component refers
+      // to the form) goes before the form does; the factory itself outlives the application.
+      factory->Desktop().HostClosing();
     } else {
       result = 1;
     }
