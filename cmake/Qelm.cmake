@@ -28,7 +28,8 @@ function(qelm_test name)
   target_compile_definitions(${name} PRIVATE
     QELM_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QELM_DIST_DIR="${QELM_DIST_DIR}"
     QELM_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
-  set(props "")
+  # Every test runs before the check that the program folder is as the build left it.
+  set(props FIXTURES_REQUIRED program_folder)
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
     # Tests on the one virtual display move the real pointer and stack windows: run them one at a time.
@@ -40,11 +41,7 @@ function(qelm_test name)
     # The system libraries' own caches are not our leaks; the programs a test starts inherit this.
     list(APPEND props ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/asan/lsan.supp:print_suppressions=0")
   endif()
-  if(props)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
-  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
 
 # One Google Benchmark executable of every .cpp in the calling folder; run on demand.
@@ -76,4 +73,5 @@ function(qelm_program name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QELM_DIST_DIR})
+  set_property(GLOBAL APPEND PROPERTY QELM_PROGRAMS ${name})
 endfunction()

@@ -93,6 +93,8 @@ inline constexpr uint16_t IPC_NewURL = 200;
 inline constexpr uint16_t IPC_URLTitle = 201;
 inline constexpr uint16_t IPC_URLStatusBar = 202;
 inline constexpr uint16_t IPC_StartURL = 204;
+// Something the user asked of the page host failed: the shell tells it with its prompt.
+inline constexpr uint16_t IPC_Prompt = 205;
 inline constexpr uint16_t IPC_ProgressPos = 206;  // read by the shell; the page host never sends it
 inline constexpr uint16_t IPC_URLAddress = 207;
 inline constexpr uint16_t IPC_ToolBarBack = 208;
@@ -101,6 +103,9 @@ inline constexpr uint16_t IPC_StartNewURL = 211;
 inline constexpr uint16_t IPC_MostTop = 212;
 inline constexpr uint16_t IPC_DownloadComplete = 213;
 inline constexpr uint16_t IPC_KillAD = 250;
+
+// What an IPC_Prompt tells (its Kind); the shell words it. Unknown kinds show nothing.
+inline constexpr int32_t IPC_PROMPT_VIEWSOURCE = 1;  // the page's source could not be handed to a viewer
 
 // Never on the socket
 inline constexpr uint16_t IPC_Connect = 0;       // SIGN_IPC, shell pump: a page host connected
@@ -131,6 +136,7 @@ inline constexpr char ToolBarBack[] = "ToolBarBack";
 inline constexpr char ToolBarForward[] = "ToolBarForward";
 inline constexpr char StartNewURL[] = "StartNewURL";
 inline constexpr char KillAD[] = "KillAD";
+inline constexpr char Prompt[] = "Prompt";
 inline constexpr char CreateProc[] = "CreateProc";
 inline constexpr char Ico[] = "ICO";
 inline constexpr char Collection[] = "Collection";
@@ -162,6 +168,7 @@ inline constexpr char Back[] = "Back";
 inline constexpr char Forward[] = "Forward";
 inline constexpr char Count[] = "Count";
 inline constexpr char ADURL[] = "ADURL";
+inline constexpr char Kind[] = "Kind";
 inline constexpr char Path[] = "Path";
 inline constexpr char ExeName[] = "ExeName";
 inline constexpr char DataSize[] = "DataSize";
@@ -239,6 +246,7 @@ inline constexpr TIPCCatalogueEntry kTable[] = {
     IPC_ENTRY(IPC_URLStatusBar, D::ToShell, SIGN_IPC, T::Tab,
               {S::Title, {K::TabID, K::StatusBarTxt}}),
     IPC_ENTRY(IPC_StartURL, D::ToShell, SIGN_IPC, T::Tab, {S::StartURL, {K::TabID}}),
+    IPC_ENTRY(IPC_Prompt, D::ToShell, SIGN_IPC, T::Tab, {S::Prompt, {K::TabID, K::Kind}}),
     IPC_ENTRY(IPC_ProgressPos, D::ToShell, SIGN_IPC, T::Tab,
               {S::ProgressPos, {K::TabID, K::Pos, K::Visible, K::URL, K::Max}}),
     IPC_ENTRY(IPC_URLAddress, D::ToShell, SIGN_IPC, T::Tab,

@@ -210,6 +210,12 @@ TIPCPacket KillAD(int32_t TabID, std::string_view ADURL) {
   return WithPayload(IPC_KillAD, TabID, p);
 }
 
+TIPCPacket Prompt(int32_t TabID, int32_t Kind) {
+  TIPCPayload p;
+  p.Section(S::Prompt).AddInt(K::TabID, TabID).AddInt(K::Kind, Kind);
+  return WithPayload(IPC_Prompt, TabID, p);
+}
+
 TIPCPacket Hit() { return HeaderOnly(IPC_Hit); }
 
 TIPCPacket Connect() { return HeaderOnly(IPC_Connect); }
@@ -329,6 +335,8 @@ TIPCTabURL StartNewURL(const TMemStreamIniFile& ini) {
 TIPCKillAD KillAD(const TMemStreamIniFile& ini) {
   return {Int(ini, S::KillAD, K::TabID), Int(ini, S::KillAD, K::Count), Str(ini, S::KillAD, K::ADURL)};
 }
+
+TIPCPrompt Prompt(const TMemStreamIniFile& ini) { return {Int(ini, S::Prompt, K::TabID), Int(ini, S::Prompt, K::Kind)}; }
 
 bool CreateProc(std::string_view payload, TMemStreamIniFile& ini, TIPCCreateProc& out) {
   ini.LoadFromBuffer(payload);

@@ -85,6 +85,7 @@ TIPCPacket StartNewURL(int32_t TabID, std::string_view URL);
 TIPCPacket MostTop();
 TIPCPacket DownloadComplete(int32_t TabID);
 TIPCPacket KillAD(int32_t TabID, std::string_view ADURL);  // Count is always 1
+TIPCPacket Prompt(int32_t TabID, int32_t Kind);
 TIPCPacket Hit();
 
 // ---- Inside one process ----
@@ -161,6 +162,10 @@ struct TIPCKillAD {
   int32_t Count = 0;
   std::string ADURL;
 };
+struct TIPCPrompt {
+  int32_t TabID = 0;
+  int32_t Kind = 0;
+};
 struct TIPCCreateProc {
   std::string Path;
   std::string ExeName;
@@ -188,6 +193,7 @@ TIPCTabFlag ToolBarBack(const TMemStreamIniFile& ini);
 TIPCTabFlag ToolBarForward(const TMemStreamIniFile& ini);
 TIPCTabURL StartNewURL(const TMemStreamIniFile& ini);
 TIPCKillAD KillAD(const TMemStreamIniFile& ini);
+TIPCPrompt Prompt(const TMemStreamIniFile& ini);
 // Loads payload into ini itself, since the parameters are the payload's last DataSize bytes.
 // False (and out holding what could be read) when DataSize is negative or longer than the
 // payload.

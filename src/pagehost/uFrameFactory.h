@@ -109,10 +109,15 @@ class IPageDesktop {
   // chosen path, or with an empty text when cancelled.
   virtual void ChooseSaveFile(const std::string& title, const std::string& suggestedName, bool picture,
                               std::function<void(const std::string& path)> done) = 0;
-  // Starts a program with argv (argv[0] a full path), no shell between; false when it failed.
-  virtual bool StartProgram(const std::vector<std::string>& argv) = 0;
+  // Starts a program with argv (argv[0] a full path), no shell between, its output dropped.
+  // done runs once on the window thread: false when it could not start or ended failing within
+  // the hand-over time (a viewer that found nothing to open the file with), true when it ended
+  // well or still runs then.
+  virtual void StartProgram(const std::vector<std::string>& argv, std::function<void(bool handedOver)> done) = 0;
   // The PATH entry that holds an executable of that name; empty when none.
   virtual std::string FindProgram(const std::string& name) = 0;
+  // The host form is going: what was made on it (a menu) and pending callbacks go first.
+  virtual void HostClosing() {}
 };
 
 class IFrameFactory {

@@ -39,6 +39,11 @@ class TFrameMenuHolder {
   void SetSkin(const TFrameMenuSkin& skin);
   void Popup(const std::vector<TMenuItem>& items, int rootX, int rootY);
   TFrameMenu* Menu() const { return m_Menu.get(); }
+  // The host form is going: the menu, which refers to it, goes first.
+  void Drop() {
+    m_Menu.reset();
+    m_MenuHost = nullptr;
+  }
 
  private:
   std::unique_ptr<TFrameMenu> m_Menu;

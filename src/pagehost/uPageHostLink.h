@@ -28,6 +28,8 @@ class IPageHostLink {
   virtual void IPC_MostTop() = 0;
   virtual void IPC_DownloadComplete(int32_t TabID) = 0;
   virtual void IPC_KillAD(int32_t TabID, const std::string& ADURL) = 0;
+  // Asks the shell to tell the user that something failed (IPC_PROMPT_...).
+  virtual void IPC_Prompt(int32_t TabID, int32_t Kind) = 0;
 };
 
 }  // namespace pagehost

@@ -31,6 +31,8 @@ void TIPCControl::IPC_MostTop() { Queue(IPCBuild::MostTop()); }
 void TIPCControl::IPC_DownloadComplete(int32_t iTabID) {
   Queue(IPCBuild::DownloadComplete(iTabID));
 }
+void TIPCControl::IPC_Prompt(int32_t iTabID, int32_t iKind) { Queue(IPCBuild::Prompt(iTabID, iKind)); }
+
 void TIPCControl::IPC_KillAD(int32_t iTabID, std::string_view sADURL) {
   Queue(IPCBuild::KillAD(iTabID, sADURL));
 }

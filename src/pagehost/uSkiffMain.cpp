@@ -5,6 +5,7 @@
 #include "pagehost/uMainThread.h"
 #include "pagehost/uSkiffIPC.h"
 #include "pagehost/uWebFrames.h"
+#include "platform/os/PrivateFiles.h"
 #include "platform/vcl/Forms.h"
 #include "platform/web/Toolkit.h"
 
@@ -45,6 +46,7 @@ class TMainThreadLink : public IPageHostLink {
   void IPC_MostTop() override { Control().IPC_MostTop(); }
   void IPC_DownloadComplete(int32_t TabID) override { Control().IPC_DownloadComplete(TabID); }
   void IPC_KillAD(int32_t TabID, const std::string& ADURL) override { Control().IPC_KillAD(TabID, ADURL); }
+  void IPC_Prompt(int32_t TabID, int32_t Kind) override { Control().IPC_Prompt(TabID, Kind); }
 
  private:
   // Callers check Usable() first, so the builder exists.
@@ -84,10 +86,15 @@ int SkiffMain(int argc, char** argv) {
       // The link logs in on its own thread meanwhile; the engine's processes start alongside.
       web::PrewarmEngine();
       app.Run();
+      // What the desktop made on the host form (the frames' menu, whose skin component refers
+      // to the form) goes before the form does; the factory itself outlives the application.
+      factory->Desktop().HostClosing();
     } else {
       result = 1;
     }
   }
+  // The files handed to viewers during the run (page sources) go with it.
+  os::RemovePrivateTempFolder();
   return result;
 }
 

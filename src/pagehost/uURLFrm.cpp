@@ -337,21 +337,33 @@ std::vector<TMenuItem> TURLFrm::AnchorMenu() {
 
 void TURLFrm::ViewSource() {
   IPageDesktop& desktop = m_Host.Factory().Desktop();
-  // Without a viewer nothing happens, not even the fetch.
-  if (SourceViewerArgv(desktop, "-").empty()) return;
-  int32_t tab = m_TabID;
-  m_Page->GetMainResourceData([tab, &desktop](bool ok, const std::string& bytes) {
-    if (!ok) return;
+  const int32_t tab = m_TabID;
+  // The shell tells a failure in its prompt; the host form outlives the frame, not the process.
+  std::function<void()> failed = [host = &m_Host, life = m_Host.LifeToken(), tab] {
+    if (life.expired()) return;
+    if (IPageHostLink* link = host->UsableLink()) link->IPC_Prompt(tab, IPC_PROMPT_VIEWSOURCE);
+  };
+  // Without a viewer nothing starts, not even the fetch.
+  if (SourceViewerArgv(desktop, "-").empty()) {
+    failed();
+    return;
+  }
+  m_Page->GetMainResourceData([tab, &desktop, failed](bool ok, const std::string& bytes) {
     static std::atomic<int> serial{0};
-    std::string folder = os::PrivateTempFolder();
-    if (folder.empty()) return;
+    std::string folder = ok ? os::PrivateTempFolder() : std::string();
     // ".txt", so the desktop opens a text viewer and not a browser.
     char name[64];
     std::snprintf(name, sizeof name, "source-%d-%d.txt", int(tab), ++serial);
     std::string file = rtl::PathJoin(folder, name);
-    if (!os::WritePrivateFile(file, bytes)) return;
-    std::vector<std::string> argv = SourceViewerArgv(desktop, file);
-    if (!argv.empty()) desktop.StartProgram(argv);
+    std::vector<std::string> argv;
+    if (!folder.empty() && os::WritePrivateFile(file, bytes)) argv = SourceViewerArgv(desktop, file);
+    if (argv.empty()) {
+      failed();
+      return;
+    }
+    desktop.StartProgram(argv, [failed](bool handedOver) {
+      if (!handedOver) failed();
+    });
   });
 }
 

@@ -4,6 +4,8 @@
 
 #include "platform/os/PrivateFiles.h"
 #include "platform/os/Spawn.h"
+#include "platform/rtl/System.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Clipbrd.h"
 #include "platform/web/PageDesktop.h"
 #include "platform/web/PagePlug.h"
@@ -91,14 +93,62 @@ class TWebDesktop : public IPageDesktop {
                       std::function<void(const std::string&)> done) override {
     web::ChooseSaveFile(title, suggestedName, picture, std::move(done));
   }
-  bool StartProgram(const std::vector<std::string>& argv) override {
+  void StartProgram(const std::vector<std::string>& argv, std::function<void(bool)> done) override {
     // No shell between: the file name is one argument, whatever it holds.
-    return !argv.empty() && os::Spawn(argv[0], argv, "") > 0;
+    const int32_t pid = argv.empty() ? -1 : os::Spawn(argv[0], argv, "", {}, os::spQuiet);
+    if (pid <= 0) {
+      done(false);
+      return;
+    }
+    m_Watches.push_back({pid, rtl::GetTickCount64() + kHandOverMs, std::move(done)});
+    if (!m_WatchTimer) {
+      // Made on first use: a timer needs the application, which this outlives at both ends.
+      m_WatchTimer = std::make_unique<vcl::TTimer>();
+      m_WatchTimer->SetInterval(100);
+      m_WatchTimer->OnTimer = [this](vcl::TObject*) { WatchPrograms(); };
+    }
+    m_WatchTimer->SetEnabled(true);
   }
   std::string FindProgram(const std::string& name) override { return os::FindOnPath(name); }
+  void HostClosing() override {
+    m_Menu.Drop();
+    m_WatchTimer.reset();
+    m_Watches.clear();
+  }
 
  private:
+  // A helper that hands the file on (xdg-open) ends within this when it finds nothing to open
+  // it with; one that still runs then has handed it over or is the viewer itself.
+  static constexpr uint64_t kHandOverMs = 10000;
+
+  struct TWatch {
+    int32_t Pid = 0;
+    uint64_t Until = 0;
+    std::function<void(bool)> Done;
+  };
+
+  void WatchPrograms() {
+    std::vector<std::pair<std::function<void(bool)>, bool>> ended;
+    const uint64_t now = rtl::GetTickCount64();
+    for (auto it = m_Watches.begin(); it != m_Watches.end();) {
+      int code = 0;
+      if (os::WaitForChild(it->Pid, 0, &code)) {
+        ended.emplace_back(std::move(it->Done), code == 0);
+      } else if (now >= it->Until) {
+        ended.emplace_back(std::move(it->Done), true);
+      } else {
+        ++it;
+        continue;
+      }
+      it = m_Watches.erase(it);
+    }
+    if (m_Watches.empty()) m_WatchTimer->SetEnabled(false);
+    for (auto& [done, ok] : ended) done(ok);
+  }
+
   TFrameMenuHolder m_Menu;
+  std::vector<TWatch> m_Watches;
+  std::unique_ptr<vcl::TTimer> m_WatchTimer;
 };
 
 class TWebFrameFactory : public IFrameFactory {

@@ -125,17 +125,26 @@ struct TSeen {
   }
 };
 
-void ImportList(TIEFavoritesList& list, TNodeList& into, TSeen& seen) {
+void ImportList(TIEFavoritesList& list, TNodeList& into, TSeen& seen, TIEImportCount& count) {
   for (auto& entry : list) {
     if (entry->bDir) {
-      if (!seen.folders.insert(TSeen::Key(entry->name)).second) continue;
+      if (!seen.folders.insert(TSeen::Key(entry->name)).second) {
+        ++count.Skipped;
+        continue;
+      }
       into.push_back(TMemuNodeInfo::NewFolder(entry->name, -1));
+      ++count.Added;
       TMemuNodeInfo& folder = *into.back();
       folder.sTitle = folder.sName;
-      ImportList(entry->children, *folder.DirList, seen);
+      ImportList(entry->children, *folder.DirList, seen, count);
     } else {
-      if (!seen.urls.insert(TSeen::Key(entry->url)).second) continue;
+      // A file without a URL (desktop.ini, a broken shortcut) is no favourite.
+      if (rtl::Trim(entry->url).empty() || !seen.urls.insert(TSeen::Key(entry->url)).second) {
+        ++count.Skipped;
+        continue;
+      }
       into.push_back(TMemuNodeInfo::NewItem(entry->name, entry->url, -1));
+      ++count.Added;
     }
   }
 }
@@ -214,11 +223,14 @@ bool RecursiveIEDirFavorites(const std::string& folder, TIEFavoritesList& list) 
   return true;
 }
 
-bool ImportIE(TIEFavoritesList& list, TNodeList& tree) {
+bool ImportIE(TIEFavoritesList& list, TNodeList& tree, TIEImportCount* count) {
+  TIEImportCount counted;
+  if (count) *count = counted;
   if (list.empty()) return false;
   TSeen seen;
   seen.Add(tree);
-  ImportList(list, tree, seen);
+  ImportList(list, tree, seen, counted);
+  if (count) *count = counted;
   return true;
 }
 

@@ -46,10 +46,18 @@ bool RecursiveIEDirFavorites(const std::string& folder, TIEFavoritesList& list);
 // The URL value of section InternetShortcut of a shortcut file's text, cut at its first line break.
 std::string ReadShortcutUrl(std::string_view text);
 
+// What one import did: entries added to the tree, and entries left out (a folder whose name the
+// tree has counts once, with everything in it; an item without a URL or with one the tree has).
+struct TIEImportCount {
+  int Added = 0;
+  int Skipped = 0;
+};
+
 // Adds what the tree lacks: a folder whose name exists anywhere in the tree is skipped whole, an
-// item whose URL exists anywhere is skipped. Returns false when the list was empty (then nothing
-// is to be saved).
-bool ImportIE(TIEFavoritesList& list, favourites::TNodeList& tree);
+// item whose URL exists anywhere is skipped, and so is an item whose file gave no URL (opening it
+// would only blank the address box). Returns false when the list was empty (then nothing is to
+// be saved).
+bool ImportIE(TIEFavoritesList& list, favourites::TNodeList& tree, TIEImportCount* count = nullptr);
 
 // The six lines of a shortcut file, in GBK.
 std::string ShortcutFileText(std::string_view url, std::string_view icon);

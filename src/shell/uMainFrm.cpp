@@ -61,6 +61,7 @@ TMainFrm::TMainFrm(TMainFrmOptions options)
   SetMessageHandler(WM_IPC_STARTNEWURL, [this](vcl::TMessage& m) { MsgStartNewURL(m); });
   SetMessageHandler(WM_IPC_ACTIVEFRM, [this](vcl::TMessage& m) { MsgActiveFrm(m); });
   SetMessageHandler(WM_IPC_KILLAD, [this](vcl::TMessage& m) { MsgKillAD(m); });
+  SetMessageHandler(WM_IPC_PROMPT, [this](vcl::TMessage& m) { MsgPrompt(m); });
   SetMessageHandler(WM_MSG_CLOSEBR, [this](vcl::TMessage& m) { MsgCloseBr(m); });
   SetMessageHandler(WM_MSG_SKIFFCLOSE, [this](vcl::TMessage& m) { MsgSkiffClose(m); });
   SetMessageHandler(WM_IPC_HOSTLOST, [this](vcl::TMessage& m) { MsgHostLost(m); });

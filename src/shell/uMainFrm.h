@@ -154,6 +154,8 @@ inline constexpr int kFixedFavoritesTag = 9999;
 
 // Told once the history is cleared.
 inline constexpr char kHistoryClearedText[] = "已经清除了您的上网记录!";
+// Told when the page host could not hand a page's source to a viewer.
+inline constexpr char kViewSourceFailedText[] = "无法打开网页源代码，没有可以显示它的程序。";
 
 inline constexpr char kSkiffProgram[] = "Skiff";
 inline constexpr uint32_t kLoginTimeoutMs = 15000;
@@ -245,6 +247,8 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   void MsgStartNewURL(vcl::TMessage& Msg);
   void MsgActiveFrm(vcl::TMessage& Msg);
   void MsgKillAD(vcl::TMessage& Msg);
+  // The page host asks for one of the prompts (wParam: IPC_PROMPT_...).
+  void MsgPrompt(vcl::TMessage& Msg);
   void MsgCloseBr(vcl::TMessage& Msg);
   void MsgSkiffClose(vcl::TMessage& Msg);
   // The page host ended without being asked: a new one is started, and after its login every

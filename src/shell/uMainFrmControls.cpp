@@ -276,3 +276,8 @@ void TMainFrm::RaiseWindow() {
 }
 
 void TMainFrm::MsgActiveFrm(vcl::TMessage&) { RaiseWindow(); }
+
+void TMainFrm::MsgPrompt(vcl::TMessage& Msg) {
+  // The shell words what the page host reports; a kind it does not know shows nothing.
+  if (int32_t(Msg.WParam) == IPC_PROMPT_VIEWSOURCE) ShowPrompt(kViewSourceFailedText);
+}

@@ -369,8 +369,10 @@ void TMainFrm::ImportIE() {
   if (folder.empty()) return;
   m_IEFavoritesList.clear();
   RecursiveIEDirFavorites(folder, m_IEFavoritesList);
-  const bool changed = ::ImportIE(m_IEFavoritesList, m_Favorites.List());
+  TIEImportCount count;
+  const bool changed = ::ImportIE(m_IEFavoritesList, m_Favorites.List(), &count);
   m_IEFavoritesList.clear();
+  rtl::Trace("favourites-import", 0, std::to_string(count.Added) + " added " + std::to_string(count.Skipped) + " skipped");
   if (changed) vcl::PostMessage(Handle(), WM_MSG_SAVEFAVORITES, 0, 0);
 }
 

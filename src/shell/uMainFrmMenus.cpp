@@ -303,6 +303,7 @@ void TMainFrm::SendConfig() {
 // ---- dialogs ---------------------------------------------------------------------------------------
 
 void TMainFrm::ShowPrompt(const std::string& text) {
+  rtl::Trace("prompt", 0, text);
   if (m_Options.OnPrompt) {
     m_Options.OnPrompt(text);
     return;

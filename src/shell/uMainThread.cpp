@@ -428,6 +428,9 @@ void TMainThread::DispatchTabEvent(const TMsgBuffer& rec) {
     case IPC_MostTop:
       m_Window.PostMessage(WM_IPC_ACTIVEFRM, 0, 0);
       return;
+    case IPC_Prompt:
+      m_Window.PostMessage(WM_IPC_PROMPT, static_cast<uintptr_t>(uint32_t(IPCRead::Prompt(pMemStream).Kind)), 0);
+      return;
     case IPC_KillAD: {
       const TIPCKillAD ev = IPCRead::KillAD(pMemStream);
       auto block = std::make_unique<TADBlock>();

@@ -185,6 +185,7 @@ std::vector<BuiltCase> AllBuilders() {
       {"MostTop", IPCBuild::MostTop(), D::ToShell, 0},
       {"DownloadComplete", IPCBuild::DownloadComplete(5), D::ToShell, 5},
       {"KillAD", IPCBuild::KillAD(5, "http://ad/"), D::ToShell, 5},
+      {"Prompt", IPCBuild::Prompt(5, IPC_PROMPT_VIEWSOURCE), D::ToShell, 5},
       {"Hit", IPCBuild::Hit(), D::ToShell, 0},
       {"Connect", IPCBuild::Connect(), D::Internal, 0},
       {"LinkLost", IPCBuild::LinkLost(), D::Internal, 0},
@@ -287,6 +288,10 @@ TEST(IPCReadTest, EveryPayloadReadsBack) {
   const auto ad = IPCRead::KillAD(Load(IPCBuild::KillAD(6, "http://pop/")));
   EXPECT_EQ(ad.Count, 1);
   EXPECT_EQ(ad.ADURL, "http://pop/");
+
+  const auto prompt = IPCRead::Prompt(Load(IPCBuild::Prompt(6, IPC_PROMPT_VIEWSOURCE)));
+  EXPECT_EQ(prompt.TabID, 6);
+  EXPECT_EQ(prompt.Kind, IPC_PROMPT_VIEWSOURCE);
 }
 
 TEST(IPCReadTest, MissingKeysReadZeroOrEmpty) {

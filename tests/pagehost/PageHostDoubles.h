@@ -52,6 +52,9 @@ class TRecordingLink : public IPageHostLink {
   void IPC_KillAD(int32_t TabID, const std::string& ADURL) override {
     events.push_back("KillAD " + std::to_string(TabID) + " " + ADURL);
   }
+  void IPC_Prompt(int32_t TabID, int32_t Kind) override {
+    events.push_back("Prompt " + std::to_string(TabID) + " " + std::to_string(Kind));
+  }
 };
 
 class TFakePage : public IPageView {
@@ -199,9 +202,10 @@ class TFakeDesktop : public IPageDesktop {
     chooserNames.push_back(suggestedName);
     done(chooserAnswer);
   }
-  bool StartProgram(const std::vector<std::string>& argv) override {
+  bool handedOver = true;  // what a started program reports
+  void StartProgram(const std::vector<std::string>& argv, std::function<void(bool)> done) override {
     started.push_back(argv);
-    return true;
+    done(handedOver);
   }
   std::string FindProgram(const std::string& name) override {
     auto it = programs.find(name);

@@ -327,18 +327,32 @@ TEST_F(URLFrmTest, ViewSourceWritesThePageIntoAPrivateFileAndStartsTheViewer) {
   std::filesystem::remove_all(factory.desktop.started[2][1].substr(0, factory.desktop.started[2][1].rfind('/')));
 }
 
-TEST_F(URLFrmTest, ViewSourceFallsBackToAnEditorAndWithoutViewerDoesNothing) {
-  Command(WM_BR_SHOWSOURCE, 1);
+// Every way the source can fail to reach a viewer is told by the shell's prompt; a viewer that
+// took the file tells nothing.
+TEST_F(URLFrmTest, ViewSourceFallsBackToAnEditorAndTellsTheShellWhenNothingShowsIt) {
+  const std::string told = "Prompt 1 " + std::to_string(IPC_PROMPT_VIEWSOURCE);
+  link->events.clear();
+  Command(WM_BR_SHOWSOURCE, 1);  // no viewer at all: nothing starts, not even the fetch
   EXPECT_TRUE(factory.desktop.started.empty());
   EXPECT_TRUE(LogOf("page1 GetMainResourceData").empty());
+  EXPECT_THAT(link->events, ElementsAre(told));
   factory.desktop.programs["mousepad"] = "/opt/bin/mousepad";
   Hot().dataOk = false;  // a page whose bytes cannot be had: nothing starts
   Command(WM_BR_SHOWSOURCE, 1);
   EXPECT_TRUE(factory.desktop.started.empty());
+  EXPECT_THAT(link->events, ElementsAre(told, told));
   Hot().dataOk = true;
   Command(WM_BR_SHOWSOURCE, 1);
   ASSERT_EQ(factory.desktop.started.size(), 1u);
   EXPECT_EQ(factory.desktop.started[0][0], "/opt/bin/mousepad");
+  EXPECT_THAT(link->events, ElementsAre(told, told));
+  factory.desktop.handedOver = false;  // the viewer found nothing to open the file with
+  Command(WM_BR_SHOWSOURCE, 1);
+  ASSERT_EQ(factory.desktop.started.size(), 2u);
+  EXPECT_THAT(link->events, ElementsAre(told, told, told));
+  link->usable = false;  // no link: nothing to tell it with
+  Command(WM_BR_SHOWSOURCE, 1);
+  EXPECT_THAT(link->events, ElementsAre(told, told, told));
   std::filesystem::remove_all(factory.desktop.started[0][1].substr(0, factory.desktop.started[0][1].rfind('/')));
 }
 

@@ -105,7 +105,8 @@ TEST(IEFavoritesImport, ReadsFoldersAndShortcutsAndTwiceAddsNothing) {
   Shortcut(ie / "Locked/In.url", "http://in/");
   chmod((ie / "Locked").c_str(), 0555);
   TNodeList tree = Import(ie.Path());
-  EXPECT_EQ(Dump(tree), "D:.hidden[],D:Locked[I:In|http://in/],D:News[I:Daily|http://daily/],I:Search|http://search/,I:desktop|");
+  // desktop.ini gives no URL: no favourite.
+  EXPECT_EQ(Dump(tree), "D:.hidden[],D:Locked[I:In|http://in/],D:News[I:Daily|http://daily/],I:Search|http://search/");
   for (const auto& n : tree) EXPECT_EQ(n->iLoadID, -1);
   const std::string once = Dump(tree);
   tree = Import(ie.Path(), std::move(tree));
@@ -124,6 +125,43 @@ TEST(IEFavoritesImport, MatchingFolderAnywhereIsSkippedWholeAndKnownUrlsUnderAny
   tree[0]->DirList->push_back(TMemuNodeInfo::NewItem("Known", "http://known/", 3));
   tree = Import(ie.Path(), std::move(tree));
   EXPECT_EQ(Dump(tree), "D:Top[D:  NEWS [],I:Known|http://known/],I:Fresh|http://fresh/");
+}
+
+// A file without a usable URL line would be a favourite whose opening blanks the address box:
+// it is left out and counted with the other skipped entries.
+TEST(IEFavoritesImport, FilesWithoutAUsableUrlAreSkippedAndCounted) {
+  const char* const texts[] = {
+      "[InternetShortcut]\r\nURL=\r\nIconIndex=1\r\n",  // empty value
+      "[InternetShortcut]\r\nURL=   \t \r\n",            // blanks only
+      "[InternetShortcut]\r\nIconFile=x.ico\r\n",         // no URL line
+      "URL=http://outside-the-section/\r\n",              // not in its section
+      "[.ShellClassInfo]\r\nIconResource=x\r\n",         // desktop.ini
+      "",                                                   // empty file
+      "\xEF\xBB\xBF[InternetShortcut]\r\nURL=\r\n",       // byte-order mark, empty value
+  };
+  TFolder ie;
+  fs::create_directory(ie / "Sub");
+  int n = 0;
+  for (const char* text : texts) {
+    WriteBytes(ie / ("Bad" + std::to_string(n) + ".url"), text);
+    WriteBytes(ie / ("Sub/Bad" + std::to_string(n++) + ".url"), text);
+  }
+  Shortcut(ie / "Good.url", "http://good/");
+  TIEFavoritesList list;
+  ASSERT_TRUE(RecursiveIEDirFavorites(ie.Path(), list));
+  TNodeList tree;
+  TIEImportCount count;
+  EXPECT_TRUE(ImportIE(list, tree, &count));
+  EXPECT_EQ(Dump(tree), "D:Sub[],I:Good|http://good/");
+  EXPECT_EQ(count.Added, 2);
+  EXPECT_EQ(count.Skipped, 2 * n);
+  // Again: the folder and the good item are known now, the bad ones still skipped.
+  list.clear();
+  ASSERT_TRUE(RecursiveIEDirFavorites(ie.Path(), list));
+  EXPECT_TRUE(ImportIE(list, tree, &count));
+  EXPECT_EQ(Dump(tree), "D:Sub[],I:Good|http://good/");
+  EXPECT_EQ(count.Added, 0);
+  EXPECT_EQ(count.Skipped, n + 2);  // the known folder counts once, with what it holds
 }
 
 TEST(IEFavoritesImport, EmptyFolderGivesNothingToSave) {
@@ -162,7 +200,7 @@ TEST(IEFavoritesImport, LinksFifosAndHugeFilesAreNotRead) {
   ASSERT_EQ(mkfifo((ie / "Pipe.url").c_str(), 0600), 0);
   WriteBytes(ie / "Huge.url", "[InternetShortcut]\r\nURL=http://huge/\r\n" + std::string(kMaxShortcutBytes, ';'));
   TNodeList tree = Import(ie.Path());
-  EXPECT_EQ(Dump(tree), "D:Loop[],I:Huge|");
+  EXPECT_EQ(Dump(tree), "D:Loop[]");  // the huge file gives no URL, so no favourite
 }
 
 TEST(IEFavoritesImport, FoldersDeeperThan64AreNotRead) {

@@ -164,6 +164,16 @@ TEST_F(MenuTest, PageCommandsGoToTheHotTabAndTheAllCommandsToUrlTabsOnly) {
   EXPECT_EQ(frm->TabCount(), 4);
 }
 
+// A view source the page host could not hand to a viewer comes back as a prompt in the shell's
+// words; a kind the shell does not know shows nothing.
+TEST_F(MenuTest, ThePageHostsFailedViewSourceShowsThePrompt) {
+  Start();
+  vcl::PostMessage(frm->Handle(), WM_IPC_PROMPT, vcl::WPARAM(IPC_PROMPT_VIEWSOURCE), 0);
+  vcl::PostMessage(frm->Handle(), WM_IPC_PROMPT, vcl::WPARAM(99), 0);
+  vcl::headless::ProcessMessages();
+  EXPECT_EQ(prompts, (std::vector<std::string>{"无法打开网页源代码，没有可以显示它的程序。"}));
+}
+
 TEST_F(MenuTest, WithoutALinkTheLinkCommandsDoNothing) {
   noLink = true;
   Start(false);

@@ -1,10 +1,16 @@
 // Small helpers of the tests that drive real programs: a command's output (xdotool, xwininfo,
-// import), polling for a condition with a bound, and a whole file's bytes.
+// import), polling for a condition with a bound, a whole file's bytes, and the private copy of
+// the program folder every test runs the programs from (the programs write their history, cache
+// and settings beside themselves: never into the build's folder, which a user starts next).
 #pragma once
+
+#include <stdlib.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
 
@@ -40,5 +46,46 @@ inline std::string ReadAll(const std::string& path) {
   std::string data;
   return rtl::ReadFileContents(path, data) ? data : std::string();
 }
+
+// A copy of the program folder in a new folder made from pattern (mkdtemp's "XXXXXX"), without
+// the user's files: its history, cache and settings are the test's own. Empty when it fails.
+inline std::string CopyProgramFolder(const std::string& dist, std::string pattern,
+                                     std::initializer_list<const char*> alsoLeftOut = {}) {
+  if (!::mkdtemp(pattern.data())) return {};
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dist, ec)) {
+    const std::string name = entry.path().filename().string();
+    bool leave = name == "WebCache" || name == "WebData" || name == "Recent.ini" || name == "User.ini";
+    for (const char* other : alsoLeftOut) leave = leave || name == other;
+    if (!leave) fs::copy(entry.path(), fs::path(pattern) / name, fs::copy_options::recursive, ec);
+    if (ec) break;
+  }
+  if (ec) {
+    fs::remove_all(pattern);
+    return {};
+  }
+  return pattern;
+}
+
+// CopyProgramFolder for one test's life: removed with everything the programs wrote there.
+class TProgramFolderCopy {
+ public:
+  explicit TProgramFolderCopy(const std::string& dist, std::string pattern = "/tmp/qelm-programs-XXXXXX",
+                              std::initializer_list<const char*> alsoLeftOut = {})
+      : path_(CopyProgramFolder(dist, std::move(pattern), alsoLeftOut)) {}
+  ~TProgramFolderCopy() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  TProgramFolderCopy(const TProgramFolderCopy&) = delete;
+  TProgramFolderCopy& operator=(const TProgramFolderCopy&) = delete;
+
+  const std::string& Path() const { return path_; }  // empty when the copy failed
+  std::string Program(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
 
 }  // namespace testsupport

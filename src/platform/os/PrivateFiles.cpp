@@ -5,15 +5,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <cstdlib>
 #include <mutex>
 
 namespace os {
 
+namespace {
+std::mutex g_lock;
+std::string g_folder;  // the folder made, empty until then
+}  // namespace
+
 std::string PrivateTempFolder() {
-  static std::mutex lock;
-  static std::string folder;
-  std::lock_guard<std::mutex> guard(lock);
+  std::lock_guard<std::mutex> guard(g_lock);
+  std::string& folder = g_folder;
   // Temporary-file cleaners may remove an idle folder: make a new one when it has gone.
   struct stat st{};
   if (!folder.empty() && ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid())
@@ -26,6 +31,18 @@ std::string PrivateTempFolder() {
   if (mkdtemp(templ.data()) == nullptr) return {};
   folder = templ;
   return folder;
+}
+
+void RemovePrivateTempFolder() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  if (g_folder.empty()) return;
+  // Only what is still ours: a folder replaced by someone else's link or file is left alone.
+  struct stat st{};
+  if (::lstat(g_folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()) {
+    std::error_code ec;
+    std::filesystem::remove_all(g_folder, ec);
+  }
+  g_folder.clear();
 }
 
 bool WritePrivateFile(const std::string& path, std::string_view data) {

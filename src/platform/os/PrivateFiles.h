@@ -12,6 +12,10 @@ namespace os {
 // has been removed) with a random name and mode 0700; empty when it cannot be made.
 std::string PrivateTempFolder();
 
+// Removes the process's private folder with everything in it (the files handed to other
+// programs during the run); the next PrivateTempFolder makes a new one.
+void RemovePrivateTempFolder();
+
 // Writes a new file (it must not exist yet) with mode 0600. False when any step fails; no
 // partial file is left behind.
 bool WritePrivateFile(const std::string& path, std::string_view data);

@@ -19,6 +19,8 @@ enum TSpawnFlags : uint32_t {
   // In a session (and process group) of its own: it outlives us and no signal of our terminal
   // or group reaches it (an installer that must keep running after the updater has ended).
   spDetached = 1,
+  // Its standard output and error go nowhere: a helper's chatter is not ours to print.
+  spQuiet = 2,
 };
 
 // Starts program (a path) with argv (argv[0] included; empty: the program path alone) in

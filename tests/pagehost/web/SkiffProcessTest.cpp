@@ -28,6 +28,7 @@
 #include "platform/vcl/EmbedSocket.h"
 #include "platform/vcl/Forms.h"
 #include "pagehost/FakeShell.h"
+#include "support/TestProcess.h"
 
 namespace {
 
@@ -49,6 +50,14 @@ void Pump(vcl::TApplication& app, TFakeShell& shell, int ms) {
   WaitFor(app, shell, [&] { return Clock::now() > end; }, ms / 1000.0 + 1);
 }
 
+// Skiff from a private copy of the program folder (its web data and cache land beside it, never
+// in the build's folder), made once for this process and removed when it ends.
+const std::string& SkiffProgram() {
+  static const testsupport::TProgramFolderCopy copy(QELM_DIST_DIR, "/tmp/skiff-process-XXXXXX", {"Qelm", "Upgrade"});
+  static const std::string program = copy.Program("Skiff");
+  return program;
+}
+
 void ClickAt(vcl::TPoint p) {
   std::system(("xdotool mousemove " + std::to_string(p.X) + " " + std::to_string(p.Y) + " click 1").c_str());
 }
@@ -61,7 +70,7 @@ struct TLoggedInSkiff {
     sheet.SetBounds(0, 0, 700, 500);
     window.Show();
     brHandle = sheet.BrHandle();
-    pid = os::Spawn(SKIFF_PROGRAM, {SKIFF_PROGRAM, std::to_string(shell.Port())}, "", {{"SKIFF_SESSION", session}});
+    pid = os::Spawn(SkiffProgram(), {SkiffProgram(), std::to_string(shell.Port())}, "", {{"SKIFF_SESSION", session}});
     TIPCPacket login;
     loggedIn = brHandle != 0 && pid > 0 && WaitFor(app, shell, [&] { return shell.Take(IPC_Login, login); });
     if (loggedIn) shell.Send(IPCBuild::LoginReply(login.Header, 0, 0, 700, 500, 0, false, false));
@@ -163,7 +172,7 @@ TEST(SkiffProcessTest, LogsInRendersAPageReportsItAndEndsWithTheLink) {
 
   TFakeShell shell;
   const std::string session = "{0A1B2C3D-SESSION}";
-  int32_t pid = os::Spawn(SKIFF_PROGRAM, {SKIFF_PROGRAM, std::to_string(shell.Port())}, "",
+  int32_t pid = os::Spawn(SkiffProgram(), {SkiffProgram(), std::to_string(shell.Port())}, "",
                           {{"SKIFF_SESSION", session}});
   ASSERT_GT(pid, 0);
 
@@ -214,7 +223,7 @@ TEST(SkiffProcessTest, LogsInRendersAPageReportsItAndEndsWithTheLink) {
 
 TEST(SkiffProcessTest, WithoutASessionItEndsAtOnceAndConnectsNowhere) {
   TFakeShell shell;
-  int32_t pid = os::Spawn(SKIFF_PROGRAM, {SKIFF_PROGRAM, std::to_string(shell.Port())}, "", {{"SKIFF_SESSION", " "}});
+  int32_t pid = os::Spawn(SkiffProgram(), {SkiffProgram(), std::to_string(shell.Port())}, "", {{"SKIFF_SESSION", " "}});
   ASSERT_GT(pid, 0);
   int code = -1;
   EXPECT_TRUE(os::WaitForChild(pid, 10000, &code));
@@ -230,7 +239,7 @@ TEST(SkiffProcessTest, APortWhereNothingListensEndsItThroughTheCloseTimer) {
     TFakeShell gone;  // a port that was free a moment ago, closed again
     port = gone.Port();
   }
-  int32_t pid = os::Spawn(SKIFF_PROGRAM, {SKIFF_PROGRAM, std::to_string(port)}, "", {{"SKIFF_SESSION", "{S}"}});
+  int32_t pid = os::Spawn(SkiffProgram(), {SkiffProgram(), std::to_string(port)}, "", {{"SKIFF_SESSION", "{S}"}});
   ASSERT_GT(pid, 0);
   int code = -1;
   // A refused connect (or the 10-second connect time-out) and one tick of the close timer.
@@ -350,7 +359,7 @@ TEST(SkiffProcessTest, ItsEngineStartsBeforeAnyTabAndEndsWithItWhenTheShellGoesF
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
   vcl::TApplication app(vcl::TBackendKind::Gtk);
   TFakeShell shell;
-  int32_t pid = os::Spawn(SKIFF_PROGRAM, {SKIFF_PROGRAM, std::to_string(shell.Port())}, "",
+  int32_t pid = os::Spawn(SkiffProgram(), {SkiffProgram(), std::to_string(shell.Port())}, "",
                           {{"SKIFF_SESSION", "{0A1B2C3D-PREWARM}"}});
   ASSERT_GT(pid, 0);
   TIPCPacket login;

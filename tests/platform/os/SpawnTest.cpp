@@ -101,3 +101,20 @@ TEST(Spawn, ScriptWithoutInterpreterLineIsNotRun) {
   ::usleep(100000);
   EXPECT_FALSE(std::filesystem::exists(dir.path + "/ran"));
 }
+
+// A quiet child's output goes nowhere; its exit code still comes back.
+TEST(Spawn, QuietChildWritesNothingOfOurs) {
+  TempFolder dir;
+  const int32_t pid = os::Spawn("/bin/sh", {"sh", "-c", "sleep 1; echo chatter; echo more >&2; exit 4"}, dir.path,
+                                {}, os::spQuiet);
+  ASSERT_GT(pid, 0);
+  for (int fd : {1, 2}) {
+    char target[256] = {};
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+    ASSERT_GT(::readlink(link.c_str(), target, sizeof target - 1), 0) << link;
+    EXPECT_STREQ(target, "/dev/null") << fd;
+  }
+  int code = -1;
+  ASSERT_TRUE(os::WaitForChild(pid, 10000, &code));
+  EXPECT_EQ(code, 4);
+}

@@ -62,15 +62,9 @@ class BrowseEndToEnd : public TProgramsTest {
                       "text/html; charset=utf-8");
     });
   }
-  void TearDown() override {
-    TProgramsTest::TearDown();
-    if (!programFolder.empty()) Shell("rm -rf '" + programFolder + "'");
-  }
-
   // Defined beside the start-page tests.
   std::string StartOnTestStartPage();
 
-  std::string programFolder;  // a copy of the program folder, when a test needs its own
   std::mutex seenLock;
   std::vector<std::string> seen;  // request targets, in order
   bool Seen(const std::string& target) {
@@ -91,8 +85,8 @@ class BrowseEndToEnd : public TProgramsTest {
 // page host's data folder).
 TEST_F(BrowseEndToEnd, PagesOpenLoadRenderAndCloseInTabsAndClosingTheWindowEndsBothPrograms) {
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/opener.html";
-  const std::string program = rtl::PathJoin(dist, "Qelm");
-  qelm = os::Spawn(program, {program, url}, dist, {{"QELM_TRACE", traceFile}});
+  const std::string program = rtl::PathJoin(programFolder, "Qelm");
+  qelm = os::Spawn(program, {program, url}, programFolder, {{"QELM_TRACE", traceFile}});
   ASSERT_GT(qelm, 0);
   // The window shows once the page host has logged in; the page's title reaches its caption
   // once the page has loaded, and its colour fills the tab's sheet (798 x 442 = 352 716 pixels).
@@ -177,8 +171,8 @@ TEST_F(BrowseEndToEnd, PagesOpenLoadRenderAndCloseInTabsAndClosingTheWindowEndsB
 // text (also after an earlier click on it), maximised and restored by a double-click on the
 // caption bar and by its buttons, and kept at 800 × 600 when resized smaller.
 TEST_F(BrowseEndToEnd, WindowDragsMaximisesRestoresAndKeepsItsSmallestSize) {
-  const std::string program = rtl::PathJoin(dist, "Qelm");
-  qelm = os::Spawn(program, {program}, dist, {{"QELM_TRACE", traceFile}});
+  const std::string program = rtl::PathJoin(programFolder, "Qelm");
+  qelm = os::Spawn(program, {program}, programFolder, {{"QELM_TRACE", traceFile}});
   ASSERT_GT(qelm, 0);
   const std::string window = FindWindow(std::string(kStartTabText) + kShellCaption, 30000);
   ASSERT_FALSE(window.empty()) << "no main window";
@@ -267,10 +261,6 @@ void Write(const std::string& path, const std::string& text) { std::ofstream(pat
 // at the test's server, started with the pointer away from where the window will show (so no
 // tile is under it); the start page's main window, or empty.
 std::string BrowseEndToEnd::StartOnTestStartPage() {
-  char folder[] = "/tmp/start-e2e-XXXXXX";
-  if (!::mkdtemp(folder)) return {};
-  programFolder = folder;
-  Shell("cp -a '" + dist + "/.' '" + programFolder + "'");
   const std::string server = "http://127.0.0.1:" + std::to_string(port);
   std::string ini;
   for (int i = 1; i <= 8; ++i) {

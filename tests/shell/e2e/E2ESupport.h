@@ -27,26 +27,8 @@ inline bool PollUntil(const std::function<bool()>& done, int timeoutMs) {
   return testsupport::PollUntil(done, timeoutMs, 200);
 }
 
-// A copy of the program folder in a new folder made from pattern (mkdtemp's "XXXXXX"), without
-// the user's files: its history, cache and settings are the test's own. Empty when it fails.
-inline std::string CopyProgramFolder(const std::string& dist, std::string pattern,
-                                     std::initializer_list<const char*> alsoLeftOut = {}) {
-  if (!::mkdtemp(pattern.data())) return {};
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(dist, ec)) {
-    const std::string name = entry.path().filename().string();
-    bool leave = name == "WebCache" || name == "WebData" || name == "Recent.ini" || name == "User.ini";
-    for (const char* other : alsoLeftOut) leave = leave || name == other;
-    if (!leave) fs::copy(entry.path(), fs::path(pattern) / name, fs::copy_options::recursive, ec);
-    if (ec) break;
-  }
-  if (ec) {
-    fs::remove_all(pattern);
-    return {};
-  }
-  return pattern;
-}
+using testsupport::CopyProgramFolder;
+using testsupport::TProgramFolderCopy;
 
 inline std::vector<std::string> ReadLines(const std::string& path) {
   std::vector<std::string> out;

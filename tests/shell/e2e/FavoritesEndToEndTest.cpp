@@ -45,8 +45,13 @@ class FavoritesEndToEnd : public ::testing::Test {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     if (!rtl::FileExists(rtl::PathJoin(dist, "Skiff"))) GTEST_SKIP() << "Skiff is not built in " << dist;
     if (Shell("command -v xdotool").empty()) GTEST_SKIP() << "needs xdotool";
-    favorites = rtl::PathJoin(dist, "Favorites.xml");
-    ASSERT_FALSE(rtl::FileExists(favorites)) << "a Favorites.xml is left in the program folder";
+    char folder[] = "/tmp/fav-e2e-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    traceFolder = folder;
+    traceFile = traceFolder + "/events.txt";
+    programFolder = CopyProgramFolder(dist, traceFolder + "/programs-XXXXXX", {"Favorites.xml"});
+    ASSERT_FALSE(programFolder.empty());
+    favorites = rtl::PathJoin(programFolder, "Favorites.xml");
     for (const char* page : {"start", "item"})
       server.Get(std::string("/") + page + ".html", [page](const httplib::Request&, httplib::Response& res) {
         res.set_content(std::string("<html><head><title>") + page + " page</title></head><body>" + page +
@@ -55,10 +60,6 @@ class FavoritesEndToEnd : public ::testing::Test {
       });
     port = server.bind_to_any_port("127.0.0.1");
     serverThread = std::thread([this] { server.listen_after_bind(); });
-    char folder[] = "/tmp/fav-e2e-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    traceFolder = folder;
-    traceFile = traceFolder + "/events.txt";
   }
   void TearDown() override {
     if (qelm > 0 && os::ChildRunning(qelm)) {
@@ -67,9 +68,8 @@ class FavoritesEndToEnd : public ::testing::Test {
     }
     server.stop();
     if (serverThread.joinable()) serverThread.join();
-    if (!favorites.empty()) std::remove(favorites.c_str());
-    std::remove(traceFile.c_str());
-    ::rmdir(traceFolder.c_str());
+    std::error_code ec;
+    if (!traceFolder.empty()) std::filesystem::remove_all(traceFolder, ec);
   }
   std::string Url(const char* page) const { return "http://127.0.0.1:" + std::to_string(port) + "/" + page + ".html"; }
   // The last traced place of a control.
@@ -99,7 +99,8 @@ class FavoritesEndToEnd : public ::testing::Test {
   static void Do(const std::string& args) { Shell("xdotool " + args); }
   static std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
-  std::string dist, favorites, traceFolder, traceFile;
+  std::string dist;  // the build's program folder: only ever copied from
+  std::string programFolder, favorites, traceFolder, traceFile;
   httplib::Server server;
   std::thread serverThread;
   int port = 0;
@@ -115,8 +116,8 @@ TEST_F(FavoritesEndToEnd, PanelOpenDragAddAndRenameReachTheFile) {
                  Url("item").c_str());
     std::fclose(f);
   }
-  const std::string program = rtl::PathJoin(dist, "Qelm");
-  qelm = os::Spawn(program, {program, Url("start")}, dist, {{"QELM_TRACE", traceFile}});
+  const std::string program = rtl::PathJoin(programFolder, "Qelm");
+  qelm = os::Spawn(program, {program, Url("start")}, programFolder, {{"QELM_TRACE", traceFile}});
   ASSERT_GT(qelm, 0);
   ASSERT_FALSE(FindWindow("start page-Vantri浏览器1.0", 30000).empty());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));

@@ -67,6 +67,8 @@ TEST(FindBarEndToEnd, CtrlFInAPageShowsTheBarHighlightsStepsAndHidesAgain) {
   if (!rtl::FileExists(rtl::PathJoin(dist, "Skiff"))) GTEST_SKIP() << "Skiff is not built in " << dist;
   if (Shell("command -v xdotool").empty() || Shell("command -v import").empty())
     GTEST_SKIP() << "needs xdotool and import";
+  const testsupport::TProgramFolderCopy programs(dist, "/tmp/find-e2e-XXXXXX");
+  ASSERT_FALSE(programs.Path().empty());
   httplib::Server server;
   server.Get("/find.html", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("<html><head><title>Find test page</title></head><body style='margin:0;background:#f0e8d8'>"
@@ -75,8 +77,9 @@ TEST(FindBarEndToEnd, CtrlFInAPageShowsTheBarHighlightsStepsAndHidesAgain) {
   });
   const int port = server.bind_to_any_port("127.0.0.1");
   std::thread serverThread([&] { server.listen_after_bind(); });
-  const std::string program = rtl::PathJoin(dist, "Qelm");
-  const int32_t qelm = os::Spawn(program, {program, "http://127.0.0.1:" + std::to_string(port) + "/find.html"}, dist);
+  const std::string program = programs.Program("Qelm");
+  const int32_t qelm =
+      os::Spawn(program, {program, "http://127.0.0.1:" + std::to_string(port) + "/find.html"}, programs.Path());
   ASSERT_GT(qelm, 0);
 
   TSeen page;

@@ -34,10 +34,8 @@ class OnlineFavoritesEndToEnd : public ::testing::Test {
     if (!rtl::FileExists(rtl::PathJoin(dist, "Skiff"))) GTEST_SKIP() << "Skiff is not built in " << dist;
     if (Shell("command -v xdotool").empty()) GTEST_SKIP() << "needs xdotool";
     ASSERT_TRUE(fake.Start());
-    char folder[] = "/tmp/online-e2e-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    programFolder = folder;
-    Shell("cp -a '" + dist + "/.' '" + programFolder + "'");
+    programFolder = CopyProgramFolder(dist, "/tmp/online-e2e-XXXXXX", {"Favorites.xml", "Config.ini"});
+    ASSERT_FALSE(programFolder.empty());
     std::ofstream(programFolder + "/User.ini", std::ios::app | std::ios::binary)
         << "\r\n[FAVORITES]\r\nServer=127.0.0.1\r\n";
     std::ofstream(programFolder + "/Config.ini", std::ios::app | std::ios::binary)

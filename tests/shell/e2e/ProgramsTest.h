@@ -164,6 +164,8 @@ class TProgramsTest : public ::testing::Test {
     ASSERT_NE(::mkdtemp(folder), nullptr);
     traceFolder = folder;
     traceFile = traceFolder + "/events.txt";
+    programFolder = CopyProgramFolder(dist, traceFolder + "/programs-XXXXXX");
+    ASSERT_FALSE(programFolder.empty()) << "no copy of " << dist;
     serverThread = std::thread([this] { server.listen_after_bind(); });
   }
   void TearDown() override {
@@ -173,19 +175,30 @@ class TProgramsTest : public ::testing::Test {
     }
     server.stop();
     if (serverThread.joinable()) serverThread.join();
-    if (!traceFile.empty()) std::remove(traceFile.c_str());
-    if (!traceFolder.empty()) ::rmdir(traceFolder.c_str());
+    std::error_code ec;
+    if (!traceFolder.empty()) std::filesystem::remove_all(traceFolder, ec);
   }
 
   std::string URL(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
 
-  // Starts Qelm from folder (the build's program folder when empty) with these arguments.
-  void StartQelm(const std::vector<std::string>& args, std::string folder = {}) {
-    if (folder.empty()) folder = dist;
+  // Starts Qelm from folder (the test's copy of the program folder when empty) with these arguments,
+  // extra environment entries and, when stderrFile is given, its standard error (and that of the
+  // page hosts it starts) into that file.
+  void StartQelm(const std::vector<std::string>& args, std::string folder = {},
+                 std::vector<os::TEnvEntry> env = {}, const std::string& stderrFile = {}) {
+    if (folder.empty()) folder = programFolder;
     const std::string program = rtl::PathJoin(folder, "Qelm");
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
-    qelm = os::Spawn(program, argv, folder, {{"QELM_TRACE", traceFile}});
+    env.push_back({"QELM_TRACE", traceFile});
+    if (stderrFile.empty()) {
+      qelm = os::Spawn(program, argv, folder, env);
+    } else {
+      // The shell only redirects and becomes Qelm: the process is the program's.
+      env.push_back({"QELM_TEST_STDERR", stderrFile});
+      argv.insert(argv.begin(), {"sh", "-c", "exec \"$0\" \"$@\" 2>\"$QELM_TEST_STDERR\""});
+      qelm = os::Spawn("/bin/sh", argv, folder, env);
+    }
     ASSERT_GT(qelm, 0);
   }
 
@@ -209,7 +222,8 @@ class TProgramsTest : public ::testing::Test {
     return out;
   }
 
-  std::string dist;
+  std::string dist;           // the build's program folder: only ever copied from
+  std::string programFolder;  // the test's own copy, the programs run from
   httplib::Server server;
   std::thread serverThread;
   int port = 0;

@@ -87,8 +87,8 @@ class UpgradeEndToEnd : public ::testing::Test {
   void SetUp() override {
     char tmpl[] = "/tmp/qelm-upgrade-e2e-XXXXXX";
     Root = ::mkdtemp(tmpl);
-    Dist = Root + "/dist";
-    fs::copy(QELM_DIST_DIR, Dist, fs::copy_options::recursive);
+    Dist = testsupport::CopyProgramFolder(QELM_DIST_DIR, Root + "/dist-XXXXXX");
+    ASSERT_FALSE(Dist.empty());
     Cache = Root + "/cache";
     Marker = Root + "/installed.txt";
     Trace = Root + "/trace.txt";

@@ -1,0 +1,62 @@
+# Fails when the program folder holds anything the build did not put there, or when a shipped
+# file in it differs from its source: after the tests, a user who starts the programs from it
+# must find no history, cache or settings of the tests.
+#   cmake -DDIST=<program folder> -DASSETS=<assets source> -DPROGRAMS=<a;b;c> [-DLEFT_OUT=res]
+#         -P CheckProgramFolder.cmake
+cmake_minimum_required(VERSION 3.25)
+foreach(var DIST ASSETS PROGRAMS)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "CheckProgramFolder: ${var} is not set")
+  endif()
+endforeach()
+
+# What the build puts there: the programs and every shipped folder of assets/ with its content.
+set(expected ${PROGRAMS})
+set(shipped "")
+file(GLOB asset_children LIST_DIRECTORIES true RELATIVE ${ASSETS} ${ASSETS}/*)
+foreach(child ${asset_children})
+  if(IS_DIRECTORY ${ASSETS}/${child} AND NOT child IN_LIST LEFT_OUT)
+    list(APPEND expected ${child})
+    file(GLOB_RECURSE inside LIST_DIRECTORIES true RELATIVE ${ASSETS} ${ASSETS}/${child}/*)
+    foreach(entry ${inside})
+      list(APPEND expected ${entry})
+      if(NOT IS_DIRECTORY ${ASSETS}/${entry})
+        list(APPEND shipped ${entry})
+      endif()
+    endforeach()
+  endif()
+endforeach()
+
+file(GLOB_RECURSE found LIST_DIRECTORIES true RELATIVE ${DIST} ${DIST}/*)
+set(problems "")
+foreach(entry ${found})
+  if(NOT entry IN_LIST expected)
+    # One line for a folder the build never made, not one for every file inside it.
+    get_filename_component(parent ${entry} DIRECTORY)
+    if(parent STREQUAL "" OR parent IN_LIST expected)
+      list(APPEND problems "  not made by the build: ${entry}")
+    endif()
+  endif()
+endforeach()
+foreach(entry ${expected})
+  if(NOT EXISTS ${DIST}/${entry})
+    list(APPEND problems "  missing: ${entry}")
+  endif()
+endforeach()
+foreach(entry ${shipped})
+  if(EXISTS ${DIST}/${entry} AND NOT IS_DIRECTORY ${DIST}/${entry})
+    file(SHA256 ${ASSETS}/${entry} want)
+    file(SHA256 ${DIST}/${entry} have)
+    if(NOT want STREQUAL have)
+      list(APPEND problems "  changed: ${entry}")
+    endif()
+  endif()
+endforeach()
+
+if(problems)
+  list(JOIN problems "\n" text)
+  message(FATAL_ERROR "The program folder ${DIST} is not as the build left it:\n${text}\n"
+                      "Tests must run the programs from a private copy of it (remove what is listed and build again).")
+endif()
+list(LENGTH found count)
+message(STATUS "The program folder holds what the build put there (${count} entries).")

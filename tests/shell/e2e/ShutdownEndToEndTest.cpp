@@ -1,0 +1,144 @@
+// How the real programs end under the test's X display, with their standard error kept: closing
+// every tab ends the old page host without a toolkit complaint before the new one logs in, and a
+// page source that no viewer takes is told in the shell's prompt, with the temporary file gone
+// once the programs have ended.
+#include <filesystem>
+#include <fstream>
+
+#include "shell/e2e/ProgramsTest.h"
+
+using namespace e2e;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kBlueTitle[] = "Blue shutdown page";
+constexpr char kGreenTitle[] = "Green shutdown page";
+constexpr char kCaption[] = "-Vantri浏览器1.0";
+constexpr TRgb kBlue{0x30, 0x60, 0xC0};
+constexpr TRgb kGreen{0x20, 0xA0, 0x40};
+constexpr long kPageShown = 200000;
+
+// The file menu's button and two of its items in the shipped skin, from the window's corner.
+constexpr int kFileMenuX = 50, kFileMenuY = 16;
+constexpr int kNewStartX = 70, kNewStartY = 42;    // 新建起始页
+constexpr int kCloseAllX = 90, kCloseAllY = 140;   // 关闭所有标签页
+constexpr int kSourceX = 90, kSourceY = 173;       // 查看源代码
+
+class ShutdownEndToEnd : public TProgramsTest {
+ protected:
+  void AddPages(httplib::Server& server) override { ServeLinkPages(server, kBlueTitle, kGreenTitle); }
+
+  // The shell on the blue page with its standard error in stderrFile.
+  std::string StartOnBlue(std::vector<os::TEnvEntry> env = {}) {
+    stderrFile = traceFolder + "/stderr.txt";
+    StartQelm({URL("/opener.html")}, {}, std::move(env), stderrFile);
+    const std::string window = FindWindow(std::string(kBlueTitle) + kCaption, 30000);
+    EXPECT_FALSE(window.empty()) << "no window with the page's title";
+    EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) > kPageShown; }, 20000)) << "the blue page";
+    return window;
+  }
+  void ClickAt(const TGeometry& g, int x, int y) {
+    Shell("xdotool mousemove " + std::to_string(g.X + x) + " " + std::to_string(g.Y + y) + " click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  }
+  void FileMenu(const TGeometry& g, int itemX, int itemY) {
+    ClickAt(g, kFileMenuX, kFileMenuY);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ClickAt(g, itemX, itemY);
+  }
+  // Lines of our programs' standard error that a toolkit or library complaint would make; the
+  // engine's notice that it draws without hardware acceleration is expected under Xvfb.
+  std::vector<std::string> Complaints() const {
+    std::vector<std::string> out;
+    for (const std::string& line : ReadLines(stderrFile))
+      if ((line.find("CRITICAL") != std::string::npos || line.find("WARNING") != std::string::npos) &&
+          line.find("Disabled hardware acceleration") == std::string::npos)
+        out.push_back(line);
+    return out;
+  }
+
+  std::string stderrFile;
+};
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+}  // namespace
+
+// Three tabs (two pages, one start page), then 关闭所有标签页: the tabs close from the last, the
+// last one ends the page host and a new one comes with one start tab; the old host ends
+// without any toolkit complaint.
+TEST_F(ShutdownEndToEnd, CloseAllEndsTheOldPageHostQuietlyAndANewOneTakesOver) {
+  const std::string window = StartOnBlue();
+  ASSERT_FALSE(window.empty());
+  const TGeometry g = WindowGeometry(window);
+  Shell("xdotool mousemove " + std::to_string(g.X + g.W / 2) + " " + std::to_string(g.Y + g.H / 2) + " click 1");
+  ASSERT_FALSE(FindWindow(std::string(kGreenTitle) + kCaption, 30000).empty());
+  ASSERT_TRUE(PollUntil([&] { return CountPagePixels(kGreen) > kPageShown; }, 20000)) << "the green page";
+  FileMenu(g, kNewStartX, kNewStartY);
+  ASSERT_TRUE(PollUntil([&] { return TraceEvents("tab-created").size() >= 3; }, 10000)) << "no start tab";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  const std::vector<int> oldHosts = LiveHosts();
+  ASSERT_EQ(oldHosts.size(), 1u);
+  const size_t logins = TraceEvents("login").size();
+
+  FileMenu(g, kCloseAllX, kCloseAllY);
+  EXPECT_TRUE(PollUntil([&] { return TraceEvents("login").size() == logins + 1; }, 30000))
+      << "no new page host logged in";
+  EXPECT_TRUE(PollUntil([&] { return Gone(oldHosts[0]); }, 15000)) << "the old page host still runs";
+  Shell("import -window root /tmp/shutdown-close-all.png 2>/dev/null");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(Joined(Complaints()), "");
+}
+
+// No viewer takes the page's source (the desktop's opener finds nothing to open it with): the
+// shell says so in its prompt, the opener's chatter reaches nobody, and the file handed over
+// is gone once the shell and its page host have ended.
+TEST_F(ShutdownEndToEnd, ViewSourceNobodyTakesIsToldAndItsFileGoesWithThePrograms) {
+  const std::string bin = traceFolder + "/bin", tmp = traceFolder + "/tmp";
+  fs::create_directories(bin);
+  fs::create_directories(tmp);
+  {
+    std::ofstream opener(bin + "/xdg-open");
+    opener << "#!/bin/sh\n";
+    for (int i = 0; i < 17; ++i) opener << "echo 'xdg-open: no method available for opening' \"$1\" >&2\n";
+    opener << "exit 4\n";
+  }
+  fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
+  const std::string path = bin + ":/usr/local/bin:/usr/bin:/bin";
+  const std::string window = StartOnBlue({{"PATH", path}, {"TMPDIR", tmp}});
+  ASSERT_FALSE(window.empty());
+  const TGeometry g = WindowGeometry(window);
+  const size_t promptsBefore = TraceEvents("prompt").size();
+  FileMenu(g, kSourceX, kSourceY);
+  EXPECT_TRUE(PollUntil([&] { return TraceEvents("prompt").size() == promptsBefore + 1; }, 15000))
+      << "no prompt";
+  const std::vector<std::string> prompts = TraceEvents("prompt");
+  if (!prompts.empty())
+    EXPECT_NE(prompts.back().find("无法打开网页源代码，没有可以显示它的程序。"), std::string::npos) << prompts.back();
+  Shell("import -window root /tmp/shutdown-view-source.png 2>/dev/null");
+  // The source was written for the opener into the page host's own folder.
+  size_t sources = 0;
+  for (const auto& folder : fs::directory_iterator(tmp))
+    for (const auto& file : fs::directory_iterator(folder.path())) sources += file.path().extension() == ".txt";
+  EXPECT_EQ(sources, 1u);
+  EXPECT_EQ(testsupport::ReadAll(stderrFile).find("xdg-open"), std::string::npos) << testsupport::ReadAll(stderrFile);
+
+  // The shell goes; its page host sees the link close and ends, taking its folder along.
+  const std::vector<int> hosts = LiveHosts();
+  ASSERT_EQ(hosts.size(), 1u);
+  ::kill(qelm, SIGTERM);
+  EXPECT_TRUE(os::WaitForChild(qelm, 10000));
+  EXPECT_TRUE(PollUntil([&] { return Gone(hosts[0]); }, 15000)) << "the page host outlived the shell";
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(tmp)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("skiff-", 0) == 0) left.push_back(name);  // the engine may keep its own there
+  }
+  EXPECT_EQ(Joined(left), "");
+}
