@@ -3,6 +3,7 @@
 
 TSetDefaultFrm::TSetDefaultFrm(std::function<void()> setDefault)
     : TQuestionDialog("SetDefaultFrm", 46, "确 定", "取 消"), FSetDefault(std::move(setDefault)) {
+  CentreOnScreen();
   OKBut.OnClick = [this](vcl::TObject*) { OKButClick(); };
   CancelBut.OnClick = [this](vcl::TObject*) { CancelButClick(); };
   CloseBut.OnClick = [this](vcl::TObject*) { CloseButClick(); };

@@ -205,6 +205,7 @@ class TForm : public TWinControl {
   friend struct detail::TFormInput;
   friend class TApplication;
   bool CloseQuery();
+  void RaiseOwnedForms(int depth);
 
   std::unique_ptr<detail::TFormInput> input_;
   bool modal_ = false;

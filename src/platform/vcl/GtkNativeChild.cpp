@@ -54,6 +54,9 @@ class TGtkEditPeer : public TEditPeer, TNativeChild {
     g_signal_connect(widget_, "button-release-event", G_CALLBACK(OnButton), this);
     g_signal_connect(widget_, "motion-notify-event", G_CALLBACK(OnMotion), this);
     g_signal_connect(widget_, "enter-notify-event", G_CALLBACK(OnEnter), this);
+    // The control's bounds are the size: without this an entry is never narrower than 150
+    // pixels and runs over what lies right of a narrower edit.
+    gtk_entry_set_width_chars(GTK_ENTRY(widget_), 0);
     SyncFromModel();
   }
   ~TGtkEditPeer() override {
@@ -65,7 +68,11 @@ class TGtkEditPeer : public TEditPeer, TNativeChild {
   void SetVisible(bool v) override { gtk_widget_set_visible(widget_, v); }
   void Invalidate(const TRect&) override {}
   void SetEnabled(bool e) override { gtk_widget_set_sensitive(widget_, e); }
-  void GrabFocus() override { gtk_widget_grab_focus(widget_); }
+  // Not again while it has the keyboard: the entry would select its whole text. Inside a plug
+  // whose socket is not focused, GTK asks the embedder for the focus.
+  void GrabFocus() override {
+    if (!gtk_widget_has_focus(widget_)) gtk_widget_grab_focus(widget_);
+  }
 
   void SyncFromModel() override {
     syncing_ = true;
@@ -263,6 +270,7 @@ class TGtkSocketPeer : public TSocketPeer, TNativeChild {
     // The plug dies with the page host; the socket must not: returning TRUE keeps it.
     g_signal_connect(widget_, "plug-removed", G_CALLBACK(OnPlugRemoved), this);
     g_signal_connect(widget_, "plug-added", G_CALLBACK(OnPlugAdded), this);
+    g_signal_connect(widget_, "focus-in-event", G_CALLBACK(OnFocusIn), this);
   }
   ~TGtkSocketPeer() override { g_signal_handlers_disconnect_by_data(widget_, this); }
   void SetBounds(const TRect& r) override { PlaceChild(parent_, widget_, r); }
@@ -279,6 +287,12 @@ class TGtkSocketPeer : public TSocketPeer, TNativeChild {
     return TRUE;
   }
   static void OnPlugAdded(GtkSocket*, TGtkSocketPeer* p) { p->socket_.NativePlugAdded(); }
+  // The embedded page has the keyboard now (a click into it, or it asked for it): the form's
+  // focused control is the socket, so no other control of the form hears the page's keys.
+  static gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, TGtkSocketPeer* p) {
+    if (TForm* f = p->socket_.ParentForm()) f->Input().FocusMoved(&p->socket_);
+    return FALSE;
+  }
   TEmbedSocket& socket_;
 };
 
