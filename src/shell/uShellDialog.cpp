@@ -78,6 +78,7 @@ void TShellDialog::VisibleChanged() {
 void TShellDialog::AddPushButton(TLumoIcoButton& button, bool confirming) {
   button.SetShowHint(true);
   button.SetCaptionShow(true);
+  button.SetAlignment(taCenter);  // in the room right of the icon, or the whole button without one
   m_PushButtons.emplace_back(&button, confirming);
 }
 

@@ -315,6 +315,12 @@ void TForm::Show() {
   RaiseOwnedForms(0);
 }
 
+void TForm::BringToFront() {
+  if (!Visible() || !FormPeer()) return;
+  FormPeer()->Raise();
+  RaiseOwnedForms(0);
+}
+
 // Without a window manager nothing keeps a transient window above its owner: a form brought
 // to the front brings the shown forms it owns after it, without giving them the focus.
 void TForm::RaiseOwnedForms(int depth) {

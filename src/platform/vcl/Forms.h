@@ -141,6 +141,8 @@ class TForm : public TWinControl {
   // Caption is also the window's title, which window lists and task bars show.
   void Show();
   void Hide() { SetVisible(false); }
+  // A shown form to the front (with the shown forms it owns above it); the focus stays.
+  void BringToFront();
   // Shows the form and runs a nested loop until ModalResult is set or the form closes;
   // other forms get no input meanwhile.
   int ShowModal();
