@@ -8,6 +8,7 @@
 #include "pagehost/uSkiffRes.h"
 #include "pagehost/uURLFrm.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Trace.h"
 #include "skin/uSkinControl.h"
 
 namespace {
@@ -226,6 +227,7 @@ void TURLFrm::SetFindCount(int total, int current) {
   char text[64];
   std::snprintf(text, sizeof text, "第%d个/共%d个", current, total);
   FindCountLabel.SetCaption(text);
+  rtl::Trace("find-count", total, text);
 }
 
 void TURLFrm::FindCount(const std::string& text, std::function<void(int)> done) {
