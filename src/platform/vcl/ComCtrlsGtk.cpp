@@ -216,6 +216,7 @@ class TTreeWidget {
       editable_ = nullptr;
       gtk_cell_editable_editing_done(e);
       gtk_cell_editable_remove_widget(e);
+      ShowSelection();
     }
   }
 
@@ -236,12 +237,14 @@ class TTreeWidget {
     gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(editable)), GTK_STYLE_PROVIDER(css),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
-    // The caret stands at the end of the text; after the entry took the focus, which would
-    // choose the whole text and hide the caret.
-    g_idle_add(CaretToEnd, g_object_ref(editable));
+    // The whole text is chosen, so typing replaces it, with the insertion point at its end;
+    // after the entry took the focus, which would move the cursor. The row's highlight goes
+    // while the edit lasts: its strip beside the edit's end looked like a caret there.
+    g_idle_add(SelectAll, g_object_ref(editable));
+    gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(GTK_TREE_VIEW(w->widget_)));
   }
-  static gboolean CaretToEnd(gpointer entry) {
-    gtk_editable_set_position(GTK_EDITABLE(entry), -1);
+  static gboolean SelectAll(gpointer entry) {
+    gtk_editable_select_region(GTK_EDITABLE(entry), 0, -1);
     g_object_unref(entry);
     return G_SOURCE_REMOVE;
   }
@@ -252,6 +255,7 @@ class TTreeWidget {
     w->view_.SetEditingText(text);
     w->view_.EndEdit(true);
     w->reporting_ = false;
+    w->ShowSelection();
   }
   static void OnEditingCanceled(GtkCellRenderer*, TTreeWidget* w) {
     if (!w->editable_) return;
@@ -259,6 +263,7 @@ class TTreeWidget {
     w->reporting_ = true;
     w->view_.EndEdit(false);
     w->reporting_ = false;
+    w->ShowSelection();
   }
 
   // ---- input ----

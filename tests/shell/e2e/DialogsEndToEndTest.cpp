@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "E2ESupport.h"
+#include "ProgramsTest.h"
 #include "platform/os/Spawn.h"
 #include "platform/rtl/System.h"
 
@@ -22,41 +23,30 @@ namespace {
 
 constexpr unsigned kPageColour = 0x30A050;  // the test page's background, found nowhere in a dialog
 
-class DialogsEndToEnd : public ::testing::Test {
+class DialogsEndToEnd : public TProgramsTest {
  protected:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    const std::string dist = QELM_DIST_DIR;
-    if (!rtl::FileExists(rtl::PathJoin(dist, "Skiff"))) GTEST_SKIP() << "Skiff is not built in " << dist;
-    if (Shell("command -v xdotool").empty() || Shell("command -v import").empty())
-      GTEST_SKIP() << "needs xdotool and import";
-    folder = CopyProgramFolder(dist, "/tmp/dialogs-e2e-XXXXXX");
-    ASSERT_FALSE(folder.empty());
-    std::ofstream(folder + "/User.ini", std::ios::binary) << "[FONT]\r\nSIZE=9\r\n[SKIN]\r\nPATH=Default\r\n";
-    traceFile = folder + "/events.txt";
-    server.Get("/page.html", [](const httplib::Request&, httplib::Response& res) {
+  void AddPages(httplib::Server& s) override {
+    s.Get("/page.html", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("<html><head><title>Dialog test page</title></head><body style='margin:0;background:#30a050'>"
                       "<p style='font:30px sans-serif;margin:40px'>cat concatenate CAT one cat dog</p></body></html>",
                       "text/html; charset=utf-8");
     });
-    port = server.bind_to_any_port("127.0.0.1");
-    serverThread = std::thread([this] { server.listen_after_bind(); });
+  }
+  void SetUp() override {
+    TProgramsTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (Shell("command -v import").empty()) GTEST_SKIP() << "needs import";
+    folder = CopyProgramFolder(dist, "/tmp/dialogs-e2e-XXXXXX");
+    ASSERT_FALSE(folder.empty());
+    std::ofstream(folder + "/User.ini", std::ios::binary) << "[FONT]\r\nSIZE=9\r\n[SKIN]\r\nPATH=Default\r\n";
   }
   void TearDown() override {
-    if (qelm > 0 && os::ChildRunning(qelm)) {
-      ::kill(qelm, SIGTERM);
-      os::WaitForChild(qelm, 10000);
-    }
-    server.stop();
-    if (serverThread.joinable()) serverThread.join();
+    TProgramsTest::TearDown();
     if (!folder.empty()) std::filesystem::remove_all(folder);
   }
 
   void Launch() {
-    const std::string program = folder + "/Qelm";
-    qelm = os::Spawn(program, {program, "http://127.0.0.1:" + std::to_string(port) + "/page.html"}, folder,
-                     {{"QELM_TRACE", traceFile}});
-    ASSERT_GT(qelm, 0);
+    StartQelm({URL("/page.html")}, folder);
     window = FindWindow("Dialog test page-Vantri浏览器1.0", 30000);
     ASSERT_FALSE(window.empty()) << "the main window never showed";
     ASSERT_TRUE(PollUntil([&] { return ScreenPixel(Main().X + 400, Main().Y + 400) == kPageColour; }, 20000))
@@ -68,22 +58,11 @@ class DialogsEndToEnd : public ::testing::Test {
     Shell("xdotool mousemove " + std::to_string(g.X + x) + " " + std::to_string(g.Y + y) + " click 1");
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
   }
-  // The trace lines of one event, without the tick and the name.
-  std::vector<std::string> Trace(const std::string& event) const {
-    std::vector<std::string> out;
-    for (const std::string& line : ReadLines(traceFile)) {
-      std::istringstream in(line);
-      std::string tick, name;
-      in >> tick >> name;
-      if (name == event) out.push_back(line.substr(line.find(name) + name.size() + 1));
-    }
-    return out;
-  }
   bool Traced(const std::string& event, const std::string& text, int timeoutMs = 10000) {
     return PollUntil(
         [&] {
-          for (const std::string& l : Trace(event))
-            if (l == text) return true;
+          for (const std::string& l : TraceEvents(event))
+            if (l == event + " " + text) return true;
           return false;
         },
         timeoutMs);
@@ -91,15 +70,15 @@ class DialogsEndToEnd : public ::testing::Test {
   // 查看 > 页面内查找 with the mouse (the Default skin's places), then the pointer off the page.
   void FindFromTheViewMenu(size_t menusBefore) {
     ClickAt(82, 16);
-    ASSERT_TRUE(PollUntil([&] { return Trace("menu-popup").size() > menusBefore; }, 5000)) << "查看 did not open";
+    ASSERT_TRUE(PollUntil([&] { return TraceEvents("menu-popup").size() > menusBefore; }, 5000)) << "查看 did not open";
     ClickAt(135, 173);
-    ASSERT_TRUE(PollUntil([&] { return Trace("menu-closed").size() > menusBefore; }, 5000));
+    ASSERT_TRUE(PollUntil([&] { return TraceEvents("menu-closed").size() > menusBefore; }, 5000));
     Shell("xdotool mousemove " + std::to_string(Main().X + 600) + " " + std::to_string(Main().Y + 16));
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
   }
   // The share of the dialog's rectangle on the screen that shows something other than the page.
   double DialogShare(const TGeometry& d) {
-    const std::string file = folder + "/shot.png";
+    const std::string file = folder + "/shot.rgb";
     Shell("import -window root -crop " + std::to_string(d.W) + "x" + std::to_string(d.H) + "+" + std::to_string(d.X) +
           "+" + std::to_string(d.Y) + " -depth 8 rgb:" + file);
     std::ifstream in(file, std::ios::binary);
@@ -126,11 +105,21 @@ class DialogsEndToEnd : public ::testing::Test {
     return WindowGeometry(id);
   }
 
-  std::string folder, traceFile, window;
-  httplib::Server server;
-  std::thread serverThread;
-  int port = 0;
-  int32_t qelm = 0;
+  // Clicks the menu and its item; the dialog of that title opens centred on the main window at m
+  // and shows on the screen over it.
+  TGeometry OpenCentredAbove(std::initializer_list<std::pair<int, int>> clicks, const std::string& title, int w, int h,
+                             const TGeometry& m) {
+    for (const auto& [x, y] : clicks) ClickAt(x, y);
+    const TGeometry d = DialogAt(title);
+    EXPECT_EQ(d.W, w) << "no " << title;
+    EXPECT_EQ(d.X, m.X + (m.W - w) / 2) << title;
+    EXPECT_EQ(d.Y, m.Y + (m.H - h) / 2) << title;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_GT(DialogShare(d), 0.97) << title << " lies under the main window";
+    return d;
+  }
+
+  std::string folder, window;
 };
 
 }  // namespace
@@ -142,7 +131,7 @@ TEST_F(DialogsEndToEnd, FindFromTheViewMenuTakesTheKeyboardAcrossTheSocket) {
   FindFromTheViewMenu(0);
   Shell("xdotool type --delay 120 cat");
   EXPECT_TRUE(Traced("find-count", "4 第1个/共4个")) << "the letters did not reach the find edit";
-  EXPECT_TRUE(Trace("suggestions").empty()) << "the letters went to the address edit";
+  EXPECT_TRUE(TraceEvents("suggestions").empty()) << "the letters went to the address edit";
   // The page takes the keyboard (a click in it), Ctrl+F hides the bar; the menu shows it again
   // and its edit must take the keyboard back from the page.
   ClickAt(400, 400);
@@ -151,7 +140,7 @@ TEST_F(DialogsEndToEnd, FindFromTheViewMenuTakesTheKeyboardAcrossTheSocket) {
   FindFromTheViewMenu(1);
   Shell("xdotool type --delay 120 dog");
   EXPECT_TRUE(Traced("find-count", "1 第1个/共1个")) << "the letters did not reach the find edit the second time";
-  EXPECT_TRUE(Trace("suggestions").empty()) << "the letters went to the address edit";
+  EXPECT_TRUE(TraceEvents("suggestions").empty()) << "the letters went to the address edit";
 }
 
 TEST_F(DialogsEndToEnd, DialogsOpenCentredOnTheMovedMainWindowAndShowAboveIt) {
@@ -161,25 +150,9 @@ TEST_F(DialogsEndToEnd, DialogsOpenCentredOnTheMovedMainWindowAndShowAboveIt) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const TGeometry m = Main();
 
-  // 帮助 > 关于.
-  ClickAt(234, 16);
-  ClickAt(275, 139);
-  const TGeometry about = DialogAt("Vantri浏览器1.0");
-  ASSERT_EQ(about.W, 373) << "no about box";
-  EXPECT_EQ(about.X, m.X + (m.W - 373) / 2);
-  EXPECT_EQ(about.Y, m.Y + (m.H - 156) / 2);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  EXPECT_GT(DialogShare(about), 0.97) << "the about box lies under the main window";
-  ClickAt(about.X - m.X + 310, about.Y - m.Y + 128);  // 确 定
-  ASSERT_TRUE(PollUntil([&] { return DialogAt("Vantri浏览器1.0").W == 0 || DialogShare(about) < 0.5; }, 5000));
-
-  // 收藏 > 添加至收藏夹.
-  ClickAt(122, 16);
-  ClickAt(180, 45);
-  const TGeometry add = DialogAt("添加到收藏夹");
-  ASSERT_EQ(add.W, 439) << "no add-to-favourites dialog";
-  EXPECT_EQ(add.X, m.X + (m.W - 439) / 2);
-  EXPECT_EQ(add.Y, m.Y + (m.H - 392) / 2);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  EXPECT_GT(DialogShare(add), 0.97) << "the add-to-favourites dialog lies under the main window";
+  // 帮助 > 关于, closed with 确 定; 收藏 > 添加至收藏夹.
+  const TGeometry about = OpenCentredAbove({{234, 16}, {275, 139}}, "Vantri浏览器1.0", 373, 156, m);
+  ClickAt(about.X - m.X + 310, about.Y - m.Y + 128);
+  ASSERT_TRUE(PollUntil([&] { return DialogAt("Vantri浏览器1.0").W == 0; }, 5000));
+  OpenCentredAbove({{122, 16}, {180, 45}}, "添加到收藏夹", 439, 392, m);
 }
