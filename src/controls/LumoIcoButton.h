@@ -13,9 +13,9 @@
 // The same four states as the skinned button's, in the same order (bsIcoExclusive = hot).
 enum TIcoButtonState { bsIcoUp, bsIcoDisabled, bsIcoDown, bsIcoExclusive };
 
-// The icon at its own size at (3, (Height - its height) div 2); returns the caption's left edge
-// (3 + icon width, or 0 without an icon).
-int DrawLeftIcon(vcl::TCanvas& canvas, const IGPBitmap& icon, int Height);
+// The icon at its own size at (Left, (Height - its height) div 2); returns the caption's left
+// edge (Left + icon width, or 0 without an icon).
+int DrawLeftIcon(vcl::TCanvas& canvas, const IGPBitmap& icon, int Height, int Left = 3);
 
 class TLumoIcoButton : public TLumoButtonBase {
  public:
@@ -37,6 +37,16 @@ class TLumoIcoButton : public TLumoButtonBase {
   TIcoButtonState State() const { return TIcoButtonState(FState); }
   // The caption rectangle of the last paint (empty when no caption was drawn).
   vcl::TRect LastCaptionRect() const { return fLastCaptionRect; }
+  // Icon and caption as one group in the middle of the button, IconGap pixels apart (the icon
+  // otherwise stands at the left edge and the caption takes the rest).
+  bool CenterIconAndCaption() const { return fCenterGroup; }
+  void SetCenterIconAndCaption(bool v) {
+    fCenterGroup = v;
+    Invalidate();
+  }
+  static constexpr int IconGap = 3;
+  // Where the icon stood at the last paint (empty without one).
+  vcl::TRect LastIconRect() const { return fLastIconRect; }
 
  protected:
   void Paint() override;
@@ -45,5 +55,6 @@ class TLumoIcoButton : public TLumoButtonBase {
  private:
   vcl::TRect fDivisionRect;
   std::string fIcoString;
-  vcl::TRect fLastCaptionRect;
+  vcl::TRect fLastCaptionRect, fLastIconRect;
+  bool fCenterGroup = false;
 };

@@ -40,7 +40,7 @@ TShellDialog::TShellDialog(int clientWidth, int clientHeight, const std::string&
   CloseBut.OnClick = [this](vcl::TObject*) { Hide(); };
   AddLabel(CaptionLabel);
   AddDragControl(SkinPanel);
-  CenterOnScreen();
+  PlaceForShowing();
 }
 
 TShellDialog::~TShellDialog() = default;
@@ -57,15 +57,32 @@ void TShellDialog::SetOwnerWindow(vcl::TForm* owner) {
   if (owner != this) SetOwnerForm(owner);
 }
 
-void TShellDialog::CenterOnScreen() {
+vcl::TPoint TShellDialog::CentredIn(const vcl::TRect& on, const vcl::TRect& area, int width, int height) {
+  auto fit = [](int start, int lo, int hi, int size) { return std::max(lo, std::min(start, hi - size)); };
+  return {fit(on.Left + (on.Width() - width) / 2, area.Left, area.Right, width),
+          fit(on.Top + (on.Height() - height) / 2, area.Top, area.Bottom, height)};
+}
+
+void TShellDialog::PlaceForShowing() {
   const vcl::TRect area = vcl::WorkArea();
-  SetBounds(area.Left + std::max(0, (area.Width() - Width()) / 2),
-            area.Top + std::max(0, (area.Height() - Height()) / 2), Width(), Height());
+  vcl::TRect on = area;
+  // The owner where it is now: the main window may have moved since the last showing.
+  if (vcl::TForm* owner = OwnerForm(); owner && !m_OnScreen && owner->Visible() &&
+                                        owner->WindowState() != vcl::wsMinimized)
+    on = owner->BoundsRect();
+  const vcl::TPoint at = CentredIn(on, area, Width(), Height());
+  SetBounds(at.X, at.Y, Width(), Height());
+}
+
+void TShellDialog::VisibleChanged() {
+  if (Visible() && !Parent()) PlaceForShowing();
+  vcl::TForm::VisibleChanged();
 }
 
 void TShellDialog::AddPushButton(TLumoIcoButton& button, bool confirming) {
   button.SetShowHint(true);
   button.SetCaptionShow(true);
+  button.SetAlignment(taCenter);  // in the room right of the icon, or the whole button without one
   m_PushButtons.emplace_back(&button, confirming);
 }
 

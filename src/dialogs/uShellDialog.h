@@ -3,8 +3,9 @@
 // message box, yes/no question and about box (shell/uMessageFrms.h), the set-as-default dialog,
 // the upgrade dialog, the skin chooser and the favourites dialogs derive from it.//
 // What the family gives a dialog:
-//  - the window: borderless, centred on the screen, transient for its owner window (the main
-//    window unless told otherwise) and, unless the dialog says no, kept above other windows;
+//  - the window: borderless, transient for its owner window (the main window unless told
+//    otherwise) and, unless the dialog says no, kept above other windows; each showing centres
+//    it on its owner (on the screen for the dialogs that ask for that), inside the work area;
 //  - SkinPanel (the backdrop filling the dialog), CloseBut (top right, hint "关闭", hides the
 //    dialog unless the dialog binds it otherwise) and CaptionLabel, already parented;
 //  - the skin, applied once by InitDialog (ApplyDialogSkin again for a dialog that re-skins on
@@ -41,6 +42,9 @@ class TShellDialog : public vcl::TForm {
 
   // Strictly inside: a point on the edge does not count.
   static bool IsInRect(int X, int Y, const vcl::TRect& rRect);
+  // The top-left corner of a width x height window centred on `on`, moved into `area` as far
+  // as it fits (its top-left corner stays inside when it is larger).
+  static vcl::TPoint CentredIn(const vcl::TRect& on, const vcl::TRect& area, int width, int height);
 
   // The owner window the dialog stays above and is transient for; null: the main window.
   void SetOwnerWindow(vcl::TForm* owner);
@@ -69,6 +73,11 @@ class TShellDialog : public vcl::TForm {
   TShellDialog(int clientWidth, int clientHeight, const std::string& caption, TDialogCells cells,
                bool keepAbove = true);
 
+  // Shown centred on the screen, whatever the owner (the message box, the set-default and
+  // upgrade dialogs, the skin chooser).
+  void CentreOnScreen() { m_OnScreen = true; }
+  void VisibleChanged() override;
+
   // confirming: the confirm icon ("确 定", "是", "使 用"), else the exit icon ("取 消", "否", "关 闭").
   void AddPushButton(TLumoIcoButton& button, bool confirming);
   void AddLabel(TShellLabel& label) { m_Labels.push_back(&label); }
@@ -83,9 +92,10 @@ class TShellDialog : public vcl::TForm {
   void SkinPanelMouseMove(vcl::TShiftState Shift, int X, int Y);
   void SkinPanelMouseUp();
   void DragForm(int X, int Y, vcl::TShiftState Shift);
-  void CenterOnScreen();
+  void PlaceForShowing();
 
   TDialogCells m_Cells;
+  bool m_OnScreen = false;
   int m_C1 = -1, m_C2 = -1;
   std::vector<std::pair<TLumoIcoButton*, bool>> m_PushButtons;
   std::vector<TShellLabel*> m_Labels;

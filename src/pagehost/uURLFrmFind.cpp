@@ -1,12 +1,14 @@
 // The find bar of the URL page frame: its controls, its skin and the search steps. The page's
 // own script counts and highlights (IPageView::FindCount, FindToTxt, ClearFindElement); the
 // frame keeps the position and the counter, so the steps run without a web engine too.
+#include <algorithm>
 #include <cstdio>
 
 #include "pagehost/uMainFrm.h"
 #include "pagehost/uSkiffRes.h"
 #include "pagehost/uURLFrm.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Trace.h"
 #include "skin/uSkinControl.h"
 
 namespace pagehost {
@@ -16,6 +18,7 @@ namespace {
 constexpr int kFindBarHeight = 35;
 constexpr vcl::TColor kFindBorderColor = 12949760;
 constexpr std::uint16_t kKeyF = 70;
+constexpr int kCounterMargin = 8;  // between the counter's right edge and the frame's
 
 // The button's cells from a 3-entry state list: up, hot, down.
 template <class TButton, class TList>
@@ -155,6 +158,8 @@ void TURLFrm::InitFindPanel() {
   FindCountLabel.Font().SetSize(m_Host.m_FontSize);
   const vcl::TRect frame = FindFramePanel.BoundsRect();
   FindCountLabel.SetTop(frame.Top + 6);
+  // The right-aligned counter ends clear of the frame's border, not on it.
+  FindCountLabel.SetWidth(std::max(0, frame.Right - kCounterMargin - FindCountLabel.Left()));
   IcoImage.SetTop(frame.Top + 7);
   IcoImage.SetLeft(frame.Left + 10);
   FindEdt.SetTop(frame.Top + 6);
@@ -224,6 +229,7 @@ void TURLFrm::SetFindCount(int total, int current) {
   char text[64];
   std::snprintf(text, sizeof text, "第%d个/共%d个", current, total);
   FindCountLabel.SetCaption(text);
+  rtl::Trace("find-count", total, text);
 }
 
 void TURLFrm::FindCount(const std::string& text, std::function<void(int)> done) {

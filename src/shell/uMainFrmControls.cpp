@@ -270,7 +270,12 @@ void TMainFrm::FormActivate() {
 
 void TMainFrm::RaiseWindow() {
   // Top-most and straight back, so the window comes to the front at its own place and size.
-  Show();
+  // An active window only comes forward: asking again for the focus it has would take it from
+  // a dialog that opened meanwhile (the activation of a menu's closing comes before its item).
+  if (Active() && Visible())
+    BringToFront();
+  else
+    Show();
   SetKeepAbove(true);
   SetKeepAbove(false);
 }

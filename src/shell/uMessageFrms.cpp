@@ -10,6 +10,7 @@
 TPromptFrm::TPromptFrm()
     : TOneButtonDialog(SHELL_CAPTION, TDialogCells::BackButton, ResPicture("logo"), ResPicture("prompt")) {
   SetName("PromptFrm");
+  CentreOnScreen();
   RzLabel1.SetParent(this);
   RzLabel1.SetBounds(101, 53, 248, 17);
   RzLabel1.SetCaption(TAboutFrm::VersionLine(""));

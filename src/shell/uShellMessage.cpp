@@ -2,7 +2,9 @@
 
 #include "controls/LumoButton.h"
 #include "controls/LumoSkinPanel.h"
+#include "dialogs/uShellDialog.h"
 #include "platform/vcl/Forms.h"
+#include "shell/uMainFrm.h"
 #include "shell/uShellChrome.h"
 #include "shell/uShellConfig.h"
 #include "skin/uSkinControl.h"
@@ -14,8 +16,15 @@ class TShellMessageForm : public vcl::TForm {
   TShellMessageForm(const std::string& title, const std::string& text) {
     SetCaption(title);
     SetColor(vcl::clWhite);
+    // Above the main window and centred on it while it shows; on the screen before and after.
     const vcl::TRect area = vcl::WorkArea();
-    SetBounds(area.Left + (area.Width() - kWidth) / 2, area.Top + (area.Height() - kHeight) / 2, kWidth, kHeight);
+    vcl::TRect on = area;
+    if (MainFrm && MainFrm->Visible() && MainFrm->WindowState() != vcl::wsMinimized) {
+      SetOwnerForm(MainFrm);
+      on = MainFrm->BoundsRect();
+    }
+    const vcl::TPoint at = TShellDialog::CentredIn(on, area, kWidth, kHeight);
+    SetBounds(at.X, at.Y, kWidth, kHeight);
     // The skinned backdrop is windowless: the labels and the button lie above it on the form.
     auto& back = Make<TLumoSkinPanel>();
     back.SetName("SkinPanel");

@@ -52,6 +52,7 @@ TSkinFrm::TSkinFrm(const std::string& programFolder, vcl::HWND mainWindow)
       m_ProgramFolder(programFolder),
       m_MainWindow(mainWindow),
       m_SkinList(&DisposeSkinRecord) {
+  CentreOnScreen();
   SetName("SkinFrm");
   m_SkinList.SetName("m_SkinList");
   CaptionLabel.SetBounds(38, 11, 240, 17);

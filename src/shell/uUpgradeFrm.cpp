@@ -13,6 +13,7 @@ std::unique_ptr<TUpgradeFrm> g_UpgradeFrm;
 TUpgradeFrm::TUpgradeFrm(TMainFrm& main)
     : TShellDialog(381, 179, kUpgradeCaption, TDialogCells::BackButton), m_Main(main) {
   SetName("UpgradeFrm");
+  CentreOnScreen();
   Image1.SetParent(this);
   Image1.SetBounds(6, 5, 24, 24);
   Image1.SetPicture(ResPicture("logo"));

@@ -166,6 +166,7 @@ TMainFrm::TMainFrm(TUpgradeOptions options) : m_Options(std::move(options)) {
   ExitBut.SetCaption("取消");
   ExitBut.SetAlignment(taCenter);
   ExitBut.SetLayout(tlCenter);
+  ExitBut.SetCenterIconAndCaption(true);  // the exit icon and "取消" together in the middle
   ExitBut.SetHint("退出浏览器更新");
   ExitBut.SetShowHint(true);
   ExitBut.OnClick = [this](vcl::TObject* s) { CloseButClick(s); };
@@ -396,6 +397,8 @@ void TMainFrm::MsgUpgradeFailed(vcl::TMessage& msg) {
   static const char* const kTexts[] = {"下载失败", "校验失败", "启动失败"};
   const size_t kind = std::min<size_t>(msg.WParam, 2);
   RzLabel1.SetCaption(kTexts[kind]);
+  // What went wrong stands where the bar begins, not where the bar's title stood.
+  RzLabel1.SetLeft(DownloadProgress.Left());
 }
 
 // ---- buttons, tray and dragging ----------------------------------------------------------------

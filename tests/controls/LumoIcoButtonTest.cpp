@@ -2,6 +2,8 @@
 // and caption placement, the text shadow, the IcoString rule and the shared state machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "ControlPictures.h"
@@ -98,6 +100,38 @@ TEST_F(LumoIcoButtonTest, IconAtTheLeftEdgeMovesTheCaption) {
   EXPECT_EQ(r.Left, 24);
   EXPECT_EQ(r.Right, 85);
   EXPECT_EQ(r.Bottom, 22);
+}
+
+// Icon and caption as one group: as far from the left edge as the caption's ink from the right
+// edge, the caption IconGap right of the icon; the plain rule is kept otherwise.
+TEST_F(LumoIcoButtonTest, IconAndCaptionCentredTogether) {
+  btn.ImgUp = Flat(60, 20, kBlue);
+  btn.SetDivisionRect({4, 4, 56, 16});
+  btn.ImgIcon = Flat(12, 12, kRed);
+  btn.SetCaption("取消");
+  btn.SetAlignment(taCenter);
+  btn.Font().SetColor(vcl::clWhite);
+  for (int size : {9, 12}) {
+    btn.Font().SetSize(size);
+    btn.SetCenterIconAndCaption(true);
+    vcl::TBitmap shot = Shot();
+    const vcl::TRect icon = btn.LastIconRect();
+    int inkLeft = btn.Width(), inkRight = -1;
+    for (int y = 0; y < btn.Height(); ++y)
+      for (int x = icon.Right; x < btn.Width(); ++x)
+        if (Light(shot.PixelARGB(10 + x, 10 + y))) {
+          inkLeft = std::min(inkLeft, x);
+          inkRight = std::max(inkRight, x);
+        }
+    ASSERT_GE(inkRight, 0) << size;
+    EXPECT_EQ(shot.PixelARGB(10 + icon.Left, 10 + icon.Top), kRed) << size;
+    EXPECT_EQ(btn.LastCaptionRect().Left, icon.Right + TLumoIcoButton::IconGap) << size;
+    EXPECT_LE(std::abs(icon.Left - (btn.Width() - 1 - inkRight)), 3) << size << ": " << icon.Left << " " << inkRight;
+    EXPECT_GE(inkLeft, icon.Right + 1) << size;
+    btn.SetCenterIconAndCaption(false);
+    Shot();
+    EXPECT_EQ(btn.LastIconRect().Left, 3) << size;
+  }
 }
 
 TEST_F(LumoIcoButtonTest, ShadowOneRightAndDownUnderTheTextNoneWhileDisabled) {

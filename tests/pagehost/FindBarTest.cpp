@@ -89,6 +89,18 @@ TEST_F(FindBarTest, HiddenAtCreationAboveThePageThirtyFiveHigh) {
   EXPECT_EQ(frm->IcoImage.ImgMain->GetWidth(), 15u);
 }
 
+// The counter's text ends clear of the frame's border and starts clear of the edit.
+TEST_F(FindBarTest, CounterTouchesNeitherTheFramesBorderNorTheEdit) {
+  const vcl::TRect frame = frm->FindFramePanel.BoundsRect(), label = frm->FindCountLabel.BoundsRect();
+  EXPECT_GE(frame.Right - label.Right, 6);
+  EXPECT_GE(label.Left - frm->FindEdt.BoundsRect().Right, 4);
+  EXPECT_EQ(label.Left, 286);
+  frm->SetFindCount(99, 99);
+  vcl::TCanvas& c = *frm->FindForm.Canvas();
+  c.Font().Assign(frm->FindCountLabel.Font());
+  EXPECT_LE(c.TextExtent(frm->FindCountLabel.Caption()).cx, label.Width());  // two-digit counts fit
+}
+
 struct TStepCase {
   const char* name;
   std::vector<std::string> actions;

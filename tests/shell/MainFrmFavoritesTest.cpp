@@ -3,6 +3,8 @@
 // checked against what Favorites.xml holds afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -356,6 +358,42 @@ TEST_F(MainFrmFavoritesTest, TheDialogIsAboveTheMainWindowSkinnedFromNormalAndDr
   EXPECT_NE(d.BoundsRect().Left, before.Left);
   d.CancelButClick();
   EXPECT_FALSE(d.Visible());
+}
+
+// Each push button's caption lies inside the button (its ink found as what the caption adds
+// to the button's picture), with a margin, at the fonts 9 and 12;
+// the folder tree writes in the dialog's font.
+TEST_F(MainFrmFavoritesTest, PushButtonCaptionsLieInsideTheirButtonsAtEveryFontSize) {
+  for (int size : {9, 12}) {
+    testsupport::WriteTextFile(rtl::PathJoin(folder.Path(), "User.ini"), "[FONT]\nSIZE=" + std::to_string(size) + "\n");
+    frm.reset();
+    Start();
+    TFavoritesFrm& d = OpenAddDialog();
+    hl::ProcessMessages();
+    EXPECT_EQ(d.DirTreeView.Font().Name(), d.Font().Name());
+    EXPECT_EQ(d.DirTreeView.Font().PixelSize(), d.Font().PixelSize());
+    for (TLumoIcoButton* b : {&d.CreateBut, &d.OKBut, &d.CancelBut}) {
+      const vcl::TBitmap with = hl::PaintWindow(d);
+      b->SetCaptionShow(false);
+      const vcl::TBitmap without = hl::PaintWindow(d);
+      b->SetCaptionShow(true);
+      int left = 1 << 20, right = -1;
+      for (int y = b->Top(); y < b->Top() + b->Height(); ++y)
+        for (int x = b->Left() - 8; x < b->Left() + b->Width() + 8; ++x)
+          if (with.PixelARGB(x, y) != without.PixelARGB(x, y)) {
+            left = std::min(left, x);
+            right = std::max(right, x);
+          }
+      ASSERT_GE(right, 0) << b->Caption() << " at " << size;
+      EXPECT_GE(left, b->Left() + 2) << b->Caption() << " at " << size;
+      EXPECT_LE(right, b->Left() + b->Width() - 3) << b->Caption() << " at " << size;
+      const int icon = b->ImgIcon ? 3 + int(b->ImgIcon->GetWidth()) : 0;
+      // Centred in the room right of the icon.
+      EXPECT_LE(std::abs((left - b->Left() - icon) - (b->Left() + b->Width() - 1 - right)), 3)
+          << b->Caption() << " at " << size;
+    }
+    d.CancelButClick();
+  }
 }
 
 TEST_F(MainFrmFavoritesTest, OkPutsTheItemLastInTheChosenFolderCutTo200Bytes) {

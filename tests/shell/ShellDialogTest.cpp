@@ -160,6 +160,60 @@ TEST_F(ShellDialogTest, DialogsAreKeptAboveAndTransientForTheMainWindow) {
   MainFrm = saved;
 }
 
+struct TCentreCase {
+  const char* name;
+  vcl::TRect on, area;
+  int w, h;
+  vcl::TPoint at;
+};
+
+TEST(ShellDialogPlace, CentredOnItsOwnerAndKeptInsideTheWorkArea) {
+  const vcl::TRect screen = vcl::Bounds(0, 0, 1280, 1024);
+  const TCentreCase cases[] = {
+      {"centred", vcl::Bounds(240, 212, 800, 600), screen, 373, 156, {453, 434}},
+      {"odd sizes truncate", vcl::Bounds(0, 0, 801, 601), screen, 372, 152, {214, 224}},
+      {"owner moved right", vcl::Bounds(600, 100, 800, 600), screen, 439, 392, {780, 204}},
+      {"owner over the right edge", vcl::Bounds(1100, 900, 800, 600), screen, 373, 156, {907, 868}},
+      {"owner over the left and top edges", vcl::Bounds(-700, -500, 800, 600), screen, 373, 156, {0, 0}},
+      {"area with an offset", vcl::Bounds(0, 0, 400, 100), vcl::Bounds(0, 30, 1280, 994), 373, 156, {13, 30}},
+      {"larger than the area", vcl::Bounds(0, 0, 800, 600), vcl::Bounds(0, 0, 300, 100), 373, 156, {0, 0}},
+  };
+  for (const TCentreCase& c : cases)
+    EXPECT_EQ(TShellDialog::CentredIn(c.on, c.area, c.w, c.h), c.at) << c.name;
+}
+
+// Every showing places the dialog anew: centred on the main window where it is now, or for
+// the message box on the screen; and it lies above the main window, also after the main
+// window came to the front again (its activation raises it).
+TEST_F(ShellDialogTest, DialogsOpenCentredOnTheMovedMainWindowAndAboveIt) {
+  hl::SetWorkArea(vcl::Bounds(0, 0, 1280, 1024));
+  vcl::TForm main;
+  main.SetBounds(100, 80, 800, 600);
+  main.Show();
+  TSelectFrm select;
+  TAboutFrm about("");
+  TPromptFrm prompt;
+  for (TShellDialog* d : std::initializer_list<TShellDialog*>{&select, &about, &prompt}) d->SetOwnerWindow(&main);
+  for (const vcl::TPoint to : {vcl::TPoint{100, 80}, vcl::TPoint{420, 300}, vcl::TPoint{1000, 900}}) {
+    main.SetBounds(to.X, to.Y, 800, 600);
+    for (TShellDialog* d : std::initializer_list<TShellDialog*>{&select, &about}) {
+      d->Show();
+      hl::ProcessMessages();
+      const vcl::TPoint want =
+          TShellDialog::CentredIn(main.BoundsRect(), vcl::Bounds(0, 0, 1280, 1024), d->Width(), d->Height());
+      EXPECT_EQ(hl::WindowOf(*d).Bounds, vcl::Bounds(want.X, want.Y, d->Width(), d->Height()))
+          << d->Name() << " at " << to.X << "," << to.Y;
+      main.Show();  // the main window's activation brings it to the front
+      EXPECT_GT(hl::WindowOf(*d).Stacking, hl::WindowOf(main).Stacking) << d->Name();
+      d->Hide();
+    }
+    prompt.Show();
+    EXPECT_EQ(hl::WindowOf(prompt).Bounds, vcl::Bounds(453, 434, 373, 156));
+    prompt.Hide();
+  }
+  EXPECT_EQ(hl::WindowOf(select).Bounds.Left, 1280 - 372);  // the last place, kept on the screen
+}
+
 TEST_F(ShellDialogTest, CloseButtonSitsAtTheBackdropsWidthPlusTheSkinsOffset) {
   TPromptFrm prompt;
   EXPECT_EQ(prompt.CloseBut.Left(), 332);  // 373 - 41

@@ -96,6 +96,7 @@ TEST_F(MainFrmTest, WindowHasItsControlsInPlace) {
   EXPECT_EQ(Frm->CaptionLabel.Caption(), "Vantri浏览器1.0");
   EXPECT_EQ(Frm->RzLabel1.Caption(), "下载进度：");
   EXPECT_EQ(Frm->ExitBut.Caption(), "取消");
+  EXPECT_TRUE(Frm->ExitBut.CenterIconAndCaption());  // the exit icon and the caption in the middle together
   EXPECT_EQ(Frm->ExitBut.Hint(), "退出浏览器更新");
   EXPECT_EQ(Frm->CloseBut.Hint(), "退出浏览器更新");
   EXPECT_EQ(Frm->MinBut.Hint(), "最小化");
@@ -337,6 +338,7 @@ TEST_F(MainFrmTest, FailureMessagesNameTheKindAndTheWindowStays) {
     vcl::PostMessage(Frm->Handle(), upgrade::MsgUpgradeFailed, kind, 0);
     hl::ProcessMessages();
     EXPECT_EQ(Frm->RzLabel1.Caption(), texts[kind]);
+    EXPECT_EQ(Frm->RzLabel1.Left(), Frm->DownloadProgress.Left());  // where the bar begins
     EXPECT_TRUE(hl::WindowOf(*Frm).Visible);
   }
   EXPECT_EQ(Frm->ExitCode(), 1);

@@ -22,6 +22,8 @@ void UseDeepBluePalette() {
   kTabHot = Hex(0x8DAED4);
   kInk = Hex(0x10305A);
   kInkSoft = Hex(0x2E4E74);
+  kInkDisabledOnBand = Hex(0x3A5A80);  // 3.5:1 on the band
+  kOnlineInk = Hex(0x0B5F5A);          // 3.7:1 on the band
 }
 }  // namespace pal
 

@@ -266,7 +266,9 @@ bool PaintSkinPictures(const std::string& dir, int* written) {
   out.Strip("search_sel.png", 3, 14, 28, FlatGlyphButton(Glyph::ChevronDown, 12, 1.3, 1, 3));
   out.Strip("search_go.png", 3, 28, 28, [](cairo_t* cr, int cell, int w, int h) {
     Rgba fill = cell == 0 ? pal::kAccent : cell == 1 ? Hex(0x4A90EE) : pal::kAccentDark;
-    FillRoundRect(cr, 1, 1, w - 2, h - 2, 4, fill);
+    // Inset 1 pixel with the frame's inner corner radius less that pixel: a clean gap of one
+    // pixel to the search frame's border all round, corners included.
+    FillRoundRect(cr, 1, 1, w - 2, h - 2, 3, fill);
     DrawGlyph(cr, Glyph::Search, (w - 16) / 2.0, (h - 16) / 2.0, 16, pal::kWhite, 1.7);
   });
   out.Icon("search_baidu.ico", [](cairo_t* cr) {
@@ -310,7 +312,7 @@ bool PaintSkinPictures(const std::string& dir, int* written) {
     return [g](cairo_t* cr, int cell, int w, int h) {
       if (cell == 1) FillRoundRect(cr, 1, 2, w - 2, h - 4, 4, pal::kTabHot);
       if (cell == 2) FillRoundRect(cr, 1, 2, w - 2, h - 4, 4, Hex(0xD2D9E2));
-      DrawGlyph(cr, g, (w - 16) / 2.0, (h - 16) / 2.0, 16, cell == 3 ? pal::kInkDisabled : pal::kInk, 1.6);
+      DrawGlyph(cr, g, (w - 16) / 2.0, (h - 16) / 2.0, 16, cell == 3 ? pal::kInkDisabledOnBand : pal::kInk, 1.6);
     };
   };
   out.Strip("tab_left.png", 4, 20, 24, moveButton(Glyph::ChevronLeft));
@@ -378,13 +380,13 @@ bool PaintSkinPictures(const std::string& dir, int* written) {
       {"ico_adblock.png", Glyph::Shield, pal::kAccent, 1.5},
       {"ico_favadd.png", Glyph::StarPlus, pal::kInk, 1.2},
       {"ico_favdel.png", Glyph::StarMinus, pal::kInk, 1.2},
-      {"ico_offline.png", Glyph::User, pal::kInkDisabled, 1.4},
+      {"ico_offline.png", Glyph::User, pal::kInkDisabledOnBand, 1.4},
   };
   for (const auto& i : icons) {
     out.Single(i.name, 16, 16, [&](cairo_t* cr) { DrawGlyph(cr, i.glyph, 0, 0, 16, i.ink, i.stroke); });
   }
   out.Single("ico_online.png", 16, 16, [](cairo_t* cr) {
-    DrawGlyph(cr, Glyph::User, 0, 0, 16, pal::kAccent, 1.4);
+    DrawGlyph(cr, Glyph::User, 0, 0, 16, pal::kOnlineInk, 1.4);
     FillRoundRect(cr, 10, 10, 6, 6, 3, pal::kWhite);
     FillRoundRect(cr, 11, 11, 4, 4, 2, pal::kGreen);
   });

@@ -48,6 +48,7 @@ class TFormPeer : public TWidgetPeer {
   virtual void SetMinSize(int width, int height) = 0;
   virtual void Minimize() = 0;
   virtual void Present() = 0;  // to the front, with the focus
+  virtual void Raise() {}      // to the front, the focus stays where it is
   virtual void SetModal(bool) {}  // the window system keeps input from the other windows
   // Popup forms: every pointer and key event to this window; false when refused.
   virtual bool SetGrab(bool) { return true; }

@@ -469,6 +469,11 @@ void TTreeView::KeyPress(char32_t& key) {
 
 // ---- painting (the headless picture; GTK draws its own widget) -------------------------------
 
+void TTreeView::FontChanged() {
+  TNativeControl::FontChanged();
+  if (NativeModelChanged) NativeModelChanged();
+}
+
 void TTreeView::Paint() {
   TCanvas& c = *Canvas();
   c.Font().Assign(Font());

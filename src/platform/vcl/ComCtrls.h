@@ -224,6 +224,7 @@ class TTreeView : public TNativeControl {
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   void KeyDown(std::uint16_t& key, TShiftState shift) override;
   void KeyPress(char32_t& key) override;
+  void FontChanged() override;  // the native rows and the inline edit take it too
 
  private:
   friend class TTreeNode;

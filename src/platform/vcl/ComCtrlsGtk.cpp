@@ -38,6 +38,8 @@ class TTreeWidget {
     text_ = gtk_cell_renderer_text_new();
     gtk_tree_view_column_pack_start(column_, text_, TRUE);
     gtk_tree_view_column_add_attribute(column_, text_, "text", kColText);
+    // The row's text starts where the inline edit's does and the edit reaches the row's end.
+    gtk_cell_renderer_set_padding(text_, 0, 0);
     gtk_tree_view_append_column(tv, column_);
     gtk_tree_view_set_fixed_height_mode(tv, TRUE);
     // Long trees scroll: the view sits in a scrolled window, which is what the control places.
@@ -71,7 +73,20 @@ class TTreeWidget {
  private:
   ~TTreeWidget() {
     if (idle_) g_source_remove(idle_);
+    if (font_) pango_font_description_free(font_);
     g_object_unref(store_);
+  }
+
+  // The control's font, as the rows and the inline edit draw it.
+  void TakeFont() {
+    const TFont& f = view_.Font();
+    if (font_) pango_font_description_free(font_);
+    font_ = pango_font_description_new();
+    pango_font_description_set_family(font_, f.Name().c_str());
+    pango_font_description_set_absolute_size(font_, double(f.PixelSize()) * PANGO_SCALE);
+    pango_font_description_set_weight(font_, f.Style().Contains(fsBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(font_, f.Style().Contains(fsItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    g_object_set(text_, "font-desc", font_, nullptr);
   }
 
   // ---- the mirror ----
@@ -127,6 +142,7 @@ class TTreeWidget {
     for (auto& [bmp, pb] : pixbufs_)
       if (pb) g_object_unref(pb);
     pixbufs_.clear();
+    TakeFont();
     gtk_tree_view_set_level_indentation(tv, view_.Indent());
     gtk_tree_view_set_enable_tree_lines(tv, view_.ShowLines);
     // The column takes the view's width by expanding; a fixed width would widen the scroller.
@@ -158,6 +174,9 @@ class TTreeWidget {
     gtk_tree_selection_unselect_all(sel);
     if (TTreeNode* node = view_.Selected()) {
       GtkTreePath* path = PathOf(node);
+      // The focus row (GTK's cursor, where it draws the focus frame) is the chosen row; moving
+      // it would end an inline edit, which has the row already.
+      if (!editable_) gtk_tree_view_set_cursor(GTK_TREE_VIEW(widget_), path, nullptr, FALSE);
       gtk_tree_selection_select_path(sel, path);
       gtk_tree_path_free(path);
     }
@@ -197,14 +216,32 @@ class TTreeWidget {
       editable_ = nullptr;
       gtk_cell_editable_editing_done(e);
       gtk_cell_editable_remove_widget(e);
+      ShowSelection();
     }
   }
 
   static void OnEditingStarted(GtkCellRenderer*, GtkCellEditable* editable, const gchar*, TTreeWidget* w) {
     w->editable_ = editable;
-    // The whole text is chosen, so typing replaces it; after the entry took the focus, which
-    // puts the cursor at the end.
-    if (GTK_IS_ENTRY(editable)) g_idle_add(SelectAll, g_object_ref(editable));
+    if (!GTK_IS_ENTRY(editable)) return;
+    // The edit writes in the rows' font (GTK's own entry would take the theme's).
+    PangoAttrList* attrs = pango_attr_list_new();
+    if (w->font_) pango_attr_list_insert(attrs, pango_attr_font_desc_new(w->font_));
+    gtk_entry_set_attributes(GTK_ENTRY(editable), attrs);
+    pango_attr_list_unref(attrs);
+    // A thin plain frame over the whole row: the theme's thick focus ring beside the row's
+    // highlight looked like a caret at the row's far end.
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(
+        css, "entry { border: 1px solid #7a7a7a; border-radius: 0; box-shadow: none; outline: none; margin: 0; }", -1,
+        nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(editable)), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+    // The whole text is chosen, so typing replaces it, with the insertion point at its end;
+    // after the entry took the focus, which would move the cursor. The row's highlight goes
+    // while the edit lasts: its strip beside the edit's end looked like a caret there.
+    g_idle_add(SelectAll, g_object_ref(editable));
+    gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(GTK_TREE_VIEW(w->widget_)));
   }
   static gboolean SelectAll(gpointer entry) {
     gtk_editable_select_region(GTK_EDITABLE(entry), 0, -1);
@@ -218,6 +255,7 @@ class TTreeWidget {
     w->view_.SetEditingText(text);
     w->view_.EndEdit(true);
     w->reporting_ = false;
+    w->ShowSelection();
   }
   static void OnEditingCanceled(GtkCellRenderer*, TTreeWidget* w) {
     if (!w->editable_) return;
@@ -225,6 +263,7 @@ class TTreeWidget {
     w->reporting_ = true;
     w->view_.EndEdit(false);
     w->reporting_ = false;
+    w->ShowSelection();
   }
 
   // ---- input ----
@@ -285,6 +324,7 @@ class TTreeWidget {
   GtkCellRenderer* pixbuf_ = nullptr;
   GtkCellRenderer* text_ = nullptr;
   GtkCellEditable* editable_ = nullptr;
+  PangoFontDescription* font_ = nullptr;
   std::unordered_map<const TBitmap*, GdkPixbuf*> pixbufs_;
   guint idle_ = 0;
   bool dirty_ = true;

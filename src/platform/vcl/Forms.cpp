@@ -332,6 +332,24 @@ std::unique_ptr<TWidgetPeer> TForm::CreatePeer(TBackend& backend, TWidgetPeer* p
 void TForm::Show() {
   SetVisible(true);
   if (FormPeer() && !IsPopup()) FormPeer()->Present();  // a popup never takes the focus
+  RaiseOwnedForms(0);
+}
+
+void TForm::BringToFront() {
+  if (!Visible() || !FormPeer()) return;
+  FormPeer()->Raise();
+  RaiseOwnedForms(0);
+}
+
+// Without a window manager nothing keeps a transient window above its owner: a form brought
+// to the front brings the shown forms it owns after it, without giving them the focus.
+void TForm::RaiseOwnedForms(int depth) {
+  if (!Application || depth > 8) return;  // an owner cycle ends here
+  for (TForm* f : std::vector<TForm*>(Application->forms_)) {
+    if (f == this || f->ownerForm_ != this || f->ownerLife_.expired() || !f->Visible() || !f->FormPeer()) continue;
+    f->FormPeer()->Raise();
+    f->RaiseOwnedForms(depth + 1);
+  }
 }
 
 void TForm::VisibleChanged() {
@@ -553,7 +571,12 @@ TWinControl* TForm::ActiveControl() const {
 
 void TForm::SetActiveControl(TWinControl* c) {
   TWinControl* old = ActiveControl();
-  if (c == old) return;
+  if (c == old) {
+    // The model keeps its active control while another widget (a page, another window) holds
+    // the keyboard: focusing it again takes the keyboard back.
+    if (c && c->Peer()) c->Peer()->GrabFocus();
+    return;
+  }
   activeControl_.Set(c);
   if (old) old->DoExit();
   if (c && ActiveControl() == c) {

@@ -151,6 +151,8 @@ class TForm : public TWinControl {
   // Caption is also the window's title, which window lists and task bars show.
   void Show();
   void Hide() { SetVisible(false); }
+  // A shown form to the front (with the shown forms it owns above it); the focus stays.
+  void BringToFront();
   // Shows the form and runs a nested loop until ModalResult is set or the form closes;
   // other forms get no input meanwhile.
   int ShowModal();
@@ -215,6 +217,7 @@ class TForm : public TWinControl {
   friend struct detail::TFormInput;
   friend class TApplication;
   bool CloseQuery();
+  void RaiseOwnedForms(int depth);
 
   std::unique_ptr<detail::TFormInput> input_;
   bool modal_ = false;

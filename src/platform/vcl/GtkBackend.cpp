@@ -168,6 +168,9 @@ class TGtkFormPeer : public TFormPeer {
     gtk_window_present(GTK_WINDOW(window_));
   }
   void RaiseToTop() override { Present(); }
+  void Raise() override {
+    if (GdkWindow* w = gtk_widget_get_window(window_); w && gtk_widget_get_mapped(window_)) gdk_window_raise(w);
+  }
   void SetModal(bool m) override { gtk_window_set_modal(GTK_WINDOW(window_), m); }
   std::shared_ptr<void> SaveFocus() override {
     GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window_));

@@ -54,6 +54,9 @@ class TGtkEditPeer : public TEditPeer, TNativeChild {
     g_signal_connect(widget_, "button-release-event", G_CALLBACK(OnButton), this);
     g_signal_connect(widget_, "motion-notify-event", G_CALLBACK(OnMotion), this);
     g_signal_connect(widget_, "enter-notify-event", G_CALLBACK(OnEnter), this);
+    // The control's bounds are the size: without this an entry is never narrower than 150
+    // pixels and runs over what lies right of a narrower edit.
+    gtk_entry_set_width_chars(GTK_ENTRY(widget_), 0);
     SyncFromModel();
   }
   ~TGtkEditPeer() override {
@@ -65,7 +68,11 @@ class TGtkEditPeer : public TEditPeer, TNativeChild {
   void SetVisible(bool v) override { gtk_widget_set_visible(widget_, v); }
   void Invalidate(const TRect&) override {}
   void SetEnabled(bool e) override { gtk_widget_set_sensitive(widget_, e); }
-  void GrabFocus() override { gtk_widget_grab_focus(widget_); }
+  // Not again while it has the keyboard: the entry would select its whole text. Inside a plug
+  // whose socket is not focused, GTK asks the embedder for the focus.
+  void GrabFocus() override {
+    if (!gtk_widget_has_focus(widget_)) gtk_widget_grab_focus(widget_);
+  }
 
   void SyncFromModel() override {
     syncing_ = true;

@@ -23,12 +23,17 @@ struct THeadlessPeer {
   TRect Bounds;
   bool Visible = true;
   TCursorKind Cursor = TCursorKind::Default;
+  int FocusGrabs = 0;
 };
+
+// Stacking stamps: a window mapped or raised later lies above one raised earlier.
+int g_LastStacking = 0;
 
 struct TFormRecordPeer : TFormPeer, THeadlessPeer {
   explicit TFormRecordPeer(TForm& f) : Form(f) { Visible = false; }
   void SetBounds(const TRect& r) override { Bounds = r; }
   void SetVisible(bool v) override {
+    if (v && !Visible) Stacking = ++g_LastStacking;  // a window maps on top
     Visible = v;
     if (v) Minimized = false;
   }
@@ -50,7 +55,9 @@ struct TFormRecordPeer : TFormPeer, THeadlessPeer {
   void Present() override {
     ++PresentCount;
     Minimized = false;
+    Stacking = ++g_LastStacking;
   }
+  void Raise() override { Stacking = ++g_LastStacking; }
   bool SetGrab(bool on) override {
     Grab = on;
     return true;
@@ -62,6 +69,7 @@ struct TFormRecordPeer : TFormPeer, THeadlessPeer {
   int MinW = 0, MinH = 0;
   TForm* Owner = nullptr;
   int PresentCount = 0;
+  int Stacking = 0;
 };
 
 // A form inside another layer's container: the record of a form, and a token for the holder.
@@ -79,6 +87,7 @@ struct TChildPeer : Base, THeadlessPeer {
     LastInvalid = r;
   }
   void SetCursor(TCursorKind c) override { Cursor = c; }
+  void GrabFocus() override { ++FocusGrabs; }
 };
 
 struct THostPeer : TChildPeer<TWidgetPeer> {};
@@ -398,6 +407,7 @@ TWindowRecord WindowOf(TForm& form) {
   r.MinHeight = p->MinH;
   r.TransientFor = p->Owner;
   r.PresentCount = p->PresentCount;
+  r.Stacking = p->Stacking;
   r.Cursor = p->Cursor;
   r.Popup = form.IsPopup();
   r.Grab = p->Grab;
@@ -420,6 +430,11 @@ int InvalidateCount(TWinControl& ctl) {
 TRect LastInvalidRect(TWinControl& ctl) {
   auto* p = PeerOf(ctl);
   return p ? p->LastInvalid : TRect{};
+}
+
+int FocusGrabCount(TWinControl& ctl) {
+  auto* p = PeerOf(ctl);
+  return p ? p->FocusGrabs : 0;
 }
 
 std::string HintShown() { return Backend().hint_; }

@@ -74,6 +74,7 @@ struct TWindowRecord {
   int MinWidth = 0, MinHeight = 0;
   TForm* TransientFor = nullptr;
   int PresentCount = 0;
+  int Stacking = 0;  // a window with a higher number lies above; 0: never shown
   TCursorKind Cursor = TCursorKind::Default;
   bool Popup = false;  // the popup window kind
   bool Grab = false;   // holds the grab
@@ -84,6 +85,8 @@ TWindowRecord WindowOf(TForm& form);
 std::vector<TForm*> OpenPopups();
 int InvalidateCount(TWinControl& ctl);
 TRect LastInvalidRect(TWinControl& ctl);
+// How often the control's native side was asked to take the keyboard focus.
+int FocusGrabCount(TWinControl& ctl);
 
 // The text of the hint window on show, empty when none is; and where it was put.
 std::string HintShown();

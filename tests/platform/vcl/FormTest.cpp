@@ -72,6 +72,50 @@ TEST_F(FormTest, KeepAboveAndOwner) {
   EXPECT_EQ(hl::WindowOf(dialog).TransientFor, &main);
 }
 
+// With no window manager nothing keeps a transient window above its owner: bringing the owner
+// to the front (its activation does) brings the shown windows it owns after it, each above its
+// own owner, without handing them the focus; hidden and unowned windows stay where they are.
+TEST_F(FormTest, BringingAFormToTheFrontBringsTheShownFormsItOwnsAboveIt) {
+  TForm main, dialog, inner, hidden, other;
+  dialog.SetOwnerForm(&main);
+  inner.SetOwnerForm(&dialog);
+  hidden.SetOwnerForm(&main);
+  for (TForm* f : {&main, &dialog, &inner, &other}) f->Show();
+  hidden.Show();
+  hidden.Hide();
+  const int presents = hl::WindowOf(dialog).PresentCount;
+  EXPECT_GT(hl::WindowOf(dialog).Stacking, hl::WindowOf(main).Stacking);  // shown after it
+  main.Show();
+  const int mainAt = hl::WindowOf(main).Stacking;
+  EXPECT_GT(hl::WindowOf(dialog).Stacking, mainAt);
+  EXPECT_GT(hl::WindowOf(inner).Stacking, hl::WindowOf(dialog).Stacking);
+  EXPECT_LT(hl::WindowOf(other).Stacking, mainAt);
+  EXPECT_LT(hl::WindowOf(hidden).Stacking, mainAt);
+  EXPECT_EQ(hl::WindowOf(dialog).PresentCount, presents);  // the focus stays with main
+  // Owners in a ring: the raising still ends.
+  main.SetOwnerForm(&inner);
+  main.Show();
+  EXPECT_TRUE(hl::WindowOf(main).Visible);
+  main.SetOwnerForm(nullptr);
+}
+
+// The control model keeps its focused control while a widget it does not know (an embedded
+// page) holds the keyboard; focusing that control again must reach the native side again.
+TEST_F(FormTest, FocusingTheFocusedControlAgainTakesTheKeyboardBackWithoutAnotherEnter) {
+  TForm f;
+  f.SetBounds(0, 0, 300, 200);
+  auto& edit = f.Make<TEdit>();
+  edit.SetBounds(10, 10, 100, 20);
+  int enters = 0;
+  edit.OnEnter = [&](TObject*) { ++enters; };
+  f.Show();
+  edit.SetFocus();
+  EXPECT_EQ(hl::FocusGrabCount(edit), 1);
+  edit.SetFocus();
+  EXPECT_EQ(hl::FocusGrabCount(edit), 2);
+  EXPECT_EQ(enters, 1);
+}
+
 TEST_F(FormTest, MaximiseFillsTheWorkAreaAndRestoreGoesBack) {
   hl::SetWorkArea(Rect(0, 30, 1280, 1000));  // a panel at the top
   TForm f;
