@@ -1,10 +1,11 @@
 // The shipped pictures as the user sees them: glyphs on the caption band and the tab strip
-// stand out from it by at least 3:1 (WCAG's contrast ratio for graphics), and the search
-// button sits inside the search frame without touching its border.
+// stand out from it by at least 3:1 (WCAG's contrast ratio for graphics), the search button
+// sits inside the search frame without touching its border, and every skin has its tiles.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "platform/gdiplus/GPBitmap.h"
@@ -107,3 +108,21 @@ TEST(ShippedPictures, SearchButtonSitsInsideTheSearchFrame) {
 }
 
 }  // namespace
+
+// The start page makes no tile at all in a skin without both tile backgrounds: every shipped
+// skin carries them.
+TEST(ShippedPictures, EverySkinCarriesTheStartPagesTileBackgrounds) {
+  int skins = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(kSkins)) {
+    if (!entry.is_directory()) continue;
+    ++skins;
+    const std::string skin = entry.path().filename().string();
+    for (const char* name : {"squared_normal.png", "squared_hot.png"}) {
+      gp::IGPBitmap pic = Load(skin, name);
+      ASSERT_TRUE(pic) << skin << "/" << name;
+      EXPECT_EQ(pic->GetWidth(), 100u) << skin << "/" << name;
+      EXPECT_EQ(pic->GetHeight(), 100u) << skin << "/" << name;
+    }
+  }
+  EXPECT_GE(skins, 2);
+}

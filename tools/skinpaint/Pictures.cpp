@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Paint.h"
+#include "StartPictures.h"
 
 namespace skinpaint {
 
@@ -225,6 +226,9 @@ bool PaintSkinPictures(const std::string& dir, int* written) {
 
   // Backdrop and its two overlays.
   out.Single("backpanel.png", 200, 200, PaintBackdrop);
+  // The start page's tile backgrounds.
+  out.Single("squared_normal.png", 100, 100, [](cairo_t* cr) { TileBackground(cr, false); });
+  out.Single("squared_hot.png", 100, 100, [](cairo_t* cr) { TileBackground(cr, true); });
   out.Single("webname.png", 20, 20, [](cairo_t* cr) {
     FillRoundRect(cr, 0, 0, 20, 20, 5, pal::kAccent);
     DrawGlyph(cr, Glyph::Globe, 2, 2, 16, pal::kWhite, 1.4);

@@ -275,18 +275,6 @@ void DefaultPicture(cairo_t* cr, int w, int h) {
 
 // The tile background, 100 x 100 for the corner rectangle (15, 40, 80, 90): a 40-pixel title
 // band on top, a white card below, a 1-pixel frame; corners rounded inside the corner cells.
-void TileBackground(cairo_t* cr, bool hot) {
-  const Rgba frame = hot ? pal::kAccentDark : pal::kFrame;
-  const Rgba band = hot ? pal::kAccent : pal::kStatus;
-  FillRoundRect(cr, 0, 0, 100, 100, 6, frame);
-  FillRoundRect(cr, 1, 1, 98, 98, 5, pal::kWhite);
-  cairo_save(cr);
-  RoundRectPath(cr, 1, 1, 98, 98, 5);
-  cairo_clip(cr);
-  FillRect(cr, 1, 1, 98, 32, band);
-  HLine(cr, 1, 99, 32, hot ? pal::kAccentDark : pal::kLine);
-  cairo_restore(cr);
-}
 
 void SearchBack(cairo_t* cr, int w, int h) {
   FillRoundRect(cr, 0, 0, w, h, 6, pal::kAccentDark);
@@ -344,6 +332,20 @@ std::string StartIni() {
 
 }  // namespace
 
+// The tile background of a skin, in the palette in force.
+void TileBackground(cairo_t* cr, bool hot) {
+  const Rgba frame = hot ? pal::kAccentDark : pal::kFrame;
+  const Rgba band = hot ? pal::kAccent : pal::kStatus;
+  FillRoundRect(cr, 0, 0, 100, 100, 6, frame);
+  FillRoundRect(cr, 1, 1, 98, 98, 5, pal::kWhite);
+  cairo_save(cr);
+  RoundRectPath(cr, 1, 1, 98, 98, 5);
+  cairo_clip(cr);
+  FillRect(cr, 1, 1, 98, 32, band);
+  HLine(cr, 1, 99, 32, hot ? pal::kAccentDark : pal::kLine);
+  cairo_restore(cr);
+}
+
 bool PaintStartFiles(const std::string& assets, int* written) {
   TWriter out(assets);
   for (const TTile& t : kTiles)
@@ -381,8 +383,6 @@ bool PaintStartFiles(const std::string& assets, int* written) {
                {"pic.gif", "图片搜索"}, {"zhidao.gif", "知道问答"}};
   for (auto& l : logos) out.Gif(std::string("Sreach/") + l.file, 105, 35, [&](cairo_t* cr) { Logo(cr, l.text, 105, 35); });
 
-  out.Png("Skin/Default/squared_normal.png", 100, 100, [](cairo_t* cr) { TileBackground(cr, false); });
-  out.Png("Skin/Default/squared_hot.png", 100, 100, [](cairo_t* cr) { TileBackground(cr, true); });
   *written = out.count();
   return out.ok();
 }

@@ -156,16 +156,19 @@ TShownText LayoutText(PangoContext* context, std::string_view text, const TGPFon
     }
   }
 
-  // Which lines are shown: under LineLimit only those that fit whole.
+  // Which lines are shown: under LineLimit only those that fit whole. The first line counts as
+  // fitting when its glyphs do: the stand-ins for the layout's fonts have a taller line than the
+  // fonts the rectangles were sized for, and a caption must not vanish for a pixel of spacing.
   const int lineCount = pango_layout_get_line_count(layout);
   int lines = 0;
   double shownBottom = 0, minX = 0, maxX = 0;
   PangoLayoutIter* iter = pango_layout_get_iter(layout);
   do {
-    PangoRectangle logical;
-    pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+    PangoRectangle ink, logical;
+    pango_layout_iter_get_line_extents(iter, &ink, &logical);
     double bottom = ToPixels(logical.y + logical.height);
-    if (lineLimit && H > 0 && bottom > H + 0.5) break;
+    const bool glyphsFit = lines == 0 && ink.height > 0 && ToPixels(ink.y + ink.height) <= H + 0.5;
+    if (lineLimit && H > 0 && bottom > H + 0.5 && !glyphsFit) break;
     double x0 = ToPixels(logical.x), x1 = ToPixels(logical.x + logical.width);
     minX = lines == 0 ? x0 : std::min(minX, x0);
     maxX = lines == 0 ? x1 : std::max(maxX, x1);

@@ -182,6 +182,23 @@ TEST(TextTest, RectangleLowerThanOneLineShowsNothingUnderLineLimit) {
   EXPECT_FALSE(InkOf(*b).Any());
 }
 
+// A caption box sized for a font whose line is a little lower than the one drawn still shows
+// the caption when its glyphs fit: a tab's 20-pixel text box at the user's 12-point font.
+TEST(TextTest, AFirstLineWhoseGlyphsFitIsShownUnderLineLimitThoughItsSpacingDoesNot) {
+  TGPFont font("宋体", 12);
+  const float line = MeasureText("起始页", font).Height;
+  ASSERT_GT(line, 18.f);
+  IGPBitmap b = WhiteBitmap(80, 40);
+  {
+    TGPGraphics g(*b);
+    g.DrawString("起始页", font, TGPRectF(0, 0, 80, line - 1.5f),
+                 Format(TStringAlignment::Near, TStringAlignment::Near, StringFormatFlagsLineLimit,
+                        TStringTrimming::EllipsisCharacter),
+                 kBlack);
+  }
+  EXPECT_TRUE(InkOf(*b).Any());
+}
+
 TEST(TextTest, AntiAliasingOffDrawsOnlyTheTextColour) {
   auto colours = [](TTextRenderingHint hint) {
     IGPBitmap b = WhiteBitmap(60, 20);
