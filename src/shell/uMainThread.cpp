@@ -122,22 +122,32 @@ bool WindowShowsNotification(int32_t mainMsg) {
 
 void TFrmBatcher::Add(const TOutPacketed& pOutPacket, uint32_t now) {
   std::lock_guard<std::mutex> lock(m_Lock);
+  const int32_t msg = pOutPacket.MainMsg;
   if (m_Frm->empty()) m_FirstAt = now;
-  if (!m_Shown && WindowShowsNotification(pOutPacket.MainMsg)) {
+  if (!m_Shown && WindowShowsNotification(msg)) {
     m_Shown = true;
     m_FirstShownAt = now;
   }
-  if (!m_Titled && pOutPacket.MainMsg == IPC_URLTitle) {
-    m_Titled = true;
-    m_TitleAt = now;
+  if (msg == IPC_URLTitle) {
+    if (!m_Titled) {
+      m_Titled = true;
+      m_TitleAt = now;
+    }
+    if (m_TitledTabs.insert(pOutPacket.TabID).second && !m_LoadTitled) {
+      m_LoadTitled = true;
+      m_LoadTitleAt = now;
+    }
+  } else if (msg == IPC_StartURL || msg == IPC_DownloadComplete) {
+    // A new load begins, or the last one is over: the tab's next title is a first one again.
+    m_TitledTabs.erase(pOutPacket.TabID);
   }
   m_Frm->push_back(TFrmBuffer{pOutPacket});
 }
 
 uint32_t TFrmBatcher::DueLocked() const {
-  const uint32_t ready = m_Titled  ? m_TitleAt
-                         : m_Shown ? m_FirstShownAt + kGatherMs
-                                   : m_FirstAt + kIntervalMs;
+  if (m_LoadTitled) return m_LoadTitleAt;
+  if (!m_Shown) return m_FirstAt + kIntervalMs;
+  const uint32_t ready = m_Titled ? m_TitleAt : m_FirstShownAt + kGatherMs;
   if (!m_Posted) return ready;
   // Never two batches within the interval: the later of the two, compared as distances from
   // the last post (right across the wrap).
@@ -155,9 +165,12 @@ std::unique_ptr<TFrmBatch> TFrmBatcher::Take(uint32_t now) {
   if (m_Frm->empty() || !IsDueLocked(now)) return nullptr;
   std::unique_ptr<TFrmBatch> batch = std::move(m_Frm);
   m_Frm = std::make_unique<TFrmBatch>();
-  m_Shown = m_Titled = false;
-  m_Posted = true;
-  m_LastTime = now;
+  // Only a batch with something to show takes the interval's turn.
+  if (m_Shown) {
+    m_Posted = true;
+    m_LastTime = now;
+  }
+  m_Shown = m_Titled = m_LoadTitled = false;
   return batch;
 }
 

@@ -66,8 +66,12 @@ bool WindowShowsNotification(int32_t mainMsg);
 // when no batch has gone out for kIntervalMs, goes out kGatherMs later with what came meanwhile,
 // or as soon as a title joins it: a load's first events (commit, back/forward, title) come
 // within a few ms of each other, and the title, which the user waits for, should not miss the
-// first batch. Records the window passes over open no batch of their own: they travel with the
-// next one, or go out kIntervalMs after they came. Thread-safe.
+// first batch. Two kinds of post never wait for the interval: the first title of a tab's load (its
+// first title, or the first after its load's start or the end of its last load) goes out at
+// once with what came before it, as it is what the user waits for; and records the window passes
+// over (login, progress, ...) open no batch of their own and take no turn: they travel with the
+// next batch, or go out by themselves kIntervalMs after they came without delaying the next one.
+// Thread-safe.
 class TFrmBatcher {
  public:
   static constexpr uint32_t kIntervalMs = 500;
@@ -92,8 +96,11 @@ class TFrmBatcher {
   uint32_t m_FirstShownAt = 0;   // ...the first of which came at this tick
   bool m_Titled = false;         // the batch holds a title...
   uint32_t m_TitleAt = 0;        // ...which came at this tick
-  bool m_Posted = false;         // a batch has gone out...
+  bool m_LoadTitled = false;     // the batch holds the first title of a load...
+  uint32_t m_LoadTitleAt = 0;    // ...which came at this tick
+  bool m_Posted = false;         // a batch has taken its turn...
   uint32_t m_LastTime = 0;       // ...at this tick
+  std::set<int32_t> m_TitledTabs;  // tabs whose load has had its first title
 };
 
 // Fixed UTF-16 text fields hold 4095 characters and a terminating zero.
