@@ -21,7 +21,7 @@ import measure
 
 LINK_PAGE = """<!DOCTYPE html><html><head><meta charset="utf-8"><title>Bench link</title></head>
 <body style="margin:0;background:#20a040">
-<a href="/page.html" target="_blank" style="display:block;width:100%;height:100vh"></a>
+<a href="{target}" target="_blank" style="display:block;width:100%;height:100vh"></a>
 </body></html>"""
 
 # Client points of the shipped skin at one tab: the add-tab button beside the first tab, and the
@@ -125,6 +125,8 @@ def main():
     parser.add_argument("--dist", default=os.path.join(os.path.dirname(__file__), "..", "..", "build", "dist"))
     parser.add_argument("--vs", help="a second program folder, run in turn with --dist")
     parser.add_argument("--runs", type=int, default=10, help="runs of each way (and of each folder)")
+    parser.add_argument("--cross-site", action="store_true",
+                        help="the link (and the typed address) names the server as localhost, the link's page 127.0.0.1")
     args = parser.parse_args()
     if not os.environ.get("DISPLAY"):
         sys.exit("needs an X display; run bench/programs/run.sh --newtab")
@@ -136,10 +138,11 @@ def main():
     pages = os.path.join(work, "pages")
     os.mkdir(pages)
     measure.write_fixtures(pages)
-    with open(os.path.join(pages, "link.html"), "w") as f:
-        f.write(LINK_PAGE)
     server = measure.start_server(pages)
     base = "http://127.0.0.1:%d" % server.server_address[1]
+    target = ("http://localhost:%d" % server.server_address[1] if args.cross_site else base) + "/page.html"
+    with open(os.path.join(pages, "link.html"), "w") as f:
+        f.write(LINK_PAGE.format(target=target))
     res = {name: {"link": [], "typed": [], "steps": []} for name, _ in dists}
     try:
         for i in range(args.runs):
@@ -152,7 +155,7 @@ def main():
                             if steps:
                                 res[name]["steps"].append(steps)
                         else:
-                            ms = typed_run(run, base + "/page.html")
+                            ms = typed_run(run, target)
                     finally:
                         run.close()
                     if ms is None:
