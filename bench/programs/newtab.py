@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """A new tab's page, two ways, under the X display in $DISPLAY: a click on a target=_blank link ->
-the new tab's title on the window, against the same page typed into the address box of a new tab
+the new tab's title on the window (the pointer resting on the link --hover ms first), against the same page typed into the address box of a new tab
 (the add-tab button, the address, Enter) -> its title. Each run is a fresh launch from a fresh copy
 of the program folder whose first tab has loaded the link's page; the two ways alternate, and with
 --vs a second program folder takes its turn after each, so before and after are compared in the
@@ -74,11 +74,14 @@ class Run:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
-def link_run(run):
-    """ms from the click to the new tab's title, and the steps (ms after the click)."""
+def link_run(run, hover_ms):
+    """ms from the click to the new tab's title, and the steps (ms after the click); the pointer
+    rests on the link hover_ms before the click, as a user's does."""
     spot = (run.g["WIDTH"] // 2, run.g["HEIGHT"] // 2)
+    measure.xdotool("mousemove", *run.at(spot))
+    time.sleep(hover_ms / 1000.0)
     clicked = now_ms()
-    measure.xdotool("mousemove", *run.at(spot), "click", "1")
+    measure.xdotool("click", "1")
     created = run.new_tab(10)
     if not created:
         return None, {}
@@ -125,6 +128,7 @@ def main():
     parser.add_argument("--dist", default=os.path.join(os.path.dirname(__file__), "..", "..", "build", "dist"))
     parser.add_argument("--vs", help="a second program folder, run in turn with --dist")
     parser.add_argument("--runs", type=int, default=10, help="runs of each way (and of each folder)")
+    parser.add_argument("--hover", type=int, default=300, help="ms the pointer rests on the link before the click")
     parser.add_argument("--cross-site", action="store_true",
                         help="the link (and the typed address) names the server as localhost, the link's page 127.0.0.1")
     args = parser.parse_args()
@@ -151,7 +155,7 @@ def main():
                     run = Run(d, base, work, "%s-%s-%d" % (name, way, i))
                     try:
                         if way == "link":
-                            ms, steps = link_run(run)
+                            ms, steps = link_run(run, args.hover)
                             if steps:
                                 res[name]["steps"].append(steps)
                         else:

@@ -3,6 +3,7 @@
 #include <glib/gstdio.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -593,6 +594,45 @@ TEST_F(WebBrowserTest, StatusTextFollowsTheLinkUnderThePointer) {
   SendMotion(View(), 300, 250);
   ASSERT_TRUE(WaitUntil([&] { return rec.statusTexts.size() == 2; }));
   EXPECT_EQ(rec.statusTexts.back(), "");
+}
+
+TEST_F(WebBrowserTest, APointerOnALinkReadiesAWebProcessForTheNextPageWhichKeepsItToItself) {
+  Load("/title.html");
+  WaitForLayout();
+  const std::set<int> before = WebProcesses();
+  ASSERT_FALSE(before.empty());
+  std::string link = Script("(() => { const r = document.links[0].getBoundingClientRect();"
+                            " return (r.left + 5) + ',' + (r.top + r.height / 2); })()");
+  double x = std::stod(link.substr(0, link.find(','))), y = std::stod(link.substr(link.find(',') + 1));
+  SendMotion(View(), x, y);
+  std::set<int> warm;
+  ASSERT_TRUE(WaitUntil([&] {
+    warm = WebProcesses();
+    return warm.size() > before.size();
+  })) << "no web process started for a tab the link may open";
+  EXPECT_EQ(warm.size(), before.size() + 1);
+  // Off the link and back: one is ready, none more starts.
+  ASSERT_TRUE(WaitUntil([&] { return rec.statusTexts.size() == 1; }));
+  SendMotion(View(), 300, 250);
+  ASSERT_TRUE(WaitUntil([&] { return rec.statusTexts.size() == 2; }));
+  SendMotion(View(), x, y);
+  ASSERT_TRUE(WaitUntil([&] { return rec.statusTexts.size() == 3; }));
+  EXPECT_EQ(WebProcesses(), warm);
+
+  // The next page loads in it and starts none of its own...
+  TWebBrowser next;
+  TRecorder rec2;
+  rec2.Attach(next);
+  TTestWindow window2(GTK_WIDGET(next.Widget()));
+  gtk_widget_show(GTK_WIDGET(next.Widget()));
+  next.Navigate(server.URL("/title.html"));
+  ASSERT_TRUE(WaitUntil([&] { return rec2.finished > 0 && rec2.title == "Fixture Title"; }));
+  EXPECT_EQ(WebProcesses(), warm);
+  EXPECT_FALSE(next.CanGoBack());
+  // ...and shares none with the first: the first page's process dying leaves it working.
+  for (int pid : before) ::kill(pid, SIGKILL);
+  ASSERT_TRUE(WaitUntil([&] { return rec.terminated; }));
+  EXPECT_EQ(RunScriptAndWait(next, "document.title"), "Fixture Title");
 }
 
 TEST_F(WebBrowserTest, ClicksReachTheOwnerAndThePage) {
