@@ -84,9 +84,11 @@ def link_run(run, hover_ms):
     measure.xdotool("click", "1")
     created = run.new_tab(10)
     if not created:
+        print("  no new tab from the click", file=sys.stderr)
         return None, {}
     title = run.title_of(created[2])
     if not title:
+        print("  no title; the trace ends: %s" % measure.read_trace(run.trace)[-8:], file=sys.stderr)
         return None, {}
     steps = {}
     for event, which in LINK_STEPS:

@@ -102,7 +102,9 @@ void TMainThread::AddQueue(TSvrType nSvrType, const TIPCPacket& packet, int32_t 
            static_cast<int32_t>(packet.Payload.size()), iSocketHandle);
 }
 
-void TMainThread::AddFrmQueue(const TOutPacketed& pOutPacket) { m_Frm.Add(pOutPacket, rtl::GetTickCount()); }
+void TMainThread::AddFrmQueue(const TOutPacketed& pOutPacket, bool standInTitle) {
+  m_Frm.Add(pOutPacket, rtl::GetTickCount(), standInTitle);
+}
 
 // ---- the notification batches ---------------------------------------------------------------
 
@@ -120,7 +122,7 @@ bool WindowShowsNotification(int32_t mainMsg) {
   }
 }
 
-void TFrmBatcher::Add(const TOutPacketed& pOutPacket, uint32_t now) {
+void TFrmBatcher::Add(const TOutPacketed& pOutPacket, uint32_t now, bool standIn) {
   std::lock_guard<std::mutex> lock(m_Lock);
   const int32_t msg = pOutPacket.MainMsg;
   if (m_Frm->empty()) m_FirstAt = now;
@@ -133,7 +135,7 @@ void TFrmBatcher::Add(const TOutPacketed& pOutPacket, uint32_t now) {
       m_Titled = true;
       m_TitleAt = now;
     }
-    if (m_TitledTabs.insert(pOutPacket.TabID).second && !m_LoadTitled) {
+    if (!standIn && m_TitledTabs.insert(pOutPacket.TabID).second && !m_LoadTitled) {
       m_LoadTitled = true;
       m_LoadTitleAt = now;
     }
@@ -350,8 +352,8 @@ void TMainThread::DispatchFromPageHost(TMsgBuffer& rec) {
   }
   // Nothing from a connection that has not logged in is dispatched.
   if (!m_LoggedIn.count(h)) return;
-  DispatchTabEvent(rec);
-  AddFrmQueue(rec.pOutpacket);
+  const bool standIn = DispatchTabEvent(rec);
+  AddFrmQueue(rec.pOutpacket, standIn);
 }
 
 void TMainThread::LinkClosed(int32_t iSocketHandle) {
@@ -402,7 +404,7 @@ void TMainThread::IPC_Login(const TMsgBuffer& rec) {
   AddFrmQueue(rec.pOutpacket);
 }
 
-void TMainThread::DispatchTabEvent(const TMsgBuffer& rec) {
+bool TMainThread::DispatchTabEvent(const TMsgBuffer& rec) {
   const uint16_t msg = rec.pOutpacket.MainMsg;
   // Records that carry no payload leave the reader empty; every key then reads 0 or "".
   pMemStream.Clear();
@@ -415,7 +417,7 @@ void TMainThread::DispatchTabEvent(const TMsgBuffer& rec) {
       block->TabID = ev.TabID;
       rtl::FillUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS, ev.URL);
       m_Window.SendURLBlock(WM_IPC_NEWURL, std::move(block));
-      return;
+      return false;
     }
     case IPC_StartNewURL: {
       const TIPCTabURL ev = IPCRead::StartNewURL(pMemStream);
@@ -423,11 +425,11 @@ void TMainThread::DispatchTabEvent(const TMsgBuffer& rec) {
       block->TabID = ev.TabID;
       rtl::FillUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS, ev.URL);
       m_Window.PostURLBlock(WM_IPC_STARTNEWURL, std::move(block), rec.BufferLen);
-      return;
+      return false;
     }
     case IPC_MostTop:
       m_Window.PostMessage(WM_IPC_ACTIVEFRM, 0, 0);
-      return;
+      return false;
     case IPC_KillAD: {
       const TIPCKillAD ev = IPCRead::KillAD(pMemStream);
       auto block = std::make_unique<TADBlock>();
@@ -435,7 +437,7 @@ void TMainThread::DispatchTabEvent(const TMsgBuffer& rec) {
       block->Count = ev.Count;
       rtl::FillUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS, ev.ADURL);
       m_Window.PostADBlock(WM_IPC_KILLAD, std::move(block));
-      return;
+      return false;
     }
     default:
       break;
@@ -447,19 +449,21 @@ void TMainThread::DispatchTabEvent(const TMsgBuffer& rec) {
     case IPC_URLTitle: {
       const TIPCURLTitle ev = IPCRead::URLTitle(pMemStream);
       TTabLinkState* tab = m_Window.FindTab(ev.TabID);
-      if (!tab || rtl::Trim(ev.TitleTxt).empty()) return;
+      // The page host names a page without a title by its address.
+      const bool standIn = rtl::Trim(ev.TitleTxt).empty() || ev.TitleTxt == ev.URL;
+      if (!tab || rtl::Trim(ev.TitleTxt).empty()) return standIn;
       if (!rtl::Trim(ev.URL).empty()) tab->URL = ev.URL;
       tab->TabText = ev.TitleTxt;
       tab->TabHint = ev.TitleTxt;
       tab->Caption = ev.TitleTxt + "-" + SHELL_CAPTION;
-      return;
+      return standIn;
     }
     case IPC_URLStatusBar: {
       const TIPCStatusBar ev = IPCRead::URLStatusBar(pMemStream);
       TTabLinkState* tab = m_Window.FindTab(ev.TabID);
       if (tab && !rtl::Trim(ev.StatusBarTxt).empty())
         tab->TabBarText = GetStatusTxt(ev.StatusBarTxt);
-      return;
+      return false;
     }
     case IPC_ProgressPos: {
       const TIPCProgressPos ev = IPCRead::ProgressPos(pMemStream);
@@ -468,29 +472,29 @@ void TMainThread::DispatchTabEvent(const TMsgBuffer& rec) {
         tab->ProgressPos = ev.Pos;
         tab->ProgressComplete = ev.Visible == 0;
       }
-      return;
+      return false;
     }
     case IPC_URLAddress: {
       const TIPCAddress ev = IPCRead::URLAddress(pMemStream);
       if (TTabLinkState* tab = m_Window.FindTab(ev.TabID)) tab->URL = ev.URLAddress;
-      return;
+      return false;
     }
     case IPC_ToolBarBack: {
       const TIPCTabFlag ev = IPCRead::ToolBarBack(pMemStream);
       if (TTabLinkState* tab = m_Window.FindTab(ev.TabID)) tab->bBack = ev.Value;
-      return;
+      return false;
     }
     case IPC_ToolBarForward: {
       const TIPCTabFlag ev = IPCRead::ToolBarForward(pMemStream);
       if (TTabLinkState* tab = m_Window.FindTab(ev.TabID)) tab->bForward = ev.Value;
-      return;
+      return false;
     }
     case IPC_DownloadComplete:
       if (TTabLinkState* tab = m_Window.FindTab(rec.pOutpacket.TabID))
         tab->ProgressComplete = true;
-      return;
+      return false;
     default:
-      return;  // only the notification
+      return false;  // only the notification
   }
 }
 

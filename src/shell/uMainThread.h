@@ -77,7 +77,9 @@ class TFrmBatcher {
   static constexpr uint32_t kIntervalMs = 500;
   static constexpr uint32_t kGatherMs = 40;
 
-  void Add(const TOutPacketed& pOutPacket, uint32_t now);
+  // standIn: a title that only stands in for the page's own (the address of a page that has
+  // none yet, as a new load begins); it is no load's first title.
+  void Add(const TOutPacketed& pOutPacket, uint32_t now, bool standIn = false);
   // The batch due at tick now, or null: nothing gathered, or not due yet.
   std::unique_ptr<TFrmBatch> Take(uint32_t now);
   // Milliseconds from now until Take can give a batch, at most limit (also when nothing waits).
@@ -228,7 +230,7 @@ class TMainThread {
   // A new session text in the GUID form, from the system's random source.
   static std::string NewSession();
 
-  void AddFrmQueue(const TOutPacketed& pOutPacket);
+  void AddFrmQueue(const TOutPacketed& pOutPacket, bool standInTitle = false);
 
   // The session a page host must log in with. A page host started by the pump (MainMsg 500)
   // sets it from its parameters; until one is set every login is refused.
@@ -252,7 +254,8 @@ class TMainThread {
   void PollCheckFrm();
   void Dispatch(TMsgBuffer& rec);
   void DispatchFromPageHost(TMsgBuffer& rec);
-  void DispatchTabEvent(const TMsgBuffer& rec);
+  // True for a title that only stands in for the page's own (TFrmBatcher::Add).
+  bool DispatchTabEvent(const TMsgBuffer& rec);
   void IPC_Login(const TMsgBuffer& rec);
   void Self_CreateProc(const TMsgBuffer& rec);
   void Self_StartNet();

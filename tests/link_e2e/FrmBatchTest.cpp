@@ -17,6 +17,7 @@ struct TArrival {
   uint32_t At;
   int32_t MainMsg = IPC_URLStatusBar;
   int32_t Tab = 1;
+  bool StandIn = false;  // a title standing in for the page's own (its address)
 };
 
 struct TPost {
@@ -36,7 +37,7 @@ std::vector<TPost> RunPump(const std::vector<TArrival>& arrivals, uint32_t base 
     for (; next < arrivals.size() && arrivals[next].At == t; ++next) {
       TOutPacketed h = MakeOutPacketed(arrivals[next].MainMsg, arrivals[next].Tab);
       h.DataSize = static_cast<int32_t>(next);
-      batcher.Add(h, base + t);
+      batcher.Add(h, base + t, arrivals[next].StandIn);
       arrived = true;
     }
     if (!arrived && t != nextPass) continue;
@@ -91,6 +92,9 @@ TEST(FrmBatch, ArrivalTimesGiveTheseBatches) {
       {"a title after the load completed is the next load's first",
        {{0, IPC_URLTitle}, {100, IPC_DownloadComplete}, {700, IPC_URLTitle}, {800, IPC_URLTitle}},
        {0, I, 700, 700 + I}, {1, 1, 1, 1}},
+      {"a title standing in for the page's as its load begins is not the load's first",
+       {{0, IPC_URLTitle}, {100, IPC_DownloadComplete}, {700, IPC_URLTitle, 1, true}, {703, IPC_URLTitle}},
+       {0, I, 703}, {1, 1, 2}},
       {"titles changing all the time: one at once, then one batch each interval",
        Every(0, 50, 25, IPC_URLTitle), {0, I, 2 * I, 3 * I}, {1, 10, 10, 4}},
       {"two events 600 ms apart: two posts", {{0}, {600}}, {G, 600 + G}, {1, 1}},

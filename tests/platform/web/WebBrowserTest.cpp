@@ -78,6 +78,17 @@ struct TRecorder {
   }
 };
 
+// A page of its own, shown in a window, its events recorded.
+struct TShownPage {
+  TWebBrowser browser;
+  TRecorder rec;
+  TTestWindow window{GTK_WIDGET(browser.Widget())};
+  TShownPage() {
+    rec.Attach(browser);
+    gtk_widget_show(GTK_WIDGET(browser.Widget()));
+  }
+};
+
 class WebBrowserTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -187,13 +198,9 @@ TEST(WebPrewarmTest, TheFirstPageLoadsInThePrewarmedWebProcessWithAnEmptyHistory
   EXPECT_FALSE(rec.canBack);
 
   // The next page is an ordinary one.
-  TWebBrowser second;
-  TRecorder rec2;
-  rec2.Attach(second);
-  TTestWindow window2(GTK_WIDGET(second.Widget()));
-  gtk_widget_show(GTK_WIDGET(second.Widget()));
-  second.Navigate(server.URL("/title.html"));
-  EXPECT_TRUE(WaitUntil([&] { return rec2.finished > 0 && rec2.title == "Fixture Title"; }));
+  TShownPage second;
+  second.browser.Navigate(server.URL("/title.html"));
+  EXPECT_TRUE(WaitUntil([&] { return second.rec.finished > 0 && second.rec.title == "Fixture Title"; }));
 }
 
 TEST(WebPrewarmTest, AFirstPageClosedBeforeItsCommitLeavesNoWebProcessBehind) {
@@ -620,19 +627,15 @@ TEST_F(WebBrowserTest, APointerOnALinkReadiesAWebProcessForTheNextPageWhichKeeps
   EXPECT_EQ(WebProcesses(), warm);
 
   // The next page loads in it and starts none of its own...
-  TWebBrowser next;
-  TRecorder rec2;
-  rec2.Attach(next);
-  TTestWindow window2(GTK_WIDGET(next.Widget()));
-  gtk_widget_show(GTK_WIDGET(next.Widget()));
-  next.Navigate(server.URL("/title.html"));
-  ASSERT_TRUE(WaitUntil([&] { return rec2.finished > 0 && rec2.title == "Fixture Title"; }));
+  TShownPage next;
+  next.browser.Navigate(server.URL("/title.html"));
+  ASSERT_TRUE(WaitUntil([&] { return next.rec.finished > 0 && next.rec.title == "Fixture Title"; }));
   EXPECT_EQ(WebProcesses(), warm);
-  EXPECT_FALSE(next.CanGoBack());
+  EXPECT_FALSE(next.browser.CanGoBack());
   // ...and shares none with the first: the first page's process dying leaves it working.
   for (int pid : before) ::kill(pid, SIGKILL);
   ASSERT_TRUE(WaitUntil([&] { return rec.terminated; }));
-  EXPECT_EQ(RunScriptAndWait(next, "document.title"), "Fixture Title");
+  EXPECT_EQ(RunScriptAndWait(next.browser, "document.title"), "Fixture Title");
 }
 
 TEST_F(WebBrowserTest, ClicksReachTheOwnerAndThePage) {
