@@ -257,6 +257,28 @@ TEST_F(ShellEnd, FiftyTitleEventsInOneBurstMakeOneBatchOfFifty) {
   EXPECT_EQ(win.Tab(3).TabText, "Title 49");
 }
 
+TEST_F(ShellEnd, ALoadsOwnTitleAfterItsAddressStoodInIsNotHeldBackByTheInterval) {
+  win.AddTab(3, {});
+  auto host = LoggedIn();
+  auto titles = [&] {
+    size_t n = 0;
+    for (const TOutPacketed& h : win.Notifications()) n += h.MainMsg == IPC_URLTitle;
+    return n;
+  };
+  host->Send(IPCBuild::URLTitle(3, "First", "http://t.example/"));
+  ASSERT_TRUE(WaitUntil([&] { return titles() == 1; }));
+  // The next load: the page host names the page by its address until its title comes.
+  host->Send(IPCBuild::DownloadComplete(3));
+  host->Send(IPCBuild::URLTitle(3, "http://t.example/next", "http://t.example/next"));
+  ASSERT_TRUE(WaitUntil([&] { return titles() == 2; }));
+  // That post took the interval's turn; the page's own title still goes at once.
+  const auto sent = std::chrono::steady_clock::now();
+  host->Send(IPCBuild::URLTitle(3, "Next", "http://t.example/next"));
+  ASSERT_TRUE(WaitUntil([&] { return titles() == 3; }));
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(300));
+  EXPECT_EQ(win.Tab(3).TabText, "Next");
+}
+
 TEST_F(ShellEnd, TabEventsUpdateTheRecord) {
   TTabLinkState start;
   start.URL = "http://old.example/";
