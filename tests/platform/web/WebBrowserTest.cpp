@@ -171,17 +171,25 @@ std::set<int> WebProcesses() {
   return pids;
 }
 
+// The web processes once one more than before has started; empty when none did.
+std::set<int> OneMoreWebProcess(const std::set<int>& before) {
+  std::set<int> now;
+  if (!WaitUntil([&] {
+        now = WebProcesses();
+        return now.size() > before.size();
+      }))
+    return {};
+  return now;
+}
+
 TEST(WebPrewarmTest, TheFirstPageLoadsInThePrewarmedWebProcessWithAnEmptyHistory) {
   TFixtureServer server;
   server.Add("/title.html", kTitlePage);
   const std::set<int> before = WebProcesses();
   web::PrewarmEngine();
   web::PrewarmEngine();  // a second call makes nothing more
-  std::set<int> warm;
-  ASSERT_TRUE(WaitUntil([&] {
-    warm = WebProcesses();
-    return warm.size() > before.size();
-  })) << "no web process before any page";
+  const std::set<int> warm = OneMoreWebProcess(before);
+  ASSERT_FALSE(warm.empty()) << "no web process before any page";
   EXPECT_EQ(warm.size(), before.size() + 1);
 
   TWebBrowser browser;
@@ -612,11 +620,8 @@ TEST_F(WebBrowserTest, APointerOnALinkReadiesAWebProcessForTheNextPageWhichKeeps
                             " return (r.left + 5) + ',' + (r.top + r.height / 2); })()");
   double x = std::stod(link.substr(0, link.find(','))), y = std::stod(link.substr(link.find(',') + 1));
   SendMotion(View(), x, y);
-  std::set<int> warm;
-  ASSERT_TRUE(WaitUntil([&] {
-    warm = WebProcesses();
-    return warm.size() > before.size();
-  })) << "no web process started for a tab the link may open";
+  const std::set<int> warm = OneMoreWebProcess(before);
+  ASSERT_FALSE(warm.empty()) << "no web process started for a tab the link may open";
   EXPECT_EQ(warm.size(), before.size() + 1);
   // Off the link and back: one is ready, none more starts.
   ASSERT_TRUE(WaitUntil([&] { return rec.statusTexts.size() == 1; }));
