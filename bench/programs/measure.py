@@ -220,13 +220,13 @@ STEPS = ("page host started", "logged in", "tab created", "request seen by the s
          "title on the window")
 
 
-def start_up_runs(fresh_dist, base, work, runs, env_extra=None):
+def start_up_runs(fresh_dist, base, work, runs, env_extra=None, name="start"):
     """Per launch: {step: ms after starting Qelm} from Qelm's start with a page's address to that
     tab's title on the window (the title the shell puts on the tab and the caption)."""
     url = base + "/page.html"
     results = []
     for i in range(runs):
-        trace = os.path.join(work, "start-%d.txt" % i)
+        trace = os.path.join(work, "%s-%d.txt" % (name, i))
         dist = fresh_dist("start-%d" % i)  # a new user's first launch, every time
         seen = len(REQUESTS)
         shell = Shell(dist, url, trace, env_extra)
@@ -399,6 +399,25 @@ def print_memory(label, mem):
         print("    %-22s %2d process(es)  RSS %8.1f MiB  PSS %8.1f MiB" % (name, count, r, s))
 
 
+def start_up_pairs(fresh_dist, base, work, runs, env_extra, a, b):
+    """Launch -> title of two program folders, one launch of each in turn (A B, then B A), so
+    both meet the same state of a shared machine."""
+    res = {"A": [], "B": []}
+    for i in range(runs):
+        for name in ("A", "B") if i % 2 == 0 else ("B", "A"):
+            source = a if name == "A" else b
+            tag = "%s-%d" % (name, i)
+            r = start_up_runs(lambda n: fresh_dist(tag + "-" + n, source), base, work, 1, env_extra, tag)
+            res[name].append(r[0] if r else None)
+    for name, folder in (("A", a), ("B", b)):
+        print("%s %s" % (name, folder))
+        print_start_up([r for r in res[name] if r])
+    pairs = [x["title on the window"] / y["title on the window"] for x, y in zip(res["A"], res["B"]) if x and y]
+    if pairs:
+        print("A/B launch -> title, pair by pair: median %.2fx (min %.2f, max %.2f, n=%d)"
+              % (statistics.median(pairs), min(pairs), max(pairs), len(pairs)))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--dist", default=os.path.join(os.path.dirname(__file__), "..", "..", "build", "dist"))
@@ -408,6 +427,8 @@ def main():
     parser.add_argument("--no-compositing", action="store_true",
                         help="run the engine with WEBKIT_DISABLE_COMPOSITING_MODE=1")
     parser.add_argument("--skip-start-up", action="store_true", help="only the tabs and memory figures")
+    parser.add_argument("--vs", help="a second program folder: only launch -> title, its launches in turn with "
+                                     "--dist's, and the ratio pair by pair")
     args = parser.parse_args()
     dist = os.path.abspath(args.dist)
     if not os.path.exists(os.path.join(dist, "Qelm")) or not os.path.exists(os.path.join(dist, "Skiff")):
@@ -426,11 +447,18 @@ def main():
     server = start_server(pages)
     base = "http://127.0.0.1:%d" % server.server_address[1]
 
-    def fresh_dist(name):
+    def fresh_dist(name, source=dist):
         d = os.path.join(work, name)
-        shutil.copytree(dist, d, symlinks=True, ignore=shutil.ignore_patterns("WebData", "WebCache"))
+        shutil.copytree(source, d, symlinks=True, ignore=shutil.ignore_patterns("WebData", "WebCache"))
         return d
 
+    if args.vs:
+        try:
+            start_up_pairs(fresh_dist, base, work, args.runs, env_extra, dist, os.path.abspath(args.vs))
+        finally:
+            server.shutdown()
+            shutil.rmtree(work, ignore_errors=True)
+        return
     try:
         print("Screen %s, compositing %s" % (os.environ.get("QELM_BENCH_SCREEN", "?"),
                                             "off" if args.no_compositing else "on"))

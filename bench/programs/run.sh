@@ -4,10 +4,17 @@
 # titles, and memory (RSS, PSS) of Qelm, Skiff and the whole tree with 1 and 10 tabs. Run on
 # demand after ./scripts/build.sh; options go to measure.py (--runs, --tabs, --window,
 # --no-compositing, --dist); QELM_BENCH_SCREEN sets the display's size (default 1280x1024).
+# With --newtab first, newtab.py instead: a target=_blank link's new tab against the same page
+# typed into a new tab (--runs, --dist, --vs DIST for a second program folder in turn).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 for tool in xvfb-run xdotool python3; do
   command -v "$tool" >/dev/null || { echo "run.sh: needs $tool (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 export QELM_BENCH_SCREEN="${QELM_BENCH_SCREEN:-1280x1024}"
-exec xvfb-run -a -s "-screen 0 ${QELM_BENCH_SCREEN}x24" python3 "$here/measure.py" "$@"
+script=measure.py
+if [ "${1:-}" = "--newtab" ]; then
+  script=newtab.py
+  shift
+fi
+exec xvfb-run -a -s "-screen 0 ${QELM_BENCH_SCREEN}x24" python3 "$here/$script" "$@"

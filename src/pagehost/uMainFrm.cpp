@@ -350,6 +350,7 @@ void TMainFrm::MsgBrOpenURL(std::unique_ptr<TOpenURLBlock> block) {
   std::string url = ReadURLField(block->URL, pagehost::IPC_TEXT_FIELD_UNITS);
   int32_t brHandle = block->BrHandle;
   block.reset();
+  rtl::Trace("host-open-url", tabID, url);
   if (FindBr(tabID)) {
     SwitchBr(tabID, tttURL, url);
     return;

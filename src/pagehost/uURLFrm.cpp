@@ -9,6 +9,7 @@
 #include "platform/rtl/SafeFile.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
+#include "platform/rtl/Trace.h"
 #include "skin/uSkinControl.h"
 
 namespace pagehost {
@@ -69,7 +70,10 @@ void TURLFrm::ConnectPageEvents() {
   e.OnStatusTextChanged = [this](const std::string& text) { OnStatusTextChanged(text); };
   e.OnBackForwardChanged = [this](bool back, bool forward) { OnBackForwardChanged(back, forward); };
   e.OnLoadStarted = [this](const std::string&) { OnLoadStarted(); };
-  e.OnLoadCommitted = [this](const std::string&) { OnAddressMaybeChanged(); };
+  e.OnLoadCommitted = [this](const std::string& url) {
+    rtl::Trace("host-commit", m_TabID, url);
+    OnAddressMaybeChanged();
+  };
   e.OnAddressChanged = [this](const std::string&) { OnAddressMaybeChanged(); };
   e.OnLoadFinished = [this](const std::string&) { OnLoadFinished(); };
   e.OnNewWindow = [this](const web::TNewWindowRequest& r) { OnNewWindow(r); };
@@ -128,6 +132,7 @@ void TURLFrm::MsgOpenURL() {
   if (rtl::Trim(m_URL).empty()) return;
   m_Complete = false;
   PlaceVisible();
+  rtl::Trace("host-navigate", m_TabID, m_URL);
   m_Page->Navigate(m_URL);
   FocusPage();
 }
@@ -174,6 +179,7 @@ void TURLFrm::OnTitleChanged(const std::string& title) {
   if (!link) return;
   // A page without a title is named by its address, as the shell never takes a blank title.
   std::string address = m_Page->Address();
+  rtl::Trace("host-title", m_TabID, title);
   link->IPC_URLTitle(m_TabID, rtl::Trim(title).empty() ? address : title, address);
 }
 
@@ -230,6 +236,7 @@ void TURLFrm::OnWebProcessTerminated() {
 
 void TURLFrm::OnNewWindow(const web::TNewWindowRequest& request) {
   // The engine's own window is always refused; at most a new shell tab opens.
+  rtl::Trace("host-new-window", m_TabID, request.URL);
   IPageHostLink* link = m_Host.UsableLink();
   if (!link || !IsHot()) return;
   // window.open() without an address would only make an empty tab.

@@ -623,6 +623,7 @@ void TMainFrm::MsgNewUrl(vcl::TMessage& Msg) {
   const auto* block = reinterpret_cast<const TURLBlock*>(Msg.WParam);
   if (!block) return;
   const std::string url = rtl::ReadUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS);
+  rtl::Trace("new-url", 0, url);
   // Never refused. With "new tabs behind" (npCurr) the page's tab opens behind the hot one;
   // otherwise it becomes hot.
   bool behind;

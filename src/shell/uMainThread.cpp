@@ -102,7 +102,9 @@ void TMainThread::AddQueue(TSvrType nSvrType, const TIPCPacket& packet, int32_t 
            static_cast<int32_t>(packet.Payload.size()), iSocketHandle);
 }
 
-void TMainThread::AddFrmQueue(const TOutPacketed& pOutPacket) { m_Frm.Add(pOutPacket, rtl::GetTickCount()); }
+void TMainThread::AddFrmQueue(const TOutPacketed& pOutPacket, bool standInTitle) {
+  m_Frm.Add(pOutPacket, rtl::GetTickCount(), standInTitle);
+}
 
 // ---- the notification batches ---------------------------------------------------------------
 
@@ -120,24 +122,34 @@ bool WindowShowsNotification(int32_t mainMsg) {
   }
 }
 
-void TFrmBatcher::Add(const TOutPacketed& pOutPacket, uint32_t now) {
+void TFrmBatcher::Add(const TOutPacketed& pOutPacket, uint32_t now, bool standIn) {
   std::lock_guard<std::mutex> lock(m_Lock);
+  const int32_t msg = pOutPacket.MainMsg;
   if (m_Frm->empty()) m_FirstAt = now;
-  if (!m_Shown && WindowShowsNotification(pOutPacket.MainMsg)) {
+  if (!m_Shown && WindowShowsNotification(msg)) {
     m_Shown = true;
     m_FirstShownAt = now;
   }
-  if (!m_Titled && pOutPacket.MainMsg == IPC_URLTitle) {
-    m_Titled = true;
-    m_TitleAt = now;
+  if (msg == IPC_URLTitle) {
+    if (!m_Titled) {
+      m_Titled = true;
+      m_TitleAt = now;
+    }
+    if (!standIn && m_TitledTabs.insert(pOutPacket.TabID).second && !m_LoadTitled) {
+      m_LoadTitled = true;
+      m_LoadTitleAt = now;
+    }
+  } else if (msg == IPC_StartURL || msg == IPC_DownloadComplete) {
+    // A new load begins, or the last one is over: the tab's next title is a first one again.
+    m_TitledTabs.erase(pOutPacket.TabID);
   }
   m_Frm->push_back(TFrmBuffer{pOutPacket});
 }
 
 uint32_t TFrmBatcher::DueLocked() const {
-  const uint32_t ready = m_Titled  ? m_TitleAt
-                         : m_Shown ? m_FirstShownAt + kGatherMs
-                                   : m_FirstAt + kIntervalMs;
+  if (m_LoadTitled) return m_LoadTitleAt;
+  if (!m_Shown) return m_FirstAt + kIntervalMs;
+  const uint32_t ready = m_Titled ? m_TitleAt : m_FirstShownAt + kGatherMs;
   if (!m_Posted) return ready;
   // Never two batches within the interval: the later of the two, compared as distances from
   // the last post (right across the wrap).
@@ -155,9 +167,12 @@ std::unique_ptr<TFrmBatch> TFrmBatcher::Take(uint32_t now) {
   if (m_Frm->empty() || !IsDueLocked(now)) return nullptr;
   std::unique_ptr<TFrmBatch> batch = std::move(m_Frm);
   m_Frm = std::make_unique<TFrmBatch>();
-  m_Shown = m_Titled = false;
-  m_Posted = true;
-  m_LastTime = now;
+  // Only a batch with something to show takes the interval's turn.
+  if (m_Shown) {
+    m_Posted = true;
+    m_LastTime = now;
+  }
+  m_Shown = m_Titled = m_LoadTitled = false;
   return batch;
 }
 
@@ -344,8 +359,8 @@ void TMainThread::DispatchFromPageHost(TMsgBuffer& rec) {
   }
   // Nothing from a connection that has not logged in is dispatched.
   if (!m_LoggedIn.count(h)) return;
-  DispatchTabEvent(rec);
-  AddFrmQueue(rec.pOutpacket);
+  const bool standIn = DispatchTabEvent(rec);
+  AddFrmQueue(rec.pOutpacket, standIn);
 }
 
 void TMainThread::LinkClosed(int32_t iSocketHandle) {
@@ -402,7 +417,7 @@ void TMainThread::IPC_Login(const TMsgBuffer& rec) {
   AddFrmQueue(rec.pOutpacket);
 }
 
-void TMainThread::DispatchTabEvent(const TMsgBuffer& rec) {
+bool TMainThread::DispatchTabEvent(const TMsgBuffer& rec) {
   const uint16_t msg = rec.pOutpacket.MainMsg;
   // Records that carry no payload leave the reader empty; every key then reads 0 or "".
   pMemStream.Clear();
@@ -415,7 +430,7 @@ void TMainThread::DispatchTabEvent(const TMsgBuffer& rec) {
       block->TabID = ev.TabID;
       rtl::FillUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS, ev.URL);
       m_Window.SendURLBlock(WM_IPC_NEWURL, std::move(block));
-      return;
+      return false;
     }
     case IPC_StartNewURL: {
       const TIPCTabURL ev = IPCRead::StartNewURL(pMemStream);
@@ -423,14 +438,14 @@ void TMainThread::DispatchTabEvent(const TMsgBuffer& rec) {
       block->TabID = ev.TabID;
       rtl::FillUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS, ev.URL);
       m_Window.PostURLBlock(WM_IPC_STARTNEWURL, std::move(block), rec.BufferLen);
-      return;
+      return false;
     }
     case IPC_MostTop:
       m_Window.PostMessage(WM_IPC_ACTIVEFRM, 0, 0);
-      return;
+      return false;
     case IPC_Prompt:
       m_Window.PostMessage(WM_IPC_PROMPT, static_cast<uintptr_t>(uint32_t(IPCRead::Prompt(pMemStream).Kind)), 0);
-      return;
+      return false;
     case IPC_KillAD: {
       const TIPCKillAD ev = IPCRead::KillAD(pMemStream);
       auto block = std::make_unique<TADBlock>();
@@ -438,7 +453,7 @@ void TMainThread::DispatchTabEvent(const TMsgBuffer& rec) {
       block->Count = ev.Count;
       rtl::FillUtf16Field(block->URL, IPC_TEXT_FIELD_UNITS, ev.ADURL);
       m_Window.PostADBlock(WM_IPC_KILLAD, std::move(block));
-      return;
+      return false;
     }
     default:
       break;
@@ -450,19 +465,21 @@ void TMainThread::DispatchTabEvent(const TMsgBuffer& rec) {
     case IPC_URLTitle: {
       const TIPCURLTitle ev = IPCRead::URLTitle(pMemStream);
       TTabLinkState* tab = m_Window.FindTab(ev.TabID);
-      if (!tab || rtl::Trim(ev.TitleTxt).empty()) return;
+      // The page host names a page without a title by its address.
+      const bool standIn = rtl::Trim(ev.TitleTxt).empty() || ev.TitleTxt == ev.URL;
+      if (!tab || rtl::Trim(ev.TitleTxt).empty()) return standIn;
       if (!rtl::Trim(ev.URL).empty()) tab->URL = ev.URL;
       tab->TabText = ev.TitleTxt;
       tab->TabHint = ev.TitleTxt;
       tab->Caption = ev.TitleTxt + "-" + SHELL_CAPTION;
-      return;
+      return standIn;
     }
     case IPC_URLStatusBar: {
       const TIPCStatusBar ev = IPCRead::URLStatusBar(pMemStream);
       TTabLinkState* tab = m_Window.FindTab(ev.TabID);
       if (tab && !rtl::Trim(ev.StatusBarTxt).empty())
         tab->TabBarText = GetStatusTxt(ev.StatusBarTxt);
-      return;
+      return false;
     }
     case IPC_ProgressPos: {
       const TIPCProgressPos ev = IPCRead::ProgressPos(pMemStream);
@@ -471,29 +488,29 @@ void TMainThread::DispatchTabEvent(const TMsgBuffer& rec) {
         tab->ProgressPos = ev.Pos;
         tab->ProgressComplete = ev.Visible == 0;
       }
-      return;
+      return false;
     }
     case IPC_URLAddress: {
       const TIPCAddress ev = IPCRead::URLAddress(pMemStream);
       if (TTabLinkState* tab = m_Window.FindTab(ev.TabID)) tab->URL = ev.URLAddress;
-      return;
+      return false;
     }
     case IPC_ToolBarBack: {
       const TIPCTabFlag ev = IPCRead::ToolBarBack(pMemStream);
       if (TTabLinkState* tab = m_Window.FindTab(ev.TabID)) tab->bBack = ev.Value;
-      return;
+      return false;
     }
     case IPC_ToolBarForward: {
       const TIPCTabFlag ev = IPCRead::ToolBarForward(pMemStream);
       if (TTabLinkState* tab = m_Window.FindTab(ev.TabID)) tab->bForward = ev.Value;
-      return;
+      return false;
     }
     case IPC_DownloadComplete:
       if (TTabLinkState* tab = m_Window.FindTab(rec.pOutpacket.TabID))
         tab->ProgressComplete = true;
-      return;
+      return false;
     default:
-      return;  // only the notification
+      return false;  // only the notification
   }
 }
 

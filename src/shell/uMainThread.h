@@ -66,14 +66,20 @@ bool WindowShowsNotification(int32_t mainMsg);
 // when no batch has gone out for kIntervalMs, goes out kGatherMs later with what came meanwhile,
 // or as soon as a title joins it: a load's first events (commit, back/forward, title) come
 // within a few ms of each other, and the title, which the user waits for, should not miss the
-// first batch. Records the window passes over open no batch of their own: they travel with the
-// next one, or go out kIntervalMs after they came. Thread-safe.
+// first batch. Two kinds of post never wait for the interval: the first title of a tab's load (its
+// first title, or the first after its load's start or the end of its last load) goes out at
+// once with what came before it, as it is what the user waits for; and records the window passes
+// over (login, progress, ...) open no batch of their own and take no turn: they travel with the
+// next batch, or go out by themselves kIntervalMs after they came without delaying the next one.
+// Thread-safe.
 class TFrmBatcher {
  public:
   static constexpr uint32_t kIntervalMs = 500;
   static constexpr uint32_t kGatherMs = 40;
 
-  void Add(const TOutPacketed& pOutPacket, uint32_t now);
+  // standIn: a title that only stands in for the page's own (the address of a page that has
+  // none yet, as a new load begins); it is no load's first title.
+  void Add(const TOutPacketed& pOutPacket, uint32_t now, bool standIn = false);
   // The batch due at tick now, or null: nothing gathered, or not due yet.
   std::unique_ptr<TFrmBatch> Take(uint32_t now);
   // Milliseconds from now until Take can give a batch, at most limit (also when nothing waits).
@@ -92,8 +98,11 @@ class TFrmBatcher {
   uint32_t m_FirstShownAt = 0;   // ...the first of which came at this tick
   bool m_Titled = false;         // the batch holds a title...
   uint32_t m_TitleAt = 0;        // ...which came at this tick
-  bool m_Posted = false;         // a batch has gone out...
+  bool m_LoadTitled = false;     // the batch holds the first title of a load...
+  uint32_t m_LoadTitleAt = 0;    // ...which came at this tick
+  bool m_Posted = false;         // a batch has taken its turn...
   uint32_t m_LastTime = 0;       // ...at this tick
+  std::set<int32_t> m_TitledTabs;  // tabs whose load has had its first title
 };
 
 // Fixed UTF-16 text fields hold 4095 characters and a terminating zero.
@@ -225,7 +234,7 @@ class TMainThread {
   // A new session text in the GUID form, from the system's random source.
   static std::string NewSession();
 
-  void AddFrmQueue(const TOutPacketed& pOutPacket);
+  void AddFrmQueue(const TOutPacketed& pOutPacket, bool standInTitle = false);
 
   // The session a page host must log in with. A page host started by the pump (MainMsg 500)
   // sets it from its parameters; until one is set every login is refused.
@@ -249,7 +258,8 @@ class TMainThread {
   void PollCheckFrm();
   void Dispatch(TMsgBuffer& rec);
   void DispatchFromPageHost(TMsgBuffer& rec);
-  void DispatchTabEvent(const TMsgBuffer& rec);
+  // True for a title that only stands in for the page's own (TFrmBatcher::Add).
+  bool DispatchTabEvent(const TMsgBuffer& rec);
   void IPC_Login(const TMsgBuffer& rec);
   void Self_CreateProc(const TMsgBuffer& rec);
   void Self_StartNet();

@@ -232,21 +232,51 @@ TEST_F(ShellEnd, KeepAliveIsAnsweredWhileThePumpIsBlockedInNewUrl) {
 TEST_F(ShellEnd, FiftyTitleEventsInOneBurstMakeOneBatchOfFifty) {
   win.AddTab(3, {});
   auto host = LoggedIn();
-  // The login's own notification leaves first.
-  ASSERT_TRUE(WaitUntil([&] { return win.Notifications().size() == 1; }));
+  // The load's first title goes out at once (with the login, should it still wait) and takes
+  // the interval's turn.
+  host->Send(IPCBuild::URLTitle(3, "First", "http://t.example/"));
+  auto titles = [&] {
+    size_t n = 0;
+    for (const TOutPacketed& h : win.Notifications()) n += h.MainMsg == IPC_URLTitle;
+    return n;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return titles() == 1; }));
+  const size_t before = win.CountOf(WM_IPC_FRM);
   std::string burst;
   for (int i = 0; i < 50; ++i)
     burst += IPCBuild::URLTitle(3, "Title " + std::to_string(i), "http://t.example/").Frame();
   ASSERT_TRUE(host->SendBytes(burst));
-  ASSERT_TRUE(WaitUntil([&] { return win.Notifications().size() == 51; }));
+  ASSERT_TRUE(WaitUntil([&] { return titles() == 51; }));
   auto batches = win.PostsOf(WM_IPC_FRM);
-  ASSERT_EQ(batches.size(), 2u);
-  ASSERT_EQ(batches[1].Batch->size(), 50u);
-  for (const TFrmBuffer& f : *batches[1].Batch) {
+  ASSERT_EQ(batches.size(), before + 1);
+  ASSERT_EQ(batches.back().Batch->size(), 50u);
+  for (const TFrmBuffer& f : *batches.back().Batch) {
     EXPECT_EQ(f.pOutpacket.MainMsg, IPC_URLTitle);
     EXPECT_EQ(f.pOutpacket.TabID, 3);
   }
   EXPECT_EQ(win.Tab(3).TabText, "Title 49");
+}
+
+TEST_F(ShellEnd, ALoadsOwnTitleAfterItsAddressStoodInIsNotHeldBackByTheInterval) {
+  win.AddTab(3, {});
+  auto host = LoggedIn();
+  auto titles = [&] {
+    size_t n = 0;
+    for (const TOutPacketed& h : win.Notifications()) n += h.MainMsg == IPC_URLTitle;
+    return n;
+  };
+  host->Send(IPCBuild::URLTitle(3, "First", "http://t.example/"));
+  ASSERT_TRUE(WaitUntil([&] { return titles() == 1; }));
+  // The next load: the page host names the page by its address until its title comes.
+  host->Send(IPCBuild::DownloadComplete(3));
+  host->Send(IPCBuild::URLTitle(3, "http://t.example/next", "http://t.example/next"));
+  ASSERT_TRUE(WaitUntil([&] { return titles() == 2; }));
+  // That post took the interval's turn; the page's own title still goes at once.
+  const auto sent = std::chrono::steady_clock::now();
+  host->Send(IPCBuild::URLTitle(3, "Next", "http://t.example/next"));
+  ASSERT_TRUE(WaitUntil([&] { return titles() == 3; }));
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(300));
+  EXPECT_EQ(win.Tab(3).TabText, "Next");
 }
 
 TEST_F(ShellEnd, TabEventsUpdateTheRecord) {
@@ -313,17 +343,23 @@ TEST_F(ShellEnd, TabEventsUpdateTheRecord) {
       {"events for an unknown tab change nothing", IPCBuild::URLTitle(99, "Nope", "http://n/"),
        [](const TTabLinkState& t) { EXPECT_EQ(t.TabText, "Line"); }},
   };
-  size_t expected = win.Notifications().size();
-  ASSERT_TRUE(WaitUntil([&] { return win.Notifications().size() >= 1; }));
-  expected = 1;  // the login
+  // The login's own notification, which the window passes over, may leave before the first
+  // event or with it: the events are counted without it.
+  auto events = [&] {
+    std::vector<TOutPacketed> out;
+    for (const TOutPacketed& h : win.Notifications())
+      if (h.MainMsg != IPC_Login) out.push_back(h);
+    return out;
+  };
+  size_t expected = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     host->Send(c.event);
     ++expected;
     // Each event is in a notification once it has been dispatched.
-    ASSERT_TRUE(WaitUntil([&] { return win.Notifications().size() == expected; }));
+    ASSERT_TRUE(WaitUntil([&] { return events().size() == expected; }));
     c.check(win.Tab(4));
-    EXPECT_EQ(win.Notifications().back().MainMsg, c.event.Header.MainMsg);
+    EXPECT_EQ(events().back().MainMsg, c.event.Header.MainMsg);
   }
 }
 

@@ -807,7 +807,8 @@ TEST_F(MainFrmTest, TraceRecordsTheEventsOutsideObserversTimeTheShellBy) {
   for (std::string line; std::getline(in, line);)
     if (line.find(" favourites-ui ") == std::string::npos) events.push_back(line.substr(line.find(' ') + 1));
   EXPECT_EQ(events, (std::vector<std::string>{"page-host-start 0", "login 0 first", "tab-created 1 http://a.test/",
-                                              "title 1 A page", "download-complete 1", "tab-created 2 http://b.test/",
+                                              "title 1 A page", "download-complete 1", "new-url 0 http://b.test/",
+                                              "tab-created 2 http://b.test/",
                                               "tab-closed 2", "page-host-start 0", "login 0 again", "tab-closed 1",
                                               "tab-created 3"}));
 }

@@ -3,6 +3,7 @@
 #include <glib/gstdio.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -74,6 +75,17 @@ struct TRecorder {
     };
     b.OnMatchesCounted = [this](unsigned n) { counted = static_cast<int>(n); };
     b.OnWebProcessTerminated = [this](web::TTermination) { terminated = true; };
+  }
+};
+
+// A page of its own, shown in a window, its events recorded.
+struct TShownPage {
+  TWebBrowser browser;
+  TRecorder rec;
+  TTestWindow window{GTK_WIDGET(browser.Widget())};
+  TShownPage() {
+    rec.Attach(browser);
+    gtk_widget_show(GTK_WIDGET(browser.Widget()));
   }
 };
 
@@ -159,17 +171,25 @@ std::set<int> WebProcesses() {
   return pids;
 }
 
+// The web processes once one more than before has started; empty when none did.
+std::set<int> OneMoreWebProcess(const std::set<int>& before) {
+  std::set<int> now;
+  if (!WaitUntil([&] {
+        now = WebProcesses();
+        return now.size() > before.size();
+      }))
+    return {};
+  return now;
+}
+
 TEST(WebPrewarmTest, TheFirstPageLoadsInThePrewarmedWebProcessWithAnEmptyHistory) {
   TFixtureServer server;
   server.Add("/title.html", kTitlePage);
   const std::set<int> before = WebProcesses();
   web::PrewarmEngine();
   web::PrewarmEngine();  // a second call makes nothing more
-  std::set<int> warm;
-  ASSERT_TRUE(WaitUntil([&] {
-    warm = WebProcesses();
-    return warm.size() > before.size();
-  })) << "no web process before any page";
+  const std::set<int> warm = OneMoreWebProcess(before);
+  ASSERT_FALSE(warm.empty()) << "no web process before any page";
   EXPECT_EQ(warm.size(), before.size() + 1);
 
   TWebBrowser browser;
@@ -186,13 +206,9 @@ TEST(WebPrewarmTest, TheFirstPageLoadsInThePrewarmedWebProcessWithAnEmptyHistory
   EXPECT_FALSE(rec.canBack);
 
   // The next page is an ordinary one.
-  TWebBrowser second;
-  TRecorder rec2;
-  rec2.Attach(second);
-  TTestWindow window2(GTK_WIDGET(second.Widget()));
-  gtk_widget_show(GTK_WIDGET(second.Widget()));
-  second.Navigate(server.URL("/title.html"));
-  EXPECT_TRUE(WaitUntil([&] { return rec2.finished > 0 && rec2.title == "Fixture Title"; }));
+  TShownPage second;
+  second.browser.Navigate(server.URL("/title.html"));
+  EXPECT_TRUE(WaitUntil([&] { return second.rec.finished > 0 && second.rec.title == "Fixture Title"; }));
 }
 
 TEST(WebPrewarmTest, AFirstPageClosedBeforeItsCommitLeavesNoWebProcessBehind) {
@@ -593,6 +609,38 @@ TEST_F(WebBrowserTest, StatusTextFollowsTheLinkUnderThePointer) {
   SendMotion(View(), 300, 250);
   ASSERT_TRUE(WaitUntil([&] { return rec.statusTexts.size() == 2; }));
   EXPECT_EQ(rec.statusTexts.back(), "");
+}
+
+TEST_F(WebBrowserTest, APointerOnALinkReadiesAWebProcessForTheNextPageWhichKeepsItToItself) {
+  Load("/title.html");
+  WaitForLayout();
+  const std::set<int> before = WebProcesses();
+  ASSERT_FALSE(before.empty());
+  std::string link = Script("(() => { const r = document.links[0].getBoundingClientRect();"
+                            " return (r.left + 5) + ',' + (r.top + r.height / 2); })()");
+  double x = std::stod(link.substr(0, link.find(','))), y = std::stod(link.substr(link.find(',') + 1));
+  SendMotion(View(), x, y);
+  const std::set<int> warm = OneMoreWebProcess(before);
+  ASSERT_FALSE(warm.empty()) << "no web process started for a tab the link may open";
+  EXPECT_EQ(warm.size(), before.size() + 1);
+  // Off the link and back: one is ready, none more starts.
+  ASSERT_TRUE(WaitUntil([&] { return rec.statusTexts.size() == 1; }));
+  SendMotion(View(), 300, 250);
+  ASSERT_TRUE(WaitUntil([&] { return rec.statusTexts.size() == 2; }));
+  SendMotion(View(), x, y);
+  ASSERT_TRUE(WaitUntil([&] { return rec.statusTexts.size() == 3; }));
+  EXPECT_EQ(WebProcesses(), warm);
+
+  // The next page loads in it and starts none of its own...
+  TShownPage next;
+  next.browser.Navigate(server.URL("/title.html"));
+  ASSERT_TRUE(WaitUntil([&] { return next.rec.finished > 0 && next.rec.title == "Fixture Title"; }));
+  EXPECT_EQ(WebProcesses(), warm);
+  EXPECT_FALSE(next.browser.CanGoBack());
+  // ...and shares none with the first: the first page's process dying leaves it working.
+  for (int pid : before) ::kill(pid, SIGKILL);
+  ASSERT_TRUE(WaitUntil([&] { return rec.terminated; }));
+  EXPECT_EQ(RunScriptAndWait(next.browser, "document.title"), "Fixture Title");
 }
 
 TEST_F(WebBrowserTest, ClicksReachTheOwnerAndThePage) {
