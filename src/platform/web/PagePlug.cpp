@@ -72,6 +72,15 @@ GtkWidget* NewPlug(BrHandle socket) {
     gtk_widget_destroy(plug);
     return nullptr;
   }
+  // Until a page's web process shows its first frame the plug's own background is what the tab
+  // shows: a page's white, not the toolkit's grey window.
+  static GtkCssProvider* white = [] {
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, "* { background-color: #ffffff; }", -1, nullptr);
+    return css;
+  }();
+  gtk_style_context_add_provider(gtk_widget_get_style_context(plug), GTK_STYLE_PROVIDER(white),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   return plug;
 }
 

@@ -110,6 +110,23 @@ TEST_F(LocalPlugTest, BarAbovePageAndNoSizeRequestReachesTheSocket) {
   g_object_unref(bar);
 }
 
+// Before a page's web process shows its first frame, what the tab shows is the plug itself:
+// a page's white, not the toolkit's grey window background.
+TEST_F(LocalPlugTest, AnEmptyPlugShowsAPagesWhiteNotTheToolkitsGrey) {
+  GtkWidget* w = GTK_WIDGET(plug->Window());
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 400, 300);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 0, 0);  // red shows through wherever nothing is drawn
+  cairo_paint(cr);
+  gtk_widget_draw(w, cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  const auto* row = cairo_image_surface_get_data(surface) + 150 * cairo_image_surface_get_stride(surface);
+  const uint32_t centre = reinterpret_cast<const uint32_t*>(row)[200] & 0xFFFFFF;
+  cairo_surface_destroy(surface);
+  EXPECT_EQ(centre, 0xFFFFFFu) << std::hex << centre;
+}
+
 TEST_F(LocalPlugTest, PageOutlivesItsPlug) {
   TFixtureServer server;
   server.Add("/a.html", "<html><head><title>A</title></head><body>a</body></html>");
