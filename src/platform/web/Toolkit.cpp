@@ -19,13 +19,8 @@ namespace {
 
 std::string g_DataFolder;
 std::string g_CacheFolder;
-// The hidden blank page whose web process the next page takes over (PrewarmEngine,
-// PrewarmNextPage), and the time-out that ends one nobody took.
+// The hidden blank page whose web process the first page takes over (PrewarmEngine).
 WebKitWebView* g_WarmView = nullptr;
-guint g_WarmLapse = 0;
-// Long enough for a click after the pointer came onto a link; an idle web process is not kept
-// longer for a tab that may never open.
-constexpr guint kWarmLapseMs = 20000;
 
 void ReleaseWarmView(GtkWidget* page, gpointer warm) {
   g_signal_handlers_disconnect_by_data(page, warm);
@@ -48,15 +43,6 @@ void StartWarmView() {
                                             "settings", detail::SharedSettings(), nullptr));
   g_object_ref_sink(g_WarmView);
   webkit_web_view_load_uri(g_WarmView, "about:blank");
-}
-
-gboolean OnWarmLapsed(gpointer) {
-  g_WarmLapse = 0;
-  if (WebKitWebView* warm = std::exchange(g_WarmView, nullptr)) {
-    gtk_widget_destroy(GTK_WIDGET(warm));
-    g_object_unref(warm);
-  }
-  return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -105,18 +91,11 @@ WebKitWebView* NewPageView() {
   // A related view shares its web process (and so its context); the engine keeps a process
   // that has shown only a blank page for the first real navigation.
   WebKitWebView* warm = std::exchange(g_WarmView, nullptr);
-  if (g_WarmLapse) g_source_remove(std::exchange(g_WarmLapse, 0u));
   WebKitWebView* page = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", warm, "settings", SharedSettings(), nullptr));
   g_signal_connect(page, "load-changed", G_CALLBACK(OnFirstPageLoadChanged), warm);
   g_signal_connect(page, "destroy", G_CALLBACK(OnFirstPageDestroyed), warm);
   return page;
-}
-
-void PrewarmNextPage() {
-  if (g_WarmView || !ToolkitReady()) return;
-  StartWarmView();
-  g_WarmLapse = g_timeout_add(kWarmLapseMs, OnWarmLapsed, nullptr);
 }
 
 WebKitWebContext* SharedWebContext() {

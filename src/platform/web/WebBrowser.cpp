@@ -341,11 +341,7 @@ gboolean TWebBrowser::TImpl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision
 void TWebBrowser::TImpl::OnMouseTargetChanged(WebKitWebView*, WebKitHitTestResult* hit, guint,
                                               TImpl* self) {
   std::string text;
-  if (webkit_hit_test_result_context_is_link(hit)) {
-    text = Str(webkit_hit_test_result_get_link_uri(hit));
-    // Its tab, should it open one, need not wait for a web process to start.
-    detail::PrewarmNextPage();
-  }
+  if (webkit_hit_test_result_context_is_link(hit)) text = Str(webkit_hit_test_result_get_link_uri(hit));
   if (text == self->statusText) return;
   self->statusText = text;
   if (self->owner.OnStatusTextChanged) self->owner.OnStatusTextChanged(text);

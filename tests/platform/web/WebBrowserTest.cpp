@@ -611,38 +611,6 @@ TEST_F(WebBrowserTest, StatusTextFollowsTheLinkUnderThePointer) {
   EXPECT_EQ(rec.statusTexts.back(), "");
 }
 
-TEST_F(WebBrowserTest, APointerOnALinkReadiesAWebProcessForTheNextPageWhichKeepsItToItself) {
-  Load("/title.html");
-  WaitForLayout();
-  const std::set<int> before = WebProcesses();
-  ASSERT_FALSE(before.empty());
-  std::string link = Script("(() => { const r = document.links[0].getBoundingClientRect();"
-                            " return (r.left + 5) + ',' + (r.top + r.height / 2); })()");
-  double x = std::stod(link.substr(0, link.find(','))), y = std::stod(link.substr(link.find(',') + 1));
-  SendMotion(View(), x, y);
-  const std::set<int> warm = OneMoreWebProcess(before);
-  ASSERT_FALSE(warm.empty()) << "no web process started for a tab the link may open";
-  EXPECT_EQ(warm.size(), before.size() + 1);
-  // Off the link and back: one is ready, none more starts.
-  ASSERT_TRUE(WaitUntil([&] { return rec.statusTexts.size() == 1; }));
-  SendMotion(View(), 300, 250);
-  ASSERT_TRUE(WaitUntil([&] { return rec.statusTexts.size() == 2; }));
-  SendMotion(View(), x, y);
-  ASSERT_TRUE(WaitUntil([&] { return rec.statusTexts.size() == 3; }));
-  EXPECT_EQ(WebProcesses(), warm);
-
-  // The next page loads in it and starts none of its own...
-  TShownPage next;
-  next.browser.Navigate(server.URL("/title.html"));
-  ASSERT_TRUE(WaitUntil([&] { return next.rec.finished > 0 && next.rec.title == "Fixture Title"; }));
-  EXPECT_EQ(WebProcesses(), warm);
-  EXPECT_FALSE(next.browser.CanGoBack());
-  // ...and shares none with the first: the first page's process dying leaves it working.
-  for (int pid : before) ::kill(pid, SIGKILL);
-  ASSERT_TRUE(WaitUntil([&] { return rec.terminated; }));
-  EXPECT_EQ(RunScriptAndWait(next.browser, "document.title"), "Fixture Title");
-}
-
 TEST_F(WebBrowserTest, ClicksReachTheOwnerAndThePage) {
   server.Add("/click.html",
              "<html><body style='margin:0;height:100%'><script>document.title='';"
