@@ -423,7 +423,7 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   void addfavoritesbutClick();
   void delfavoritesbutClick();
   void favoriteviewDblClick();
-  void favoriteviewDragOver(int X, int Y, bool& Accept) { Accept = true; }
+  void favoriteviewDragOver(int /*X*/, int /*Y*/, bool& Accept) { Accept = true; }
   void favoriteviewDragDrop(int X, int Y);
   void OnClickFavoritesItem(vcl::TObject* Sender);
   std::string FavoritesPath() const;
