@@ -4,8 +4,12 @@
 // on show; and the address bar's icon and the back button follow the tab clicked.
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
+#include <utility>
 
 #include "shell/e2e/ProgramsTest.h"
 #include "support/TestPng.h"
@@ -185,7 +189,18 @@ TEST_F(TabsEndToEnd, TheAddressIconAndBackButtonFollowTheTabClicked) {
   window = FindWindow(std::string("起始页") + kCaption, 30000);
   ASSERT_FALSE(window.empty());
   geometry = WindowGeometry(window);
-  const std::string noBack = backButton();
+  // A look once it has settled (two readings a while apart agree); empty if it never does.
+  auto settled = [&] {
+    std::string last = backButton();
+    const bool ok = PollUntil([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      const std::string now = backButton();
+      return std::exchange(last, now) == now;
+    }, 5000);
+    return ok ? last : std::string();
+  };
+  const std::string noBack = settled();
+  ASSERT_FALSE(noBack.empty()) << "the disabled back button never settled";
   auto typeAddress = [&](const std::string& url) {
     ClickAt(300, 84);
     Shell("xdotool key ctrl+a");
@@ -200,7 +215,8 @@ TEST_F(TabsEndToEnd, TheAddressIconAndBackButtonFollowTheTabClicked) {
   ASSERT_TRUE(PageOnShow(3));
   EXPECT_TRUE(PollUntil(iconRed, 5000)) << "the typed address's favicon";
   ASSERT_TRUE(PollUntil([&] { return backButton() != noBack; }, 5000)) << "back never enabled";
-  const std::string back = backButton();
+  const std::string back = settled();
+  ASSERT_FALSE(back.empty()) << "the enabled back button never settled";
   // Tab 2, opened by the page: neither.
   bool opened = false;
   for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
@@ -212,7 +228,7 @@ TEST_F(TabsEndToEnd, TheAddressIconAndBackButtonFollowTheTabClicked) {
   ASSERT_TRUE(PageOnShow(4));
   Shell("import -window root /tmp/tabs-icon-new.png 2>/dev/null");
   EXPECT_FALSE(iconRed()) << "the first tab's icon stayed";
-  EXPECT_EQ(backButton(), noBack) << "the first tab's back button stayed";
+  EXPECT_TRUE(PollUntil([&] { return backButton() == noBack; }, 3000)) << "the first tab's back button stayed";
   for (int round = 0; round < 2; ++round) {
     ASSERT_TRUE(ShowTab(TabX(0, 0, 2), 3));
     EXPECT_TRUE(PollUntil(iconRed, 3000)) << "round " << round;
