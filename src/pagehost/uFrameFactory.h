@@ -12,10 +12,9 @@
 
 #include "platform/web/WebBrowser.h"
 
-// The events of a page control, as the frame wires them (see web::TWebBrowser for each).
-
 namespace pagehost {
 
+// The events of a page control, as the frame wires them (see web::TWebBrowser for each).
 struct TPageEvents {
   std::function<void(const std::string& title)> OnTitleChanged;
   std::function<void(const std::string& url)> OnAddressChanged;
@@ -92,6 +91,7 @@ struct TFrameMenuSkin {
   std::string FontName = "微软雅黑";
   int FontSize = 9;         // points, as User.ini [FONT] SIZE
   std::string SelectedPic;  // the selection picture's file; empty keeps the one loaded
+  bool operator==(const TFrameMenuSkin&) const = default;
 };
 
 // What the frames' menu commands need of the desktop.

@@ -44,6 +44,8 @@ void TFrameMenu::Popup(const std::vector<TMenuItem>& items, int rootX, int rootY
 }
 
 void TFrameMenuHolder::SetSkin(const TFrameMenuSkin& skin) {
+  // Every new frame gives the settings again: only a change re-reads the skin's files.
+  if (m_HaveSkin && skin == m_Skin) return;
   m_Skin = skin;
   m_HaveSkin = true;
   if (m_Menu && m_Menu->HostAlive()) m_Menu->ApplySkin(skin);

@@ -9,11 +9,10 @@
 
 #include "pagehost/uMainFrm.h"
 
-// The link thread behind the frames' senders: created and started (connect, log in) at once;
-// g_MainThread names it while it lives.
-
 namespace pagehost {
 
+// The link thread behind the frames' senders: created and started (connect, log in) at once;
+// g_MainThread names it while it lives.
 std::unique_ptr<IPageHostLink> StartMainThreadLink(TMainFrm& form, const std::string& session, int32_t port);
 
 // The whole program: 0 after a normal end, 1 when it could not start.

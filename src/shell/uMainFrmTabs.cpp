@@ -422,7 +422,8 @@ void TMainFrm::MsgHostLost(vcl::TMessage& Msg) {
     // close asked for, or the one whose loss started this one.
     return;
   }
-  rtl::Trace("page-host-lost", 0, beforeLogin ? "before-login" : Msg.WParam ? "process" : "link");
+  rtl::Trace("page-host-lost", 0,
+             beforeLogin ? "before-login" : Msg.WParam == HOSTLOST_PROCESS ? "process" : "link");
   const uint64_t now = vcl::Application ? vcl::Application->Now() : 0;
   std::erase_if(m_HostLosses, [now](uint64_t t) { return now - t >= kHostLossWindowMs; });
   m_HostLosses.push_back(now);

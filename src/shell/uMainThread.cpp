@@ -368,7 +368,7 @@ void TMainThread::LinkClosed(int32_t iSocketHandle) {
   if (iSocketHandle == 0 || m_BrHandle != iSocketHandle) return;
   m_BrHandle = 0;
   // The window tells a deliberate end (its last tab closed) from a loss.
-  m_Window.PostMessage(WM_IPC_HOSTLOST, 0, 0);
+  m_Window.PostMessage(WM_IPC_HOSTLOST, HOSTLOST_LINK, 0);
 }
 
 void TMainThread::WatchPageHost() {

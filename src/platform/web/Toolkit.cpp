@@ -37,14 +37,6 @@ void OnFirstPageLoadChanged(WebKitWebView* page, WebKitLoadEvent event, gpointer
 // A first page closed before it committed takes the blank page with it.
 void OnFirstPageDestroyed(GtkWidget* page, gpointer warm) { ReleaseWarmView(page, warm); }
 
-// Creating a view starts the network process; a load, even of a blank page, a web process.
-void StartWarmView() {
-  g_WarmView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", detail::SharedWebContext(),
-                                            "settings", detail::SharedSettings(), nullptr));
-  g_object_ref_sink(g_WarmView);
-  webkit_web_view_load_uri(g_WarmView, "about:blank");
-}
-
 }  // namespace
 
 bool InitToolkit(int& argc, char**& argv) {
@@ -79,7 +71,11 @@ void PrewarmEngine() {
   static bool done = false;
   if (done || !ToolkitReady()) return;
   done = true;
-  StartWarmView();
+  // Creating a view starts the network process; a load, even of a blank page, a web process.
+  g_WarmView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", detail::SharedWebContext(),
+                                            "settings", detail::SharedSettings(), nullptr));
+  g_object_ref_sink(g_WarmView);
+  webkit_web_view_load_uri(g_WarmView, "about:blank");
 }
 
 namespace detail {
