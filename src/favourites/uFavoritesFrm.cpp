@@ -1,7 +1,9 @@
 #include "favourites/uFavoritesFrm.h"
 
+#include "dialogs/uUserFont.h"
 #include "platform/rtl/Strings.h"
 #include "platform/vcl/Messages.h"
+#include "skin/uSkinControl.h"
 
 using favourites::PMemuNodeInfo;
 using favourites::TMemuNodeInfo;
@@ -83,6 +85,12 @@ TFavoritesFrm::TFavoritesFrm(IFavoritesHost& host)
   ReNameMemu.Items().Add("重命名", [this](vcl::TObject*) { N2Click(); });
   ReNameMemu.Items().Add("删除", [this](vcl::TObject*) { N4Click(); });
   ReNameMemu.AutoHotkeys = false;
+  XPMenu.LoadStored(12972539, 24);
+  XPMenu.Font().SetName(g_FontName);
+  XPMenu.Font().SetSize(g_FontSize);
+  if (g_SkinControl)
+    if (const std::string pic = DialogPicture(g_SkinControl->m_Normal.menuitemImage); !pic.empty())
+      XPMenu.SetSelectedPic(pic);
 
   OKBut.OnClick = [this](vcl::TObject*) { OKButClick(); };
   CancelBut.OnClick = [this](vcl::TObject*) { CancelButClick(); };

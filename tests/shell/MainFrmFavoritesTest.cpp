@@ -198,6 +198,28 @@ TEST_F(MainFrmFavoritesTest, PanelShowsFoldersFirstAtTheTopAndMovesThePageArea) 
   EXPECT_EQ(f.ComputeBrPostion().W, hidden.W);
 }
 
+// What the pointer resting on each favourites button shows, as the user sees it.
+TEST_F(MainFrmFavoritesTest, TheFavouritesButtonsShowTheirHintsUnderThePointer) {
+  WriteFavorites(kFavorites);
+  TMainFrm& f = Start();
+  f.Show();
+  hl::ProcessMessages();
+  auto hintOver = [&](vcl::TControl* c) {
+    hl::MouseMove(f, 1, f.ClientHeight() - 1);  // away first: a hint shows once per visit
+    hl::AdvanceTime(3000);
+    const vcl::TPoint o = c->OriginIn(&f);
+    hl::MouseMove(f, o.X + c->Width() / 2, o.Y + c->Height() / 2);
+    hl::AdvanceTime(vcl::Application->HintPause);
+    return hl::HintShown();
+  };
+  ASSERT_TRUE(f.FavoritesShowBut->Visible());
+  EXPECT_EQ(hintOver(f.FavoritesShowBut), "整理收藏夹");
+  f.FavoritesShowButClick();
+  ASSERT_TRUE(f.FavoritesFinishingPanel->Visible());
+  EXPECT_EQ(hintOver(f.side_favorite_But), "整理收藏夹");
+  EXPECT_EQ(hintOver(f.HideSideBut), "隐藏侧边栏");
+}
+
 TEST_F(MainFrmFavoritesTest, DeleteTakesAFoldersSubtreeAndKeepsTheRestInOrder) {
   WriteFavorites(kFavorites);
   TMainFrm& f = Start();
