@@ -385,6 +385,28 @@ TEST_F(MainFrmFavoritesTest, TheDialogIsAboveTheMainWindowSkinnedFromNormalAndDr
 // Each push button's caption lies inside the button (its ink found as what the caption adds
 // to the button's picture), with a margin, at the fonts 9 and 12;
 // the folder tree writes in the dialog's font.
+// Each label's caption in its own width, left of the edit or tree it names.
+TEST_F(MainFrmFavoritesTest, LabelsHoldTheirCaptionsAtEveryFontSize) {
+  for (int size : {9, 12}) {
+    testsupport::WriteTextFile(rtl::PathJoin(folder.Path(), "User.ini"), "[FONT]\nSIZE=" + std::to_string(size) + "\n");
+    frm.reset();
+    Start();
+    TFavoritesFrm& d = OpenAddDialog();
+    const std::pair<TShellLabel*, vcl::TControl*> rows[] = {
+        {&d.NameLabel, &d.NameEdt}, {&d.AddressLabel, &d.AddressEdt}, {&d.DirLabel, &d.DirTreeView},
+        {&d.HintLabel, nullptr}, {&d.CaptionLabel, nullptr}};
+    for (auto [label, named] : rows) {
+      vcl::TBitmap probe;
+      probe.SetSize(10, 10);
+      probe.Canvas().Font().Assign(label->Font());
+      EXPECT_EQ(label->Font().Size(), size) << label->Caption();
+      EXPECT_LE(probe.Canvas().TextWidth(label->Caption()), label->Width()) << label->Caption() << " at " << size;
+      if (named) EXPECT_LE(label->Left() + label->Width(), named->Left()) << label->Caption();
+    }
+    d.CancelButClick();
+  }
+}
+
 TEST_F(MainFrmFavoritesTest, PushButtonCaptionsLieInsideTheirButtonsAtEveryFontSize) {
   for (int size : {9, 12}) {
     testsupport::WriteTextFile(rtl::PathJoin(folder.Path(), "User.ini"), "[FONT]\nSIZE=" + std::to_string(size) + "\n");
