@@ -112,6 +112,13 @@ class MainFrmFavoritesTest : public ::testing::Test {
     EXPECT_NE(frm->FavoritesFrm(), nullptr);
     return *frm->FavoritesFrm();
   }
+  // A fresh start with User.ini [FONT] SIZE, then the add dialog.
+  TFavoritesFrm& OpenAddDialogAtFontSize(int size) {
+    testsupport::WriteTextFile(rtl::PathJoin(folder.Path(), "User.ini"), "[FONT]\nSIZE=" + std::to_string(size) + "\n");
+    frm.reset();
+    Start();
+    return OpenAddDialog();
+  }
 
   vcl::TApplication app{vcl::TBackendKind::Headless};
   testsupport::TTempProgramFolder folder;
@@ -382,16 +389,10 @@ TEST_F(MainFrmFavoritesTest, TheDialogIsAboveTheMainWindowSkinnedFromNormalAndDr
   EXPECT_FALSE(d.Visible());
 }
 
-// Each push button's caption lies inside the button (its ink found as what the caption adds
-// to the button's picture), with a margin, at the fonts 9 and 12;
-// the folder tree writes in the dialog's font.
 // Each label's caption in its own width, left of the edit or tree it names.
 TEST_F(MainFrmFavoritesTest, LabelsHoldTheirCaptionsAtEveryFontSize) {
   for (int size : {9, 12}) {
-    testsupport::WriteTextFile(rtl::PathJoin(folder.Path(), "User.ini"), "[FONT]\nSIZE=" + std::to_string(size) + "\n");
-    frm.reset();
-    Start();
-    TFavoritesFrm& d = OpenAddDialog();
+    TFavoritesFrm& d = OpenAddDialogAtFontSize(size);
     const std::pair<TShellLabel*, vcl::TControl*> rows[] = {
         {&d.NameLabel, &d.NameEdt}, {&d.AddressLabel, &d.AddressEdt}, {&d.DirLabel, &d.DirTreeView},
         {&d.HintLabel, nullptr}, {&d.CaptionLabel, nullptr}};
@@ -407,12 +408,12 @@ TEST_F(MainFrmFavoritesTest, LabelsHoldTheirCaptionsAtEveryFontSize) {
   }
 }
 
+// Each push button's caption lies inside the button (its ink found as what the caption adds
+// to the button's picture), with a margin, at the fonts 9 and 12;
+// the folder tree writes in the dialog's font.
 TEST_F(MainFrmFavoritesTest, PushButtonCaptionsLieInsideTheirButtonsAtEveryFontSize) {
   for (int size : {9, 12}) {
-    testsupport::WriteTextFile(rtl::PathJoin(folder.Path(), "User.ini"), "[FONT]\nSIZE=" + std::to_string(size) + "\n");
-    frm.reset();
-    Start();
-    TFavoritesFrm& d = OpenAddDialog();
+    TFavoritesFrm& d = OpenAddDialogAtFontSize(size);
     hl::ProcessMessages();
     EXPECT_EQ(d.DirTreeView.Font().Name(), d.Font().Name());
     EXPECT_EQ(d.DirTreeView.Font().PixelSize(), d.Font().PixelSize());
