@@ -176,6 +176,26 @@ void TLumoXPMenu::Loaded() {
   }
 }
 
+void TLumoXPMenu::LoadStored(TColor color, int iconWidth) {
+  DimLevel = 30;
+  GrayLevel = 10;
+  TFont font;
+  font.SetName("微软雅黑");
+  font.SetHeight(-12);
+  font.SetColor(clMenuText);
+  SetFont(font);
+  FSelectFontColor = font.Color();
+  Color = color;
+  DisabledColor = clInactiveCaption;
+  SeparatorColor = 22956;
+  IconWidth = iconWidth;
+  AutoDetect = false;
+  EdgeColor = clBlack;
+  PopupMenuTag = 1;
+  SetActive(true);  // stored values first, then the registration, as a form loads them
+  Loaded();
+}
+
 void TLumoXPMenu::SetActive(bool Value) {
   FActive = Value;
   if (Value) {

@@ -55,6 +55,10 @@ class TLumoXPMenu : public vcl::TObject {
   ~TLumoXPMenu() override;
   // The form calls it after setting the stored values: registers with the manager.
   void Loaded();
+  // What our forms store for their component (the menu colour and the icon column differ, the
+  // rest is alike: 12-pixel 微软雅黑 until the form gives the user's font), then activation and
+  // Loaded, in the order a form loads them.
+  void LoadStored(vcl::TColor color, int iconWidth);
 
   bool Active() const { return FActive; }
   void SetActive(bool Value);

@@ -1,7 +1,9 @@
 #include "favourites/uFavoritesFrm.h"
 
+#include "dialogs/uUserFont.h"
 #include "platform/rtl/Strings.h"
 #include "platform/vcl/Messages.h"
+#include "skin/uSkinControl.h"
 
 using favourites::PMemuNodeInfo;
 using favourites::TMemuNodeInfo;
@@ -66,13 +68,14 @@ TFavoritesFrm::TFavoritesFrm(IFavoritesHost& host)
   SetName("FavoritesFrm");
   Place(CaptionLabel, this, 12, 9, 200, 17, kAddToFavoritesTitle);
   Place(HintLabel, this, 20, 42, 300, 17, "将页面添加到收藏夹中");
-  Place(NameLabel, this, 20, 78, 50, 17, "名称：");
-  Place(NameEdt, this, 75, 74, 340, 21);
-  Place(AddressLabel, this, 20, 108, 50, 17, "地址：");
-  Place(AddressEdt, this, 75, 104, 340, 21);
-  Place(DirLabel, this, 20, 138, 55, 17, "创建到：");
-  Place(DirTreeView, this, 75, 138, 340, 200);
-  Place(CreateBut, this, 75, 352, 90, 22, "新建文件夹");
+  // The labels' column holds "创建到：" also in a 12-point font.
+  Place(NameLabel, this, 16, 78, 66, 17, "名称：");
+  Place(NameEdt, this, 85, 74, 330, 21);
+  Place(AddressLabel, this, 16, 108, 66, 17, "地址：");
+  Place(AddressEdt, this, 85, 104, 330, 21);
+  Place(DirLabel, this, 16, 138, 66, 17, "创建到：");
+  Place(DirTreeView, this, 85, 138, 330, 200);
+  Place(CreateBut, this, 85, 352, 90, 22, "新建文件夹");
   Place(OKBut, this, 253, 352, 76, 22, kConfirm);
   Place(CancelBut, this, 339, 352, 76, 22, kCancel);
   DirTreeView.SetIndent(19);
@@ -83,6 +86,12 @@ TFavoritesFrm::TFavoritesFrm(IFavoritesHost& host)
   ReNameMemu.Items().Add("重命名", [this](vcl::TObject*) { N2Click(); });
   ReNameMemu.Items().Add("删除", [this](vcl::TObject*) { N4Click(); });
   ReNameMemu.AutoHotkeys = false;
+  XPMenu.LoadStored(12972539, 24);
+  XPMenu.Font().SetName(g_FontName);
+  XPMenu.Font().SetSize(g_FontSize);
+  if (g_SkinControl)
+    if (const std::string pic = DialogPicture(g_SkinControl->m_Normal.menuitemImage); !pic.empty())
+      XPMenu.SetSelectedPic(pic);
 
   OKBut.OnClick = [this](vcl::TObject*) { OKButClick(); };
   CancelBut.OnClick = [this](vcl::TObject*) { CancelButClick(); };

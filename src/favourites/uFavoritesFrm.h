@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "controls/LumoXPMenu.h"
 #include "favourites/uFavoritesTree.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Menus.h"
@@ -80,6 +81,8 @@ class TFavoritesFrm : public TFavoritesDialog {
   vcl::TTreeView DirTreeView;
   TLumoIcoButton OKBut, CancelBut, CreateBut;
   vcl::TPopupMenu ReNameMemu{this};
+  // Draws ReNameMemu as every menu of the shell is drawn, in the user's font.
+  TLumoXPMenu XPMenu{*this};
 
  private:
   static uint64_t KeyOf(const vcl::TTreeNode* node) { return reinterpret_cast<uintptr_t>(node->Data); }

@@ -3,23 +3,7 @@
 namespace pagehost {
 
 TFrameMenu::TFrameMenu(vcl::TForm& host) : m_Host(host.LifeToken()), m_Menu(&host), m_XPMenu(host) {
-  m_XPMenu.DimLevel = 30;
-  m_XPMenu.GrayLevel = 10;
-  vcl::TFont font;
-  font.SetName("微软雅黑");
-  font.SetHeight(-12);
-  font.SetColor(vcl::clMenuText);
-  m_XPMenu.SetFont(font);
-  m_XPMenu.FSelectFontColor = font.Color();
-  m_XPMenu.Color = 16772826;
-  m_XPMenu.DisabledColor = vcl::clInactiveCaption;
-  m_XPMenu.SeparatorColor = 22956;
-  m_XPMenu.IconWidth = 8;
-  m_XPMenu.AutoDetect = false;
-  m_XPMenu.EdgeColor = vcl::clBlack;
-  m_XPMenu.PopupMenuTag = 1;
-  m_XPMenu.SetActive(true);
-  m_XPMenu.Loaded();
+  m_XPMenu.LoadStored(16772826, 8);
 }
 
 void TFrameMenu::ApplySkin(const TFrameMenuSkin& skin) {

@@ -223,23 +223,7 @@ void TMainFrm::ActivateSkinnedMenus() {
   // The stored settings of the window's skinned-menu component, then its activation.
   if (!LumoXPMenuActive) {
     auto xp = std::make_unique<TLumoXPMenu>(*this);
-    xp->DimLevel = 30;
-    xp->GrayLevel = 10;
-    vcl::TFont font;
-    font.SetName("微软雅黑");
-    font.SetHeight(-12);
-    font.SetColor(vcl::clMenuText);
-    xp->SetFont(font);
-    xp->FSelectFontColor = font.Color();
-    xp->Color = 12972539;
-    xp->DisabledColor = vcl::clInactiveCaption;
-    xp->SeparatorColor = 22956;
-    xp->IconWidth = 24;
-    xp->AutoDetect = false;
-    xp->EdgeColor = vcl::clBlack;
-    xp->PopupMenuTag = 1;
-    xp->SetActive(true);  // stored values first, then the registration, as a form loads them
-    xp->Loaded();
+    xp->LoadStored(12972539, 24);
     LumoXPMenuActive = std::move(xp);
     // The skin pass ran before the component existed: give it the skin's font, picture and colour.
     InitMemuPic();

@@ -77,6 +77,7 @@ void TMainFrm::BindFavoritesHandlers() {
   HideSideBut->SetShowHint(true);
   HideSideBut->OnClick = [this](vcl::TObject*) { HideSideButClick(); };
   FavoritesShowBut->SetHint(kOrganizeFavoritesCaption);
+  FavoritesShowBut->SetShowHint(true);
   FavoritesShowBut->OnClick = [this](vcl::TObject*) { FavoritesShowButClick(); };
   addfavoritesbut->OnClick = [this](vcl::TObject*) { addfavoritesbutClick(); };
   delfavoritesbut->OnClick = [this](vcl::TObject*) { delfavoritesbutClick(); };

@@ -9,6 +9,7 @@
 #include "platform/rtl/System.h"
 #include "platform/rtl/TextFields.h"
 #include "platform/rtl/Trace.h"
+#include "platform/rtl/WebAddress.h"
 #include "shell/uMainFrm.h"
 #include "skin/uSkinControl.h"
 
@@ -594,9 +595,11 @@ std::string TMainFrm::SaveURLIco(int iTabID, const std::string& sURL) {
   if (path.empty()) return {};
   if (rtl::FileExists(path)) return path;
   // Only a web address with a host goes to the service: about:, file: and javascript: names
-  // must not leave the machine.
-  if (!os::IsWebURL(url)) return {};
-  const std::string host = FaviconAddressHost(url);
+  // must not leave the machine. A typed address without a scheme is the web address the page
+  // host loads for it.
+  const std::string address = rtl::NormalizeAddress(url);
+  if (!os::IsWebURL(address)) return {};
+  const std::string host = FaviconAddressHost(address);
   if (host.empty()) return {};
   // Queued on every lookup that finds no file, also while one for the host is pending.
   DownloadIco(iTabID, m_FaviconService + "/s2/favicons?domain=" + PercentEncodeUtf8(host), path);

@@ -95,11 +95,8 @@ TAboutFrm::TAboutFrm(const std::string& currVer)
   RzLabel2.SetBounds(101, 76, 260, 17);
   RzLabel2.SetCaption("kvt3391工作室");
   AddDragControl(CaptionLabel);
+  AddLabel(RzLabel1);
+  AddLabel(RzLabel2);
   InitDialog();
-  // The about box's labels keep their own font.
-  for (TShellLabel* l : {&CaptionLabel, &RzLabel1, &RzLabel2}) {
-    l->Font().SetName("宋体");
-    l->Font().SetHeight(-12);
-  }
   RzLabel1.SetCaption(VersionLine(m_CurrVer));
 }

@@ -20,10 +20,10 @@ std::string g_HistoryFile = kDefaultHistoryFile;
 bool g_FavoritesOption = false;
 std::string g_CollectionURL = kDefaultCollectionURL;
 std::string g_HomeURL = kDefaultHomeURL;
-std::string g_FeedbackURL = kDefaultFeedbackURL;
+std::string g_FeedbackURL = std::string(EndpointDefault(TEndpoint::Config)) + kFeedbackPath;
 std::string g_WeiboURL = kDefaultWeiboURL;
 std::string g_LastVer = kDefaultLastVer;
-std::string g_DownloadURL = kDefaultDownloadURL;
+std::string g_DownloadURL = std::string(EndpointDefault(TEndpoint::Config)) + kInstallerPath;
 std::string g_DownloadSHA256;
 std::string g_ConfigServer(EndpointDefault(TEndpoint::Config));
 std::string g_StartURL;
@@ -55,7 +55,7 @@ void LoadConfig(std::string_view folder) {
     rtl::TIniFile ini(rtl::PathJoin(dir, "Config.ini"));
     g_CollectionURL = ini.ReadString("URL", "COLLECTION", kDefaultCollectionURL);
     g_HomeURL = ini.ReadString("URL", "HOME", kDefaultHomeURL);
-    g_FeedbackURL = ini.ReadString("URL", "FEEBACK", kDefaultFeedbackURL);
+    g_FeedbackURL = ini.ReadString("URL", "FEEBACK", DefaultFeedbackURL());
     g_WeiboURL = ini.ReadString("URL", "WEIBO", kDefaultWeiboURL);
   }
   TConfigVer ver = ReadConfigVer(dir);
@@ -65,12 +65,14 @@ void LoadConfig(std::string_view folder) {
 }
 
 std::string ConfigDocumentURL() { return g_ConfigServer + kConfigDocumentPath; }
+std::string DefaultFeedbackURL() { return g_ConfigServer + kFeedbackPath; }
+std::string DefaultDownloadURL() { return g_ConfigServer + kInstallerPath; }
 
 TConfigVer ReadConfigVer(std::string_view folder) {
   rtl::TIniFile ini(rtl::PathJoin(folder, "Config.ini"));
   TConfigVer v;
   v.LastVer = ini.ReadString("VER", "LastVer", kDefaultLastVer);
-  v.DownloadURL = ini.ReadString("VER", "DownloadURL", kDefaultDownloadURL);
+  v.DownloadURL = ini.ReadString("VER", "DownloadURL", DefaultDownloadURL());
   v.SHA256 = ini.ReadString("VER", "SHA256", "");
   return v;
 }

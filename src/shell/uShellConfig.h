@@ -46,10 +46,14 @@ inline constexpr char kDefaultIcoCacheDir[] = "IcoCache";
 inline constexpr char kDefaultHistoryFile[] = "Recent.ini";
 inline constexpr char kDefaultCollectionURL[] = "http://www.vantri.example/collection/Collection.xml";
 inline constexpr char kDefaultHomeURL[] = "http://www.vantri.example/";
-inline constexpr char kDefaultFeedbackURL[] = "http://bbs.vantri.example/feedback";
 inline constexpr char kDefaultWeiboURL[] = "http://weibo.vantri.example/";
 inline constexpr char kDefaultLastVer[] = "1.0.0.0";
-inline constexpr char kDefaultDownloadURL[] = "http://www.vantri.example/download/VantriSetup.exe";
+// The feedback page and the installer lie on the maker's site, the server of the configuration
+// document (g_ConfigServer): without Config.ini their addresses are that site and these paths.
+inline constexpr char kFeedbackPath[] = "/bbs/forum-41-1.html";
+inline constexpr char kInstallerPath[] = "/download/Vantri浏览器.exe";
+std::string DefaultFeedbackURL();
+std::string DefaultDownloadURL();
 
 // Where the configuration document lies on g_ConfigServer.
 inline constexpr char kConfigDocumentPath[] = "/download/normal/config/Config.xml";
@@ -57,11 +61,11 @@ inline constexpr char kConfigDocumentPath[] = "/download/normal/config/Config.xm
 std::string ConfigDocumentURL();
 
 // Config.ini's [VER] section as the file in folder holds it now; a missing file or key gives the
-// default. The version and the installer's address and hash are always taken together, so the
+// default (the installer's on the g_ConfigServer read last). The version and the installer's address and hash are always taken together, so the
 // hash belongs to the installer the address names.
 struct TConfigVer {
   std::string LastVer = kDefaultLastVer;
-  std::string DownloadURL = kDefaultDownloadURL;
+  std::string DownloadURL;
   std::string SHA256;
 };
 TConfigVer ReadConfigVer(std::string_view folder);

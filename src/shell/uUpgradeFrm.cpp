@@ -2,6 +2,7 @@
 
 #include "platform/os/Spawn.h"
 #include "platform/rtl/Sha256.h"
+#include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
 #include "platform/rtl/Trace.h"
 #include "shell/uMainFrm.h"
@@ -28,6 +29,9 @@ TUpgradeFrm::TUpgradeFrm(TMainFrm& main)
   RzLabel2.SetParent(this);
   RzLabel2.SetBounds(88, 84, 280, 17);
   RzLabel2.SetCaption(kLastVerLabel);
+  ReasonLabel.SetParent(this);
+  ReasonLabel.SetBounds(88, 110, 280, 17);
+  ReasonLabel.Hide();
   OKBut.SetParent(this);
   OKBut.SetBounds(196, 140, 80, 26);
   OKBut.SetCaption("升级");
@@ -45,6 +49,7 @@ TUpgradeFrm::TUpgradeFrm(TMainFrm& main)
   AddDragControl(RzLabel2);
   AddLabel(RzLabel1);
   AddLabel(RzLabel2);
+  AddLabel(ReasonLabel);
   AddPushButton(OKBut, true);
   AddPushButton(ExitBut, false);
   FormCreate();
@@ -62,19 +67,34 @@ void TUpgradeFrm::ShowVer() {
   g_DownloadSHA256 = std::move(ver.SHA256);
   RzLabel1.SetCaption(kCurrVerLabel + m_Main.m_CurrVer);
   RzLabel2.SetCaption(kLastVerLabel + g_LastVer);
+  OfferUpgrade();
+}
+
+std::string TUpgradeFrm::UpgradeBlocker() const {
+  // What the updater refuses: no installer address, or no hash to check the installer by.
+  if (rtl::Trim(g_DownloadURL).empty() || !rtl::IsSha256Hex(g_DownloadSHA256)) return kUpgradeIncompleteText;
+  const std::string program = rtl::FindFileIgnoringCase(m_Main.ProgramFolder(), kUpgradeProgram);
+  if (program.empty() || !rtl::FileExists(program)) return kUpgradeNoUpdaterText;
+  return {};
+}
+
+void TUpgradeFrm::OfferUpgrade() {
+  const std::string reason = UpgradeBlocker();
+  OKBut.SetEnabled(reason.empty());
+  ReasonLabel.SetCaption(reason);
+  ReasonLabel.SetVisible(!reason.empty());
+  if (!reason.empty()) rtl::Trace("upgrade-refused", 0, reason);
 }
 
 void TUpgradeFrm::OKButClick() {
-  // 1. Without the updater the dialog stays.
+  // 1.-2. Without the updater, the installer's address or its hash nothing starts: the dialog
+  // stays and says why (the files may have changed since it opened).
   const std::string& folder = m_Main.ProgramFolder();
-  const std::string program = rtl::FindFileIgnoringCase(folder, kUpgradeProgram);
-  if (program.empty() || !rtl::FileExists(program)) return;
-  // 2. The updater refuses an installer it cannot check; say so here rather than start it.
-  if (!rtl::IsSha256Hex(g_DownloadSHA256)) {
-    Hide();
-    m_Main.ShowPrompt(kUpgradeIncompleteText);
+  if (!UpgradeBlocker().empty()) {
+    OfferUpgrade();
     return;
   }
+  const std::string program = rtl::FindFileIgnoringCase(folder, kUpgradeProgram);
   // 3. argv, no shell: the address reaches the updater whole, blanks and all.
   const int32_t pid =
       os::Spawn(program, {program, g_DownloadURL, g_DownloadSHA256}, folder, {}, os::spDetached);

@@ -112,6 +112,13 @@ class MainFrmFavoritesTest : public ::testing::Test {
     EXPECT_NE(frm->FavoritesFrm(), nullptr);
     return *frm->FavoritesFrm();
   }
+  // A fresh start with User.ini [FONT] SIZE, then the add dialog.
+  TFavoritesFrm& OpenAddDialogAtFontSize(int size) {
+    testsupport::WriteTextFile(rtl::PathJoin(folder.Path(), "User.ini"), "[FONT]\nSIZE=" + std::to_string(size) + "\n");
+    frm.reset();
+    Start();
+    return OpenAddDialog();
+  }
 
   vcl::TApplication app{vcl::TBackendKind::Headless};
   testsupport::TTempProgramFolder folder;
@@ -196,6 +203,28 @@ TEST_F(MainFrmFavoritesTest, PanelShowsFoldersFirstAtTheTopAndMovesThePageArea) 
   EXPECT_FALSE(f.favoriteview->Visible());
   EXPECT_EQ(f.ComputeBrPostion().X, hidden.X);
   EXPECT_EQ(f.ComputeBrPostion().W, hidden.W);
+}
+
+// What the pointer resting on each favourites button shows, as the user sees it.
+TEST_F(MainFrmFavoritesTest, TheFavouritesButtonsShowTheirHintsUnderThePointer) {
+  WriteFavorites(kFavorites);
+  TMainFrm& f = Start();
+  f.Show();
+  hl::ProcessMessages();
+  auto hintOver = [&](vcl::TControl* c) {
+    hl::MouseMove(f, 1, f.ClientHeight() - 1);  // away first: a hint shows once per visit
+    hl::AdvanceTime(3000);
+    const vcl::TPoint o = c->OriginIn(&f);
+    hl::MouseMove(f, o.X + c->Width() / 2, o.Y + c->Height() / 2);
+    hl::AdvanceTime(vcl::Application->HintPause);
+    return hl::HintShown();
+  };
+  ASSERT_TRUE(f.FavoritesShowBut->Visible());
+  EXPECT_EQ(hintOver(f.FavoritesShowBut), "整理收藏夹");
+  f.FavoritesShowButClick();
+  ASSERT_TRUE(f.FavoritesFinishingPanel->Visible());
+  EXPECT_EQ(hintOver(f.side_favorite_But), "整理收藏夹");
+  EXPECT_EQ(hintOver(f.HideSideBut), "隐藏侧边栏");
 }
 
 TEST_F(MainFrmFavoritesTest, DeleteTakesAFoldersSubtreeAndKeepsTheRestInOrder) {
@@ -360,15 +389,31 @@ TEST_F(MainFrmFavoritesTest, TheDialogIsAboveTheMainWindowSkinnedFromNormalAndDr
   EXPECT_FALSE(d.Visible());
 }
 
+// Each label's caption in its own width, left of the edit or tree it names.
+TEST_F(MainFrmFavoritesTest, LabelsHoldTheirCaptionsAtEveryFontSize) {
+  for (int size : {9, 12}) {
+    TFavoritesFrm& d = OpenAddDialogAtFontSize(size);
+    const std::pair<TShellLabel*, vcl::TControl*> rows[] = {
+        {&d.NameLabel, &d.NameEdt}, {&d.AddressLabel, &d.AddressEdt}, {&d.DirLabel, &d.DirTreeView},
+        {&d.HintLabel, nullptr}, {&d.CaptionLabel, nullptr}};
+    for (auto [label, named] : rows) {
+      vcl::TBitmap probe;
+      probe.SetSize(10, 10);
+      probe.Canvas().Font().Assign(label->Font());
+      EXPECT_EQ(label->Font().Size(), size) << label->Caption();
+      EXPECT_LE(probe.Canvas().TextWidth(label->Caption()), label->Width()) << label->Caption() << " at " << size;
+      if (named) EXPECT_LE(label->Left() + label->Width(), named->Left()) << label->Caption();
+    }
+    d.CancelButClick();
+  }
+}
+
 // Each push button's caption lies inside the button (its ink found as what the caption adds
 // to the button's picture), with a margin, at the fonts 9 and 12;
 // the folder tree writes in the dialog's font.
 TEST_F(MainFrmFavoritesTest, PushButtonCaptionsLieInsideTheirButtonsAtEveryFontSize) {
   for (int size : {9, 12}) {
-    testsupport::WriteTextFile(rtl::PathJoin(folder.Path(), "User.ini"), "[FONT]\nSIZE=" + std::to_string(size) + "\n");
-    frm.reset();
-    Start();
-    TFavoritesFrm& d = OpenAddDialog();
+    TFavoritesFrm& d = OpenAddDialogAtFontSize(size);
     hl::ProcessMessages();
     EXPECT_EQ(d.DirTreeView.Font().Name(), d.Font().Name());
     EXPECT_EQ(d.DirTreeView.Font().PixelSize(), d.Font().PixelSize());

@@ -1,5 +1,6 @@
-// Every popup menu of the main window, in both shipped skins and at the smallest and largest
-// usual User.ini [FONT] sizes: each caption lies inside its level with the painter's margins.
+// Every popup menu of the main window and the add-to-favourites dialog's folder menu, in both
+// shipped skins and at the smallest and largest usual User.ini [FONT] sizes: each is drawn by
+// the skinned painter and each caption lies inside its level with the painter's margins.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -49,9 +50,10 @@ class ShellMenuFitTest : public ::testing::TestWithParam<TFitCase> {
     frm.reset();
     g_SkinControl.reset();
   }
-  TMainFrm& Start() {
+  TMainFrm& Start(std::vector<std::string> args = {}) {
     TMainFrmOptions o;
     o.ProgramFolder = folder.Path();
+    o.Args = std::move(args);
     o.FaviconService = "http://127.0.0.1:9";
     o.LinkFactory = [this](IShellWindow&) { return std::unique_ptr<ISkiffLink>(std::make_unique<TFakeSkiffLink>(log)); };
     o.OnFatal = [](const std::string&) {};
@@ -100,6 +102,49 @@ TEST_P(ShellMenuFitTest, EveryCaptionOfEveryMenuFitsItsLevel) {
       ++opened;
     }
   EXPECT_GE(opened, 2 * 8);
+}
+
+TEST_P(ShellMenuFitTest, TheAddDialogsFolderMenuIsSkinnedLikeTheWindowsMenusAndFits) {
+  TMainFrm& f = Start({"http://page.test/"});
+  vcl::PostMessage(f.Handle(), WM_IPC_LOGIN, 0, 0);  // the page host is there: the first tab opens
+  hl::ProcessMessages();
+  ASSERT_GE(f.m_HotTabPos, 0);
+  PTabRecord tab = f.TabAt(f.m_HotTabPos);
+  {
+    rtl::TLockGuard lock(f.TabListCS());
+    tab->TabText = "一个标题很长的网页";
+    tab->URL = "http://page.test/";
+  }
+  f.addfavoritesbutClick();
+  hl::ProcessMessages();
+  TFavoritesFrm* dlg = f.FavoritesFrm();
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_TRUE(dlg->Visible());
+  EXPECT_EQ(dlg->XPMenu.Font().Size(), std::get<1>(GetParam()));
+  EXPECT_EQ(dlg->XPMenu.Font().Name(), "宋体");
+  // A right click on the folder tree, as the user opens it.
+  const vcl::TPoint at = dlg->DirTreeView.OriginIn(dlg);
+  hl::Click(*dlg, at.X + 30, at.Y + 10, vcl::mbRight);
+  hl::ProcessMessages();
+  ASSERT_TRUE(dlg->ReNameMemu.IsOpen());
+  EXPECT_TRUE(dlg->ReNameMemu.OwnerDraw);
+  auto levels = vcl::detail::OpenMenuLevels();
+  ASSERT_EQ(levels.size(), 1u);
+  ASSERT_EQ(levels[0].Rows.size(), 3u);
+  for (std::string fault : testsupport::MenuFitFaults(dlg->XPMenu, "folder menu")) ADD_FAILURE() << fault;
+  // The flat menu colour of the skin behind every row, the colour of the window's menus.
+  const vcl::TColor menu = f.LumoXPMenuActive->FFColor;
+  const uint32_t want = 0xFF000000u | (uint32_t(vcl::GetRValue(menu)) << 16) | (uint32_t(vcl::GetGValue(menu)) << 8) |
+                        vcl::GetBValue(menu);
+  EXPECT_EQ(dlg->XPMenu.FFColor, menu);
+  vcl::TBitmap shot = hl::PaintWindow(*levels[0].Form);
+  for (size_t i = 0; i < levels[0].Rows.size(); ++i) {
+    if (int(i) == levels[0].Selected) continue;
+    const vcl::TRect r = levels[0].RowRects[i];
+    EXPECT_EQ(shot.PixelARGB(r.Right - 3, (r.Top + r.Bottom) / 2), want) << levels[0].Rows[i]->Caption;
+  }
+  dlg->ReNameMemu.CloseMenu();
+  hl::ProcessMessages();
 }
 
 INSTANTIATE_TEST_SUITE_P(SkinsAndFonts, ShellMenuFitTest,

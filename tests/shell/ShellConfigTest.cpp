@@ -19,9 +19,28 @@ TEST(ShellConfig, FirstStartWithoutFilesGivesTheDefaults) {
   EXPECT_FALSE(g_FavoritesOption);
   EXPECT_EQ(g_LastVer, "1.0.0.0");
   EXPECT_EQ(g_HomeURL, kDefaultHomeURL);
-  EXPECT_EQ(g_FeedbackURL, kDefaultFeedbackURL);
   EXPECT_EQ(g_CollectionURL, kDefaultCollectionURL);
-  EXPECT_EQ(g_DownloadURL, kDefaultDownloadURL);
+  // The feedback page and the installer: the fixed paths on the maker's site.
+  EXPECT_EQ(g_FeedbackURL, "https://www.vantri.example/bbs/forum-41-1.html");
+  EXPECT_EQ(g_DownloadURL, "https://www.vantri.example/download/Vantri浏览器.exe");
+  EXPECT_EQ(ReadConfigVer(folder.Path()).DownloadURL, g_DownloadURL);
+}
+
+// The maker's site is a setting: the paths stay, only scheme and host follow it.
+TEST(ShellConfig, FeedbackAndInstallerDefaultsLieOnTheConfiguredSite) {
+  testsupport::TTempProgramFolder folder;
+  ASSERT_TRUE(testsupport::WriteTextFile(rtl::PathJoin(folder.Path(), "User.ini"),
+                                         "[ENDPOINTS]\r\nCONFIG=http://127.0.0.1:8080/\r\n"));
+  LoadConfig(folder.Path());
+  EXPECT_EQ(g_FeedbackURL, "http://127.0.0.1:8080/bbs/forum-41-1.html");
+  EXPECT_EQ(g_DownloadURL, "http://127.0.0.1:8080/download/Vantri浏览器.exe");
+  // A Config.ini that names them wins.
+  ASSERT_TRUE(testsupport::WriteTextFile(rtl::PathJoin(folder.Path(), "Config.ini"),
+                                         "[URL]\r\nFEEBACK=http://fb.test/\r\n[VER]\r\nDownloadURL=http://dl.test/a.exe\r\n"));
+  LoadConfig(folder.Path());
+  EXPECT_EQ(g_FeedbackURL, "http://fb.test/");
+  EXPECT_EQ(g_DownloadURL, "http://dl.test/a.exe");
+  LoadConfig(testsupport::TTempProgramFolder().Path());
 }
 
 TEST(ShellConfig, NamesMatchIgnoringCaseAndMissingKeysKeepTheirDefaults) {
@@ -42,7 +61,7 @@ TEST(ShellConfig, NamesMatchIgnoringCaseAndMissingKeysKeepTheirDefaults) {
   EXPECT_EQ(g_HomeURL, "http://home.test/");
   EXPECT_EQ(g_FeedbackURL, "http://fb.test/");
   EXPECT_EQ(g_LastVer, "2.1.0.7");
-  EXPECT_EQ(g_DownloadURL, kDefaultDownloadURL);
+  EXPECT_EQ(g_DownloadURL, DefaultDownloadURL());
   LoadConfig(testsupport::TTempProgramFolder().Path());
 }
 

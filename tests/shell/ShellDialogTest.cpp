@@ -127,9 +127,30 @@ TEST_F(ShellDialogTest, AboutBoxVersionLine) {
     EXPECT_EQ(about.m_CurrVer, ver);
     EXPECT_EQ(about.RzLabel1.Caption(), line);
     EXPECT_EQ(about.RzLabel2.Caption(), "kvt3391工作室");
-    EXPECT_EQ(about.RzLabel1.Font().Name(), "宋体");
-    EXPECT_EQ(about.RzLabel1.Font().PixelSize(), 12);
   }
+}
+
+// The labels take the user's font like every dialog's, and the longest version line still fits.
+TEST_F(ShellDialogTest, AboutBoxLabelsTakeTheUsersFontAndTheirTextsFit) {
+  const std::string savedName = g_FontName;
+  const int savedSize = g_FontSize;
+  for (auto [name, size] : {std::pair{"宋体", 9}, std::pair{"宋体", 12}, std::pair{"微软雅黑", 12}}) {
+    SCOPED_TRACE(std::string(name) + " " + std::to_string(size));
+    g_FontName = name;
+    g_FontSize = size;
+    TAboutFrm about("10.0.2.15");
+    for (TShellLabel* l : {&about.CaptionLabel, &about.RzLabel1, &about.RzLabel2}) {
+      EXPECT_EQ(l->Font().Name(), name) << l->Caption();
+      EXPECT_EQ(l->Font().Size(), size) << l->Caption();
+      vcl::TBitmap probe;
+      probe.SetSize(10, 10);
+      probe.Canvas().Font().Assign(l->Font());
+      EXPECT_LE(probe.Canvas().TextWidth(l->Caption()), l->Width()) << l->Caption();
+      EXPECT_LE(l->Left() + l->Width(), about.ClientWidth()) << l->Caption();
+    }
+  }
+  g_FontName = savedName;
+  g_FontSize = savedSize;
 }
 
 // ---- the family ----

@@ -226,7 +226,7 @@ TEST(ConfigSettingsTest, TheConfigurationEndpointAndTheInstallersHash) {
   testsupport::WriteTextFile(dir + "/Config.ini", "[ver]\r\nlastver=3.0.0.0\r\nsha256=" + std::string(64, 'c') + "\r\n");
   LoadConfig(dir);
   EXPECT_EQ(g_LastVer, "3.0.0.0");
-  EXPECT_EQ(g_DownloadURL, kDefaultDownloadURL);
+  EXPECT_EQ(g_DownloadURL, g_ConfigServer + "/download/Vantri浏览器.exe");
   EXPECT_EQ(g_DownloadSHA256, std::string(64, 'c'));
 }
 
@@ -412,40 +412,78 @@ TEST_F(UpgradeOkTest, TheNewestConfigIniGivesTheLabelAndTheUpdatersArguments) {
   EXPECT_TRUE(frm->m_bClose);
 }
 
-TEST_F(UpgradeOkTest, WithoutTheUpdaterTheDialogStays) {
+// What cannot be carried out is not offered: as the dialog opens, "升级" is disabled and the
+// dialog says why; pressing it (as the user would) starts nothing, tells nothing else and keeps
+// the shell. A configuration that names the installer's hash later offers it again.
+TEST_F(UpgradeOkTest, AnUpgradeThatCannotBeCarriedOutIsNotOfferedAndSaysWhyAsTheDialogOpens) {
+  struct {
+    const char* Name;
+    std::string Url, Sha;
+    bool Updater;
+    const char* Reason;
+  } cases[] = {
+      {"no hash", "http://127.0.0.1:1/a.exe", "", true, kUpgradeIncompleteText},
+      {"63 digits", "http://127.0.0.1:1/a.exe", std::string(63, 'a'), true, kUpgradeIncompleteText},
+      {"not hex", "http://127.0.0.1:1/a.exe", std::string(63, 'a') + "g", true, kUpgradeIncompleteText},
+      {"blank address", "  ", rtl::Sha256Hex("a"), true, kUpgradeIncompleteText},
+      {"no updater", "http://127.0.0.1:1/a.exe", rtl::Sha256Hex("a"), false, kUpgradeNoUpdaterText},
+  };
+  Start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Prompts.clear();
+    fs::remove(Dir + "/Upgrade");
+    if (c.Updater) WriteFakeUpgrade();
+    ShowDialogFor(c.Url, c.Sha);
+    TUpgradeFrm& d = *g_UpgradeFrm;
+    EXPECT_FALSE(d.OKBut.Enabled());
+    EXPECT_TRUE(d.ReasonLabel.Visible());
+    EXPECT_EQ(d.ReasonLabel.Caption(), c.Reason);
+    const vcl::TRect r = d.OKBut.BoundsRect();
+    hl::Click(d, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    d.OKButClick();  // also when called some other way
+    hl::ProcessMessages();
+    EXPECT_TRUE(DialogShown());
+    EXPECT_TRUE(Prompts.empty());
+    EXPECT_FALSE(frm->m_bClose);
+    EXPECT_FALSE(rtl::FileExists(Dir + "/argv.txt"));
+    d.Hide();
+  }
+  // Everything there: offered, with no reason on show.
+  WriteFakeUpgrade();
+  ShowDialogFor("http://127.0.0.1:1/a.exe", rtl::Sha256Hex("a"));
+  EXPECT_TRUE(g_UpgradeFrm->OKBut.Enabled());
+  EXPECT_FALSE(g_UpgradeFrm->ReasonLabel.Visible());
+}
+
+// The updater was there when the dialog opened but went before the press: nothing starts, and
+// the dialog now says why.
+TEST_F(UpgradeOkTest, AnUpdaterGoneBeforeThePressStartsNothingAndIsTold) {
+  WriteFakeUpgrade();
   Start();
   ShowDialogFor("http://127.0.0.1:1/a.exe", rtl::Sha256Hex("a"));
+  ASSERT_TRUE(g_UpgradeFrm->OKBut.Enabled());
+  fs::remove(Dir + "/Upgrade");
   g_UpgradeFrm->OKButClick();
   hl::ProcessMessages();
   EXPECT_TRUE(DialogShown());
+  EXPECT_FALSE(g_UpgradeFrm->OKBut.Enabled());
+  EXPECT_EQ(g_UpgradeFrm->ReasonLabel.Caption(), kUpgradeNoUpdaterText);
   EXPECT_FALSE(frm->m_bClose);
   EXPECT_TRUE(Prompts.empty());
 }
 
-TEST_F(UpgradeOkTest, ABadHashOrAnUpdaterThatCannotStartIsToldAndTheShellStays) {
-  struct {
-    std::string Sha;
-    bool Executable;
-    const char* Text;
-  } cases[] = {
-      {"", true, kUpgradeIncompleteText},
-      {std::string(63, 'a'), true, kUpgradeIncompleteText},
-      {std::string(63, 'a') + "g", true, kUpgradeIncompleteText},
-      {rtl::Sha256Hex("a"), false, kUpgradeNoStartText},
-  };
+TEST_F(UpgradeOkTest, AnUpdaterThatCannotStartIsToldAndTheShellStays) {
   Start();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Sha);
-    Prompts.clear();
-    WriteFakeUpgrade(c.Executable);
-    ShowDialogFor("http://127.0.0.1:1/a.exe", c.Sha);
-    g_UpgradeFrm->OKButClick();
-    hl::ProcessMessages();
-    EXPECT_FALSE(DialogShown());
-    EXPECT_EQ(Prompts, std::vector<std::string>{c.Text});
-    EXPECT_FALSE(frm->m_bClose);
-    EXPECT_FALSE(rtl::FileExists(Dir + "/argv.txt"));
-  }
+  WriteFakeUpgrade(false);
+  ShowDialogFor("http://127.0.0.1:1/a.exe", rtl::Sha256Hex("a"));
+  EXPECT_TRUE(g_UpgradeFrm->OKBut.Enabled());
+  g_UpgradeFrm->OKButClick();
+  hl::ProcessMessages();
+  EXPECT_FALSE(DialogShown());
+  EXPECT_EQ(Prompts, std::vector<std::string>{kUpgradeNoStartText});
+  EXPECT_FALSE(frm->m_bClose);
+  EXPECT_FALSE(rtl::FileExists(Dir + "/argv.txt"));
 }
 
 TEST_F(UpgradeOkTest, CancelAndCloseHideTheDialogAndTheShellStays) {

@@ -50,6 +50,16 @@ void PutChunk(std::string& out, std::string_view type, std::string_view data) {
   PutBE32(out, Crc32(body));
 }
 
+void PutLE16(std::string& out, uint32_t v) {
+  out += static_cast<char>(v);
+  out += static_cast<char>(v >> 8);
+}
+
+void PutLE32(std::string& out, uint32_t v) {
+  PutLE16(out, v & 0xFFFF);
+  PutLE16(out, v >> 16);
+}
+
 constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
 
 }  // namespace
@@ -109,6 +119,55 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
   if (!f) return false;
   const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
   return std::fclose(f) == 0 && ok;
+}
+
+std::string EncodeIco(const std::vector<TIcoPicture>& pictures) {
+  std::vector<std::string> images;
+  for (const TIcoPicture& p : pictures) {
+    if (p.Width <= 0 || p.Height <= 0 || p.Width > 256 || p.Height > 256 ||
+        p.Argb.size() != size_t(p.Width) * size_t(p.Height))
+      return {};
+    std::string image;
+    if (p.Png) {
+      image = EncodePng(p.Width, p.Height, p.Argb);
+    } else {
+      // BITMAPINFOHEADER with the height of picture and mask together, then BGRA rows from the
+      // bottom, then the AND mask (1 bit a pixel, rows padded to 4 bytes; 0: the pixel shows).
+      PutLE32(image, 40);
+      PutLE32(image, uint32_t(p.Width));
+      PutLE32(image, uint32_t(p.Height) * 2);
+      PutLE16(image, 1);
+      PutLE16(image, 32);
+      for (int i = 0; i < 6; ++i) PutLE32(image, 0);
+      for (int y = p.Height - 1; y >= 0; --y)
+        for (int x = 0; x < p.Width; ++x) PutLE32(image, p.Argb[size_t(y) * size_t(p.Width) + size_t(x)]);
+      const size_t maskRow = ((size_t(p.Width) + 31) / 32) * 4;
+      image.append(maskRow * size_t(p.Height), '\0');
+    }
+    images.push_back(std::move(image));
+  }
+  std::string ico;
+  PutLE16(ico, 0);
+  PutLE16(ico, 1);  // an icon
+  PutLE16(ico, uint32_t(pictures.size()));
+  uint32_t offset = uint32_t(6 + 16 * pictures.size());
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    ico += static_cast<char>(pictures[i].Width == 256 ? 0 : pictures[i].Width);
+    ico += static_cast<char>(pictures[i].Height == 256 ? 0 : pictures[i].Height);
+    ico += '\0';  // no palette
+    ico += '\0';
+    PutLE16(ico, 1);
+    PutLE16(ico, 32);
+    PutLE32(ico, uint32_t(images[i].size()));
+    PutLE32(ico, offset);
+    offset += uint32_t(images[i].size());
+  }
+  for (const std::string& image : images) ico += image;
+  return ico;
+}
+
+std::string EncodeIco(int width, int height, const std::vector<uint32_t>& argb, bool png) {
+  return EncodeIco({TIcoPicture{width, height, argb, png}});
 }
 
 bool DecodeStoredPng(std::string_view png, int& width, int& height, std::vector<uint32_t>& argb) {

@@ -20,4 +20,15 @@ bool DecodeStoredPng(std::string_view png, int& width, int& height, std::vector<
 
 uint32_t Crc32(std::string_view data);
 
+// A Windows icon file: each picture a 32-bit bitmap with its AND mask, or (Png) an embedded PNG,
+// as icons from the web come both ways. Sides up to 256.
+struct TIcoPicture {
+  int Width = 0, Height = 0;
+  std::vector<uint32_t> Argb;
+  bool Png = false;
+};
+std::string EncodeIco(const std::vector<TIcoPicture>& pictures);
+// One picture.
+std::string EncodeIco(int width, int height, const std::vector<uint32_t>& argb, bool png = false);
+
 }  // namespace testsupport

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "platform/gdiplus/CairoInterop.h"
 #include "platform/gdiplus/GPInternal.h"
@@ -69,6 +70,79 @@ IGPBitmap FromPixbuf(GdkPixbuf* pixbuf, std::string* error) {
   return result;
 }
 
+IGPBitmap DecodeWithLoader(const guchar* data, size_t size, std::string* error) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  GError* gerror = nullptr;
+  bool ok = gdk_pixbuf_loader_write(loader, data, size, &gerror);
+  // Close even after a failed write, so the loader never warns about being dropped open.
+  GError* closeError = nullptr;
+  ok = gdk_pixbuf_loader_close(loader, ok ? &closeError : nullptr) && ok;
+  if (closeError) {
+    if (!gerror) gerror = closeError;
+    else g_error_free(closeError);
+  }
+  IGPBitmap result;
+  GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  if (pixbuf) {
+    result = FromPixbuf(pixbuf, error);
+  } else if (error) {
+    *error = gerror ? gerror->message : "not a picture";
+  }
+  if (gerror) g_error_free(gerror);
+  g_object_unref(loader);
+  return result;
+}
+
+uint32_t LE16(const guchar* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
+uint32_t LE32(const guchar* p) { return LE16(p) | (LE16(p + 2) << 16); }
+
+// Icons of the web often hold PNG pictures, which the icon loader refuses ("compressed icons").
+// The largest picture (the deepest of equal ones) that decodes wins: a PNG one by the PNG loader,
+// a bitmap one as a one-picture icon by the icon loader. nullptr when none decodes.
+// The header of an icon or cursor file.
+bool IsIcon(const guchar* data, size_t size) {
+  return size >= 6 && LE16(data) == 0 && (LE16(data + 2) == 1 || LE16(data + 2) == 2);
+}
+
+IGPBitmap DecodeIcon(const guchar* data, size_t size) {
+  const size_t count = LE16(data + 4);
+  if (count == 0 || 6 + 16 * count > size) return nullptr;
+  struct TEntry {
+    const guchar* Dir;
+    size_t Offset, Size;
+    int Area, Depth;
+  };
+  std::vector<TEntry> entries;
+  for (size_t i = 0; i < count; ++i) {
+    const guchar* d = data + 6 + 16 * i;
+    const size_t bytes = LE32(d + 8), offset = LE32(d + 12);
+    if (offset < 6 + 16 * count || offset > size || bytes > size - offset || bytes == 0) continue;
+    const int w = d[0] ? d[0] : 256, h = d[1] ? d[1] : 256;
+    entries.push_back({d, offset, bytes, w * h, int(LE16(d + 6))});
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) {
+    return a.Area != b.Area ? a.Area > b.Area : a.Depth > b.Depth;
+  });
+  static constexpr guchar kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  for (const TEntry& e : entries) {
+    const guchar* image = data + e.Offset;
+    IGPBitmap picture;
+    if (e.Size >= 8 && std::memcmp(image, kPngSignature, 8) == 0) {
+      picture = DecodeWithLoader(image, e.Size, nullptr);
+    } else {
+      std::vector<guchar> one(data, data + 6);
+      one[4] = 1;
+      one[5] = 0;
+      one.insert(one.end(), e.Dir, e.Dir + 12);
+      for (uint32_t v = 22, k = 0; k < 4; ++k, v >>= 8) one.push_back(guchar(v & 0xFF));
+      one.insert(one.end(), image, image + e.Size);
+      picture = DecodeWithLoader(one.data(), one.size(), nullptr);
+    }
+    if (picture) return picture;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 // ---- creation and loading ----
@@ -88,39 +162,26 @@ IGPBitmap TGPBitmap::Create(int width, int height) {
 }
 
 IGPBitmap TGPBitmap::FromFile(const std::string& path, std::string* error) {
+  // Read by content: the favicon cache names every picture ".png", whatever it holds.
+  gchar* data = nullptr;
+  gsize size = 0;
   GError* gerror = nullptr;
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &gerror);
-  if (!pixbuf) {
-    if (error) *error = gerror ? gerror->message : "cannot load picture";
+  if (!g_file_get_contents(path.c_str(), &data, &size, &gerror)) {
+    if (error) *error = gerror ? gerror->message : "cannot read the file";
     if (gerror) g_error_free(gerror);
     return nullptr;
   }
-  IGPBitmap result = FromPixbuf(pixbuf, error);
-  g_object_unref(pixbuf);
+  IGPBitmap result = FromMemory(data, size, error);
+  g_free(data);
   return result;
 }
 
 IGPBitmap TGPBitmap::FromMemory(const void* data, size_t size, std::string* error) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  GError* gerror = nullptr;
-  bool ok = gdk_pixbuf_loader_write(loader, static_cast<const guchar*>(data), size, &gerror);
-  // Close even after a failed write, so the loader never warns about being dropped open.
-  GError* closeError = nullptr;
-  ok = gdk_pixbuf_loader_close(loader, ok ? &closeError : nullptr) && ok;
-  if (closeError) {
-    if (!gerror) gerror = closeError;
-    else g_error_free(closeError);
-  }
-  IGPBitmap result;
-  GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-  if (pixbuf) {
-    result = FromPixbuf(pixbuf, error);
-  } else if (error) {
-    *error = gerror ? gerror->message : "not a picture";
-  }
-  if (gerror) g_error_free(gerror);
-  g_object_unref(loader);
-  return result;
+  const auto* bytes = static_cast<const guchar*>(data);
+  if (!IsIcon(bytes, size)) return DecodeWithLoader(bytes, size, error);
+  IGPBitmap icon = DecodeIcon(bytes, size);
+  if (!icon && error) *error = "no picture of the icon can be read";
+  return icon;
 }
 
 bool TGPBitmap::SaveToFile(const std::string& path, TImageFileFormat format, std::string* error) const {

@@ -47,8 +47,9 @@ class TGPBitmap {
   // A transparent bitmap (every byte 0). Sides below 0 count as 0; nullptr when a side exceeds
   // MaxBitmapSide or memory runs out.
   static IGPBitmap Create(int width, int height);
-  // PNG, JPEG, BMP, GIF (first frame) or ICO (the largest picture). nullptr when the file is
-  // missing or not a picture; the reason is in *error when given.
+  // PNG, JPEG, BMP, GIF (first frame) or ICO (its largest picture, bitmap or PNG), whatever the
+  // file's name says. nullptr when the file is missing or not a picture; the reason is in *error
+  // when given.
   static IGPBitmap FromFile(const std::string& path, std::string* error = nullptr);
   static IGPBitmap FromMemory(const void* data, size_t size, std::string* error = nullptr);
 

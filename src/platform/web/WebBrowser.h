@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/rtl/WebAddress.h"
+
 namespace web {
 
 // A toolkit widget (a GtkWidget* inside src/platform), handed between platform layers only.
@@ -178,6 +180,6 @@ class TWebBrowser {
 };
 
 // The address Navigate loads for what the user typed (empty for an empty text).
-std::string NormalizeAddress(const std::string& typed);
+using rtl::NormalizeAddress;
 
 }  // namespace web

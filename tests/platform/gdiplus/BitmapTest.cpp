@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gdiplus/GdiPlus.h"
+#include "support/TestPng.h"
 
 using namespace gp;
 
@@ -176,6 +177,46 @@ TEST(BitmapTest, LoadsFromMemory) {
   IGPBitmap b = TGPBitmap::FromMemory(kGif2x1, sizeof kGif2x1);
   ASSERT_TRUE(b);
   EXPECT_EQ(b->GetPixel(1, 0), kBlue);
+}
+
+// Icons as sites serve them, in files named as the favicon cache names them: bitmap or PNG
+// pictures, several sizes; the largest picture that decodes is the one read.
+TEST(BitmapTest, IconsWithBitmapOrPngPicturesLoadWhateverTheFileIsNamed) {
+  using testsupport::TIcoPicture;
+  auto flat = [](int side, ARGB c, bool png) { return TIcoPicture{side, side, std::vector<uint32_t>(size_t(side * side), c), png}; };
+  std::string brokenPng = testsupport::EncodeIco({flat(48, kRed, true), flat(16, kBlue, false)});
+  brokenPng[6 + 32 + 20] ^= 0x55;  // the PNG picture's header no longer checks out
+  const struct {
+    const char* name;
+    std::string ico;
+    int side;  // 0: no picture
+    ARGB colour;
+  } cases[] = {
+      {"one bitmap", testsupport::EncodeIco(16, 16, std::vector<uint32_t>(256, kGreen)), 16, kGreen},
+      {"one PNG", testsupport::EncodeIco(32, 32, std::vector<uint32_t>(1024, kBlue), true), 32, kBlue},
+      {"bitmap 16 and PNG 32", testsupport::EncodeIco({flat(16, kRed, false), flat(32, kBlue, true)}), 32, kBlue},
+      {"PNG 256 and bitmap 32", testsupport::EncodeIco({flat(256, kGreen, true), flat(32, kRed, false)}), 256, kGreen},
+      {"a broken PNG, then a bitmap", brokenPng, 16, kBlue},
+      {"a picture past the end", testsupport::EncodeIco(16, 16, std::vector<uint32_t>(256, kGreen), true).substr(0, 60), 0, 0},
+      {"no pictures", std::string("\0\0\1\0\0\0", 6), 0, 0},
+  };
+  const auto dir = TempDir();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir / "www.a.test_favicon.png";
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(c.ico.data(), std::streamsize(c.ico.size()));
+    for (IGPBitmap b : {TGPBitmap::FromFile(path.string()), TGPBitmap::FromMemory(c.ico.data(), c.ico.size())}) {
+      if (c.side == 0) {
+        EXPECT_FALSE(b);
+        continue;
+      }
+      ASSERT_TRUE(b);
+      EXPECT_EQ(b->GetWidth(), c.side);
+      EXPECT_EQ(b->GetHeight(), c.side);
+      EXPECT_EQ(b->GetPixel(c.side / 2, c.side / 2), c.colour);
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(BitmapTest, MissingOrBrokenFilesGiveNoBitmapAndAReason) {

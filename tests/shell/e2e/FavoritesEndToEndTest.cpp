@@ -148,8 +148,8 @@ TEST_F(FavoritesEndToEnd, PanelOpenDragAddAndRenameReachTheFile) {
   ASSERT_FALSE(dialog.empty()) << "no add dialog";
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const TGeometry d = WindowGeometry(dialog);
-  // The dialog's tree at (75, 138), rows of 18 pixels: 收藏夹, Folder.
-  Do("mousemove " + At(d.X + 75 + 60, d.Y + 138 + 18 + 9) + " click 1");
+  // The dialog's tree at (85, 138), rows of 18 pixels: 收藏夹, Folder.
+  Do("mousemove " + At(d.X + 85 + 60, d.Y + 138 + 18 + 9) + " click 1");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Do("mousemove " + At(d.X + 253 + 38, d.Y + 352 + 11) + " click 1");
   EXPECT_TRUE(FileIs("Folder[Inner,Item,item page]")) << File();
@@ -158,7 +158,7 @@ TEST_F(FavoritesEndToEnd, PanelOpenDragAddAndRenameReachTheFile) {
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   Do("mousemove " + At(button.x + button.w / 2, button.y + button.h / 2) + " click 1");
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  Do("mousemove " + At(d.X + 75 + 60, d.Y + 138 + 18 + 9) + " click --repeat 2 --delay 80 1");
+  Do("mousemove " + At(d.X + 85 + 60, d.Y + 138 + 18 + 9) + " click --repeat 2 --delay 80 1");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   Do("type --delay 40 Renamed");
   Do("key Return");

@@ -1,7 +1,8 @@
 // Qelm, Skiff and Upgrade from a copy of the program folder under the test's X display, with the
 // configuration endpoint on a loopback server: a newer release shows the upgrade dialog some
 // seconds after start-up, 升级 ends the shell and its page host and the updater runs the served
-// installer; a newer build alone shows nothing; 取消 hides the dialog and the shell stays.
+// installer; a newer build alone shows nothing; 取消 hides the dialog and the shell stays; without
+// the installer's hash 升级 is not offered.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -37,8 +38,8 @@ class UpgradeDialogEndToEnd : public ::testing::Test {
     marker = folder + "/installer-ran";
     installer = "#!/bin/sh\ntouch '" + marker + "'\n";
     server.Get("/download/normal/config/Config.xml", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_content("[VER]\r\nLastVer=" + lastVer + "\r\nDownloadURL=" + Url("/setup.sh") +
-                          "\r\nSHA256=" + rtl::Sha256Hex(installer) + "\r\n",
+      res.set_content("[VER]\r\nLastVer=" + lastVer + "\r\nDownloadURL=" + Url("/setup.sh") + "\r\n" +
+                          (withHash ? "SHA256=" + rtl::Sha256Hex(installer) + "\r\n" : ""),
                       "text/plain");
     });
     server.Get("/Collection.xml", [](const httplib::Request&, httplib::Response& res) {
@@ -81,6 +82,8 @@ class UpgradeDialogEndToEnd : public ::testing::Test {
     launched = std::chrono::steady_clock::now();
   }
   std::string Dialog(int timeoutMs) { return FindWindow(kUpgradeTitle, timeoutMs); }
+  // The timer fires 5 to 9 s after start-up; a loaded machine adds the start and the download.
+  static constexpr int kDialogWaitMs = 30000;
   bool Viewable(const std::string& window) const {
     return Shell("xwininfo -id " + window + " 2>/dev/null").find("IsViewable") != std::string::npos;
   }
@@ -93,6 +96,7 @@ class UpgradeDialogEndToEnd : public ::testing::Test {
   std::thread serverThread;
   int port = 0;
   std::string folder, traceFile, marker, installer, lastVer = "1.0.1.0";
+  bool withHash = true;
   int32_t qelm = 0;
   std::chrono::steady_clock::time_point launched;
 };
@@ -101,8 +105,8 @@ class UpgradeDialogEndToEnd : public ::testing::Test {
 
 TEST_F(UpgradeDialogEndToEnd, ANewReleaseShowsTheDialogAndUpgradeHandsOverToTheUpdater) {
   Launch();
-  const std::string dialog = Dialog(12000);
-  ASSERT_FALSE(dialog.empty()) << "no upgrade dialog within 12 s";
+  const std::string dialog = Dialog(kDialogWaitMs);
+  ASSERT_FALSE(dialog.empty()) << "no upgrade dialog within 30 s";
   const TGeometry g = WindowGeometry(dialog);
   EXPECT_EQ(g.W, 381);
   EXPECT_EQ(g.H, 179);
@@ -123,12 +127,29 @@ TEST_F(UpgradeDialogEndToEnd, ANewerBuildAloneShowsNothing) {
 
 TEST_F(UpgradeDialogEndToEnd, CancelHidesTheDialogAndTheShellStays) {
   Launch();
-  const std::string dialog = Dialog(12000);
+  const std::string dialog = Dialog(kDialogWaitMs);
   ASSERT_FALSE(dialog.empty());
   ASSERT_TRUE(PollUntil([&] { return Viewable(dialog); }, 3000));
   ClickIn(dialog, 326, 153);
   EXPECT_TRUE(PollUntil([&] { return !Viewable(dialog); }, 3000)) << "the dialog still shows";
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_TRUE(os::ChildRunning(qelm));
+  EXPECT_FALSE(rtl::FileExists(marker));
+}
+
+// Without the installer's hash the dialog opens saying why and 升级 does nothing: the shell and
+// its page host stay, no updater starts.
+TEST_F(UpgradeDialogEndToEnd, WithoutTheInstallersHashUpgradeIsNotOffered) {
+  withHash = false;
+  Launch();
+  const std::string dialog = Dialog(kDialogWaitMs);
+  ASSERT_FALSE(dialog.empty());
+  ASSERT_TRUE(PollUntil([&] { return Viewable(dialog); }, 3000));
+  EXPECT_FALSE(TraceEvents(traceFile, "upgrade-refused").empty());
+  ClickIn(dialog, 236, 153);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_TRUE(os::ChildRunning(qelm));
+  EXPECT_TRUE(Viewable(dialog));
+  EXPECT_TRUE(Pids("Upgrade").empty());
   EXPECT_FALSE(rtl::FileExists(marker));
 }

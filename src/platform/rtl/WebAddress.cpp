@@ -1,0 +1,45 @@
+#include "platform/rtl/WebAddress.h"
+
+#include <cctype>
+
+#include "platform/rtl/Strings.h"
+
+namespace rtl {
+
+namespace {
+
+bool IsSchemeChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+}
+
+// Schemes written without "//" that an address bar still takes as they are.
+bool IsOpaqueScheme(const std::string& scheme) {
+  static const char* const kSchemes[] = {"about", "data", "javascript", "mailto", "blob", "view-source"};
+  for (const char* s : kSchemes)
+    if (SameTextAscii(scheme, s)) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string NormalizeAddress(const std::string& typed) {
+  std::string address = Trim(typed);
+  if (address.empty()) return address;
+  if (address[0] == '/') return "file://" + address;
+  // A scheme is letters first, then letters, digits, "+", "-", "."; "localhost:8080" is a host
+  // and a port, so without "//" only the schemes that never carry one count.
+  size_t colon = address.find(':');
+  if (colon != std::string::npos && colon > 0 &&
+      std::isalpha(static_cast<unsigned char>(address[0]))) {
+    bool schemeChars = true;
+    for (size_t i = 0; i < colon; ++i)
+      if (!IsSchemeChar(address[i])) schemeChars = false;
+    if (schemeChars) {
+      if (address.compare(colon, 3, "://") == 0) return address;
+      if (IsOpaqueScheme(address.substr(0, colon))) return address;
+    }
+  }
+  return "http://" + address;
+}
+
+}  // namespace rtl
