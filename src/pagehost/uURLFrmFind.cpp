@@ -19,6 +19,11 @@ constexpr int kFindBarHeight = 35;
 constexpr vcl::TColor kFindBorderColor = 12949760;
 constexpr std::uint16_t kKeyF = 70;
 constexpr int kCounterMargin = 8;  // between the counter's right edge and the frame's
+// The counter's and the edit's designed places; a counter wider than its box takes the room it
+// needs from the edit's right end, keeping this gap between them.
+constexpr int kCounterLeft = 286, kCounterHeight = 17;
+constexpr int kEditWidth = 194, kEditHeight = 19;
+constexpr int kCounterGap = 6;
 
 // The button's cells from a 3-entry state list: up, hot, down.
 template <class TButton, class TList>
@@ -62,7 +67,7 @@ void TURLFrm::CreateFindPanel() {
   IcoImage.OnClick = [this](vcl::TObject*) { FocusFindEdit(); };
 
   FindEdt.SetName("FindEdt");
-  FindEdt.SetBounds(87, 7, 194, 19);
+  FindEdt.SetBounds(87, 7, kEditWidth, kEditHeight);
   FindEdt.SetBorder(false);
   FindEdt.SetParent(&FindSkinPanel);
   FindEdt.OnChange = [this](vcl::TObject*) { FindEdtChange(); };
@@ -75,7 +80,7 @@ void TURLFrm::CreateFindPanel() {
 
   FindCountLabel.SetName("FindCountLabel");
   FindCountLabel.SetAutoSize(false);
-  FindCountLabel.SetBounds(286, 7, 102, 17);
+  FindCountLabel.SetBounds(kCounterLeft, 7, 102, kCounterHeight);
   FindCountLabel.SetAlignment(vcl::taRightJustify);
   FindCountLabel.SetTransparent(true);
   FindCountLabel.SetParentFont(false);
@@ -157,13 +162,25 @@ void TURLFrm::InitFindPanel() {
   FindCountLabel.Font().SetName(m_Host.m_FontName);
   FindCountLabel.Font().SetSize(m_Host.m_FontSize);
   const vcl::TRect frame = FindFramePanel.BoundsRect();
-  FindCountLabel.SetTop(frame.Top + 6);
-  // The right-aligned counter ends clear of the frame's border, not on it.
-  FindCountLabel.SetWidth(std::max(0, frame.Right - kCounterMargin - FindCountLabel.Left()));
   IcoImage.SetTop(frame.Top + 7);
   IcoImage.SetLeft(frame.Left + 10);
   FindEdt.SetTop(frame.Top + 6);
   FindEdt.SetLeft(IcoImage.Left() + IcoImage.Width() + 10);
+  SetCounterText(FindCountLabel.Caption());
+}
+
+void TURLFrm::SetCounterText(const std::string& text) {
+  FindCountLabel.SetCaption(text);
+  const vcl::TRect frame = FindFramePanel.BoundsRect();
+  // The right-aligned counter ends clear of the frame's border, not on it, and is as wide as
+  // its text in the user's font ("第1200个/共1200个" at 12 points is twice its designed box).
+  const vcl::TSize size = FindCountLabel.TextSize();
+  const int right = frame.Right - kCounterMargin;
+  const int left = std::max(frame.Left, std::min(kCounterLeft, right - size.cx));
+  const int top = frame.Top + 6;
+  const int height = std::clamp(size.cy, kCounterHeight, std::max(kCounterHeight, frame.Bottom - top));
+  FindCountLabel.SetBounds(left, top, std::max(0, right - left), height);
+  FindEdt.SetWidth(std::clamp(left - kCounterGap - FindEdt.Left(), 0, kEditWidth));
 }
 
 // ---- showing and hiding -----------------------------------------------------------------------
@@ -173,7 +190,7 @@ bool TURLFrm::FindBarVisible() const { return m_Plug.IsVisible(const_cast<TURLFr
 void TURLFrm::ShowFindPanel() {
   m_bFindShowing = true;
   FindEdt.SetText("");
-  FindCountLabel.SetCaption("");
+  SetCounterText("");
   InitFindElement();
   if (!FindForm.Visible()) FindForm.SetVisible(true);
   // A tab in the background shows its bar together with its page.
@@ -187,7 +204,7 @@ void TURLFrm::HideFindPanel() {
   if (FindForm.Visible()) FindForm.SetVisible(false);
   InitFindElement();
   FindEdt.SetText("");
-  FindCountLabel.SetCaption("");
+  SetCounterText("");
   FocusPage();
 }
 
@@ -228,7 +245,7 @@ void TURLFrm::AddFindElement(const TFindElement& element) { m_FindElementList.pu
 void TURLFrm::SetFindCount(int total, int current) {
   char text[64];
   std::snprintf(text, sizeof text, "第%d个/共%d个", current, total);
-  FindCountLabel.SetCaption(text);
+  SetCounterText(text);
   rtl::Trace("find-count", total, text);
 }
 
@@ -294,7 +311,7 @@ void TURLFrm::FindToBegin(const std::string& text) { FindStep(text, false); }
 void TURLFrm::FindEdtChange() {
   const std::string text = FindEdt.Text();
   if (rtl::Trim(text).empty()) {
-    FindCountLabel.SetCaption("");
+    SetCounterText("");
     ClearFindElement();
     return;
   }
