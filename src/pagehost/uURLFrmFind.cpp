@@ -19,11 +19,12 @@ constexpr int kFindBarHeight = 35;
 constexpr vcl::TColor kFindBorderColor = 12949760;
 constexpr std::uint16_t kKeyF = 70;
 constexpr int kCounterMargin = 8;  // between the counter's right edge and the frame's
-// The counter's and the edit's designed places; a counter wider than its box takes the room it
-// needs from the edit's right end, keeping this gap between them.
+// The designed places of the frame, the counter and the buttons after it. A counter wider than
+// its box widens the frame to the right and moves the buttons along; the edit keeps its place
+// (a native entry follows a shrinking width late, and would hide the counter's start).
+constexpr int kFrameLeft = 51, kFrameWidth = 342;
 constexpr int kCounterLeft = 286, kCounterHeight = 17;
-constexpr int kEditWidth = 194, kEditHeight = 19;
-constexpr int kCounterGap = 6;
+constexpr int kFindButLeft = 403, kFirstButLeft = 471, kLastButLeft = 538;
 
 // The button's cells from a 3-entry state list: up, hot, down.
 template <class TButton, class TList>
@@ -56,7 +57,7 @@ void TURLFrm::CreateFindPanel() {
   CloseFindPanelBut.OnClick = [this](vcl::TObject*) { HideFindPanel(); };
 
   FindFramePanel.SetName("FindFramePanel");
-  FindFramePanel.SetBounds(51, 3, 342, 29);
+  FindFramePanel.SetBounds(kFrameLeft, 3, kFrameWidth, 29);
   FindFramePanel.SetAutoSize(true);
   FindFramePanel.SetParent(&FindSkinPanel);
 
@@ -67,7 +68,7 @@ void TURLFrm::CreateFindPanel() {
   IcoImage.OnClick = [this](vcl::TObject*) { FocusFindEdit(); };
 
   FindEdt.SetName("FindEdt");
-  FindEdt.SetBounds(87, 7, kEditWidth, kEditHeight);
+  FindEdt.SetBounds(87, 7, 194, 19);
   FindEdt.SetBorder(false);
   FindEdt.SetParent(&FindSkinPanel);
   FindEdt.OnChange = [this](vcl::TObject*) { FindEdtChange(); };
@@ -94,9 +95,9 @@ void TURLFrm::CreateFindPanel() {
     const char* caption;
     int left;
     void (TURLFrm::*click)();
-  } buttons[] = {{FindBut, "FindBut", "查找", 403, &TURLFrm::FindButClick},
-                 {FirstBut, "FirstBut", "上一个", 471, &TURLFrm::FirstButClick},
-                 {LastBut, "LastBut", "下一个", 538, &TURLFrm::FindButClick}};
+  } buttons[] = {{FindBut, "FindBut", "查找", kFindButLeft, &TURLFrm::FindButClick},
+                 {FirstBut, "FirstBut", "上一个", kFirstButLeft, &TURLFrm::FirstButClick},
+                 {LastBut, "LastBut", "下一个", kLastButLeft, &TURLFrm::FindButClick}};
   for (auto& d : buttons) {
     d.b.SetName(d.name);
     d.b.SetBounds(d.left, 4, 61, 27);
@@ -171,16 +172,19 @@ void TURLFrm::InitFindPanel() {
 
 void TURLFrm::SetCounterText(const std::string& text) {
   FindCountLabel.SetCaption(text);
-  const vcl::TRect frame = FindFramePanel.BoundsRect();
   // The right-aligned counter ends clear of the frame's border, not on it, and is as wide as
-  // its text in the user's font ("第1200个/共1200个" at 12 points is twice its designed box).
+  // its text in the user's font ("第1200个/共1200个" at 12 points is more than its designed box).
   const vcl::TSize size = FindCountLabel.TextSize();
-  const int right = frame.Right - kCounterMargin;
-  const int left = std::max(frame.Left, std::min(kCounterLeft, right - size.cx));
+  const int designedRight = kFrameLeft + kFrameWidth;
+  const int right = std::max(designedRight - kCounterMargin, kCounterLeft + size.cx);
+  const vcl::TRect frame = FindFramePanel.BoundsRect();
+  FindFramePanel.SetBounds(frame.Left, frame.Top, right + kCounterMargin - frame.Left, frame.Height());
   const int top = frame.Top + 6;
   const int height = std::clamp(size.cy, kCounterHeight, std::max(kCounterHeight, frame.Bottom - top));
-  FindCountLabel.SetBounds(left, top, std::max(0, right - left), height);
-  FindEdt.SetWidth(std::clamp(left - kCounterGap - FindEdt.Left(), 0, kEditWidth));
+  FindCountLabel.SetBounds(kCounterLeft, top, right - kCounterLeft, height);
+  const int shift = right + kCounterMargin - designedRight;
+  for (auto [button, left] : {std::pair{&FindBut, kFindButLeft}, {&FirstBut, kFirstButLeft}, {&LastBut, kLastButLeft}})
+    button->SetLeft(left + shift);
 }
 
 // ---- showing and hiding -----------------------------------------------------------------------

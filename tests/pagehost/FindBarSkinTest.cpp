@@ -156,8 +156,8 @@ TEST_F(FindBarSkinTest, NamesThatLeaveTheSkinFolderLoadNothing) {
 }
 
 // The counter up to six-digit counts at the user's font 9 and 12 in both shipped skins: all of
-// its text shows, clear of the frame's border and of the edit (which gives way), and an empty
-// counter gives the edit back its width.
+// its text shows, clear of the frame's border and of the edit; the frame widens for it and the
+// buttons move along, inside the bar; an empty counter gives the designed layout back.
 TEST_F(FindBarSkinTest, TheCounterShowsWholeUpToSixDigitCounts) {
   fs::create_directories(folder + "/Skin");
   for (const char* skin : {"Default", "深蓝"}) {
@@ -170,7 +170,7 @@ TEST_F(FindBarSkinTest, TheCounterShowsWholeUpToSixDigitCounts) {
       TURLFrm& f = *URLFrm(10 + size);
       f.ShowFindPanel();
       Pump();
-      const int designedEdit = f.FindEdt.Width();
+      const vcl::TRect designedFrame = f.FindFramePanel.BoundsRect(), designedLast = f.LastBut.BoundsRect();
       for (auto [current, total] : {std::pair{3, 9}, {1200, 1200}, {99999, 100000}, {999999, 999999}}) {
         f.SetFindCount(total, current);
         Pump();
@@ -182,7 +182,10 @@ TEST_F(FindBarSkinTest, TheCounterShowsWholeUpToSixDigitCounts) {
         EXPECT_LE(text.cy, label.Height() + 2) << what;
         EXPECT_GE(frame.Right - label.Right, 6) << what;
         EXPECT_GE(label.Left - edit.Right, 4) << what;
-        EXPECT_GE(edit.Width(), 60) << what;  // still room to type in
+        EXPECT_EQ(edit, vcl::Rect(86, 9, 280, 28)) << what;  // the edit keeps its place
+        EXPECT_GE(f.FindBut.Left() - frame.Right, 10) << what;
+        EXPECT_EQ(f.FirstBut.Left() - f.FindBut.Left(), 68) << what;
+        EXPECT_LE(f.LastBut.BoundsRect().Right, 800) << what;
         // On screen: the counter's ink, between the edit and the frame's border, is all of the
         // text's ink (a cut-off "第" is missing ink).
         const vcl::TBitmap shot = hl::PaintWindow(f.FindForm);
@@ -203,8 +206,9 @@ TEST_F(FindBarSkinTest, TheCounterShowsWholeUpToSixDigitCounts) {
       }
       f.HideFindPanel();
       f.ShowFindPanel();
-      EXPECT_EQ(f.FindEdt.Width(), designedEdit) << skin << " font " << size;
-      EXPECT_EQ(f.FindEdt.Width(), 194) << skin << " font " << size;
+      EXPECT_EQ(f.FindFramePanel.BoundsRect(), designedFrame) << skin << " font " << size;
+      EXPECT_EQ(f.FindFramePanel.BoundsRect(), vcl::Rect(51, 3, 393, 32)) << skin << " font " << size;
+      EXPECT_EQ(f.LastBut.BoundsRect(), designedLast) << skin << " font " << size;
     }
   }
 }
