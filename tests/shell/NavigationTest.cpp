@@ -261,12 +261,7 @@ TEST_F(NavigationTest, AnAddressLongerThanTheBoxShowsItsStartWhileTheBoxHasNoKey
     frm->FindTab(first)->URL = redirected;
   }
   frm->URLEdt->SetSelStart(40);  // wherever the last text had its caret
-  auto batch = std::make_unique<TFrmBatch>();
-  TFrmBuffer b;
-  b.pOutpacket = MakeOutPacketed(IPC_URLAddress, first);
-  batch->push_back(b);
-  frm->PostFrmBatch(WM_IPC_FRM, std::move(batch));
-  hl::ProcessMessages();
+  frm->MsgAddress(first);  // the address event of the page host's batch
   EXPECT_EQ(frm->URLEdt->Text(), redirected);
   EXPECT_EQ(frm->URLEdt->SelStart(), 0);
   frm->CreateTab("http://127.0.0.1:8080/" + std::string(150, 'c'), true, tttURL);
