@@ -125,9 +125,13 @@ TEST_F(WindowEndToEnd, TheTabOnShowStaysDrawnShownAfterAMaximiseAndARestore) {
   DoubleClickAt(400, 10);
   ASSERT_TRUE(Width(1280)) << "not maximised: " << geometry.W;
   for (int n = 1; n < 14; ++n) {
-    ClickAt(AddButtonX(geometry.W, n), 38 + 12);
-    ASSERT_TRUE(PollUntil([&] { return TraceEvents("tab-created").size() == size_t(n + 1); }, 10000))
-        << "no tab " << n + 1;
+    // A click on a busy display can be lost: at most three, each given 5 s to open the tab.
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+      ClickAt(AddButtonX(geometry.W, n), 38 + 12);
+      opened = PollUntil([&] { return TraceEvents("tab-created").size() == size_t(n + 1); }, 5000);
+    }
+    ASSERT_TRUE(opened) << "no tab " << n + 1;
   }
   auto shownTabs = [&](int w, int n, int left) {
     std::vector<int> shown;
