@@ -9,7 +9,7 @@ PACKAGES=(
   libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev libx11-dev
   libcurl4-openssl-dev libpugixml-dev libcpp-httplib-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils x11-apps imagemagick trayer
+  xvfb xauth xdotool x11-utils x11-apps imagemagick trayer openbox
   fonts-wqy-zenhei fonts-dejavu-core fontconfig
   ca-certificates
   libxcomposite-dev

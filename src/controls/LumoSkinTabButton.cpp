@@ -7,23 +7,10 @@ namespace {
 
 constexpr int kCap = 15;        // unscaled columns at each end of the tab picture
 constexpr int kFrameSide = 16;  // one frame of the loading animation
-constexpr char kEllipsis[] = "...";
 
 IGPBitmap LoadPicture(const std::string& file) {
   if (file.empty() || !rtl::FileExists(file)) return nullptr;
   return gp::TGPBitmap::FromFile(file);
-}
-
-// Byte offsets just after each UTF-8 character of text.
-std::vector<size_t> CharEnds(std::string_view text) {
-  std::vector<size_t> ends;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = text[i];
-    if ((c & 0xC0) == 0x80) continue;  // continuation byte
-    if (i > 0) ends.push_back(i);
-  }
-  if (!text.empty()) ends.push_back(text.size());
-  return ends;
 }
 
 }  // namespace
@@ -180,13 +167,7 @@ std::unique_ptr<gp::TGPGraphics> TLumoSkinTabButton::ToGPGraphics() {
 // ---- painting ----
 
 std::string TLumoSkinTabButton::CutTabText(std::string_view text, int Width, const TTextMeasurer& measure) {
-  // A title that fits is shown whole (taking k = all characters would add "..." to it).
-  if (text.empty() || measure(text) < Width) return std::string(text);
-  for (size_t end : CharEnds(text)) {
-    const std::string head(text.substr(0, end));
-    if (measure(head) < Width && measure(head + kEllipsis) >= Width) return head + kEllipsis;
-  }
-  return std::string(text);
+  return CutTextToWidth(text, Width, measure);
 }
 
 void TLumoSkinTabButton::DrawThreeSlice(gp::TGPGraphics& g, const IGPBitmap& picture) const {

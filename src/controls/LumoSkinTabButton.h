@@ -17,6 +17,7 @@
 
 #include "controls/GDIPlusUse.h"
 #include "controls/TabButtonState.h"
+#include "controls/TextCut.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Graphics.h"
 
@@ -30,8 +31,6 @@ struct TIcoIdxRecord {
   IGPBitmap Img;
 };
 
-// Width in pixels of a text in the font the title is drawn with.
-using TTextMeasurer = std::function<int(std::string_view text)>;
 
 class TLumoSkinTabButton : public vcl::TGraphicControl {
  public:
@@ -107,8 +106,8 @@ class TLumoSkinTabButton : public vcl::TGraphicControl {
   void Clone(TLumoSkinTabButton& Btn, bool IsFont);
   std::unique_ptr<gp::TGPGraphics> ToGPGraphics();
 
-  // The title as shown in a rectangle Width pixels wide: whole when it fits, else cut where
-  // its first k characters plus "..." first reach the width.
+  // The title as shown in a rectangle Width pixels wide: whole when it fits, else its most
+  // characters that fit with "..." after them.
   static std::string CutTabText(std::string_view text, int Width, const TTextMeasurer& measure);
   // Tests: measure titles with this instead of the off-screen canvas.
   void SetTextMeasurer(TTextMeasurer m) { fMeasure = std::move(m); }

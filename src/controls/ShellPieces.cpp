@@ -1,11 +1,15 @@
 #include "controls/ShellPieces.h"
 
+#include "controls/TextCut.h"
+
 void TShellLabel::Paint() {
   vcl::TCanvas& c = *Canvas();
   c.Font().Assign(Font());
   c.Brush().Style = vcl::bsClear;
   const int y = (Height() - c.TextHeight(Caption().empty() ? "M" : Caption())) / 2;
-  c.TextRect(ClientRect(), 0, y, Caption());
+  // A caption longer than the label ends with "..." rather than cut off inside a word.
+  const std::string shown = CutTextToWidth(Caption(), Width() + 1, [&c](std::string_view t) { return c.TextWidth(t); });
+  c.TextRect(ClientRect(), 0, y, shown);
 }
 
 // ---- picture ----

@@ -7,7 +7,8 @@
 #include "controls/GDIPlusUse.h"
 #include "platform/vcl/Controls.h"
 
-// One line of text in the control's font, left-aligned, vertically centred.
+// One line of text in the control's font, left-aligned, vertically centred; cut with "..." when
+// wider than the label.
 class TShellLabel : public vcl::TGraphicControl {
  protected:
   void Paint() override;

@@ -110,6 +110,8 @@ class TURLFrm : public vcl::TWinControl {
   void ClearFindElement();
   void SetFindCount(int total, int current);
   void InitFindPanel();
+  // The counter's text, its box made wide enough for it (the edit gives way) and back.
+  void SetCounterText(const std::string& text);
   void AddFindElement(const TFindElement& element);
 
   // ---- the bar's events ----

@@ -19,6 +19,12 @@ constexpr int kFindBarHeight = 35;
 constexpr vcl::TColor kFindBorderColor = 12949760;
 constexpr std::uint16_t kKeyF = 70;
 constexpr int kCounterMargin = 8;  // between the counter's right edge and the frame's
+// The designed places of the frame, the counter and the buttons after it. A counter wider than
+// its box widens the frame to the right and moves the buttons along; the edit keeps its place
+// (a native entry follows a shrinking width late, and would hide the counter's start).
+constexpr int kFrameLeft = 51, kFrameWidth = 342;
+constexpr int kCounterLeft = 286, kCounterHeight = 17;
+constexpr int kFindButLeft = 403, kFirstButLeft = 471, kLastButLeft = 538;
 
 // The button's cells from a 3-entry state list: up, hot, down.
 template <class TButton, class TList>
@@ -51,7 +57,7 @@ void TURLFrm::CreateFindPanel() {
   CloseFindPanelBut.OnClick = [this](vcl::TObject*) { HideFindPanel(); };
 
   FindFramePanel.SetName("FindFramePanel");
-  FindFramePanel.SetBounds(51, 3, 342, 29);
+  FindFramePanel.SetBounds(kFrameLeft, 3, kFrameWidth, 29);
   FindFramePanel.SetAutoSize(true);
   FindFramePanel.SetParent(&FindSkinPanel);
 
@@ -75,7 +81,7 @@ void TURLFrm::CreateFindPanel() {
 
   FindCountLabel.SetName("FindCountLabel");
   FindCountLabel.SetAutoSize(false);
-  FindCountLabel.SetBounds(286, 7, 102, 17);
+  FindCountLabel.SetBounds(kCounterLeft, 7, 102, kCounterHeight);
   FindCountLabel.SetAlignment(vcl::taRightJustify);
   FindCountLabel.SetTransparent(true);
   FindCountLabel.SetParentFont(false);
@@ -89,9 +95,9 @@ void TURLFrm::CreateFindPanel() {
     const char* caption;
     int left;
     void (TURLFrm::*click)();
-  } buttons[] = {{FindBut, "FindBut", "查找", 403, &TURLFrm::FindButClick},
-                 {FirstBut, "FirstBut", "上一个", 471, &TURLFrm::FirstButClick},
-                 {LastBut, "LastBut", "下一个", 538, &TURLFrm::FindButClick}};
+  } buttons[] = {{FindBut, "FindBut", "查找", kFindButLeft, &TURLFrm::FindButClick},
+                 {FirstBut, "FirstBut", "上一个", kFirstButLeft, &TURLFrm::FirstButClick},
+                 {LastBut, "LastBut", "下一个", kLastButLeft, &TURLFrm::FindButClick}};
   for (auto& d : buttons) {
     d.b.SetName(d.name);
     d.b.SetBounds(d.left, 4, 61, 27);
@@ -157,13 +163,28 @@ void TURLFrm::InitFindPanel() {
   FindCountLabel.Font().SetName(m_Host.m_FontName);
   FindCountLabel.Font().SetSize(m_Host.m_FontSize);
   const vcl::TRect frame = FindFramePanel.BoundsRect();
-  FindCountLabel.SetTop(frame.Top + 6);
-  // The right-aligned counter ends clear of the frame's border, not on it.
-  FindCountLabel.SetWidth(std::max(0, frame.Right - kCounterMargin - FindCountLabel.Left()));
   IcoImage.SetTop(frame.Top + 7);
   IcoImage.SetLeft(frame.Left + 10);
   FindEdt.SetTop(frame.Top + 6);
   FindEdt.SetLeft(IcoImage.Left() + IcoImage.Width() + 10);
+  SetCounterText(FindCountLabel.Caption());
+}
+
+void TURLFrm::SetCounterText(const std::string& text) {
+  FindCountLabel.SetCaption(text);
+  // The right-aligned counter ends clear of the frame's border, not on it, and is as wide as
+  // its text in the user's font ("第1200个/共1200个" at 12 points is more than its designed box).
+  const vcl::TSize size = FindCountLabel.TextSize();
+  const int designedRight = kFrameLeft + kFrameWidth;
+  const int right = std::max(designedRight - kCounterMargin, kCounterLeft + size.cx);
+  const vcl::TRect frame = FindFramePanel.BoundsRect();
+  FindFramePanel.SetBounds(frame.Left, frame.Top, right + kCounterMargin - frame.Left, frame.Height());
+  const int top = frame.Top + 6;
+  const int height = std::clamp(size.cy, kCounterHeight, std::max(kCounterHeight, frame.Bottom - top));
+  FindCountLabel.SetBounds(kCounterLeft, top, right - kCounterLeft, height);
+  const int shift = right + kCounterMargin - designedRight;
+  for (auto [button, left] : {std::pair{&FindBut, kFindButLeft}, {&FirstBut, kFirstButLeft}, {&LastBut, kLastButLeft}})
+    button->SetLeft(left + shift);
 }
 
 // ---- showing and hiding -----------------------------------------------------------------------
@@ -173,7 +194,7 @@ bool TURLFrm::FindBarVisible() const { return m_Plug.IsVisible(const_cast<TURLFr
 void TURLFrm::ShowFindPanel() {
   m_bFindShowing = true;
   FindEdt.SetText("");
-  FindCountLabel.SetCaption("");
+  SetCounterText("");
   InitFindElement();
   if (!FindForm.Visible()) FindForm.SetVisible(true);
   // A tab in the background shows its bar together with its page.
@@ -187,7 +208,7 @@ void TURLFrm::HideFindPanel() {
   if (FindForm.Visible()) FindForm.SetVisible(false);
   InitFindElement();
   FindEdt.SetText("");
-  FindCountLabel.SetCaption("");
+  SetCounterText("");
   FocusPage();
 }
 
@@ -228,7 +249,7 @@ void TURLFrm::AddFindElement(const TFindElement& element) { m_FindElementList.pu
 void TURLFrm::SetFindCount(int total, int current) {
   char text[64];
   std::snprintf(text, sizeof text, "第%d个/共%d个", current, total);
-  FindCountLabel.SetCaption(text);
+  SetCounterText(text);
   rtl::Trace("find-count", total, text);
 }
 
@@ -294,7 +315,7 @@ void TURLFrm::FindToBegin(const std::string& text) { FindStep(text, false); }
 void TURLFrm::FindEdtChange() {
   const std::string text = FindEdt.Text();
   if (rtl::Trim(text).empty()) {
-    FindCountLabel.SetCaption("");
+    SetCounterText("");
     ClearFindElement();
     return;
   }

@@ -225,7 +225,9 @@ void TMainFrm::ShowURLIco(const std::string& file) {
 
 void TMainFrm::DragForm(int x, int y, vcl::TShiftState shift) {
   if (!IsInRect(x, y, g_TitleRect) || !shift.Contains(vcl::ssLeft)) return;
-  if (WindowState() != vcl::wsNormal) return;
+  // A maximised window stays put. A window the pointer moves over is not minimised, whatever
+  // the state says: with no window manager a minimise leaves it on the screen.
+  if (WindowState() == vcl::wsMaximized) return;
   BeginMoveDrag();
 }
 

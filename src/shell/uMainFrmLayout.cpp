@@ -228,7 +228,10 @@ void TMainFrm::SetElementPos(bool) {
   SetSreachPos();                               // 10.
   SetURLPos();                                  // 11.
   SetMemuButPos();                              // 12.
-  // 13. The tabs and the new-tab button.
+  // 13. The tabs and the new-tab button. The strip may hold more or fewer tabs than before: the
+  // tab on show stays in it (restored from maximised it would lie beyond the strip, hidden).
+  GetMaxMinTabCount();
+  KeepHotTabInView();
   SetTabPostion();
   if (m_TabList.Count() == 0) {
     const TTabStripLayout empty = LayoutTabStrip(ClientWidth(), StripSkin(), 0, 0, m_MinTabWidth, m_MaxTabWidth);

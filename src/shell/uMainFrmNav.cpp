@@ -31,6 +31,8 @@ void TMainFrm::BindNavigationHandlers() {
   URLEdt->OnKeyDown = [this](vcl::TObject*, std::uint16_t& key, vcl::TShiftState) { URLEdtKeyDown(key); };
   URLEdt->OnKeyUp = [this](vcl::TObject*, std::uint16_t& key, vcl::TShiftState) { URLEdtKeyUp(key); };
   URLEdt->OnDblClick = [this](vcl::TObject*) { URLEdtDblClick(); };
+  // Left for the page or another control: back to the address's start, as browsers show it.
+  URLEdt->OnExit = [this](vcl::TObject*) { URLEdt->SetSelStart(0); };
   urlframe->OnDblClick = [this](vcl::TObject*) { urlframeDblClick(); };
   auto focusURL = [this](vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, int, int) { URLEdt->SetFocus(); };
   urlframe->OnMouseDown = focusURL;
@@ -130,6 +132,9 @@ void TMainFrm::homebtnClick(vcl::TObject*) { CreateTab(g_HomeURL, true, tttURL);
 void TMainFrm::ShowURLTxt(const std::string& sURL) {
   URLEdt->Font().SetColor(vcl::clWindowText);
   URLEdt->SetText(sURL);
+  // A box without the keyboard shows an address longer than itself from its start; the caret
+  // left where the last text had it would show the end.
+  if (!URLEdt->Focused()) URLEdt->SetSelStart(0);
 }
 
 void TMainFrm::URLEdtKeyDown(std::uint16_t& Key) {

@@ -472,11 +472,7 @@ void TMainFrm::RecreateTabs() {
 }
 
 void TMainFrm::KeepHotTabInView() {
-  if (m_MaxTabCount == 0) return;
-  if (m_HotTabPos < m_LeftTabPos)
-    m_LeftTabPos = m_HotTabPos;
-  else if (m_HotTabPos >= m_LeftTabPos + m_MaxTabCount)
-    m_LeftTabPos = m_HotTabPos - m_MaxTabCount + 1;
+  m_LeftTabPos = FitLeftTabPos(m_TabList.Count(), m_LeftTabPos, m_HotTabPos, m_MaxTabCount);
 }
 
 // ---- page-host events --------------------------------------------------------------------------

@@ -14,6 +14,18 @@ TTabCapacity GetMaxMinTabCount(int WindowWidth, const TTabStripSkin& skin, int M
   return c;
 }
 
+int FitLeftTabPos(int TabCount, int LeftTabPos, int HotTabPos, int MaxTabCount) {
+  const int capacity = std::max(1, MaxTabCount);
+  int left = std::clamp(LeftTabPos, 0, std::max(0, TabCount - capacity));
+  if (HotTabPos >= 0 && HotTabPos < TabCount) {
+    if (HotTabPos < left)
+      left = HotTabPos;
+    else if (HotTabPos >= left + capacity)
+      left = HotTabPos - capacity + 1;
+  }
+  return left;
+}
+
 TTabStripLayout LayoutTabStrip(int WindowWidth, const TTabStripSkin& skin, int TabCount, int LeftTabPos,
                                int MinTabWidth, int MaxTabWidth) {
   TTabStripLayout out;

@@ -30,6 +30,11 @@ int GetAllTabWidth(int WindowWidth, const TTabStripSkin& skin);
 TTabCapacity GetMaxMinTabCount(int WindowWidth, const TTabStripSkin& skin, int MinTabWidth = kMinTabWidth,
                                int MaxTabWidth = kMaxTabWidth);
 
+// The first visible tab for a strip holding MaxTabCount tabs (after a resize or a skin change
+// altered it): the tab on show stays inside the strip, and a strip with room left shows as many
+// tabs as it holds rather than empty places after the last.
+int FitLeftTabPos(int TabCount, int LeftTabPos, int HotTabPos, int MaxTabCount);
+
 struct TTabPlace {
   bool Visible = false;  // inside [LeftTabPos, LeftTabPos + MaxTabCount)
   int Left = 0;          // in window pixels; only for visible tabs

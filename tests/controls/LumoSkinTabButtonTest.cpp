@@ -65,7 +65,9 @@ class TabButtonTest : public ::testing::Test {
 
 // ---- title ----
 
-TEST(TabTitleCut, CutsWhereTextPlusEllipsisFirstReachesTheWidth) {
+// A cut title ends with "..." and, "..." included, never runs past its rectangle (a title cut
+// where it first reached the width lost the end of its "..." and looked cut inside a word).
+TEST(TabTitleCut, CutsToTheMostCharactersThatFitWithTheEllipsis) {
   struct {
     const char* text;
     int width;
@@ -73,15 +75,19 @@ TEST(TabTitleCut, CutsWhereTextPlusEllipsisFirstReachesTheWidth) {
   } cases[] = {
       {"abc", 100, "abc"},                 // fits: whole
       {"abcdefghij", 101, "abcdefghij"},   // 100 < 101: fits
-      {"abcdefghij", 100, "abcdefg..."},   // 7 chars + ... = 100 reaches 100 first
-      {"abcdefghij", 85, "abcdef..."},      // 60 < 85 and 90 >= 85
+      {"abcdefghij", 100, "abcdefg..."},   // 7 chars + ... = 100: just fits
+      {"abcdefghij", 85, "abcde..."},      // 6 + ... would be 90
       {"中文标题很长很长", 60, "中文标..."},  // characters, not bytes
-      {"abcdef", 20, "a..."},              // k = 1: 10 < 20 and 40 >= 20
-      {"abcdef", 10, "abcdef"},            // nothing qualifies: the whole text
+      {"中文标题很长很长", 59, "中文..."},
+      {"abcdef", 35, "..."},               // not one character fits with it
+      {"abcdef", 20, ""},                  // not even "..."
       {"", 50, ""},
   };
-  for (auto& c : cases)
-    EXPECT_EQ(TLumoSkinTabButton::CutTabText(c.text, c.width, TenPerChar), c.shown) << c.text << " @" << c.width;
+  for (auto& c : cases) {
+    const std::string shown = TLumoSkinTabButton::CutTabText(c.text, c.width, TenPerChar);
+    EXPECT_EQ(shown, c.shown) << c.text << " @" << c.width;
+    if (shown != c.text) EXPECT_LE(TenPerChar(shown), c.width) << c.text << " @" << c.width;
+  }
 }
 
 TEST_F(TabButtonTest, PaintCutsTheTitleToTheTextRectangle) {
@@ -93,12 +99,12 @@ TEST_F(TabButtonTest, PaintCutsTheTitleToTheTextRectangle) {
   // Text from icon right + 5 (26) to close left - 5 (134): 108 pixels.
   EXPECT_EQ(btn.m_TextRect.Left, 26);
   EXPECT_EQ(btn.m_TextRect.Right, 134);
-  EXPECT_EQ(btn.ShownText(), "abcdefgh...");
+  EXPECT_EQ(btn.ShownText(), "abcdefg...");
   // A tab not on show has no close button, and its title takes that room too.
   btn.SetDrawTabState(bsTabDown);
   hl::PaintWindow(form);
   EXPECT_EQ(btn.m_TextRect.Right, 150);
-  EXPECT_EQ(btn.ShownText(), "abcdefghij...");
+  EXPECT_EQ(btn.ShownText(), "abcdefghi...");
 }
 
 // ---- close button ----

@@ -154,3 +154,61 @@ TEST_F(FindBarSkinTest, NamesThatLeaveTheSkinFolderLoadNothing) {
   EXPECT_FALSE(f.FindBut.ImgMain);
   EXPECT_FALSE(f.CloseFindPanelBut.ImgMain);
 }
+
+// The counter up to six-digit counts at the user's font 9 and 12 in both shipped skins: all of
+// its text shows, clear of the frame's border and of the edit; the frame widens for it and the
+// buttons move along, inside the bar; an empty counter gives the designed layout back.
+TEST_F(FindBarSkinTest, TheCounterShowsWholeUpToSixDigitCounts) {
+  fs::create_directories(folder + "/Skin");
+  for (const char* skin : {"Default", "深蓝"}) {
+    fs::copy(std::string(QELM_SOURCE_DIR) + "/assets/Skin/" + skin, folder + "/Skin/" + skin,
+             fs::copy_options::recursive);
+    LoadSkin(skin);
+    for (int size : {9, 12}) {
+      form->m_FontSize = size;
+      OpenURL(10 + size, "http://a.example/");
+      TURLFrm& f = *URLFrm(10 + size);
+      f.ShowFindPanel();
+      Pump();
+      const vcl::TRect designedFrame = f.FindFramePanel.BoundsRect(), designedLast = f.LastBut.BoundsRect();
+      for (auto [current, total] : {std::pair{3, 9}, {1200, 1200}, {99999, 100000}, {999999, 999999}}) {
+        f.SetFindCount(total, current);
+        Pump();
+        const std::string what = std::string(skin) + " font " + std::to_string(size) + " " + f.FindCountLabel.Caption();
+        const vcl::TRect frame = f.FindFramePanel.BoundsRect(), label = f.FindCountLabel.BoundsRect(),
+                         edit = f.FindEdt.BoundsRect();
+        const vcl::TSize text = f.FindCountLabel.TextSize();
+        EXPECT_LE(text.cx, label.Width()) << what;
+        EXPECT_LE(text.cy, label.Height() + 2) << what;
+        EXPECT_GE(frame.Right - label.Right, 6) << what;
+        EXPECT_GE(label.Left - edit.Right, 4) << what;
+        EXPECT_EQ(edit, vcl::Rect(86, 9, 280, 28)) << what;  // the edit keeps its place
+        EXPECT_GE(f.FindBut.Left() - frame.Right, 10) << what;
+        EXPECT_EQ(f.FirstBut.Left() - f.FindBut.Left(), 68) << what;
+        EXPECT_LE(f.LastBut.BoundsRect().Right, 800) << what;
+        // On screen: the counter's ink, between the edit and the frame's border, is all of the
+        // text's ink (a cut-off "第" is missing ink).
+        const vcl::TBitmap shot = hl::PaintWindow(f.FindForm);
+        vcl::TBitmap alone;
+        alone.SetSize(text.cx + 4, label.Height());
+        alone.Canvas().Brush().Color = vcl::clWhite;
+        alone.Canvas().FillRect(vcl::Rect(0, 0, text.cx + 4, label.Height()));
+        alone.Canvas().Font().Assign(f.FindCountLabel.Font());
+        alone.Canvas().Brush().Style = vcl::bsClear;
+        alone.Canvas().TextOut(2, 0, f.FindCountLabel.Caption());
+        auto ink = [](gp::ARGB p) { return ((p >> 16) & 0xFF) < 0xB0 && ((p >> 8) & 0xFF) < 0xB0 && (p & 0xFF) < 0xB0; };
+        long want = 0, shown = 0;
+        for (int y = 0; y < label.Height(); ++y)
+          for (int x = 0; x < text.cx + 4; ++x) want += ink(alone.PixelARGB(x, y));
+        for (int y = label.Top; y < label.Bottom; ++y)
+          for (int x = edit.Right + 1; x < frame.Right - 3; ++x) shown += ink(shot.PixelARGB(x, y));
+        EXPECT_GE(shown * 100, want * 95) << what;
+      }
+      f.HideFindPanel();
+      f.ShowFindPanel();
+      EXPECT_EQ(f.FindFramePanel.BoundsRect(), designedFrame) << skin << " font " << size;
+      EXPECT_EQ(f.FindFramePanel.BoundsRect(), vcl::Rect(51, 3, 393, 32)) << skin << " font " << size;
+      EXPECT_EQ(f.LastBut.BoundsRect(), designedLast) << skin << " font " << size;
+    }
+  }
+}

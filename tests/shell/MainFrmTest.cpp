@@ -325,6 +325,82 @@ TEST_F(MainFrmTest, ScrollingTheStripShowsTheHotTabsIconAndBackForward) {
   EXPECT_EQ(f.m_LeftTabPos, 1);
 }
 
+// After any resize the tab on show is in the strip and drawn as shown, the only tab drawn so,
+// and the strip holds as many tabs as fit: maximised with fourteen tabs (start pages, searches,
+// pages) and restored to 800 pixels, with the tab on show beyond the restored strip, at its
+// start, a start page, or the strip scrolled before maximising.
+TEST_F(MainFrmTest, EveryResizeKeepsTheTabOnShowInTheStripAndDrawnShown) {
+  struct {
+    const char* name;
+    bool scrollFirst;  // scrolled to the end at 800 pixels, then maximised
+    int hot;           // index clicked before the resizes; -1: the last created stays on show
+  } cases[] = {
+      {"last tab on show", false, -1},
+      {"start tab beyond the restored strip", false, 11},
+      {"first tab on show", false, 0},
+      {"scrolled, then maximised", true, -1},
+      {"scrolled, a middle tab on show", true, 6},
+  };
+  auto check = [&](TMainFrm& f, const std::string& when) {
+    const int n = f.TabCount();
+    // The shipped skin's strip takes 90 pixels besides the tabs.
+    const TTabCapacity c = GetMaxMinTabCount(f.ClientWidth(), TTabStripSkin{6, 56, 4, 38, 24});
+    ASSERT_GE(f.m_HotTabPos, 0);
+    const TLumoSkinTabButton& hot = *f.TabAt(f.m_HotTabPos)->Tab;
+    EXPECT_TRUE(hot.Visible()) << when;
+    EXPECT_EQ(hot.DrawTabState(), bsTabUp) << when;
+    EXPECT_GE(hot.Left(), 6) << when;
+    EXPECT_LE(hot.Left() + hot.Width(), 6 + c.TotalTabWidth) << when;
+    int visible = 0, up = 0;
+    for (int i = 0; i < n; ++i) {
+      visible += f.TabAt(i)->Tab->Visible();
+      up += f.TabAt(i)->Tab->Visible() && f.TabAt(i)->Tab->DrawTabState() == bsTabUp;
+    }
+    EXPECT_EQ(up, 1) << when;
+    EXPECT_EQ(visible, std::min(n, c.MaxTabCount)) << when;
+    EXPECT_EQ(f.CaptionText(), f.TabAt(f.m_HotTabPos)->Caption) << when;
+    EXPECT_EQ(f.URLPageControl->ActivePage(), f.TabAt(f.m_HotTabPos)->Sheet.get()) << when;
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    frm.reset();
+    log.clear();
+    TMainFrm& f = Start();
+    Login();  // tab 1: the start page
+    auto toggle = [&] {
+      vcl::SendMessage(f.Handle(), WM_MSG_FORMMAXMIN);
+      hl::ProcessMessages();
+    };
+    if (!c.scrollFirst) toggle();  // maximised: all fourteen fit
+    // Start pages and searches while the strip has room (a full one refuses them), pages the
+    // page host opens.
+    for (int i = 2; i <= 14; ++i) {
+      const bool room = f.TabCount() < f.m_MaxTabCount;
+      if (room && i % 4 == 0)
+        f.CreateTab("", true, tttStart);
+      else if (room && i % 4 == 1)
+        f.CreateTab("https://www.baidu.com/s?wd=" + std::to_string(i), true, tttURL);
+      else
+        NewUrlFromPageHost("http://" + std::to_string(i) + ".test/");
+    }
+    ASSERT_EQ(f.TabCount(), 14);
+    if (c.scrollFirst)
+      while (f.rightmovebtn->Enabled()) f.rightmovebtnClick(nullptr);
+    if (c.hot >= 0) {
+      if (!f.TabAt(c.hot)->Tab->Visible())
+        while (f.leftmovebtn->Enabled()) f.leftmovebtnClick(nullptr);
+      ClickTabButton(c.hot);
+    }
+    const int hotID = HotTabID();
+    check(f, "before");
+    for (const char* step : {"toggled", "toggled back", "toggled again"}) {
+      toggle();
+      EXPECT_EQ(HotTabID(), hotID) << step;
+      check(f, step);
+    }
+  }
+}
+
 // A start-page tile: the address bar shows the new address's cached favicon, or none.
 TEST_F(MainFrmTest, AStartPageTileShowsItsCachedFaviconOrNone) {
   TMainFrm& f = Start();
@@ -694,6 +770,43 @@ TEST_F(MainFrmTest, LeftDragOnTheCaptionMovesTheWindow) {
   hl::MouseMove(f, 320, 20, {vcl::ssLeft});
   EXPECT_TRUE(f.Input().MoveDragging());
   hl::MouseUp(f, vcl::mbLeft, 320, 20);
+}
+
+// The skin's minimise, then the window back on the screen: through the window manager (a click
+// on its icon) or with none (the window never left); a drag by the backdrop moves it at once.
+TEST_F(MainFrmTest, TheWindowDragsAtOnceAfterAMinimiseAndARestore) {
+  for (bool windowManager : {true, false}) {
+    SCOPED_TRACE(windowManager ? "restored by the window manager" : "no window manager");
+    frm.reset();
+    TMainFrm& f = Start();
+    Login();
+    const vcl::TPoint at = f.minbtn->OriginIn(nullptr);
+    hl::Click(f, at.X + 5, at.Y + 5);
+    hl::ProcessMessages();
+    ASSERT_TRUE(hl::WindowOf(f).Minimized);
+    if (windowManager) {
+      hl::RestoreFromIcon(f);
+      EXPECT_EQ(f.WindowState(), vcl::wsNormal);
+    }
+    const int left = f.Left();
+    hl::MouseMove(f, 300, 12);
+    hl::MouseDown(f, vcl::mbLeft, 300, 12);
+    hl::MouseMove(f, 320, 20, {vcl::ssLeft});
+    EXPECT_TRUE(f.Input().MoveDragging());
+    hl::MouseMove(f, 360, 20, {vcl::ssLeft});  // the window follows the pointer from there
+    EXPECT_EQ(f.Left(), left + 40);
+    hl::MouseUp(f, vcl::mbLeft, 360, 20);
+    // Maximised from there and restored, the window is back where the drag left it.
+    hl::AdvanceTime(1000);
+    for (TLumoButton* b : {f.maxbtn, f.resbtn}) {
+      const vcl::TPoint p = b->OriginIn(nullptr);
+      hl::Click(f, p.X + 5, p.Y + 5);
+      hl::ProcessMessages();
+      hl::AdvanceTime(1000);
+    }
+    EXPECT_EQ(f.WindowState(), vcl::wsNormal);
+    EXPECT_EQ(f.Left(), left + 40);
+  }
 }
 
 TEST_F(MainFrmTest, SheetOutlivesThePlugThatLeavesIt) {

@@ -234,3 +234,40 @@ TEST_F(NavigationTest, DoubleClicksSelectTheAddressAndTheFrameTogglesToTheCaret)
   frm->searchframe->OnDblClick(frm->searchframe);
   EXPECT_EQ(frm->SearchEdt->SelLength(), 3);
 }
+
+// An address longer than the box: while the box has the keyboard the caret stays where the user
+// typed; once the keyboard is elsewhere (the page) the box shows the address from its start,
+// also for the addresses the page host reports and for another tab's, until the box is
+// focused again.
+TEST_F(NavigationTest, AnAddressLongerThanTheBoxShowsItsStartWhileTheBoxHasNoKeyboard) {
+  Start();
+  const std::string typed = "http://127.0.0.1:8080/" + std::string(120, 'a') + ".html";
+  frm->URLEdt->SetFocus();
+  hl::TypeText(*frm, typed);
+  ASSERT_EQ(frm->URLEdt->Text(), typed);
+  EXPECT_EQ(frm->URLEdt->SelStart(), int(typed.size()));
+  hl::PressKey(*frm, vcl::VK_RETURN);
+  EXPECT_EQ(frm->URLEdt->SelStart(), int(typed.size()));  // still typing there
+  // The page takes the keyboard (a press in it).
+  const int first = HotTabID();
+  frm->Input().FocusMoved(frm->TabAt(frm->m_HotTabPos)->Sheet.get());
+  EXPECT_FALSE(frm->URLEdt->Focused());
+  EXPECT_EQ(frm->URLEdt->SelStart(), 0);
+  EXPECT_EQ(frm->URLEdt->SelLength(), 0);
+  // The page host reports where the load went; another tab is shown and shown back.
+  const std::string redirected = typed + "?from=" + std::string(60, 'b');
+  {
+    rtl::TLockGuard lock(frm->TabListCS());
+    frm->FindTab(first)->URL = redirected;
+  }
+  frm->URLEdt->SetSelStart(40);  // wherever the last text had its caret
+  frm->MsgAddress(first);  // the address event of the page host's batch
+  EXPECT_EQ(frm->URLEdt->Text(), redirected);
+  EXPECT_EQ(frm->URLEdt->SelStart(), 0);
+  frm->CreateTab("http://127.0.0.1:8080/" + std::string(150, 'c'), true, tttURL);
+  EXPECT_EQ(frm->URLEdt->SelStart(), 0);
+  frm->URLEdt->SetSelStart(90);
+  ClickControl(*frm->TabAt(0)->Tab);
+  EXPECT_EQ(frm->URLEdt->Text(), redirected);
+  EXPECT_EQ(frm->URLEdt->SelStart(), 0);
+}

@@ -97,3 +97,27 @@ TEST(TabStrip, NoTabsPutTheButtonAfterTheMargin) {
   EXPECT_EQ(l.AddLeft, 6 + 4);
   EXPECT_FALSE(l.AddAtRightEnd);
 }
+
+// The first visible tab after the strip's capacity changed (14 tabs: 14 fit maximised at 1280
+// pixels, 10 at 800, 8 at the 800-pixel window).
+TEST(TabStrip, FitLeftTabPosKeepsTheTabOnShowInTheStrip) {
+  struct {
+    int tabs, left, hot, capacity, expected;
+  } cases[] = {
+      {14, 0, 13, 10, 4},  // restored: the last tab on show is the strip's last
+      {14, 0, 11, 8, 4},
+      {14, 0, 0, 10, 0},   // on show at the start: nothing moves
+      {14, 0, 5, 10, 0},   // still inside
+      {14, 4, 13, 14, 0},  // maximised: all fit, none hidden at the left
+      {14, 4, 6, 10, 4},   // scrolled, the one on show inside: kept as scrolled
+      {14, 4, 2, 10, 2},   // scrolled past the one on show: back to it
+      {20, 12, 19, 10, 10},  // scrolled beyond what the strip needs: the last ten
+      {3, 0, 2, 10, 0},
+      {1, 0, 0, 1, 0},
+      {0, 3, 0, 10, 0},    // no tabs
+      {14, 0, 13, 0, 13},  // a strip of no room still holds one tab: the one on show
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FitLeftTabPos(c.tabs, c.left, c.hot, c.capacity), c.expected)
+        << c.tabs << " tabs, left " << c.left << ", hot " << c.hot << ", capacity " << c.capacity;
+}

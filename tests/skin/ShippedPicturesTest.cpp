@@ -56,13 +56,12 @@ struct TGlyphCase {
 
 TEST(ShippedPictures, GlyphsOnTheBandsReachThreeToOne) {
   const TGlyphCase cases[] = {
-      // The second skin's darker band: the log-in indicator and the scroll arrows, disabled too.
+      // The second skin's darker band: the log-in indicator, logged in and out, and the scroll
+      // arrows (their disabled look is measured below).
       {"深蓝", "ico_offline.png", 1, 0, "backpanel.png", 100, 10},
       {"深蓝", "ico_online.png", 1, 0, "backpanel.png", 100, 10},
       {"深蓝", "tab_left.png", 4, 0, "tab_bk.png", 30, 10},
-      {"深蓝", "tab_left.png", 4, 3, "tab_bk.png", 30, 10},
       {"深蓝", "tab_right.png", 4, 0, "tab_bk.png", 30, 10},
-      {"深蓝", "tab_right.png", 4, 3, "tab_bk.png", 30, 10},
       {"Default", "ico_online.png", 1, 0, "backpanel.png", 100, 10},
       {"Default", "tab_left.png", 4, 0, "tab_bk.png", 30, 10},
       {"Default", "tab_right.png", 4, 0, "tab_bk.png", 30, 10},
@@ -73,6 +72,22 @@ TEST(ShippedPictures, GlyphsOnTheBandsReachThreeToOne) {
     EXPECT_GE(CellContrast(*pic, c.cells, c.cell, back->GetPixel(c.backX, c.backY)), 3.0)
         << c.skin << "/" << c.picture << " cell " << c.cell;
   }
+}
+
+// The tab strip's scroll arrows in both skins: enabled (cells up, hot, down) at 3:1 or more on
+// the band, disabled (cell 3) faint on it and plainly dimmer than enabled, so a strip with one
+// tab does not look as if it could scroll.
+TEST(ShippedPictures, DisabledScrollArrowsArePlainlyDimmerThanEnabledOnes) {
+  for (const char* skin : {"Default", "深蓝"})
+    for (const char* arrow : {"tab_left.png", "tab_right.png"}) {
+      gp::IGPBitmap pic = Load(skin, arrow), back = Load(skin, "tab_bk.png");
+      ASSERT_TRUE(pic && back) << skin << "/" << arrow;
+      const gp::ARGB band = back->GetPixel(30, 10);
+      const double enabled = CellContrast(*pic, 4, 0, band), disabled = CellContrast(*pic, 4, 3, band);
+      EXPECT_GE(enabled, 3.0) << skin << "/" << arrow;
+      EXPECT_LE(disabled, 2.0) << skin << "/" << arrow;
+      EXPECT_GE(enabled / disabled, 2.5) << skin << "/" << arrow << ": " << enabled << " against " << disabled;
+    }
 }
 
 // The button (28 x 28, its right edge one pixel left of the frame's, one pixel down) lies over

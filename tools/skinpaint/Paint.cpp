@@ -23,6 +23,7 @@ void UseDeepBluePalette() {
   kInk = Hex(0x10305A);
   kInkSoft = Hex(0x2E4E74);
   kInkDisabledOnBand = Hex(0x3A5A80);  // 3.5:1 on the band
+  kArrowDisabled = Hex(0x6F8DB4);      // 1.7:1 on the band, 3.9:1 from the enabled arrow
   kOnlineInk = Hex(0x0B5F5A);          // 3.7:1 on the band
 }
 }  // namespace pal

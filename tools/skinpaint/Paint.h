@@ -39,10 +39,13 @@ inline Rgba kTabHot = Hex(0xE1E6ED);
 inline Rgba kInk = Hex(0x4A5361);        // glyphs
 inline Rgba kInkSoft = Hex(0x6B7480);
 inline Rgba kInkDisabled = Hex(0xB7BEC8);
-// Glyphs on the caption band and the tab strip: a disabled scroll arrow, the logged-out and
-// logged-in person (the second skin's darker band needs darker ones to stay at 3:1).
+// Glyphs on the caption band: the logged-out and logged-in person (the second skin's darker
+// band needs darker ones to stay at 3:1).
 inline Rgba kInkDisabledOnBand = Hex(0xB7BEC8);
 inline Rgba kOnlineInk = Hex(0x2B7CE9);
+// A disabled scroll arrow of the tab strip: faint on the band (under 2:1), plainly dimmer than
+// an enabled one, which stays above 3:1.
+inline Rgba kArrowDisabled = Hex(0xB7BEC8);
 inline Rgba kFolder = Hex(0xF4C04E);
 inline Rgba kFolderEdge = Hex(0xD9A22B);
 inline Rgba kGreen = Hex(0x2FA35A);

@@ -316,7 +316,7 @@ bool PaintSkinPictures(const std::string& dir, int* written) {
     return [g](cairo_t* cr, int cell, int w, int h) {
       if (cell == 1) FillRoundRect(cr, 1, 2, w - 2, h - 4, 4, pal::kTabHot);
       if (cell == 2) FillRoundRect(cr, 1, 2, w - 2, h - 4, 4, Hex(0xD2D9E2));
-      DrawGlyph(cr, g, (w - 16) / 2.0, (h - 16) / 2.0, 16, cell == 3 ? pal::kInkDisabledOnBand : pal::kInk, 1.6);
+      DrawGlyph(cr, g, (w - 16) / 2.0, (h - 16) / 2.0, 16, cell == 3 ? pal::kArrowDisabled : pal::kInk, 1.6);
     };
   };
   out.Strip("tab_left.png", 4, 20, 24, moveButton(Glyph::ChevronLeft));

@@ -497,14 +497,18 @@ void TForm::SetWindowState(TWindowState s) {
     return;
   }
   TWindowState old = windowState_;
+  // Bounds of a window that was not maximised (minimised from its own place, which with no
+  // window manager stays on the screen and may have been moved since) are the ones to return to.
+  const bool atOwnBounds = old == wsNormal || (old == wsMinimized && beforeMinimized_ == wsNormal);
   if (s == wsMaximized) {
-    if (old == wsNormal) restored_ = BoundsRect();
+    if (atOwnBounds) restored_ = BoundsRect();
     windowState_ = s;
     TRect w = WorkArea();
     SetBounds(w.Left, w.Top, w.Width(), w.Height());
     Show();
   } else if (s == wsMinimized) {
-    if (old == wsNormal) restored_ = BoundsRect();
+    if (atOwnBounds) restored_ = BoundsRect();
+    beforeMinimized_ = old;
     windowState_ = s;
     if (!Visible()) SetVisible(true);
     if (FormPeer()) FormPeer()->Minimize();
@@ -514,6 +518,18 @@ void TForm::SetWindowState(TWindowState s) {
     Show();
   }
   Resize();
+}
+
+void TForm::NativeIconified(bool iconified) {
+  if (iconified) {
+    if (windowState_ == wsMinimized) return;
+    if (windowState_ == wsNormal) restored_ = BoundsRect();
+    beforeMinimized_ = windowState_;
+    windowState_ = wsMinimized;
+  } else if (windowState_ == wsMinimized) {
+    // The window system puts the window back as it was: maximised or at its own bounds.
+    windowState_ = beforeMinimized_;
+  }
 }
 
 void TForm::BeginMoveDrag() { input_->BeginMoveDrag(); }

@@ -203,6 +203,9 @@ class TForm : public TWinControl {
   void NativeBoundsChanged(const TRect& screenRect);
   // Backend: the window system took the grab away (another program grabbed, the window went).
   void NativeGrabBroken();
+  // Backend: the window was iconified or brought back by the window system (a window manager's
+  // task bar, a click on its icon, a present): the window state follows, whoever asked.
+  void NativeIconified(bool iconified);
 
  protected:
   // Sees every raw event of this form before the controls do; true swallows it.
@@ -226,6 +229,7 @@ class TForm : public TWinControl {
   TForm* ownerForm_ = nullptr;
   std::weak_ptr<int> ownerLife_;
   TWindowState windowState_ = wsNormal;
+  TWindowState beforeMinimized_ = wsNormal;  // what a restore from the icon returns to
   TRect restored_;
   TSize peerMin_;
   bool active_ = false;

@@ -97,6 +97,7 @@ class TGtkFormPeer : public TFormPeer {
     g_signal_connect(window_, "focus-out-event", G_CALLBACK(OnFocus), this);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(OnKey), this);
     g_signal_connect(window_, "key-release-event", G_CALLBACK(OnKey), this);
+    g_signal_connect(window_, "window-state-event", G_CALLBACK(OnWindowState), this);
   }
   ~TGtkFormPeer() override {
     if (settleSource_) g_source_remove(settleSource_);
@@ -224,6 +225,14 @@ class TGtkFormPeer : public TFormPeer {
     p->Moved({x, y});
     p->form_.NativeBoundsChanged(Bounds(x, y, width, height));
     return G_SOURCE_REMOVE;
+  }
+
+  // A window manager iconifies and restores the window without asking us (its task bar, the
+  // window's icon): the form's state must follow, or it takes a restored window for minimised.
+  static gboolean OnWindowState(GtkWidget*, GdkEventWindowState* e, TGtkFormPeer* p) {
+    if (e->changed_mask & GDK_WINDOW_STATE_ICONIFIED)
+      p->form_.NativeIconified((e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0);
+    return FALSE;
   }
 
   static gboolean OnFocus(GtkWidget*, GdkEventFocus* e, TGtkFormPeer* p) {

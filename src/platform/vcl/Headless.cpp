@@ -54,7 +54,11 @@ struct TFormRecordPeer : TFormPeer, THeadlessPeer {
   void Minimize() override { Minimized = true; }
   void Present() override {
     ++PresentCount;
-    Minimized = false;
+    // Brought back from its icon, as a window manager does, and the form hears of it.
+    if (Minimized) {
+      Minimized = false;
+      Form.NativeIconified(false);
+    }
     Stacking = ++g_LastStacking;
   }
   void Raise() override { Stacking = ++g_LastStacking; }
@@ -441,6 +445,13 @@ std::string HintShown() { return Backend().hint_; }
 TPoint HintPosition() { return Backend().hintAt_; }
 
 void SetWorkArea(const TRect& r) { Backend().workArea_ = r; }
+
+void RestoreFromIcon(TForm& form) {
+  auto* p = dynamic_cast<TFormRecordPeer*>(form.Peer());
+  if (!p || !p->Minimized) return;
+  p->Minimized = false;
+  form.NativeIconified(false);
+}
 void SetCursorPos(TPoint p) { Backend().cursor_ = p; }
 
 }  // namespace headless

@@ -93,6 +93,9 @@ std::string HintShown();
 TPoint HintPosition();
 
 void SetWorkArea(const TRect& r);
+// What a window manager does on a click on a minimised window's icon: the window is back, and
+// its form is told so; nothing of ours asked for it.
+void RestoreFromIcon(TForm& form);
 void SetCursorPos(TPoint p);
 
 }  // namespace vcl::headless
