@@ -161,3 +161,30 @@ TEST_F(HistoryTest, TitleOfTheTabOnShowIsRecorded) {
   vcl::headless::ProcessMessages();
   EXPECT_EQ(History(), (THistory{{"Shown page", "http://shown.test/"}}));
 }
+
+// A page without a title (or before its title comes) is named by its address; recorded, the
+// address would make the page known and its own title could never be recorded after it.
+TEST_F(HistoryTest, AnAddressStandingInForTheTitleIsNotRecordedAndThePagesOwnTitleIs) {
+  Start(true);
+  PTabRecord tab = frm->TabAt(frm->m_HotTabPos);
+  auto title = [&](const std::string& text, bool standIn) {
+    {
+      rtl::TLockGuard lock(frm->TabListCS());
+      tab->TabText = text;
+      tab->URL = "http://typed.test/";
+      tab->TitleStandIn = standIn;
+    }
+    auto batch = std::make_unique<TFrmBatch>();
+    TFrmBuffer b;
+    b.pOutpacket = MakeOutPacketed(IPC_URLTitle, tab->TabID);
+    batch->push_back(b);
+    frm->PostFrmBatch(WM_IPC_FRM, std::move(batch));
+    vcl::headless::ProcessMessages();
+  };
+  title("http://typed.test/", true);
+  EXPECT_EQ(tab->Tab->TabText(), "http://typed.test/");  // it still names the tab
+  EXPECT_EQ(History(), THistory{});
+  EXPECT_EQ(ReadHistoryFile().find("typed.test"), std::string::npos);
+  title("Typed page", false);
+  EXPECT_EQ(History(), (THistory{{"Typed page", "http://typed.test/"}}));
+}
