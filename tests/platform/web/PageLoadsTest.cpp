@@ -237,7 +237,10 @@ TEST_F(PageLoadsTest, AFailedLoadShowsTheErrorPageInItsEntryAndTheOwnerHearsOnly
   // Back goes to the failed page before, then to the page before it: no entry of its own.
   ASSERT_TRUE(browser->CanGoBack());
   browser->GoBack();
-  ASSERT_TRUE(WaitUntil([&] { return browser->Address() == refused; })) << browser->Address();
+  ASSERT_TRUE(WaitUntil([&] {
+    return !browser->IsBusy() &&
+           RunScriptAndWait(*browser, "document.body ? document.body.innerText : ''").find(refused) != std::string::npos;
+  })) << browser->Address();
   browser->GoBack();
   ASSERT_TRUE(WaitUntil([&] { return browser->Address() == URL("/title.html") && browser->Title() == "Before"; }))
       << browser->Address();
