@@ -25,6 +25,21 @@ class HistoryTest : public NavFixture {
   }
   // The page on show reports its title.
   void Visit(const std::string& title, const std::string& url) { frm->SaveURL(title, url); }
+  // The pump wrote the tab's title fields; the window hears of it in a batch.
+  void TitleArrives(PTabRecord tab, const std::string& text, const std::string& url, bool standIn) {
+    {
+      rtl::TLockGuard lock(frm->TabListCS());
+      tab->TabText = text;
+      tab->URL = url;
+      tab->TitleStandIn = standIn;
+    }
+    auto batch = std::make_unique<TFrmBatch>();
+    TFrmBuffer b;
+    b.pOutpacket = MakeOutPacketed(IPC_URLTitle, tab->TabID);
+    batch->push_back(b);
+    frm->PostFrmBatch(WM_IPC_FRM, std::move(batch));
+    vcl::headless::ProcessMessages();
+  }
 };
 
 }  // namespace
@@ -147,18 +162,7 @@ TEST_F(HistoryTest, ClearHistoryEmptiesTheCacheKeepsCookiesAndFollowsNoLink) {
 
 TEST_F(HistoryTest, TitleOfTheTabOnShowIsRecorded) {
   Start(true);
-  PTabRecord tab = frm->TabAt(frm->m_HotTabPos);
-  {
-    rtl::TLockGuard lock(frm->TabListCS());
-    tab->TabText = "Shown page";
-    tab->URL = "http://shown.test/";
-  }
-  auto batch = std::make_unique<TFrmBatch>();
-  TFrmBuffer b;
-  b.pOutpacket = MakeOutPacketed(IPC_URLTitle, tab->TabID);
-  batch->push_back(b);
-  frm->PostFrmBatch(WM_IPC_FRM, std::move(batch));
-  vcl::headless::ProcessMessages();
+  TitleArrives(frm->TabAt(frm->m_HotTabPos), "Shown page", "http://shown.test/", false);
   EXPECT_EQ(History(), (THistory{{"Shown page", "http://shown.test/"}}));
 }
 
@@ -167,24 +171,10 @@ TEST_F(HistoryTest, TitleOfTheTabOnShowIsRecorded) {
 TEST_F(HistoryTest, AnAddressStandingInForTheTitleIsNotRecordedAndThePagesOwnTitleIs) {
   Start(true);
   PTabRecord tab = frm->TabAt(frm->m_HotTabPos);
-  auto title = [&](const std::string& text, bool standIn) {
-    {
-      rtl::TLockGuard lock(frm->TabListCS());
-      tab->TabText = text;
-      tab->URL = "http://typed.test/";
-      tab->TitleStandIn = standIn;
-    }
-    auto batch = std::make_unique<TFrmBatch>();
-    TFrmBuffer b;
-    b.pOutpacket = MakeOutPacketed(IPC_URLTitle, tab->TabID);
-    batch->push_back(b);
-    frm->PostFrmBatch(WM_IPC_FRM, std::move(batch));
-    vcl::headless::ProcessMessages();
-  };
-  title("http://typed.test/", true);
+  TitleArrives(tab, "http://typed.test/", "http://typed.test/", true);
   EXPECT_EQ(tab->Tab->TabText(), "http://typed.test/");  // it still names the tab
   EXPECT_EQ(History(), THistory{});
   EXPECT_EQ(ReadHistoryFile().find("typed.test"), std::string::npos);
-  title("Typed page", false);
+  TitleArrives(tab, "Typed page", "http://typed.test/", false);
   EXPECT_EQ(History(), (THistory{{"Typed page", "http://typed.test/"}}));
 }
