@@ -24,6 +24,7 @@
 #include "ProgramsTest.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
+#include "support/TestPng.h"
 
 using namespace e2e;
 
@@ -39,6 +40,9 @@ std::string Body(size_t n, int serial) {
   for (size_t i = 0; i < n; ++i) s[i] = char('a' + (i + size_t(serial)) % 26);
   return s;
 }
+
+// A 4 x 3 picture in the picture page's colour.
+std::string Cat() { return testsupport::EncodePng(4, 3, std::vector<uint32_t>(12, 0xFFC04080)); }
 
 // A port that was free a moment ago: nothing listens there.
 int ClosedPort() {
@@ -89,6 +93,14 @@ class PagesEndToEnd : public TProgramsTest {
     s.Get(R"(/p(\d)\.html)", [](const httplib::Request& req, httplib::Response& res) {
       res.set_content("<html><head><title>Page " + req.matches[1].str() + "</title></head><body>page</body></html>",
                       "text/html; charset=utf-8");
+    });
+    s.Get("/picture.html", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("<html><head><title>Picture</title></head><body style='margin:0'>"
+                      "<img src='/cat.png' style='display:block;width:400px;height:300px'></body></html>",
+                      "text/html; charset=utf-8");
+    });
+    s.Get("/cat.png", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(Cat(), "image/png");
     });
     s.Get("/gbk.html", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(rtl::Utf8ToGbk("<html><head><title>中文标题</title></head><body>正文</body></html>"), "text/html");
@@ -262,4 +274,51 @@ TEST_F(PagesEndToEnd, TypedPagesAndALinkedOneAreKeptUnderTheirOwnTitles) {
 TEST_F(PagesEndToEnd, APageWithoutACharsetIsReadAsGbk) {
   Launch("/gbk.html", "中文标题");
   EXPECT_TRUE(PollUntil([&] { return History().find("Title=中文标题") != std::string::npos; }, 10000)) << History();
+}
+
+// The save-picture dialog, with no window manager and under one: centred on the main window,
+// and the name typed at once is the file's.
+TEST_F(PagesEndToEnd, TheSavePictureDialogIsCentredOnTheWindowAndTakesTheKeyboardWithAndWithoutAWindowManager) {
+  if (Shell("command -v openbox").empty()) GTEST_SKIP() << "needs openbox";
+  for (const bool managed : {false, true}) {
+    SCOPED_TRACE(managed ? "under openbox" : "no window manager");
+    int wm = 0;
+    if (managed) {
+      wm = os::Spawn("/bin/sh", {"sh", "-c", "exec openbox >/dev/null 2>&1"}, "/", {});
+      ASSERT_GT(wm, 0);
+      ASSERT_TRUE(PollUntil([] { return Shell("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
+                            10000))
+          << "openbox did not start";
+    }
+    Launch("/picture.html", "Picture");
+    ASSERT_TRUE(PollUntil([&] { return ScreenPixel(Main().X + 200, Main().Y + 127 + 150) == 0xC04080; }, 20000))
+        << "the picture never showed";
+    // Its menu's first item, 图片另存为, just below and right of the pointer.
+    ClickAt(200, 127 + 150);
+    Shell("xdotool click 3");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ClickAt(200 + 40, 127 + 150 + 12);
+    const std::string dialog = FindWindow("^图片另存为$", 15000);
+    ASSERT_FALSE(dialog.empty()) << "no save-picture dialog";
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const TGeometry d = WindowGeometry(dialog), m = Main();
+    Snap(managed ? "picture-dialog-openbox" : "picture-dialog");
+    // A window manager puts its frame's title above the dialog: allow for it.
+    EXPECT_NEAR(d.X + d.W / 2, m.X + m.W / 2, 24) << d.X << "," << d.Y << " " << d.W << "x" << d.H;
+    EXPECT_NEAR(d.Y + d.H / 2, m.Y + m.H / 2, managed ? 40 : 24) << d.X << "," << d.Y << " " << d.W << "x" << d.H;
+    const std::string name = managed ? "managed.png" : "plain.png";
+    Key("ctrl+a");
+    Type(name);
+    Key("Return");
+    EXPECT_TRUE(PollUntil([&] { return ReadAll(downloads + "/" + name) == Cat(); },
+                          15000))
+        << "the typed name did not reach the dialog";
+    ::kill(qelm, SIGTERM);
+    os::WaitForChild(qelm, 10000);
+    qelm = 0;
+    if (wm > 0) {
+      ::kill(wm, SIGTERM);
+      os::WaitForChild(wm, 5000);
+    }
+  }
 }
