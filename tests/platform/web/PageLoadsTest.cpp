@@ -1,7 +1,8 @@
 // What the page control does where the engine alone would leave the user without a word: a
 // navigation that is a file becomes a download that asks its owner and writes the chosen file
 // only whole; a failed load shows a Chinese error page that is no history entry of its own; a
-// page without a declared charset is read as GBK. Against a local server, under the test display.
+// page without a declared charset is read as GBK; the engine's own menu speaks Chinese. Against a
+// local server, under the test display.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -16,6 +17,7 @@
 #include "platform/web/Downloads.h"
 #include "platform/web/ErrorPage.h"
 #include "platform/web/WebBrowser.h"
+#include "platform/web/WebContext.h"
 
 #include <gio/gio.h>
 #include <webkit2/webkit2.h>
@@ -302,4 +304,38 @@ TEST(PageTextsTest, TheDownloadFolderIsTheDesktopsOrDownloadsInTheHomeFolderMade
   EXPECT_FALSE(folder.empty());
   EXPECT_NE(folder, std::string(g_get_home_dir()));
   EXPECT_TRUE(fs::is_directory(folder)) << folder;
+}
+
+namespace {
+
+std::string LabelOf(WebKitContextMenuItem* item) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  GtkAction* action = webkit_context_menu_item_get_action(item);
+  const char* label = action ? gtk_action_get_label(action) : nullptr;
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  return label ? label : "";
+}
+
+}  // namespace
+
+// The engine's menu as its catalogue leaves it: English where a label has no translation.
+TEST(EngineMenuTest, EnglishLabelsGetOursAndOnesWeHaveNoWordsForLeave) {
+  WebKitContextMenu* menu = webkit_context_menu_new();
+  webkit_context_menu_append(menu, webkit_context_menu_item_new_from_stock_action_with_label(
+                                       WEBKIT_CONTEXT_MENU_ACTION_COPY, "复制(_C)"));
+  GSimpleAction* highlight = g_simple_action_new("copy-link-with-highlight", nullptr);
+  webkit_context_menu_append(menu, webkit_context_menu_item_new_from_gaction(G_ACTION(highlight),
+                                                                             "Copy Link with Highlight", nullptr));
+  webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
+  webkit_context_menu_append(menu, webkit_context_menu_item_new_from_stock_action_with_label(
+                                       WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT, "Paste As Plain Text"));
+  web::detail::TranslateEngineMenu(menu);
+  std::vector<std::string> labels;
+  for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
+    auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
+    labels.push_back(webkit_context_menu_item_is_separator(item) ? "-" : LabelOf(item));
+  }
+  EXPECT_EQ(labels, (std::vector<std::string>{"复制(_C)", "-", "粘贴为纯文本(_L)"}));
+  g_object_unref(highlight);
+  g_object_unref(menu);
 }
