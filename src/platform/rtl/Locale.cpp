@@ -31,11 +31,8 @@ void UseChineseMessages() {
                       !IsPlainC(std::setlocale(LC_MESSAGES, nullptr));
   std::setlocale(LC_MESSAGES, saved.c_str());
   if (usable) return;
-  // LC_ALL would override LC_MESSAGES: where it is set, it is the one to change.
-  if (const char* all = std::getenv("LC_ALL"); all && *all)
-    ::setenv("LC_ALL", "C.UTF-8", 1);
-  else
-    ::setenv("LC_MESSAGES", "C.UTF-8", 1);
+  // All of it: a C locale's ASCII would also turn the toolkit's texts into question marks.
+  ::setenv("LC_ALL", "C.UTF-8", 1);
 }
 
 }  // namespace rtl
