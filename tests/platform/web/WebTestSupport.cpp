@@ -8,12 +8,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -354,19 +351,6 @@ std::vector<guint32> CaptureWindow(unsigned long xid, int& width, int& height) {
     }
   XDestroyImage(image);
   return pixels;
-}
-
-// A port that was free a moment ago (the engine refuses well-known ports such as 1 outright).
-int ClosedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
 }
 
 }  // namespace webtest

@@ -9,9 +9,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -43,19 +40,6 @@ std::string Body(size_t n, int serial) {
 
 // A 4 x 3 picture in the picture page's colour.
 std::string Cat() { return testsupport::EncodePng(4, 3, std::vector<uint32_t>(12, 0xFFC04080)); }
-
-// A port that was free a moment ago: nothing listens there.
-int ClosedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
 
 std::string ReadAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -235,7 +219,7 @@ TEST_F(PagesEndToEnd, AFileAsksInADialogCentredOnTheWindowAndLandsWholeUnderTheC
 
 TEST_F(PagesEndToEnd, FailedLoadsNameTheirAddressOneAfterAnotherAndStayOutOfTheHistory) {
   Launch("/p1.html", "Page 1");
-  const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/gone";
+  const std::string refused = "http://127.0.0.1:" + std::to_string(testsupport::ClosedPort()) + "/gone";
   const std::string unknown = "http://no-such-host.invalid/";
   TypeAddress(refused);
   EXPECT_TRUE(Captioned(refused)) << "the first failure did not name the window";
