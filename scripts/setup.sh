@@ -14,6 +14,7 @@ PACKAGES=(
   ca-certificates
   libxcomposite-dev
   xdg-utils desktop-file-utils
+  openbox
 )
 
 missing=()

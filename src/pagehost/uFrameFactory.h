@@ -23,6 +23,8 @@ struct TPageEvents {
   std::function<void(const std::string& url)> OnLoadStarted;
   std::function<void(const std::string& url)> OnLoadCommitted;
   std::function<void(const std::string& url)> OnLoadFinished;
+  std::function<void(const std::string& url, const std::string& reason)> OnLoadFailed;
+  std::function<void(std::shared_ptr<web::TDownload> download)> OnDownload;
   std::function<void(const web::TNewWindowRequest& request)> OnNewWindow;
   std::function<void(const web::TMouseClick& click)> OnClick;
   std::function<bool(const web::TKeyEvent& key)> OnKeyDown;
@@ -55,6 +57,8 @@ class IPageView {
   virtual void GetMainResourceData(TDataCallback done) = 0;
   virtual void GetResourceData(const std::string& url, TDataCallback done) = 0;
   virtual void SaveToFile(const std::string& path, std::function<void(bool ok)> done) = 0;
+  // Saves what url names as a file: a download through OnDownload.
+  virtual void DownloadURL(const std::string& url) = 0;
   virtual void Print() = 0;
 
   // The find bar's search (see web::TWebBrowser): each done runs once, in the order asked.

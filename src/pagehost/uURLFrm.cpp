@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <algorithm>
 #include <random>
 
 #include "pagehost/uMainFrm.h"
@@ -76,6 +77,8 @@ void TURLFrm::ConnectPageEvents() {
   };
   e.OnAddressChanged = [this](const std::string&) { OnAddressMaybeChanged(); };
   e.OnLoadFinished = [this](const std::string&) { OnLoadFinished(); };
+  e.OnLoadFailed = [this](const std::string& url, const std::string& reason) { OnLoadFailed(url, reason); };
+  e.OnDownload = [this](std::shared_ptr<web::TDownload> d) { OnDownload(std::move(d)); };
   e.OnNewWindow = [this](const web::TNewWindowRequest& r) { OnNewWindow(r); };
   e.OnClick = [this](const web::TMouseClick& c) { OnClick(c); };
   e.OnKeyDown = [this](const web::TKeyEvent& k) { return OnKeyDown(k); };
@@ -227,6 +230,20 @@ void TURLFrm::OnLoadFinished() {
   if (IPageHostLink* link = m_Host.UsableLink()) link->IPC_DownloadComplete(m_TabID);
 }
 
+void TURLFrm::OnLoadFailed(const std::string& url, const std::string& reason) {
+  rtl::Trace("host-load-failed", m_TabID, url + " " + reason);
+  IPageHostLink* link = m_Host.UsableLink();
+  if (!link || url.empty()) return;
+  // The error page stands for the page: the tab and the window are named by the failing
+  // address, every time (the page's title may not change from one failure to the next), as a
+  // stand-in the shell never records as a title.
+  link->IPC_URLTitle(m_TabID, url, url);
+  if (IsHot() && url != m_Address) {
+    m_Address = url;
+    link->IPC_URLAddress(m_TabID, url);
+  }
+}
+
 void TURLFrm::OnWebProcessTerminated() {
   // The tab is no longer loading; its page area says what happened instead of staying grey,
   // and refresh, back, forward or a new address load again in a fresh web process.
@@ -335,7 +352,7 @@ std::vector<TMenuItem> TURLFrm::AnchorMenu() {
       {"在新标签页中打开链接", true, Guarded([this] {
          if (IPageHostLink* link = m_Host.UsableLink(); link && IsHot()) link->IPC_NewURL(m_AnchorURL);
        })},
-      {"链接另存为", false, {}},
+      {"链接另存为", true, Guarded([this] { m_Page->DownloadURL(m_AnchorURL); })},
       {"复制链接地址", true, Guarded([this] { m_Host.Factory().Desktop().SetClipboardText(m_AnchorURL); })},
   };
 }
@@ -398,6 +415,53 @@ void TURLFrm::SavePage() {
   });
 }
 
+// ---- file downloads -----------------------------------------------------------------------------
+
+void TURLFrm::OnDownload(std::shared_ptr<web::TDownload> download) {
+  const std::string name = download->FileName();
+  rtl::Trace("host-download", m_TabID, download->URL() + " " + name);
+  std::weak_ptr<int> life = LifeToken();
+  // The status bar follows the transfer while the frame lives; the transfer itself goes on
+  // when the tab closes.
+  auto tell = [this, life](const std::string& text) {
+    if (life.expired()) return;
+    rtl::Trace("host-download-status", m_TabID, text);
+    if (IPageHostLink* link = m_Host.UsableLink()) link->IPC_URLStatusBar(m_TabID, text);
+  };
+  auto last = std::make_shared<std::string>();
+  download->OnProgress = [tell, last, name](uint64_t received, uint64_t total) {
+    std::string text = DownloadProgressText(name, received, total);
+    if (text == *last) return;  // one text per step, not one per block of data
+    *last = text;
+    tell(text);
+  };
+  download->OnEnded = [tell, name](web::TDownloadEnd end, const std::string& reason) {
+    switch (end) {
+      case web::TDownloadEnd::Finished: tell("下载完成：" + name); break;
+      case web::TDownloadEnd::Cancelled: tell("已取消下载：" + name); break;
+      case web::TDownloadEnd::Failed: tell("下载失败：" + name + "，" + reason); break;
+    }
+  };
+  m_Host.Factory().Desktop().ChooseSaveFile("另存为", name, false, [download](const std::string& path) {
+    // Cancel leaves nothing anywhere; a chosen file is replaced only once the transfer is whole.
+    if (path.empty())
+      download->Cancel();
+    else
+      download->Start(path);
+  });
+}
+
+std::string DownloadProgressText(const std::string& name, uint64_t received, uint64_t total) {
+  char amount[64];
+  if (total > 0) {
+    std::snprintf(amount, sizeof amount, "%d%%", int(std::min<uint64_t>(received, total) * 100 / total));
+  } else {
+    // Without a size, steps of a tenth of a megabyte.
+    std::snprintf(amount, sizeof amount, "%.1f MB", double(received * 10 / 1048576) / 10.0);
+  }
+  return "正在下载：" + name + " " + amount;
+}
+
 // ---- free helpers -------------------------------------------------------------------------------
 
 std::string GetPictureName(const std::string& url) {
@@ -406,27 +470,7 @@ std::string GetPictureName(const std::string& url) {
   if (cut != std::string::npos) s.erase(cut);
   size_t slash = s.find_last_of('/');
   if (slash != std::string::npos) s.erase(0, slash + 1);
-  std::string out;
-  for (unsigned char c : s) {
-    if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':' || c == '*' || c == '"' || c == '<' ||
-        c == '>' || c == '|')
-      out += '_';
-    else
-      out += char(c);
-  }
-  out = rtl::Trim(out);
-  while (!out.empty() && out.front() == '.') out.erase(0, 1);  // no hidden or "." / ".." names
-  if (out.empty()) return "picture";
-  // Folders take names of 255 bytes at most: a longer one (an inline picture, a long path) is
-  // cut between characters, keeping a short extension so the kind of picture stays.
-  constexpr size_t kMaxName = 200;
-  if (out.size() <= kMaxName) return out;
-  std::string ext;
-  size_t dot = out.rfind('.');
-  if (dot != std::string::npos && dot > 0 && out.size() - dot <= 16) ext = out.substr(dot);
-  size_t keep = kMaxName - ext.size();
-  while (keep > 0 && (static_cast<unsigned char>(out[keep]) & 0xC0) == 0x80) --keep;
-  return out.substr(0, keep) + ext;
+  return web::SafeFileName(s, "picture");
 }
 
 std::vector<std::string> SourceViewerArgv(IPageDesktop& desktop, const std::string& file) {

@@ -147,6 +147,8 @@ class TURLFrm : public vcl::TWinControl {
   void OnLoadStarted();
   void OnAddressMaybeChanged();
   void OnLoadFinished();
+  void OnLoadFailed(const std::string& url, const std::string& reason);
+  void OnDownload(std::shared_ptr<web::TDownload> download);
   void OnWebProcessTerminated();
   void OnNewWindow(const web::TNewWindowRequest& request);
   void OnClick(const web::TMouseClick& click);
@@ -178,6 +180,10 @@ class TURLFrm : public vcl::TWinControl {
 // fragment, no path separators or control characters, never "." or ".."; "picture" when
 // nothing is left; at most 200 bytes, cut between characters with the extension kept.
 std::string GetPictureName(const std::string& url);
+
+// The status text of a download under way: the file's name and how far it is (a percentage, or
+// the megabytes so far when the size is unknown).
+std::string DownloadProgressText(const std::string& name, uint64_t received, uint64_t total);
 
 // The command line that shows a text file: xdg-open when it is on PATH, else the first text
 // editor found there; empty when there is none.

@@ -30,6 +30,15 @@ class TWebPageView : public IPageView {
     m_Browser.OnLoadStarted = [this](const std::string& u) { if (Events.OnLoadStarted) Events.OnLoadStarted(u); };
     m_Browser.OnLoadCommitted = [this](const std::string& u) { if (Events.OnLoadCommitted) Events.OnLoadCommitted(u); };
     m_Browser.OnLoadFinished = [this](const std::string& u) { if (Events.OnLoadFinished) Events.OnLoadFinished(u); };
+    m_Browser.OnLoadFailed = [this](const std::string& u, const std::string& reason) {
+      if (Events.OnLoadFailed) Events.OnLoadFailed(u, reason);
+    };
+    m_Browser.OnDownload = [this](std::shared_ptr<web::TDownload> d) {
+      if (Events.OnDownload)
+        Events.OnDownload(std::move(d));
+      else
+        d->Cancel();
+    };
     m_Browser.OnNewWindow = [this](const web::TNewWindowRequest& r) { if (Events.OnNewWindow) Events.OnNewWindow(r); };
     m_Browser.OnClick = [this](const web::TMouseClick& c) { if (Events.OnClick) Events.OnClick(c); };
     m_Browser.OnKeyDown = [this](const web::TKeyEvent& k) { return Events.OnKeyDown && Events.OnKeyDown(k); };
@@ -58,6 +67,7 @@ class TWebPageView : public IPageView {
   void SaveToFile(const std::string& path, std::function<void(bool)> done) override {
     m_Browser.SaveToFile(path, std::move(done));
   }
+  void DownloadURL(const std::string& url) override { m_Browser.DownloadURL(url); }
   void Print() override { m_Browser.Print(); }
   void FindCount(const std::string& text, std::function<void(int)> done) override {
     m_Browser.FindCount(text, std::move(done));

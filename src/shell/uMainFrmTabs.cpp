@@ -512,11 +512,13 @@ void TMainFrm::MsgTitle(int iTabID) {
   PTabRecord rec = FindTab(iTabID, pos);
   if (!rec) return;
   std::string text, caption, url;
+  bool standIn = false;
   {
     rtl::TLockGuard lock(m_TabListCS);
     text = rec->TabText;
     caption = rec->Caption;
     url = rec->URL;
+    standIn = rec->TitleStandIn;
   }
   if (rec->Tab->bClose) return;
   rec->Tab->SetTabText(text);
@@ -526,7 +528,9 @@ void TMainFrm::MsgTitle(int iTabID) {
   if (pos == m_HotTabPos) {
     SetCaptionText(caption);
     SetCaptionPos();
-    SaveURL(text, url);
+    // Only the page's own title: the address standing in for it would make the page known by
+    // its address, and its real title could never be recorded.
+    if (!standIn) SaveURL(text, url);
   }
 }
 

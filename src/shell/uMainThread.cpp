@@ -472,6 +472,7 @@ bool TMainThread::DispatchTabEvent(const TMsgBuffer& rec) {
       tab->TabText = ev.TitleTxt;
       tab->TabHint = ev.TitleTxt;
       tab->Caption = ev.TitleTxt + "-" + SHELL_CAPTION;
+      tab->TitleStandIn = standIn;
       return standIn;
     }
     case IPC_URLStatusBar: {

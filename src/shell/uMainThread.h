@@ -153,6 +153,9 @@ struct TTabLinkState {
   std::string TabText;
   std::string TabHint;
   std::string Caption;
+  // TabText is the address standing in for a page without a title (yet): it names the tab but
+  // is never recorded in the history as the page's title.
+  bool TitleStandIn = false;
   std::string TabBarText;  // status text
   int32_t ProgressMax = 0;
   int32_t ProgressPos = 0;

@@ -313,6 +313,17 @@ TEST_F(ShellEnd, TabEventsUpdateTheRecord) {
          EXPECT_EQ(t.TabText, "页面");
          EXPECT_EQ(t.URL, "http://new.example/");
        }},
+      {"the address standing in for the title names the tab as a stand-in",
+       IPCBuild::URLTitle(4, "http://s.example/", "http://s.example/"),
+       [](const TTabLinkState& t) {
+         EXPECT_EQ(t.TabText, "http://s.example/");
+         EXPECT_TRUE(t.TitleStandIn);
+       }},
+      {"the page's own title is no stand-in", IPCBuild::URLTitle(4, "页面", "http://new.example/"),
+       [](const TTabLinkState& t) {
+         EXPECT_EQ(t.TabText, "页面");
+         EXPECT_FALSE(t.TitleStandIn);
+       }},
       {"title with a line break is cut there", IPCBuild::URLTitle(4, "Line\r\nURL=http://evil/", ""),
        [](const TTabLinkState& t) {
          EXPECT_EQ(t.TabText, "Line");

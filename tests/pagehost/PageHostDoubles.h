@@ -99,6 +99,7 @@ class TFakePage : public IPageView {
     log_.push_back(name_ + " SaveToFile " + path);
     done(true);
   }
+  void DownloadURL(const std::string& url) override { log_.push_back(name_ + " DownloadURL " + url); }
   void Print() override { log_.push_back(name_ + " Print"); }
   // The find: answers with counts[text in lower case] (0 when absent) at once, or, while
   // holdFindReplies, when the test calls ReplyFind.

@@ -376,6 +376,94 @@ TEST_F(URLFrmTest, SavePictureWritesThePicturesBytesWhereTheUserChose) {
   EXPECT_EQ(LogOf("page1 GetResourceData").size(), 1u);
 }
 
+// ---- failed loads and file downloads ----------------------------------------------------------
+
+// Every failure names the tab by the failing address (the error page's title stays the same
+// from one failure to the next, so the engine tells no title), and the hot tab's address box.
+TEST_F(URLFrmTest, EachFailedLoadNamesTheTabAndTheAddressBoxByTheFailingAddress) {
+  Hot().Events.OnLoadFailed("http://127.0.0.1:9/", "服务器拒绝了连接。");
+  Hot().Events.OnLoadFailed("http://no-such-host.invalid/", "找不到服务器，请检查地址是否正确。");
+  Background().Events.OnLoadFailed("http://127.0.0.1:9/b", "服务器拒绝了连接。");
+  EXPECT_THAT(link->events,
+              ElementsAre("Title 1 http://127.0.0.1:9/ http://127.0.0.1:9/", "Address 1 http://127.0.0.1:9/",
+                          "Title 1 http://no-such-host.invalid/ http://no-such-host.invalid/",
+                          "Address 1 http://no-such-host.invalid/",
+                          "Title 2 http://127.0.0.1:9/b http://127.0.0.1:9/b"));
+}
+
+namespace {
+
+// A download as the engine hands it over, recording what the frame does with it.
+class TFakeDownload : public web::TDownload {
+ public:
+  TFakeDownload(std::string url, std::string name) : url_(std::move(url)), name_(std::move(name)) {}
+  std::string URL() const override { return url_; }
+  std::string FileName() const override { return name_; }
+  void Start(const std::string& path) override { calls.push_back("Start " + path); }
+  void Cancel() override { calls.push_back("Cancel"); }
+  std::vector<std::string> calls;
+
+ private:
+  std::string url_, name_;
+};
+
+}  // namespace
+
+TEST_F(URLFrmTest, ADownloadAsksWhereToSaveItAndTheStatusBarFollowsItToTheEnd) {
+  auto zip = std::make_shared<TFakeDownload>("http://a.example/f/archive.zip", "archive.zip");
+  factory.desktop.chooserAnswer = "/home/u/Downloads/mine.zip";
+  Hot().Events.OnDownload(zip);
+  EXPECT_THAT(factory.desktop.chooserNames, ElementsAre("archive.zip"));
+  EXPECT_THAT(factory.desktop.choseForPicture, ElementsAre(false));
+  EXPECT_THAT(zip->calls, ElementsAre("Start /home/u/Downloads/mine.zip"));
+  // One text per percent, however many blocks of data come; the end names the file.
+  zip->OnProgress(100, 1000);
+  zip->OnProgress(105, 1000);
+  zip->OnProgress(1000, 1000);
+  zip->OnEnded(web::TDownloadEnd::Finished, "");
+  EXPECT_THAT(link->events, ElementsAre("Status 1 正在下载：archive.zip 10%", "Status 1 正在下载：archive.zip 100%",
+                                        "Status 1 下载完成：archive.zip"));
+
+  // Cancel in the dialog cancels the transfer; a failure is told with its reason.
+  link->events.clear();
+  auto cancelled = std::make_shared<TFakeDownload>("http://a.example/b.bin", "b.bin");
+  factory.desktop.chooserAnswer = "";
+  Background().Events.OnDownload(cancelled);
+  EXPECT_THAT(cancelled->calls, ElementsAre("Cancel"));
+  cancelled->OnEnded(web::TDownloadEnd::Cancelled, "");
+  auto cut = std::make_shared<TFakeDownload>("http://a.example/c.bin", "c.bin");
+  factory.desktop.chooserAnswer = "/tmp/c.bin";
+  Hot().Events.OnDownload(cut);
+  cut->OnProgress(3 * 1048576 / 2, 0);  // no size known: megabytes so far
+  cut->OnEnded(web::TDownloadEnd::Failed, "连接中断，文件没有下载完整");
+  EXPECT_THAT(link->events, ElementsAre("Status 2 已取消下载：b.bin", "Status 1 正在下载：c.bin 1.5 MB",
+                                        "Status 1 下载失败：c.bin，连接中断，文件没有下载完整"));
+}
+
+TEST_F(URLFrmTest, SaveLinkAsDownloadsTheLinksTarget) {
+  web::THitTest anchor;
+  anchor.IsLink = true;
+  anchor.LinkURL = " http://a.example/files/report.pdf ";
+  ASSERT_TRUE(Hot().Events.OnContextMenu(anchor));
+  const TMenuItem* save = factory.desktop.Item("链接另存为");
+  ASSERT_NE(save, nullptr);
+  EXPECT_TRUE(save->Enabled);
+  factory.log.clear();
+  save->OnClick();
+  EXPECT_THAT(factory.log, ElementsAre("page1 DownloadURL http://a.example/files/report.pdf"));
+}
+
+TEST_F(URLFrmTest, ADownloadOfAClosedTabGoesOnWithoutTellingTheShell) {
+  auto zip = std::make_shared<TFakeDownload>("http://a.example/f.zip", "f.zip");
+  factory.desktop.chooserAnswer = "/tmp/f.zip";
+  Hot().Events.OnDownload(zip);
+  Command(WM_BR_CLOSEBR, 1);
+  link->events.clear();
+  zip->OnProgress(5, 10);
+  zip->OnEnded(web::TDownloadEnd::Finished, "");
+  EXPECT_THAT(link->events, IsEmpty());
+}
+
 TEST(GetPictureNameTest, TheLastPartOfTheAddressAsAPlainFileName) {
   struct {
     const char* url;

@@ -25,6 +25,21 @@ class HistoryTest : public NavFixture {
   }
   // The page on show reports its title.
   void Visit(const std::string& title, const std::string& url) { frm->SaveURL(title, url); }
+  // The pump wrote the tab's title fields; the window hears of it in a batch.
+  void TitleArrives(PTabRecord tab, const std::string& text, const std::string& url, bool standIn) {
+    {
+      rtl::TLockGuard lock(frm->TabListCS());
+      tab->TabText = text;
+      tab->URL = url;
+      tab->TitleStandIn = standIn;
+    }
+    auto batch = std::make_unique<TFrmBatch>();
+    TFrmBuffer b;
+    b.pOutpacket = MakeOutPacketed(IPC_URLTitle, tab->TabID);
+    batch->push_back(b);
+    frm->PostFrmBatch(WM_IPC_FRM, std::move(batch));
+    vcl::headless::ProcessMessages();
+  }
 };
 
 }  // namespace
@@ -147,17 +162,19 @@ TEST_F(HistoryTest, ClearHistoryEmptiesTheCacheKeepsCookiesAndFollowsNoLink) {
 
 TEST_F(HistoryTest, TitleOfTheTabOnShowIsRecorded) {
   Start(true);
-  PTabRecord tab = frm->TabAt(frm->m_HotTabPos);
-  {
-    rtl::TLockGuard lock(frm->TabListCS());
-    tab->TabText = "Shown page";
-    tab->URL = "http://shown.test/";
-  }
-  auto batch = std::make_unique<TFrmBatch>();
-  TFrmBuffer b;
-  b.pOutpacket = MakeOutPacketed(IPC_URLTitle, tab->TabID);
-  batch->push_back(b);
-  frm->PostFrmBatch(WM_IPC_FRM, std::move(batch));
-  vcl::headless::ProcessMessages();
+  TitleArrives(frm->TabAt(frm->m_HotTabPos), "Shown page", "http://shown.test/", false);
   EXPECT_EQ(History(), (THistory{{"Shown page", "http://shown.test/"}}));
+}
+
+// A page without a title (or before its title comes) is named by its address; recorded, the
+// address would make the page known and its own title could never be recorded after it.
+TEST_F(HistoryTest, AnAddressStandingInForTheTitleIsNotRecordedAndThePagesOwnTitleIs) {
+  Start(true);
+  PTabRecord tab = frm->TabAt(frm->m_HotTabPos);
+  TitleArrives(tab, "http://typed.test/", "http://typed.test/", true);
+  EXPECT_EQ(tab->Tab->TabText(), "http://typed.test/");  // it still names the tab
+  EXPECT_EQ(History(), THistory{});
+  EXPECT_EQ(ReadHistoryFile().find("typed.test"), std::string::npos);
+  TitleArrives(tab, "Typed page", "http://typed.test/", false);
+  EXPECT_EQ(History(), (THistory{{"Typed page", "http://typed.test/"}}));
 }

@@ -1,10 +1,15 @@
 // Small helpers of the tests that drive real programs: a command's output (xdotool, xwininfo,
-// import), polling for a condition with a bound, a whole file's bytes, and the private copy of
+// import), polling for a condition with a bound, a whole file's bytes, a port where nothing
+// listens, and the private copy of
 // the program folder every test runs the programs from (the programs write their history, cache
 // and settings beside themselves: never into the build's folder, which a user starts next).
 #pragma once
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -17,6 +22,20 @@
 #include "platform/rtl/SafeFile.h"
 
 namespace testsupport {
+
+// A port that was free a moment ago, so nothing listens there (the web engine refuses
+// well-known ports such as 1 outright).
+inline int ClosedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
 
 // Runs command through /bin/sh (test commands of our own, never outside text) and returns its
 // standard output.

@@ -2,6 +2,9 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/web/Downloads.h"
+#include "platform/web/WebContext.h"
+
 namespace web {
 
 // ---- save dialog ----------------------------------------------------------------------------
@@ -16,11 +19,11 @@ void AddPictureFilters(GtkFileChooser* chooser) {
   static const char* const kAll[] = {"*.gif", "*.png", "*.jpg", "*.jpeg", "*.bmp", "*.tif",
                                      "*.tiff", "*.ico", "*.emf", "*.wmf", "*.webp", "*.svg"};
   GtkFileFilter* all = gtk_file_filter_new();
-  gtk_file_filter_set_name(all, "All pictures");
+  gtk_file_filter_set_name(all, "所有图片");
   for (const char* p : kAll) gtk_file_filter_add_pattern(all, p);
   gtk_file_chooser_add_filter(chooser, all);
   GtkFileFilter* any = gtk_file_filter_new();
-  gtk_file_filter_set_name(any, "All files");
+  gtk_file_filter_set_name(any, "所有文件");
   gtk_file_filter_add_pattern(any, "*");
   gtk_file_chooser_add_filter(chooser, any);
 }
@@ -29,11 +32,15 @@ void AddPictureFilters(GtkFileChooser* chooser) {
 
 void ChooseSaveFile(const std::string& title, const std::string& suggestedName, bool pictures,
                     std::function<void(const std::string& path)> done) {
+  detail::PlaceDialogs();  // modal, centred on the shell's window, with the keyboard
   GtkWidget* dialog = gtk_file_chooser_dialog_new(title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SAVE,
-                                                  "_Cancel", GTK_RESPONSE_CANCEL, "_Save",
+                                                  "取消(_C)", GTK_RESPONSE_CANCEL, "保存(_S)",
                                                   GTK_RESPONSE_ACCEPT, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);  // Enter saves
+  // An existing file is replaced only after the dialog's own question.
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  gtk_file_chooser_set_current_folder(chooser, DownloadFolder().c_str());
   if (!suggestedName.empty()) gtk_file_chooser_set_current_name(chooser, suggestedName.c_str());
   if (pictures) AddPictureFilters(chooser);
   auto* state = new TChooserState{std::move(done)};
@@ -52,7 +59,6 @@ void ChooseSaveFile(const std::string& title, const std::string& suggestedName, 
                      if (cb) cb(path);
                    }),
                    state);
-  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   gtk_widget_show(dialog);
 }
 

@@ -10,6 +10,7 @@
 
 #include <utility>
 
+#include "platform/rtl/Locale.h"
 #include "platform/rtl/System.h"
 #include "platform/web/WebContext.h"
 
@@ -43,6 +44,7 @@ bool InitToolkit(int& argc, char**& argv) {
   if (ToolkitReady()) return true;
   // XEmbed exists only on X11: a Wayland display would make every plug a stray window.
   gp::InitFonts();
+  rtl::UseChineseMessages();
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(&argc, &argv)) return false;
   return ToolkitReady();
@@ -110,6 +112,7 @@ WebKitWebContext* SharedWebContext() {
     WebKitWebContext* c = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);  // the context holds it
     webkit_web_context_set_cache_model(c, WEBKIT_CACHE_MODEL_WEB_BROWSER);
+    WatchDownloads(c);
     return c;
   }();
   return context;
@@ -122,6 +125,9 @@ WebKitSettings* SharedSettings() {
     // this off the engine drops window.open() without a click before anyone hears of it.
     webkit_settings_set_javascript_can_open_windows_automatically(s, TRUE);
     webkit_settings_set_enable_developer_extras(s, FALSE);
+    // A page that declares no charset is read in the system code page, as the desktop's pages
+    // of this language are written.
+    webkit_settings_set_default_charset(s, "GBK");
     return s;
   }();
   return settings;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/rtl/Strings.h"
+#include "platform/web/ErrorPage.h"
 #include "platform/web/FindScript.h"
 #include "platform/web/Toolkit.h"
 #include "platform/web/WebContext.h"
@@ -106,6 +107,14 @@ struct TWebBrowser::TImpl {
   bool destroyed = false;         // the widget was destroyed under us (by a parent)
   bool terminated = false;
   bool notice = false;            // a notice is loading: its events are not the owner's
+  // A failed load's error page: the failed load still finishes for the owner (Failed), then
+  // the page's own load is the notice's kind, untold (Loading), and so is its title, which may
+  // come after its load (Shown, until the next load starts).
+  enum class TErrorPage { None, Failed, Loading, Shown } errorPage = TErrorPage::None;
+  // A navigation the user asks for: an error page that is still loading is dropped with it.
+  void EndErrorPageLoad() {
+    if (errorPage != TErrorPage::Shown) errorPage = TErrorPage::None;
+  }
   bool noticeShown = false;       // a notice stands in for the page at lastUri
   // The engine gives a notice an entry of its own after the crashed page's: Back, Refresh and
   // Forward step over it as if the notice were the crashed page. Both hold a reference.
@@ -142,6 +151,8 @@ TWebBrowser::TImpl::TImpl(TWebBrowser& o) : owner(o) {
   g_object_ref_sink(view);
   find = webkit_web_view_get_find_controller(view);
   gtk_widget_set_can_focus(GTK_WIDGET(view), TRUE);
+  detail::SetDownloadOwner(view, &owner);
+  detail::PlaceDialogs();
   ConnectSignals();
 }
 
@@ -149,6 +160,7 @@ TWebBrowser::TImpl::~TImpl() {
   for (auto& entry : resources) g_object_unref(entry.second);
   ForgetNotice();
   if (!view) return;
+  detail::SetDownloadOwner(view, nullptr);  // its downloads go on, told to no one
   g_signal_handlers_disconnect_by_data(view, this);
   g_signal_handlers_disconnect_by_data(find, this);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view), this);
@@ -216,19 +228,19 @@ void TWebBrowser::TImpl::UpdateBackForward() {
 }
 
 void TWebBrowser::TImpl::OnTitleChanged(GObject*, GParamSpec*, TImpl* self) {
-  if (self->notice) return;
+  if (self->notice || self->errorPage != TErrorPage::None) return;
   if (self->owner.OnTitleChanged) self->owner.OnTitleChanged(Str(webkit_web_view_get_title(self->view)));
 }
 
 void TWebBrowser::TImpl::OnUriChanged(GObject*, GParamSpec*, TImpl* self) {
   if (self->notice || self->noticeShown) return;
   if (const gchar* uri = webkit_web_view_get_uri(self->view); uri && *uri) self->lastUri = uri;
-  if (self->asking || self->provisional) return;  // told at the commit
+  if (self->asking || self->provisional || self->errorPage != TErrorPage::None) return;  // told at the commit
   if (self->owner.OnAddressChanged) self->owner.OnAddressChanged(Str(webkit_web_view_get_uri(self->view)));
 }
 
 void TWebBrowser::TImpl::OnIsLoadingChanged(GObject*, GParamSpec*, TImpl* self) {
-  if (self->notice) return;
+  if (self->notice || self->errorPage == TErrorPage::Loading) return;
   if (!webkit_web_view_is_loading(self->view)) self->provisional = false;
   if (self->owner.OnBusyChanged) self->owner.OnBusyChanged(webkit_web_view_is_loading(self->view));
 }
@@ -240,6 +252,14 @@ void TWebBrowser::TImpl::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, TI
     if (event == WEBKIT_LOAD_FINISHED) self->notice = false;
     return;
   }
+  if (self->errorPage == TErrorPage::Loading) {
+    if (event == WEBKIT_LOAD_FINISHED) {
+      self->errorPage = TErrorPage::Shown;
+      self->UpdateBackForward();
+    }
+    return;
+  }
+  if (event == WEBKIT_LOAD_STARTED && self->errorPage == TErrorPage::Shown) self->errorPage = TErrorPage::None;
   switch (event) {
     case WEBKIT_LOAD_STARTED:
       self->terminated = false;
@@ -256,6 +276,8 @@ void TWebBrowser::TImpl::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, TI
       break;
     case WEBKIT_LOAD_FINISHED:
       self->provisional = false;
+      // What follows a failure is the error page's load.
+      if (self->errorPage == TErrorPage::Failed) self->errorPage = TErrorPage::Loading;
       self->UpdateBackForward();
       if (owner.OnLoadFinished) owner.OnLoadFinished(url);
       break;
@@ -270,9 +292,16 @@ gboolean TWebBrowser::TImpl::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar
                               error->code == WEBKIT_NETWORK_ERROR_CANCELLED) ||
                              (error->domain == WEBKIT_POLICY_ERROR &&
                               error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE));
-  if (!cancelled && self->owner.OnLoadFailed)
-    self->owner.OnLoadFailed(Str(uri), error ? Str(error->message) : std::string());
-  return FALSE;  // the engine shows its error page
+  if (cancelled || self->notice) return FALSE;
+  const std::string failing = Str(uri);
+  const std::string reason = LoadErrorReason(error ? g_quark_to_string(error->domain) : "", error ? error->code : 0,
+                                             error ? Str(error->message) : std::string());
+  // Ours in place of the engine's (English) page; given from here, the engine keeps it in the
+  // failing address's history entry, so Back goes to the page before.
+  self->errorPage = TErrorPage::Failed;
+  webkit_web_view_load_alternate_html(self->view, ErrorPageHtml(failing, reason).c_str(), failing.c_str(), nullptr);
+  if (self->owner.OnLoadFailed) self->owner.OnLoadFailed(failing, reason);
+  return TRUE;
 }
 
 GtkWidget* TWebBrowser::TImpl::OnCreate(WebKitWebView*, WebKitNavigationAction* action, TImpl* self) {
@@ -286,6 +315,7 @@ GtkWidget* TWebBrowser::TImpl::OnCreate(WebKitWebView*, WebKitNavigationAction* 
 
 gboolean TWebBrowser::TImpl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                             WebKitPolicyDecisionType type, TImpl* self) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return detail::TakeAsDownload(decision);
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;  // the engine's defaults
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -314,8 +344,9 @@ void TWebBrowser::TImpl::OnMouseTargetChanged(WebKitWebView*, WebKitHitTestResul
   if (self->owner.OnStatusTextChanged) self->owner.OnStatusTextChanged(text);
 }
 
-gboolean TWebBrowser::TImpl::OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent* event,
+gboolean TWebBrowser::TImpl::OnContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent* event,
                                            WebKitHitTestResult* hit, TImpl* self) {
+  detail::TranslateEngineMenu(menu);  // shown when the owner shows none
   if (!self->owner.OnContextMenu) return FALSE;
   THitTest h;
   h.IsLink = webkit_hit_test_result_context_is_link(hit);
@@ -485,14 +516,14 @@ void GetData(WebKitWebResource* resource, std::unique_ptr<TDataRequest> request)
 }
 
 // A fetch through the page's own session into a temporary file, read back and removed.
-struct TDownload {
+struct TPrivateFetch {
   std::weak_ptr<int> alive;
   TWebBrowser::TDataCallback done;
   std::string path;
   bool failed = false;
 };
 
-gboolean OnDownloadDecideDestination(WebKitDownload* download, gchar*, TDownload* d) {
+gboolean OnDownloadDecideDestination(WebKitDownload* download, gchar*, TPrivateFetch* d) {
   // The 4.1 interface takes the destination as a file URI.
   gchar* uri = g_filename_to_uri(d->path.c_str(), nullptr, nullptr);
   webkit_download_set_allow_overwrite(download, TRUE);
@@ -501,10 +532,10 @@ gboolean OnDownloadDecideDestination(WebKitDownload* download, gchar*, TDownload
   return TRUE;
 }
 
-void OnDownloadFailed(WebKitDownload*, GError*, TDownload* d) { d->failed = true; }
+void OnDownloadFailed(WebKitDownload*, GError*, TPrivateFetch* d) { d->failed = true; }
 
-void OnDownloadFinished(WebKitDownload* download, TDownload* d) {
-  std::unique_ptr<TDownload> owned(d);
+void OnDownloadFinished(WebKitDownload* download, TPrivateFetch* d) {
+  std::unique_ptr<TPrivateFetch> owned(d);
   g_signal_handlers_disconnect_by_data(download, d);
   std::string bytes;
   bool ok = false;
@@ -577,9 +608,10 @@ void TWebBrowser::TImpl::FetchByDownload(const std::string& url, TDataCallback d
     return;
   }
   close(fd);
-  auto* d = new TDownload{alive, std::move(done), name, false};
+  auto* d = new TPrivateFetch{alive, std::move(done), name, false};
   g_free(name);
   WebKitDownload* download = webkit_web_view_download_uri(view, url.c_str());  // we own it
+  detail::MarkPrivateDownload(download);  // before its response: no one is asked about it
   g_signal_connect(download, "decide-destination", G_CALLBACK(OnDownloadDecideDestination), d);
   g_signal_connect(download, "failed", G_CALLBACK(OnDownloadFailed), d);
   g_signal_connect(download, "finished", G_CALLBACK(OnDownloadFinished), d);
@@ -596,6 +628,7 @@ void TWebBrowser::Navigate(const std::string& address) {
   std::string url = NormalizeAddress(address);
   if (url.empty() || !m_Impl->Alive()) return;
   m_Impl->notice = m_Impl->noticeShown = false;
+  m_Impl->EndErrorPageLoad();
   // The engine names the address asked for at once; the owner knows it, and hears it again at
   // the commit (or not at all when it is a move within the page, which is shown at once).
   m_Impl->asking = true;
@@ -606,6 +639,7 @@ void TWebBrowser::Navigate(const std::string& address) {
 void TWebBrowser::LoadHtml(const std::string& html, const std::string& baseURL) {
   if (!m_Impl->Alive()) return;
   m_Impl->notice = m_Impl->noticeShown = false;
+  m_Impl->EndErrorPageLoad();
   webkit_web_view_load_html(m_Impl->view, html.c_str(), baseURL.c_str());
 }
 
@@ -618,6 +652,7 @@ void TWebBrowser::ShowNotice(const std::string& html) {
     m_Impl->crashedItem = WEBKIT_BACK_FORWARD_LIST_ITEM(g_object_ref(item));
   m_Impl->notice = true;
   m_Impl->noticeShown = true;
+  m_Impl->EndErrorPageLoad();
   webkit_web_view_load_alternate_html(m_Impl->view, html.c_str(), uri.empty() ? "about:blank" : uri.c_str(),
                                       nullptr);
 }
@@ -628,6 +663,7 @@ void TWebBrowser::Stop() {
 
 void TWebBrowser::Refresh() {
   m_Impl->notice = false;  // what the user asks for next is a page again
+  m_Impl->EndErrorPageLoad();
   const bool onNotice = std::exchange(m_Impl->noticeShown, false);
   if (!m_Impl->Alive()) return;
   // A reload of the notice's entry would leave the page twice in the history: its own entry.
@@ -639,6 +675,7 @@ void TWebBrowser::Refresh() {
 
 void TWebBrowser::GoBack() {
   m_Impl->notice = false;  // what the user asks for next is a page again
+  m_Impl->EndErrorPageLoad();
   m_Impl->noticeShown = false;
   if (WebKitBackForwardListItem* item = m_Impl->BackTarget())
     webkit_web_view_go_to_back_forward_list_item(m_Impl->view, item);
@@ -646,6 +683,7 @@ void TWebBrowser::GoBack() {
 
 void TWebBrowser::GoForward() {
   m_Impl->notice = false;  // what the user asks for next is a page again
+  m_Impl->EndErrorPageLoad();
   m_Impl->noticeShown = false;
   if (WebKitBackForwardListItem* item = m_Impl->ForwardTarget())
     webkit_web_view_go_to_back_forward_list_item(m_Impl->view, item);
@@ -759,6 +797,10 @@ void TWebBrowser::GetResourceData(const std::string& url, TDataCallback done) {
   }
   // The fallback runs only while the control lives (TDataRequest checks the token first).
   GetData(resource, std::unique_ptr<TDataRequest>(new TDataRequest{m_Impl->alive, std::move(done), fallback}));
+}
+
+void TWebBrowser::DownloadURL(const std::string& url) {
+  if (m_Impl->Alive() && !url.empty()) detail::DownloadURL(m_Impl->view, url);
 }
 
 void TWebBrowser::SaveToFile(const std::string& path, std::function<void(bool ok)> done) {

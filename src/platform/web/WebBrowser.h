@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/rtl/WebAddress.h"
+#include "platform/web/Downloads.h"
 
 namespace web {
 
@@ -130,6 +131,9 @@ class TWebBrowser {
   // The bytes of a resource the page loaded (a picture for save picture); fetched again through
   // the page's session when the page no longer holds it.
   void GetResourceData(const std::string& url, TDataCallback done);
+  // Saves what the address names as a file (a link saved as): the download goes to OnDownload
+  // as a navigation that became one does.
+  void DownloadURL(const std::string& url);
   // Saves the page as one MHTML file.
   void SaveToFile(const std::string& path, std::function<void(bool ok)> done);
   // Runs a script in the page; the result is the script value as text (strings unquoted).
@@ -156,7 +160,14 @@ class TWebBrowser {
   std::function<void(const std::string& url)> OnLoadStarted;
   std::function<void(const std::string& url)> OnLoadCommitted;
   std::function<void(const std::string& url)> OnLoadFinished;
+  // The failing address and the reason in words; an error page in Chinese naming both then
+  // stands in the page's place (at that address, in its history entry) without telling the
+  // owner of its own load, title or address.
   std::function<void(const std::string& url, const std::string& error)> OnLoadFailed;
+  // A navigation became a file download (an attachment, a type the engine cannot show) or
+  // DownloadURL was called: the owner asks where to save it and starts or cancels it. Without
+  // a handler every download is cancelled.
+  std::function<void(std::shared_ptr<TDownload> download)> OnDownload;
   // The engine never opens a window of its own: every request lands here and is then refused.
   // Links with target=_blank, window.open (with or without a click), and links opened with the
   // middle button or with Ctrl held.

@@ -3,6 +3,12 @@
 
 #include <webkit2/webkit2.h>
 
+#include <string>
+
+namespace web {
+class TWebBrowser;
+}
+
 namespace web::detail {
 
 // Created with the first page; lives until the process ends (pages of every tab use it).
@@ -12,5 +18,23 @@ WebKitSettings* SharedSettings();
 // PrewarmEngine takes the prewarmed web process; every page keeps a process of its own, so a
 // crash stays in its tab.
 WebKitWebView* NewPageView();
+
+// Downloads (Downloads.cpp): the context's downloads go to the page that started them; a
+// download marked private (a resource fetched for the page's owner) decides on its own.
+void WatchDownloads(WebKitWebContext* context);
+void MarkPrivateDownload(WebKitDownload* download);
+void SetDownloadOwner(WebKitWebView* view, TWebBrowser* owner);  // null: none any more
+// A main page's response of a type the engine cannot show: made a download (TRUE).
+gboolean TakeAsDownload(WebKitPolicyDecision* decision);
+// A download of url by the view's page, asked about as any other.
+void DownloadURL(WebKitWebView* view, const std::string& url);
+
+// The engine's own context menu with Chinese labels where its catalogue has none (EngineMenu.cpp).
+void TranslateEngineMenu(WebKitContextMenu* menu);
+
+// Dialogs (PageDialogs.cpp): every dialog of this process opens modal, centred on the window
+// it belongs to (the shell's main window for one asked by a page) and takes the keyboard, also
+// with no window manager. Installed once; a second call does nothing.
+void PlaceDialogs();
 
 }  // namespace web::detail

@@ -297,18 +297,6 @@ TEST_F(WebBrowserTest, AddressWithoutSchemeIsLoadedOverHttp) {
   EXPECT_EQ(server.Hits("/title.html"), 1);
 }
 
-// A port that was free a moment ago (the engine refuses well-known ports such as 1 outright).
-int ClosedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
 
 TEST_F(WebBrowserTest, FailedLoadIsReportedAndStillFinishes) {
   std::string url = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";

@@ -1,0 +1,50 @@
+// File downloads of the page control. A navigation the engine does not show (an attachment, a
+// type it cannot display) and a link saved on purpose become a TDownload, handed to the page's
+// owner (TWebBrowser::OnDownload), which asks the user where it goes and starts or cancels it.
+// The transfer writes a hidden temporary file beside the target and renames it over the target
+// only once every byte has come: a failed, cut-off or cancelled transfer leaves nothing under
+// the chosen name.
+//
+// Everything runs on the window thread. The engine keeps a transfer going when its page closes;
+// the events then still reach whoever holds the download.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace web {
+
+enum class TDownloadEnd { Finished, Failed, Cancelled };
+
+class TDownload {
+ public:
+  virtual ~TDownload() = default;
+  virtual std::string URL() const = 0;
+  // The name to propose: the attachment header's file name, else the address's last segment,
+  // made a plain file name ("download" when nothing is left).
+  virtual std::string FileName() const = 0;
+  // Starts the transfer into path (replacing a file of that name at the end: the caller has
+  // asked the user). An empty path cancels. Only the first Start or Cancel counts.
+  virtual void Start(const std::string& path) = 0;
+  virtual void Cancel() = 0;
+
+  // Bytes so far and in all (0 when the server does not say).
+  std::function<void(uint64_t received, uint64_t total)> OnProgress;
+  // Once, at the end; reason says why a transfer failed (in Chinese), empty otherwise.
+  std::function<void(TDownloadEnd end, const std::string& reason)> OnEnded;
+};
+
+// The desktop's download folder (XDG), else "Downloads" in the home folder; made when missing.
+std::string DownloadFolder();
+
+// name made a plain file name: no path separators or control characters, no leading dots (so
+// never "." or ".."), trimmed, at most 200 bytes cut between characters with a short extension
+// kept; fallback when nothing is left.
+std::string SafeFileName(const std::string& name, const std::string& fallback);
+
+// The last segment of an address's path, without query or fragment, percent-decoded; empty for
+// an address that ends in "/".
+std::string AddressLastSegment(const std::string& url);
+
+}  // namespace web

@@ -1,0 +1,341 @@
+// What the page control does where the engine alone would leave the user without a word: a
+// navigation that is a file becomes a download that asks its owner and writes the chosen file
+// only whole; a failed load shows a Chinese error page that is no history entry of its own; a
+// page without a declared charset is read as GBK; the engine's own menu speaks Chinese. Against a
+// local server, under the test display.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "WebTestSupport.h"
+#include "platform/rtl/Strings.h"
+#include "platform/web/Downloads.h"
+#include "platform/web/ErrorPage.h"
+#include "platform/web/WebBrowser.h"
+#include "platform/web/WebContext.h"
+
+#include <gio/gio.h>
+#include <webkit2/webkit2.h>
+
+using namespace webtest;
+using web::TDownload;
+using web::TDownloadEnd;
+using web::TWebBrowser;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A body of n bytes that tells where each byte was.
+std::string Body(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = char('a' + i % 26);
+  return s;
+}
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> FolderNames(const fs::path& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+class PageLoadsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    server.set_keep_alive_max_count(1);
+    server.Get("/title.html", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("<html><head><title>Before</title></head><body>before</body></html>", "text/html");
+    });
+    // A zip by its type alone, one by an attachment header under an address without a name,
+    // and a page the server wants saved.
+    server.Get("/files/plain.zip", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(Body(70000), "application/zip");
+    });
+    server.Get("/get", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_header("Content-Disposition", "attachment; filename=\"report-" + req.get_param_value("id") + ".zip\"");
+      res.set_content(Body(1000), "application/octet-stream");
+    });
+    server.Get("/saved.html", [](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Content-Disposition", "attachment");
+      res.set_content("<html><body>keep me</body></html>", "text/html");
+    });
+    // Announces 100000 bytes and closes the connection after 5000.
+    server.Get("/cut.bin", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(100000, "application/octet-stream",
+                               [](size_t offset, size_t, httplib::DataSink& sink) {
+                                 if (offset >= 5000) return false;
+                                 const std::string part = Body(5000);
+                                 sink.write(part.data(), part.size());
+                                 return true;
+                               });
+    });
+    // GBK bytes with no charset anywhere, and UTF-8 bytes that declare theirs.
+    server.Get("/gbk.html", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(rtl::Utf8ToGbk("<html><head><title>中文标题</title></head><body>正文</body></html>"), "text/html");
+    });
+    server.Get("/utf8.html", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("<html><head><meta charset=\"utf-8\"><title>统一码页面</title></head><body></body></html>",
+                      "text/html");
+    });
+    port = server.bind_to_any_port("127.0.0.1");
+    thread = std::thread([this] { server.listen_after_bind(); });
+
+    folder = fs::temp_directory_path() / ("page-loads-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+
+    browser = std::make_unique<TWebBrowser>();
+    browser->OnTitleChanged = [this](const std::string& t) { titles.push_back(t); };
+    browser->OnLoadFinished = [this](const std::string&) { ++finished; };
+    browser->OnLoadFailed = [this](const std::string& url, const std::string& reason) {
+      failures.push_back(url + " " + reason);
+    };
+    browser->OnDownload = [this](std::shared_ptr<TDownload> d) {
+      downloads.push_back(d);
+      d->OnEnded = [this, d](TDownloadEnd end, const std::string& reason) {
+        ends.push_back(d->FileName() + (end == TDownloadEnd::Finished    ? " finished"
+                                        : end == TDownloadEnd::Cancelled ? " cancelled"
+                                                                         : " failed " + reason));
+      };
+    };
+    gtk_widget_show(GTK_WIDGET(browser->Widget()));
+    window = std::make_unique<TTestWindow>(GTK_WIDGET(browser->Widget()));
+  }
+  void TearDown() override {
+    window.reset();
+    browser.reset();
+    server.stop();
+    thread.join();
+    fs::remove_all(folder);
+  }
+
+  std::string URL(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+  void Load(const std::string& path) {
+    const int before = finished;
+    browser->Navigate(URL(path));
+    ASSERT_TRUE(WaitUntil([&] { return finished > before && !browser->IsBusy(); })) << path;
+  }
+  // The next download the page hands over.
+  std::shared_ptr<TDownload> NextDownload(size_t index) {
+    EXPECT_TRUE(WaitUntil([&] { return downloads.size() > index; })) << "no download handed over";
+    return downloads.size() > index ? downloads[index] : nullptr;
+  }
+  bool Ended(size_t n) { return WaitUntil([&] { return ends.size() >= n; }, 20.0); }
+
+  httplib::Server server;
+  std::thread thread;
+  int port = 0;
+  fs::path folder;
+  std::unique_ptr<TWebBrowser> browser;
+  std::unique_ptr<TTestWindow> window;
+  std::vector<std::string> titles, failures, ends;
+  std::vector<std::shared_ptr<TDownload>> downloads;
+  int finished = 0;
+};
+
+}  // namespace
+
+TEST_F(PageLoadsTest, FilesTheEngineDoesNotShowAskWhereToGoAndLandWholeUnderTheChosenName) {
+  struct {
+    const char* path;
+    const char* proposed;  // the name the owner is offered
+    size_t size;
+  } cases[] = {
+      {"/files/plain.zip", "plain.zip", 70000},
+      {"/get?id=7", "report-7.zip", 1000},
+      {"/saved.html", "saved.html", 33},
+  };
+  Load("/title.html");
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    browser->Navigate(URL(cases[i].path));
+    std::shared_ptr<TDownload> d = NextDownload(i);
+    ASSERT_TRUE(d) << cases[i].path;
+    EXPECT_EQ(d->FileName(), cases[i].proposed);
+    d->Start((folder / ("chosen-" + std::to_string(i))).string());
+    ASSERT_TRUE(Ended(i + 1)) << cases[i].path;
+    EXPECT_EQ(ends[i], std::string(cases[i].proposed) + " finished");
+    EXPECT_EQ(fs::file_size(folder / ("chosen-" + std::to_string(i))), cases[i].size) << cases[i].path;
+  }
+  EXPECT_EQ(ReadAll(folder / "chosen-0"), Body(70000));
+  // Nothing but the chosen files: no temporary file stays, nothing went to the home folder.
+  EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"chosen-0", "chosen-1", "chosen-2"}));
+  // The page on show stays the one before.
+  EXPECT_EQ(browser->Address(), URL("/title.html"));
+}
+
+TEST_F(PageLoadsTest, ASecondDownloadOfAnExistingNameReplacesItAndTwoAtOnceKeepTheirOwnFiles) {
+  const fs::path target = folder / "plain.zip";
+  std::ofstream(target) << "the earlier file";
+  browser->DownloadURL(URL("/files/plain.zip"));
+  browser->DownloadURL(URL("/get?id=2"));
+  std::shared_ptr<TDownload> first = NextDownload(0), second = NextDownload(1);
+  ASSERT_TRUE(first && second);
+  // Each is told by its own address, whichever comes first.
+  if (first->FileName() != "plain.zip") std::swap(first, second);
+  EXPECT_EQ(first->FileName(), "plain.zip");
+  EXPECT_EQ(second->FileName(), "report-2.zip");
+  first->Start(target.string());
+  second->Start((folder / "report-2.zip").string());
+  ASSERT_TRUE(Ended(2));
+  EXPECT_EQ(ReadAll(target), Body(70000));
+  EXPECT_EQ(ReadAll(folder / "report-2.zip"), Body(1000));
+  EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"plain.zip", "report-2.zip"}));
+}
+
+TEST_F(PageLoadsTest, ACutOffOrCancelledTransferLeavesNothingUnderTheChosenName) {
+  // A file of that name stays as it was.
+  const fs::path kept = folder / "cut.bin";
+  std::ofstream(kept) << "keep";
+  browser->DownloadURL(URL("/cut.bin"));
+  std::shared_ptr<TDownload> cut = NextDownload(0);
+  ASSERT_TRUE(cut);
+  cut->Start(kept.string());
+  ASSERT_TRUE(Ended(1));
+  EXPECT_EQ(ends[0].rfind("cut.bin failed ", 0), 0u) << ends[0];
+  EXPECT_EQ(ReadAll(kept), "keep");
+
+  browser->Navigate(URL("/files/plain.zip"));
+  std::shared_ptr<TDownload> cancelled = NextDownload(1);
+  ASSERT_TRUE(cancelled);
+  cancelled->Cancel();
+  ASSERT_TRUE(Ended(2));
+  EXPECT_EQ(ends[1], "plain.zip cancelled");
+  EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"cut.bin"});
+}
+
+TEST_F(PageLoadsTest, AFailedLoadShowsTheErrorPageInItsEntryAndTheOwnerHearsOnlyTheFailure) {
+  Load("/title.html");
+  // Two failures in a row, each named on its page.
+  const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/a";
+  const std::string unknown = "http://no-such-host.invalid/b";
+  for (const std::string& url : {refused, unknown}) {
+    titles.clear();
+    const size_t before = failures.size();
+    browser->Navigate(url);
+    ASSERT_TRUE(WaitUntil([&] { return failures.size() > before; }, 30.0)) << url;
+    ASSERT_TRUE(WaitUntil([&] {
+      return RunScriptAndWait(*browser, "document.body ? document.body.innerText : ''").find(url) != std::string::npos;
+    })) << url;
+    EXPECT_EQ(browser->Address(), url);
+    EXPECT_EQ(RunScriptAndWait(*browser, "document.title"), "无法显示网页");
+    // The error page's own title is no page's title.
+    EXPECT_TRUE(std::find(titles.begin(), titles.end(), "无法显示网页") == titles.end());
+  }
+  EXPECT_NE(failures[0].find("服务器拒绝了连接"), std::string::npos) << failures[0];
+  EXPECT_NE(failures[1].find("找不到服务器"), std::string::npos) << failures[1];
+  // Back goes to the failed page before, then to the page before it: no entry of its own.
+  ASSERT_TRUE(browser->CanGoBack());
+  browser->GoBack();
+  ASSERT_TRUE(WaitUntil([&] {
+    return !browser->IsBusy() &&
+           RunScriptAndWait(*browser, "document.body ? document.body.innerText : ''").find(refused) != std::string::npos;
+  })) << browser->Address();
+  browser->GoBack();
+  ASSERT_TRUE(WaitUntil([&] { return browser->Address() == URL("/title.html") && browser->Title() == "Before"; }))
+      << browser->Address();
+  EXPECT_FALSE(browser->CanGoBack());
+}
+
+TEST_F(PageLoadsTest, APageWithoutACharsetIsReadAsGbkAndADeclaredOneAsDeclared) {
+  Load("/gbk.html");
+  EXPECT_TRUE(WaitUntil([&] { return browser->Title() == "中文标题"; })) << browser->Title();
+  Load("/utf8.html");
+  EXPECT_TRUE(WaitUntil([&] { return browser->Title() == "统一码页面"; })) << browser->Title();
+}
+
+TEST(PageTextsTest, ReasonsOfTheUsualFailuresAreChineseAndTheRestKeepTheEnginesWords) {
+  struct {
+    GQuark domain;
+    int code;
+    const char* has;
+  } cases[] = {
+      {G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, "拒绝"},
+      {G_IO_ERROR, G_IO_ERROR_TIMED_OUT, "超时"},
+      {G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND, "找不到服务器"},
+      {G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE, "证书"},
+      {G_IO_ERROR, G_IO_ERROR_NETWORK_UNREACHABLE, "不可达"},
+      {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL, "不支持"},
+      {G_IO_ERROR, G_IO_ERROR_FAILED, "Something odd"},
+  };
+  for (const auto& c : cases)
+    EXPECT_NE(web::LoadErrorReason(g_quark_to_string(c.domain), c.code, "Something odd").find(c.has),
+              std::string::npos)
+        << c.has;
+}
+
+TEST(PageTextsTest, TheErrorPageNamesTheAddressAndTheReasonEscaped) {
+  const std::string html = web::ErrorPageHtml("http://x.test/?a=<script>&b=1", "原因 & 结果");
+  EXPECT_NE(html.find("http://x.test/?a=&lt;script&gt;&amp;b=1"), std::string::npos);
+  EXPECT_EQ(html.find("<script>"), std::string::npos);
+  EXPECT_NE(html.find("原因 &amp; 结果"), std::string::npos);
+  EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos);
+}
+
+TEST(PageTextsTest, ADownloadsNameIsTheAddressesLastSegmentMadeAPlainFileName) {
+  struct {
+    const char* url;
+    const char* name;
+  } cases[] = {
+      {"http://a.test/files/plain.zip", "plain.zip"},
+      {"http://a.test/files/a%20b%E5%9B%BE.zip?x=1#y", "a b图.zip"},
+      {"http://a.test/x/%2E%2E%2Fetc%2Fpasswd", "_etc_passwd"},
+      {"http://a.test/", "download"},
+      {"http://a.test", "download"},
+      {"http://a.test/..", "download"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(web::SafeFileName(web::AddressLastSegment(c.url), "download"), c.name) << c.url;
+}
+
+TEST(PageTextsTest, TheDownloadFolderIsTheDesktopsOrDownloadsInTheHomeFolderMadeWhenMissing) {
+  const std::string folder = web::DownloadFolder();
+  EXPECT_FALSE(folder.empty());
+  EXPECT_NE(folder, std::string(g_get_home_dir()));
+  EXPECT_TRUE(fs::is_directory(folder)) << folder;
+}
+
+namespace {
+
+std::string LabelOf(WebKitContextMenuItem* item) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  GtkAction* action = webkit_context_menu_item_get_action(item);
+  const char* label = action ? gtk_action_get_label(action) : nullptr;
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  return label ? label : "";
+}
+
+}  // namespace
+
+// The engine's menu as its catalogue leaves it: English where a label has no translation.
+TEST(EngineMenuTest, EnglishLabelsGetOursAndOnesWeHaveNoWordsForLeave) {
+  WebKitContextMenu* menu = webkit_context_menu_new();
+  webkit_context_menu_append(menu, webkit_context_menu_item_new_from_stock_action_with_label(
+                                       WEBKIT_CONTEXT_MENU_ACTION_COPY, "复制(_C)"));
+  GSimpleAction* highlight = g_simple_action_new("copy-link-with-highlight", nullptr);
+  webkit_context_menu_append(menu, webkit_context_menu_item_new_from_gaction(G_ACTION(highlight),
+                                                                             "Copy Link with Highlight", nullptr));
+  webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
+  webkit_context_menu_append(menu, webkit_context_menu_item_new_from_stock_action_with_label(
+                                       WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT, "Paste As Plain Text"));
+  web::detail::TranslateEngineMenu(menu);
+  std::vector<std::string> labels;
+  for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
+    auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
+    labels.push_back(webkit_context_menu_item_is_separator(item) ? "-" : LabelOf(item));
+  }
+  EXPECT_EQ(labels, (std::vector<std::string>{"复制(_C)", "-", "粘贴为纯文本(_L)"}));
+  g_object_unref(highlight);
+  g_object_unref(menu);
+}

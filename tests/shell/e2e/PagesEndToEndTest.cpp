@@ -1,0 +1,308 @@
+// Pages as a desktop browser shows them, with the real programs under a display without a
+// window manager: a click on a file asks where to save it in a Chinese dialog centred on the main
+// window that takes the keyboard, and the file lands whole under the chosen name (an existing one
+// replaced only after the dialog's question, nothing left by Cancel or by a cut-off transfer);
+// failed loads name their address on the tab and the window, one after another; typed pages and
+// a linked one are kept in Recent.ini under their own titles; a page without a charset is GBK.
+//
+// QELM_E2E_SHOTS=<folder> keeps screenshots of the dialog and the error page there.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "E2ESupport.h"
+#include "ProgramsTest.h"
+#include "platform/rtl/Strings.h"
+#include "platform/rtl/System.h"
+#include "support/TestPng.h"
+
+using namespace e2e;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kCaption[] = "-Vantri浏览器1.0";
+
+// n bytes that differ with the request's number.
+std::string Body(size_t n, int serial) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = char('a' + (i + size_t(serial)) % 26);
+  return s;
+}
+
+// A 4 x 3 picture in the picture page's colour.
+std::string Cat() { return testsupport::EncodePng(4, 3, std::vector<uint32_t>(12, 0xFFC04080)); }
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class PagesEndToEnd : public TProgramsTest {
+ protected:
+  void AddPages(httplib::Server& s) override {
+    // Three links, each a band 100 pixels high across the page, from the top.
+    s.Get("/links.html", [](const httplib::Request&, httplib::Response& res) {
+      std::string body = "<html><head><title>Links</title></head><body style='margin:0;background:#fff'>";
+      for (const char* href : {"/files/plain.zip", "/get?id=1", "/cut.bin", "/p6.html"})
+        body += std::string("<a href='") + href + "' style='display:block;height:100px;background:#3060c0;"
+                "border-bottom:4px solid #fff'></a>";
+      res.set_content(body + "</body></html>", "text/html; charset=utf-8");
+    });
+    s.Get("/files/plain.zip", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(Body(200000, ++zips), "application/zip");
+    });
+    s.Get("/get", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_header("Content-Disposition", "attachment; filename=\"report-" + req.get_param_value("id") + ".zip\"");
+      res.set_content(Body(1000, 0), "application/octet-stream");
+    });
+    s.Get("/cut.bin", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(100000, "application/octet-stream", [](size_t offset, size_t, httplib::DataSink& sink) {
+        if (offset >= 5000) return false;  // the connection closes with 95000 bytes to come
+        const std::string part = Body(5000, 0);
+        sink.write(part.data(), part.size());
+        return true;
+      });
+    });
+    s.Get(R"(/p(\d)\.html)", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content("<html><head><title>Page " + req.matches[1].str() + "</title></head><body>page</body></html>",
+                      "text/html; charset=utf-8");
+    });
+    s.Get("/picture.html", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("<html><head><title>Picture</title></head><body style='margin:0'>"
+                      "<img src='/cat.png' style='display:block;width:400px;height:300px'></body></html>",
+                      "text/html; charset=utf-8");
+    });
+    s.Get("/cat.png", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(Cat(), "image/png");
+    });
+    s.Get("/gbk.html", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(rtl::Utf8ToGbk("<html><head><title>中文标题</title></head><body>正文</body></html>"), "text/html");
+    });
+  }
+  void SetUp() override {
+    TProgramsTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    home = traceFolder + "/home";
+    fs::create_directories(home);
+    downloads = home + "/Downloads";
+  }
+
+  void Launch(const std::string& page, const std::string& title) {
+    StartQelm({URL(page)}, {}, {{"HOME", home}, {"XDG_CONFIG_HOME", home + "/.config"}});
+    window = FindWindow(title + kCaption, 30000);
+    ASSERT_FALSE(window.empty()) << "the main window never showed";
+  }
+  TGeometry Main() const { return WindowGeometry(window); }
+  void ClickAt(int x, int y) {
+    const TGeometry g = Main();
+    Shell("xdotool mousemove " + std::to_string(g.X + x) + " " + std::to_string(g.Y + y) + " click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  // The link band n (0-based) of the links page, in the page area (which starts 127 down).
+  void ClickLink(int n) { ClickAt(400, 127 + 50 + n * 104); }
+  void Key(const std::string& keys) {
+    Shell("xdotool key --delay 80 " + keys);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  void Type(const std::string& text) { Shell("xdotool type --delay 40 '" + text + "'"); }
+  // The address edit (the shipped skin's place), its text chosen, then the address typed.
+  void TypeAddress(const std::string& url) {
+    ClickAt(300, 84);
+    Key("ctrl+a");
+    Type(url);
+    Key("Return");
+  }
+  bool Captioned(const std::string& title, int timeoutMs = 20000) {
+    return PollUntil([&] { return Shell("xdotool getwindowname " + window) == title + kCaption + "\n"; }, timeoutMs);
+  }
+  bool Traced(const std::string& event, const std::string& text, int timeoutMs = 20000) {
+    return PollUntil(
+        [&] {
+          for (const std::string& l : TraceEvents(event))
+            if (l.find(text) != std::string::npos) return true;
+          return false;
+        },
+        timeoutMs);
+  }
+  // The save dialog, once shown: its window.
+  std::string SaveDialog() { return FindWindow("^另存为$", 15000); }
+  bool DialogGone(const std::string& dialog) {
+    return PollUntil([&] { return Shell("xdotool search --onlyvisible --name '^另存为$' 2>/dev/null").empty(); }, 10000) &&
+           !dialog.empty();
+  }
+  void Snap(const std::string& name) {
+    if (const char* shots = std::getenv("QELM_E2E_SHOTS"))
+      Shell("import -window root '" + std::string(shots) + "/" + name + ".png' 2>/dev/null");
+  }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> out;
+    if (fs::is_directory(downloads))
+      for (const auto& e : fs::directory_iterator(downloads)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::string History() const { return rtl::GbkToUtf8(ReadAll(programFolder + "/Recent.ini")); }
+
+  std::atomic<int> zips{0};
+  std::string home, downloads, window;
+};
+
+}  // namespace
+
+TEST_F(PagesEndToEnd, AFileAsksInADialogCentredOnTheWindowAndLandsWholeUnderTheChosenName) {
+  Launch("/links.html", "Links");
+  ASSERT_TRUE(PollUntil([&] { return ScreenPixel(Main().X + 400, Main().Y + 127 + 50) == 0x3060C0; }, 20000))
+      << "the links never showed";
+
+  // A zip by its type alone: the dialog opens centred on the main window, in the download
+  // folder (made for it), and the name typed at once is the file's.
+  ClickLink(0);
+  std::string dialog = SaveDialog();
+  ASSERT_FALSE(dialog.empty()) << "no save dialog";
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  const TGeometry d = WindowGeometry(dialog), m = Main();
+  Snap("save-dialog");
+  EXPECT_NEAR(d.X + d.W / 2, m.X + m.W / 2, 24) << "dialog at " << d.X << "," << d.Y << " " << d.W << "x" << d.H;
+  EXPECT_NEAR(d.Y + d.H / 2, m.Y + m.H / 2, 24) << "dialog at " << d.X << "," << d.Y << " " << d.W << "x" << d.H;
+  EXPECT_LE(d.W, m.W);
+  EXPECT_TRUE(fs::is_directory(downloads));
+  Key("ctrl+a");
+  Type("mine.zip");
+  Key("Return");
+  EXPECT_TRUE(DialogGone(dialog));
+  ASSERT_TRUE(Traced("host-download-status", "下载完成：plain.zip")) << "the end was never told";
+  EXPECT_EQ(ReadAll(downloads + "/mine.zip"), Body(200000, 1));
+  EXPECT_EQ(Files(), std::vector<std::string>{"mine.zip"});
+
+  // The same name again: the file stays until the dialog's own question is answered.
+  ClickLink(0);
+  dialog = SaveDialog();
+  ASSERT_FALSE(dialog.empty());
+  Key("ctrl+a");
+  Type("mine.zip");
+  Key("Return");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  Snap("overwrite-question");
+  EXPECT_EQ(ReadAll(downloads + "/mine.zip"), Body(200000, 1)) << "replaced before the question";
+  Key("alt+r");  // 替换(_R)
+  EXPECT_TRUE(PollUntil([&] { return ReadAll(downloads + "/mine.zip") == Body(200000, 2); }, 20000))
+      << "the second download did not replace the file";
+
+  // Cancel in the dialog of an attachment (its name from the header) leaves nothing.
+  ClickLink(1);
+  dialog = SaveDialog();
+  ASSERT_FALSE(dialog.empty());
+  Key("Escape");
+  EXPECT_TRUE(Traced("host-download-status", "已取消下载：report-1.zip"));
+
+  // A body cut off by the server: told, and nothing under its name.
+  ClickLink(2);
+  dialog = SaveDialog();
+  ASSERT_FALSE(dialog.empty());
+  Key("Return");
+  EXPECT_TRUE(Traced("host-download-status", "下载失败：cut.bin"));
+  EXPECT_EQ(Files(), std::vector<std::string>{"mine.zip"});
+  // The page stayed where it was through all of it.
+  EXPECT_TRUE(Captioned("Links", 2000));
+}
+
+TEST_F(PagesEndToEnd, FailedLoadsNameTheirAddressOneAfterAnotherAndStayOutOfTheHistory) {
+  Launch("/p1.html", "Page 1");
+  const std::string refused = "http://127.0.0.1:" + std::to_string(testsupport::ClosedPort()) + "/gone";
+  const std::string unknown = "http://no-such-host.invalid/";
+  TypeAddress(refused);
+  EXPECT_TRUE(Captioned(refused)) << "the first failure did not name the window";
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  Snap("error-page");
+  TypeAddress(unknown);
+  EXPECT_TRUE(Captioned(unknown, 30000)) << "the second failure left the first one's caption";
+  EXPECT_TRUE(Traced("host-load-failed", unknown));
+  const std::string history = History();
+  EXPECT_NE(history.find("Title=Page 1"), std::string::npos) << history;
+  EXPECT_EQ(history.find("gone"), std::string::npos) << history;
+  EXPECT_EQ(history.find("no-such-host"), std::string::npos) << history;
+}
+
+TEST_F(PagesEndToEnd, TypedPagesAndALinkedOneAreKeptUnderTheirOwnTitles) {
+  Launch("/links.html", "Links");
+  for (int i = 1; i <= 5; ++i) {
+    TypeAddress(URL("/p" + std::to_string(i) + ".html"));
+    ASSERT_TRUE(Captioned("Page " + std::to_string(i))) << i;
+  }
+  TypeAddress(URL("/links.html"));
+  ASSERT_TRUE(Captioned("Links"));
+  ClickLink(3);
+  ASSERT_TRUE(Captioned("Page 6"));
+  ASSERT_TRUE(PollUntil([&] { return History().find("Title=Page 6") != std::string::npos; }, 10000)) << History();
+  const std::string history = History();
+  for (int i = 1; i <= 6; ++i) {
+    const std::string url = URL("/p" + std::to_string(i) + ".html");
+    EXPECT_NE(history.find("[" + url + "]\r\nURL=" + url + "\r\nTitle=Page " + std::to_string(i) + "\r\n"),
+              std::string::npos)
+        << i << "\n" << history;
+  }
+  EXPECT_EQ(history.find("Title=http"), std::string::npos) << history;
+}
+
+TEST_F(PagesEndToEnd, APageWithoutACharsetIsReadAsGbk) {
+  Launch("/gbk.html", "中文标题");
+  EXPECT_TRUE(PollUntil([&] { return History().find("Title=中文标题") != std::string::npos; }, 10000)) << History();
+}
+
+// The save-picture dialog, with no window manager and under one: centred on the main window,
+// and the name typed at once is the file's.
+TEST_F(PagesEndToEnd, TheSavePictureDialogIsCentredOnTheWindowAndTakesTheKeyboardWithAndWithoutAWindowManager) {
+  if (Shell("command -v openbox").empty()) GTEST_SKIP() << "needs openbox";
+  for (const bool managed : {false, true}) {
+    SCOPED_TRACE(managed ? "under openbox" : "no window manager");
+    int wm = 0;
+    if (managed) {
+      wm = os::Spawn("/bin/sh", {"sh", "-c", "exec openbox >/dev/null 2>&1"}, "/", {});
+      ASSERT_GT(wm, 0);
+      ASSERT_TRUE(PollUntil([] { return Shell("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
+                            10000))
+          << "openbox did not start";
+    }
+    Launch("/picture.html", "Picture");
+    ASSERT_TRUE(PollUntil([&] { return ScreenPixel(Main().X + 200, Main().Y + 127 + 150) == 0xC04080; }, 20000))
+        << "the picture never showed";
+    // Its menu's first item, 图片另存为, just below and right of the pointer.
+    ClickAt(200, 127 + 150);
+    Shell("xdotool click 3");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ClickAt(200 + 40, 127 + 150 + 12);
+    const std::string dialog = FindWindow("^图片另存为$", 15000);
+    ASSERT_FALSE(dialog.empty()) << "no save-picture dialog";
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const TGeometry d = WindowGeometry(dialog), m = Main();
+    Snap(managed ? "picture-dialog-openbox" : "picture-dialog");
+    // A window manager puts its frame's title above the dialog: allow for it.
+    EXPECT_NEAR(d.X + d.W / 2, m.X + m.W / 2, 24) << d.X << "," << d.Y << " " << d.W << "x" << d.H;
+    EXPECT_NEAR(d.Y + d.H / 2, m.Y + m.H / 2, managed ? 40 : 24) << d.X << "," << d.Y << " " << d.W << "x" << d.H;
+    const std::string name = managed ? "managed.png" : "plain.png";
+    Key("ctrl+a");
+    Type(name);
+    Key("Return");
+    EXPECT_TRUE(PollUntil([&] { return ReadAll(downloads + "/" + name) == Cat(); },
+                          15000))
+        << "the typed name did not reach the dialog";
+    ::kill(qelm, SIGTERM);
+    os::WaitForChild(qelm, 10000);
+    qelm = 0;
+    if (wm > 0) {
+      ::kill(wm, SIGTERM);
+      os::WaitForChild(wm, 5000);
+    }
+  }
+}
