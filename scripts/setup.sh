@@ -14,7 +14,6 @@ PACKAGES=(
   ca-certificates
   libxcomposite-dev
   xdg-utils desktop-file-utils
-  openbox
 )
 
 missing=()
