@@ -72,9 +72,9 @@ int SkiffMain(int argc, char** argv) {
   std::unique_ptr<IFrameFactory> factory = CreateWebFrameFactory();
   int result = 0;
   {
-    // The engine draws the pages through a GL display of its own; GTK's would only add to the
-    // start-up before the engine's processes can start.
-    vcl::TApplication app(vcl::TBackendKind::GtkWithoutGL);
+    // With GL: the engine asks GTK for a GL context before it composites pages with the GPU,
+    // and renders every page without acceleration when it gets none.
+    vcl::TApplication app(vcl::TBackendKind::Gtk);
     app.ShowMainForm = false;
     TPageHostEnv env;
     env.Session = session;

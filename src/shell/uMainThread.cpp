@@ -9,6 +9,7 @@
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
 #include "platform/rtl/TextFields.h"
+#include "platform/web/EngineProcesses.h"
 #include "shell/uSkiffIPC.h"
 #include "shell/uSubSkiffNet.h"
 
@@ -19,6 +20,10 @@ namespace {
 // The environment entry that carries the session to the page host: a command line is readable
 // by every local user, a process's environment only by its owner.
 constexpr char kSessionEnv[] = "SKIFF_SESSION";
+
+// A page host that ended is given this long for its engine processes to end as they do when
+// their host closes (the network process writes what it keeps); the rest are then killed.
+constexpr uint32_t kEngineGraceMs = 1000;
 
 // Disconnects reach the pump as a record no peer can forge: the frame reader refuses any Sign
 // but SIGN_IPC on the socket.
@@ -315,6 +320,7 @@ void TMainThread::Execute() {
     PollCheckFrm();
     CloseLateLogins();
     WatchPageHost();
+    EndOrphanedEngines();
     lock.lock();
   }
 }
@@ -380,6 +386,28 @@ void TMainThread::WatchPageHost() {
     m_Window.PostMessage(WM_IPC_HOSTLOST, HOSTLOST_PROCESS, 0);
   else
     m_Window.PostMessage(WM_IPC_HOSTLOST, HOSTLOST_BEFORE_LOGIN, static_cast<intptr_t>(m_LastProcessStart));
+}
+
+void TMainThread::EndOrphanedEngines() {
+  const uint32_t now = rtl::GetTickCount();
+  for (auto it = m_HostGroups.begin(); it != m_HostGroups.end();) {
+    auto& [group, ended] = *it;
+    if (ended == 0) {
+      if (!os::ChildRunning(group)) ended = now | 1;  // never 0 once seen ended
+      ++it;
+      continue;
+    }
+    if (!Elapsed(ended, now, kEngineGraceMs)) {
+      ++it;
+      continue;
+    }
+    // A host killed or crashed leaves its engine processes behind, and one whose page spins in
+    // script would spin on for good: they have nobody left to serve.
+    const int killed = os::EndGroupMembers(group, web::EngineProgramNames());
+    if (killed > 0)
+      std::fprintf(stderr, "Qelm: ended %d engine processes left by page host %d\n", killed, group);
+    it = m_HostGroups.erase(it);
+  }
 }
 
 void TMainThread::IPC_Login(const TMsgBuffer& rec) {
@@ -539,9 +567,11 @@ void TMainThread::Self_CreateProc(const TMsgBuffer& rec) {
   if (program.empty()) program = rtl::PathJoin(cp.Path, cp.ExeName);
   // The port the listener really has: it may have moved on since the packet was built.
   const int32_t port = IsListening() ? GetMainPort() : cp.Port;
+  // Its own process group keeps the engine processes it starts findable after it has gone.
   const int32_t pid = os::Spawn(program, {program, std::to_string(port)}, cp.Path,
-                                {{kSessionEnv, cp.Session}});
+                                {{kSessionEnv, cp.Session}}, os::spOwnGroup);
   m_LastProcess = pid;
+  if (pid > 0) m_HostGroups[pid] = 0;
   if (pid < 0) {
     std::fprintf(stderr, "Qelm: cannot start the page host %s: %s\n", program.c_str(),
                  std::strerror(-pid));

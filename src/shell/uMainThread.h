@@ -16,6 +16,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -278,6 +279,8 @@ class TMainThread {
   void CloseLateLogins();
   // On the pump: tells the window once when the page host it started has ended.
   void WatchPageHost();
+  // On the pump: ends the engine processes a page host that has ended left behind.
+  void EndOrphanedEngines();
 
   IShellWindow& m_Window;
 
@@ -303,6 +306,9 @@ class TMainThread {
   uint32_t m_Starts = 0;
   uint32_t m_LastProcessStart = 0;
   bool m_LastProcessLoggedIn = false;
+  // Pump only: every page host started (each leads a process group of its own) and the tick at
+  // which it was seen ended (0 while it runs), until its group's engine processes are ended.
+  std::map<int32_t, uint32_t> m_HostGroups;
   std::set<int32_t> m_LoggedIn;  // connections that logged in and are still open (pump only)
 
   TMemStreamIniFile pMemStream;

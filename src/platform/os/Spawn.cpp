@@ -1,6 +1,8 @@
 #include "platform/os/Spawn.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,7 +10,10 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -108,6 +113,10 @@ int32_t Spawn(const std::string& program, const std::vector<std::string>& argv,
   posix_spawnattr_setsigmask(&attr, &none);
   short spawnFlags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
   if (flags & spDetached) spawnFlags |= POSIX_SPAWN_SETSID;
+  if ((flags & spOwnGroup) && !(flags & spDetached)) {
+    spawnFlags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setpgroup(&attr, 0);  // 0: the child's own pid
+  }
   posix_spawnattr_setflags(&attr, spawnFlags);
 
   pid_t pid = 0;
@@ -140,6 +149,58 @@ bool ChildRunning(int32_t pid) {
   TChildTable& t = Children();
   std::lock_guard<std::mutex> lock(t.Lock);
   return t.Running.count(pid) > 0;
+}
+
+namespace {
+
+// Process group and state of a process, from /proc/<pid>/stat; false when it is gone.
+bool ReadGroupAndState(int32_t pid, int32_t& group, char& state) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(f, line)) return false;
+  // The name in parentheses may hold blanks and parentheses: the fields follow the last ')'.
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos || close + 2 >= line.size()) return false;
+  int32_t ppid = 0;
+  return std::sscanf(line.c_str() + close + 2, "%c %d %d", &state, &ppid, &group) == 3;
+}
+
+std::string ProgramName(int32_t pid) {
+  char target[4096];
+  const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+  const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+  if (n <= 0) return {};
+  std::string path(target, static_cast<size_t>(n));
+  // A program file replaced on disk while it runs.
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (path.size() > kDeleted.size() && path.compare(path.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
+    path.resize(path.size() - kDeleted.size());
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+int EndGroupMembers(int32_t group, const std::vector<std::string>& programs) {
+  // Group 1 or less would be init's or every process's.
+  if (group <= 1) return 0;
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return 0;
+  int killed = 0;
+  while (dirent* e = ::readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(e->d_name, &end, 10);
+    if (pid <= 1 || *end != '\0' || pid == ::getpid()) continue;
+    int32_t pgrp = 0;
+    char state = 0;
+    if (!ReadGroupAndState(static_cast<int32_t>(pid), pgrp, state) || pgrp != group || state == 'Z') continue;
+    const std::string name = ProgramName(static_cast<int32_t>(pid));
+    bool listed = false;
+    for (const std::string& p : programs) listed = listed || (!name.empty() && name == p);
+    if (listed && ::kill(static_cast<pid_t>(pid), SIGKILL) == 0) ++killed;
+  }
+  ::closedir(proc);
+  return killed;
 }
 
 }  // namespace os

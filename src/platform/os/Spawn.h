@@ -21,6 +21,9 @@ enum TSpawnFlags : uint32_t {
   spDetached = 1,
   // Its standard output and error go nowhere: a helper's chatter is not ours to print.
   spQuiet = 2,
+  // In a process group of its own, which it leads: what it starts stays in that group after it
+  // has ended, where EndGroupMembers finds it.
+  spOwnGroup = 4,
 };
 
 // Starts program (a path) with argv (argv[0] included; empty: the program path alone) in
@@ -39,5 +42,10 @@ bool WaitForChild(int32_t pid, uint32_t timeoutMs, int* exitCode = nullptr);
 
 // True while a child started by Spawn has not yet ended.
 bool ChildRunning(int32_t pid);
+
+// Kills (SIGKILL) every process still in process group `group` (a child started with spOwnGroup
+// leads it) whose program file is named one of programs; others in the group are left alone.
+// Returns how many were killed.
+int EndGroupMembers(int32_t group, const std::vector<std::string>& programs);
 
 }  // namespace os

@@ -164,7 +164,12 @@ TWebBrowser::TImpl::~TImpl() {
   g_signal_handlers_disconnect_by_data(view, this);
   g_signal_handlers_disconnect_by_data(find, this);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view), this);
-  if (!destroyed) gtk_widget_destroy(GTK_WIDGET(view));
+  // The page's web process goes with it: a page busy in script never reads the engine's
+  // request to close and would spin on with no tab. Each page has a process of its own.
+  if (!destroyed) {
+    webkit_web_view_terminate_web_process(view);
+    gtk_widget_destroy(GTK_WIDGET(view));
+  }
   g_object_unref(view);
 }
 

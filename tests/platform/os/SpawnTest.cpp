@@ -1,6 +1,7 @@
 #include "platform/os/Spawn.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -117,4 +118,60 @@ TEST(Spawn, QuietChildWritesNothingOfOurs) {
   int code = -1;
   ASSERT_TRUE(os::WaitForChild(pid, 10000, &code));
   EXPECT_EQ(code, 4);
+}
+
+namespace {
+
+// Running, neither ended nor a zombie left for a parent that does not reap it.
+bool Runs(int pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(f, line)) return false;
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+bool GoneWithin(int pid, int ms) {
+  for (int waited = 0; waited < ms; waited += 20) {
+    if (!Runs(pid)) return true;
+    ::usleep(20000);
+  }
+  return !Runs(pid);
+}
+
+}  // namespace
+
+// A child in a group of its own starts two programs and ends: of what it left in its group,
+// the programs named are killed and the others are not; the same program outside the group is
+// left alone too.
+TEST(Spawn, EndGroupMembersKillsOnlyTheNamedProgramsOfThatGroup) {
+  TempFolder dir;
+  const int32_t outsider = os::Spawn("/bin/sh", {"sh", "-c", "exec sleep 60"}, dir.path);
+  ASSERT_GT(outsider, 0);
+  const int32_t leader = os::Spawn(
+      "/bin/sh", {"sh", "-c", "sleep 60 & echo $! > sleep.pid; tail -f /dev/null & echo $! > tail.pid; exit 0"},
+      dir.path, {}, os::spOwnGroup);
+  ASSERT_GT(leader, 0);
+  ASSERT_TRUE(os::WaitForChild(leader, 10000));
+  const int sleeper = std::atoi(dir.Read("sleep.pid").c_str());
+  const int tailer = std::atoi(dir.Read("tail.pid").c_str());
+  ASSERT_GT(sleeper, 0);
+  ASSERT_GT(tailer, 0);
+  EXPECT_EQ(::getpgid(sleeper), leader);
+  EXPECT_EQ(::getpgid(tailer), leader);
+  // exec takes a moment to show: the outsider's program is sleep before it counts.
+  const std::string outsiderExe = "/proc/" + std::to_string(outsider) + "/exe";
+  for (int i = 0; i < 100 && std::filesystem::read_symlink(outsiderExe).filename() != "sleep"; ++i) ::usleep(20000);
+
+  EXPECT_EQ(os::EndGroupMembers(leader, {"sleep", "WebKitWebProcess"}), 1);
+  EXPECT_TRUE(GoneWithin(sleeper, 5000));
+  EXPECT_TRUE(Runs(tailer)) << "a program not named was killed";
+  EXPECT_TRUE(Runs(outsider)) << "a process of another group was killed";
+  // Groups no child of ours leads are refused outright.
+  EXPECT_EQ(os::EndGroupMembers(1, {"sleep"}), 0);
+  EXPECT_EQ(os::EndGroupMembers(0, {"sleep"}), 0);
+
+  ::kill(tailer, SIGKILL);
+  ::kill(outsider, SIGKILL);
+  EXPECT_TRUE(os::WaitForChild(outsider, 10000));
 }

@@ -48,13 +48,12 @@ class ShutdownEndToEnd : public TProgramsTest {
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     ClickAt(g, itemX, itemY);
   }
-  // Lines of our programs' standard error that a toolkit or library complaint would make; the
-  // engine's notice that it draws without hardware acceleration is expected under Xvfb.
+  // Lines of our programs' standard error that a toolkit or library complaint would make (the
+  // engine's notice that it gave up hardware acceleration among them).
   std::vector<std::string> Complaints() const {
     std::vector<std::string> out;
     for (const std::string& line : ReadLines(stderrFile))
-      if ((line.find("CRITICAL") != std::string::npos || line.find("WARNING") != std::string::npos) &&
-          line.find("Disabled hardware acceleration") == std::string::npos)
+      if (line.find("CRITICAL") != std::string::npos || line.find("WARNING") != std::string::npos)
         out.push_back(line);
     return out;
   }

@@ -1,0 +1,165 @@
+// The engine's processes in the real programs, under the test's X display: a tab whose page
+// spins in an endless script loop takes its web process with it when it closes, and kill -9 of
+// the page host leaves none of the engine processes it started running.
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/e2e/ProgramsTest.h"
+
+using namespace e2e;
+
+namespace {
+
+constexpr char kBlueTitle[] = "Blue engine page";
+constexpr char kSpinTitle[] = "Spinning page";
+constexpr char kCaption[] = "-Vantri浏览器1.0";
+constexpr TRgb kBlue{0x30, 0x60, 0xC0};
+constexpr TRgb kOrange{0xE0, 0x80, 0x20};
+constexpr long kPageShown = 200000;
+// The engine's processes as /proc names them (15 characters at most).
+constexpr char kWebProcess[] = "WebKitWebProces";
+constexpr char kNetworkProcess[] = "WebKitNetworkPr";
+
+// Processor time a process has used so far, in clock ticks; -1 once it is gone.
+long CpuTicks(int pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(f, line)) return -1;
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream rest(line.substr(close + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  // Fields 3 .. 13 (state .. cmajflt), then utime and stime.
+  for (int i = 3; i <= 13 && rest >> field; ++i) {
+  }
+  rest >> utime >> stime;
+  return utime + stime;
+}
+
+// The engine processes the page host started: its children of either name.
+std::vector<int> EngineProcesses(int host) {
+  std::vector<int> out = ChildrenNamed(host, kWebProcess);
+  for (int pid : ChildrenNamed(host, kNetworkProcess)) out.push_back(pid);
+  return out;
+}
+
+class EngineProcessesEndToEnd : public TProgramsTest {
+ protected:
+  void AddPages(httplib::Server& server) override {
+    server.Get("/opener.html", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string("<html><head><title>") + kBlueTitle +
+                          "</title></head><body style=\"margin:0;background:#3060c0\">"
+                          "<a href=\"/spin.html\" target=\"_blank\" style=\"display:block;width:100%;"
+                          "height:100vh\"></a></body></html>",
+                      "text/html; charset=utf-8");
+    });
+    // Shows itself, then never gives its process back: an endless loop in script.
+    server.Get("/spin.html", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string("<html><head><title>") + kSpinTitle +
+                          "</title></head><body style=\"margin:0;background:#e08020\"><script>"
+                          "addEventListener('load', function () { setTimeout(function () { while (true) {} }, 300); });"
+                          "</script></body></html>",
+                      "text/html; charset=utf-8");
+    });
+  }
+
+  // The shell on the blue page, then a click on it opens the spinning page in a second tab.
+  void OpenSpinningTab() {
+    StartQelm({URL("/opener.html")});
+    window = FindWindow(std::string(kBlueTitle) + kCaption, 30000);
+    ASSERT_FALSE(window.empty()) << "no window with the blue page's title";
+    ASSERT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) > kPageShown; }, 20000)) << "the blue page";
+    geometry = WindowGeometry(window);
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+      Click(geometry.W / 2, geometry.H / 2);
+      opened = PollUntil([&] { return TraceEvents("tab-created").size() == 2; }, 5000);
+    }
+    ASSERT_TRUE(opened) << "no second tab";
+    ASSERT_FALSE(FindWindow(std::string(kSpinTitle) + kCaption, 20000).empty()) << "the spinning page";
+    ASSERT_TRUE(PollUntil([&] { return CountPagePixels(kOrange) > kPageShown; }, 20000)) << "the spinning page";
+  }
+
+  // The web process that spins: of the host's web processes, the one that used most of a second
+  // of processor time in a second.
+  int SpinningWebProcess(int host) {
+    int spinning = 0;
+    PollUntil(
+        [&] {
+          std::map<int, long> before;
+          for (int pid : ChildrenNamed(host, kWebProcess)) before[pid] = CpuTicks(pid);
+          std::this_thread::sleep_for(std::chrono::seconds(1));
+          const long hz = ::sysconf(_SC_CLK_TCK);
+          for (auto [pid, ticks] : before)
+            if (ticks >= 0 && CpuTicks(pid) - ticks > hz / 2) spinning = pid;
+          return spinning != 0;
+        },
+        15000);
+    return spinning;
+  }
+
+  void Click(int x, int y) {
+    Shell("xdotool mousemove " + std::to_string(geometry.X + x) + " " + std::to_string(geometry.Y + y) + " click 1");
+  }
+
+  std::string window;
+  TGeometry geometry;
+};
+
+}  // namespace
+
+// The tab of a page in an endless loop is closed by its close box: its web process is gone
+// within 5 s, the other tab's page still shows and the page host lives on.
+TEST_F(EngineProcessesEndToEnd, ClosingATabEndsItsWebProcessAlsoWhenItsPageSpins) {
+  OpenSpinningTab();
+  if (HasFatalFailure()) return;
+  const std::vector<int> hosts = LiveHosts();
+  ASSERT_EQ(hosts.size(), 1u);
+  const int spinning = SpinningWebProcess(hosts[0]);
+  ASSERT_NE(spinning, 0) << "no web process spins";
+  // The second tab's close box: 16 pixels, 5 from the right end of its 200-pixel button.
+  bool closed = false;
+  for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+    Click(6 + 200 + 200 - 13, 46);
+    closed = PollUntil([&] { return TraceEvents("tab-closed").size() == 1; }, 3000);
+  }
+  ASSERT_TRUE(closed) << "no tab closed";
+  const auto at = std::chrono::steady_clock::now();
+  EXPECT_TRUE(PollUntil([&] { return Gone(spinning); }, 5000)) << "the spinning web process outlived its tab";
+  EXPECT_LT(std::chrono::steady_clock::now() - at, std::chrono::seconds(6));
+  EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) > kPageShown; }, 10000)) << "the other tab's page";
+  EXPECT_EQ(LiveHosts(), hosts);
+}
+
+// kill -9 of the page host while a page spins: within 8 s every engine process it started has
+// ended, and the new page host brings both tabs back.
+TEST_F(EngineProcessesEndToEnd, AKilledPageHostLeavesNoEngineProcessBehind) {
+  OpenSpinningTab();
+  if (HasFatalFailure()) return;
+  const std::vector<int> hosts = LiveHosts();
+  ASSERT_EQ(hosts.size(), 1u);
+  ASSERT_NE(SpinningWebProcess(hosts[0]), 0) << "no web process spins";
+  const std::vector<int> engine = EngineProcesses(hosts[0]);
+  ASSERT_FALSE(engine.empty());
+  ASSERT_FALSE(ChildrenNamed(hosts[0], kNetworkProcess).empty()) << "no network process";
+  ::kill(hosts[0], SIGKILL);
+  const auto left = [&] {
+    std::vector<int> alive;
+    for (int pid : engine)
+      if (!Gone(pid)) alive.push_back(pid);
+    return alive;
+  };
+  EXPECT_TRUE(PollUntil([&] { return left().empty(); }, 8000))
+      << left().size() << " of the " << engine.size() << " engine processes of the killed page host still run";
+  EXPECT_TRUE(PollUntil([&] { return TraceEvents("login").size() == 2; }, 20000)) << "no new page host";
+  EXPECT_TRUE(PollUntil([&] { return TraceEvents("tab-created").size() == 4; }, 10000)) << "the tabs back";
+}
