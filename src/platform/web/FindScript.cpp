@@ -19,7 +19,7 @@ const F = globalThis.__findBar || (globalThis.__findBar = (() => {
   const SKIP = new Set(['SCRIPT', 'STYLE', 'NOSCRIPT', 'TEMPLATE', 'TEXTAREA', 'SELECT', 'OPTION',
                         'TITLE', 'SVG', 'MATH', 'HEAD', 'IFRAME', 'OBJECT', 'EMBED', 'CANVAS',
                         'VIDEO', 'AUDIO']);
-  const CAP = 1000;  // matches wrapped at once, besides the current one
+  const CAP = 2000;  // matches wrapped at once, besides the current one (a full view of dense text)
   const NEAR = 1;    // view heights above and below the view whose matches are wrapped
   const KEEP = 3;    // wrapped matches within this many view heights stay, up to 2 * CAP
   let doc = null;
@@ -28,6 +28,7 @@ const F = globalThis.__findBar || (globalThis.__findBar = (() => {
   let wrapped = new Map();  // node index -> {orig, parent, data, segs: [{a, z, outer, text}], ms}
   let marks = new Map();    // match index -> [{font, b, k}]
   let observer = null, dirty = false, timer = 0, poll = 0, lastView = '';
+  let collectedAt = 0, collectCost = 0;  // when the text was last collected, and what it took
   const ours = new WeakSet();  // our wrappers: the page setting their attributes changes no text
   function reset() {
     stop();
@@ -281,19 +282,26 @@ const F = globalThis.__findBar || (globalThis.__findBar = (() => {
     }
     const h = innerHeight || 1, range = document.createRange();
     const top = -NEAR * h, bottom = h + NEAR * h;
-    // Matches run down the page in their order: the first one reaching the band, then onwards.
+    // Matches run down the page in their order: from the first one reaching the view, the view
+    // and then below it; above it with what the cap leaves.
     let lo = 0, hi = found.length;
     while (lo < hi) {
       const mid = (lo + hi) >> 1, r = rectOf(range, mid);
-      if (r && r.bottom < top) lo = mid + 1; else hi = mid;
+      if (r && r.bottom < 0) lo = mid + 1; else hi = mid;
     }
     const want = new Set();
     if (current >= 0) want.add(current);
-    for (let m = lo, seenCount = 0; m < found.length && want.size <= CAP && seenCount < 4 * CAP; ++m, ++seenCount) {
+    for (let m = lo, tried = 0; m < found.length && want.size <= CAP && tried < 4 * CAP; ++m, ++tried) {
       const r = rectOf(range, m);
       if (!r) continue;
       if (r.top > bottom) break;
       if (r.bottom >= top) want.add(m);
+    }
+    for (let m = lo - 1, tried = 0; m >= 0 && want.size <= CAP && tried < 4 * CAP; --m, ++tried) {
+      const r = rectOf(range, m);
+      if (!r) continue;
+      if (r.bottom < top) break;
+      if (r.top <= bottom) want.add(m);
     }
     for (const m of marks.keys()) {
       if (want.size >= 2 * CAP) break;
@@ -313,6 +321,9 @@ const F = globalThis.__findBar || (globalThis.__findBar = (() => {
     own();
     if (!needle.length || !seen) return;
     if (changed()) {
+      // A page that keeps changing is read again at most every few collections' time.
+      const wait = collectedAt + Math.max(500, 4 * collectCost) - performance.now();
+      if (wait > 0) { timer = setTimeout(step, wait); return; }
       const keep = current;
       search(needle);
       current = keep < found.length ? keep : -1;
@@ -329,7 +340,12 @@ const F = globalThis.__findBar || (globalThis.__findBar = (() => {
     let stale = !seen || changed();
     if (stale || nd !== needle) {
       if (!restoreAll()) stale = true;
-      if (stale) seen = collect();
+      if (stale) {
+        const t0 = performance.now();
+        seen = collect();
+        collectedAt = performance.now();
+        collectCost = collectedAt - t0;
+      }
       dirty = false;
       needle = nd;
       found = matches(seen.hay, nd);
