@@ -22,9 +22,10 @@ const F = globalThis.__findBar || (globalThis.__findBar = (() => {
   const CAP = 2000;  // matches wrapped at once, besides the current one (a full view of dense text)
   const NEAR = 1;    // view heights above and below the view whose matches are wrapped
   const KEEP = 3;    // wrapped matches within this many view heights stay, up to 2 * CAP
+  const SLICE = 40;  // ms of collecting the text before the page's script gets a turn
   let doc = null;
   let seen = null;   // the collected text: {nodes, starts, lens, hay}; null when it must be read again
-  let needle = '', found = [], current = -1;  // lower-case text, match starts in hay, current match
+  let needle = '', found = new Int32Array(0), current = -1;  // lower-case text, match starts in hay, current match
   let wrapped = new Map();  // node index -> {orig, parent, data, segs: [{a, z, outer, text}], ms}
   let marks = new Map();    // match index -> [{font, b, k}]
   let observer = null, dirty = false, timer = 0, poll = 0, lastView = '';
@@ -32,7 +33,7 @@ const F = globalThis.__findBar || (globalThis.__findBar = (() => {
   const ours = new WeakSet();  // our wrappers: the page setting their attributes changes no text
   function reset() {
     stop();
-    seen = null; needle = ''; found = []; current = -1;
+    seen = null; needle = ''; found = new Int32Array(0); current = -1;
     wrapped = new Map(); marks = new Map();
   }
   function own() {
@@ -49,7 +50,8 @@ const F = globalThis.__findBar || (globalThis.__findBar = (() => {
     }
     return out;
   }
-  function collect() {
+  // In slices of about SLICE ms, so the page's own script runs between them on a big page.
+  async function collect() {
     const nodes = [], starts = [], lens = [], parts = [];
     const root = document.body || document.documentElement;
     if (!root) return { nodes, starts, lens, hay: '' };
@@ -71,8 +73,12 @@ const F = globalThis.__findBar || (globalThis.__findBar = (() => {
       return r;
     };
     const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
-    let len = 0, last;
+    let len = 0, last, sliceStart = performance.now(), i = 0;
     for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+      if ((++i & 255) === 0 && performance.now() - sliceStart > SLICE) {
+        await new Promise((r) => setTimeout(r, 0));
+        sliceStart = performance.now();
+      }
       const data = n.data;
       if (!data.length) continue;
       const inf = infoOf(n.parentElement);
@@ -84,10 +90,14 @@ const F = globalThis.__findBar || (globalThis.__findBar = (() => {
     }
     return { nodes, starts, lens, hay: lower(parts.join('')) };
   }
+  // Counted first, then filled: a typed array is many times faster than pushing a million.
   function matches(hay, nd) {
-    const out = [];
-    if (!nd.length) return out;
-    for (let i = hay.indexOf(nd); i >= 0; i = hay.indexOf(nd, i + nd.length)) out.push(i);
+    if (!nd.length) return new Int32Array(0);
+    let n = 0;
+    for (let i = hay.indexOf(nd); i >= 0; i = hay.indexOf(nd, i + nd.length)) ++n;
+    const out = new Int32Array(n);
+    n = 0;
+    for (let i = hay.indexOf(nd); i >= 0; i = hay.indexOf(nd, i + nd.length)) out[n++] = i;
     return out;
   }
   // The last index whose value is at most pos (0 when none is).
@@ -276,7 +286,7 @@ const F = globalThis.__findBar || (globalThis.__findBar = (() => {
   function follow() {
     if (!found.length) return;
     if (found.length <= CAP) {
-      if (marks.size < found.length) wrapExactly(found.map((_, m) => m));
+      if (marks.size < found.length) wrapExactly(Array.from(found, (_, m) => m));
       lastView = view();
       return;
     }
@@ -318,6 +328,9 @@ const F = globalThis.__findBar || (globalThis.__findBar = (() => {
   }
   function step() {
     timer = 0;
+    serial(stepNow);
+  }
+  async function stepNow() {
     own();
     if (!needle.length || !seen) return;
     if (changed()) {
@@ -325,42 +338,61 @@ const F = globalThis.__findBar || (globalThis.__findBar = (() => {
       const wait = collectedAt + Math.max(500, 4 * collectCost) - performance.now();
       if (wait > 0) { timer = setTimeout(step, wait); return; }
       const keep = current;
-      search(needle);
+      await search(needle);
       current = keep < found.length ? keep : -1;
     }
     follow();
     quiet();
   }
   // ---- the calls
+  // One call at a time, each to its end: a collection yields to the page, not to our next call.
+  let queue = Promise.resolve();
+  function serial(fn) {
+    const p = queue.then(fn);
+    queue = p.catch(() => 0);
+    return p;
+  }
   // Collects the page's text when it changed, and finds the matches of text; a new text or a
-  // changed page clears the old highlights first.
-  function search(text) {
+  // changed page clears the old highlights first. What the page changes while its text is
+  // collected makes the next call collect it again.
+  async function search(text) {
     own();
     const nd = lower(text);
+    if (!nd.length) {
+      restoreAll();
+      reset();
+      return 0;
+    }
     let stale = !seen || changed();
     if (stale || nd !== needle) {
       if (!restoreAll()) stale = true;
       if (stale) {
-        const t0 = performance.now();
-        seen = collect();
+        watch();
+        quiet();
+        dirty = false;
+        const t0 = performance.now(), from = doc;
+        seen = null;
+        const got = await collect();
+        own();
+        if (doc !== from) return search(text);
+        seen = got;
         collectedAt = performance.now();
         collectCost = collectedAt - t0;
       }
-      dirty = false;
       needle = nd;
       found = matches(seen.hay, nd);
       current = -1;
     }
-    if (needle.length) watch(); else stop();
+    watch();
     return found.length;
   }
-  function count(text) {
-    const total = search(text);
+  async function count(text) {
+    const total = await search(text);
     quiet();
     return total;
   }
-  function mark(text, n) {
-    const total = search(text);
+  async function mark(text, n) {
+    const total = await search(text);
     const m = n >= 1 && n <= total ? n - 1 : -1;
     if (m !== current) {
       for (const mk of marks.get(current) || []) { paint(mk.font, false); paint(mk.b, false); }
@@ -382,7 +414,11 @@ const F = globalThis.__findBar || (globalThis.__findBar = (() => {
     reset();
     return 0;
   }
-  return { count, mark, clear };
+  return {
+    count: (text) => serial(() => count(text)),
+    mark: (text, n) => serial(() => mark(text, n)),
+    clear: () => serial(clear),
+  };
 })());
 )JS";
 
