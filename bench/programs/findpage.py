@@ -32,8 +32,10 @@ setInterval(() => { fetch('/tick?worst=' + Math.round(worst) + '&over=' + over).
 </script></head><body style="font:14px sans-serif">
 """
 
+# 3 MB of these hold about 464,000 "a".
 WORDS = ("a banana data alpha canal panama lorem ipsum dolor sit amet table cable paper apart over "
-         "the and was that plain cat hat matter an at as bar far jar star radar java saga").split()
+         "the and was that plain cat hat matter an at as bar far jar star radar java saga "
+         "the of to in is it on for with not be this from by or you he his her we they").split()
 
 SETTLE_S = 12.0
 
