@@ -61,9 +61,10 @@ def engine_rss(shell):
     return sum(v[1] for k, v in named.items() if k.startswith("WebKit"))
 
 
-def ticks_since(start_ms):
-    """(worst gap ms, stalls of 2 s or more) the page reported after start_ms."""
-    worst, over_before, over_last = 0, 0, 0
+def ticks_since(start_ms, end_ms):
+    """(longest stall ms, stalls of 2 s or more) of the page between start_ms and end_ms: from its
+    own reports, and from the gaps between them (a page frozen to the end reports nothing)."""
+    worst, over_before, over_last, arrivals = 0, 0, 0, []
     for at, path in list(measure.REQUESTS):
         m = re.match(r"/tick\?worst=(\d+)&over=(\d+)", path)
         if not m:
@@ -71,9 +72,17 @@ def ticks_since(start_ms):
         if at < start_ms:
             over_before = over_last = int(m.group(2))
             continue
+        if at > end_ms:
+            break
+        arrivals.append(at)
         worst = max(worst, int(m.group(1)))
         over_last = int(m.group(2))
-    return worst, over_last - over_before
+    stalls = over_last - over_before
+    gaps = [b - a for a, b in zip([start_ms] + arrivals, arrivals + [end_ms])]
+    worst = max([worst] + [g - 500 for g in gaps])
+    if gaps[-1] - 500 >= 2000:
+        stalls += 1  # still frozen at the end
+    return int(worst), stalls
 
 
 def one_page(dist, base, work, name, size):
@@ -105,8 +114,7 @@ def one_page(dist, base, work, name, size):
         while time.monotonic() < end:
             peak = max(peak, engine_rss(shell))
             time.sleep(0.2)
-        time.sleep(1.0)  # the page's last report
-        worst, stalls = ticks_since(typed)
+        worst, stalls = ticks_since(typed, time.monotonic() * 1000.0)
         return {
             "size": size, "matches": matches,
             "count_ms": counted[0] - typed if counted else None,
