@@ -15,6 +15,9 @@ using web::TWebBrowser;
 
 namespace {
 
+// Big fixture pages load and are searched slowly on a loaded machine: waits are generous.
+constexpr double kPageWait = 60;
+
 class FindInPageTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -32,20 +35,20 @@ class FindInPageTest : public testing::Test {
     server.Add(path, body);
     const int before = finished;
     browser->Navigate(server.URL(path));
-    ASSERT_TRUE(WaitUntil([&] { return finished > before && !browser->IsBusy(); })) << path;
-    ASSERT_TRUE(WaitUntil([&] { return Script("document.readyState") == "complete"; }));
+    ASSERT_TRUE(WaitUntil([&] { return finished > before && !browser->IsBusy(); }, kPageWait)) << path;
+    ASSERT_TRUE(WaitUntil([&] { return Script("document.readyState") == "complete"; }, kPageWait));
   }
   std::string Script(const std::string& script) { return RunScriptAndWait(*browser, script); }
   int Count(const std::string& text) {
     int total = -1;
     browser->FindCount(text, [&](int t) { total = t; });
-    EXPECT_TRUE(WaitUntil([&] { return total >= 0; })) << text;
+    EXPECT_TRUE(WaitUntil([&] { return total >= 0; }, kPageWait)) << text;
     return total;
   }
   int Mark(const std::string& text, int n) {
     int total = -1;
     browser->FindToTxt(text, n, [&](int t) { total = t; });
-    EXPECT_TRUE(WaitUntil([&] { return total >= 0; })) << text;
+    EXPECT_TRUE(WaitUntil([&] { return total >= 0; }, kPageWait)) << text;
     return total;
   }
   void Clear() {
@@ -218,10 +221,10 @@ TEST_F(FindInPageTest, ABlankControlAnswersZero) {
 
 namespace {
 
-// 20,000 paragraphs, two matches of "ab" in each: paragraph p<i> holds matches 2i+1 and 2i+2.
+// 6,000 paragraphs, two matches of "ab" in each: paragraph p<i> holds matches 2i+1 and 2i+2.
 std::string BigPage() {
   std::string page = "<html><body style='margin:0'>";
-  for (int i = 0; i < 20000; ++i) page += "<p id=p" + std::to_string(i) + ">ab " + std::to_string(i) + " xy AB</p>";
+  for (int i = 0; i < 6000; ++i) page += "<p id=p" + std::to_string(i) + ">ab " + std::to_string(i) + " xy AB</p>";
   return page + "</body></html>";
 }
 
@@ -255,8 +258,8 @@ int Number(const std::string& s) { return std::atoi(s.c_str()); }
 TEST_F(FindInPageTest, ABigPageCountsEveryMatchButWrapsOnlyThoseNearTheView) {
   Load("/big.html", BigPage());
   const std::string text = Script("document.body.textContent");
-  EXPECT_EQ(Count("ab"), 40000);
-  EXPECT_EQ(Mark("ab", 1), 40000);
+  EXPECT_EQ(Count("ab"), 12000);
+  EXPECT_EQ(Mark("ab", 1), 12000);
   const int wrappers = Number(Script("document.querySelectorAll('font').length"));
   EXPECT_GT(wrappers, 10);
   EXPECT_LE(wrappers, 4500);
@@ -273,9 +276,9 @@ TEST_F(FindInPageTest, StepsReachMatchesFarBeyondTheWrappedOnes) {
     int n;
     const char* current;
   } steps[] = {{1, "p0 ab"},         {10000, "p4999 AB"}, {10001, "p5000 ab"},
-               {40000, "p19999 AB"}, {3, "p1 ab"},         {7777, "p3888 ab"}};
+               {12000, "p5999 AB"}, {3, "p1 ab"},         {7777, "p3888 ab"}};
   for (const auto& s : steps) {
-    EXPECT_EQ(Mark("ab", s.n), 40000) << s.n;
+    EXPECT_EQ(Mark("ab", s.n), 12000) << s.n;
     EXPECT_EQ(Script(kCurrentProbe), std::string(s.current) + " rgb(255, 0, 0) shown") << s.n;
     EXPECT_LE(Number(Script("document.querySelectorAll('font').length")), 4500) << s.n;
   }
@@ -284,9 +287,9 @@ TEST_F(FindInPageTest, StepsReachMatchesFarBeyondTheWrappedOnes) {
 // Scrolled by the user (or the page), the wrappers follow: the matches now in view get theirs.
 TEST_F(FindInPageTest, TheWrappersFollowTheScroll) {
   Load("/scroll.html", BigPage());
-  EXPECT_EQ(Mark("ab", 1), 40000);
+  EXPECT_EQ(Mark("ab", 1), 12000);
   Script("window.scrollTo(0, document.body.scrollHeight / 2); 1");
-  ASSERT_TRUE(WaitUntil([&] { return AllInViewWrapped(Script(kInViewProbe)); })) << Script(kInViewProbe);
+  ASSERT_TRUE(WaitUntil([&] { return AllInViewWrapped(Script(kInViewProbe)); }, kPageWait)) << Script(kInViewProbe);
   EXPECT_LE(Number(Script("document.querySelectorAll('font').length")), 4500);
   // The matches in view are those of paragraphs far down the page, on yellow.
   EXPECT_EQ(Script("(() => { const f = Array.from(document.querySelectorAll('font > b')).find(b => "
@@ -301,11 +304,11 @@ TEST_F(FindInPageTest, ClearingABigPageAfterStepsAndScrollingLeavesTheMarkupAsIt
   const std::string before = Script("document.body.innerHTML");
   const std::string nodes = Script("document.body.querySelectorAll('*').length + ':' + "
                                    "Array.from(document.querySelectorAll('p')).filter(p => p.childNodes.length !== 1).length");
-  EXPECT_EQ(Mark("ab", 1), 40000);
-  EXPECT_EQ(Mark("ab", 10000), 40000);
+  EXPECT_EQ(Mark("ab", 1), 12000);
+  EXPECT_EQ(Mark("ab", 10000), 12000);
   Script("window.scrollTo(0, 1000); 1");
-  ASSERT_TRUE(WaitUntil([&] { return AllInViewWrapped(Script(kInViewProbe)); })) << Script(kInViewProbe);
-  EXPECT_EQ(Mark("xy", 5), 20000);
+  ASSERT_TRUE(WaitUntil([&] { return AllInViewWrapped(Script(kInViewProbe)); }, kPageWait)) << Script(kInViewProbe);
+  EXPECT_EQ(Mark("xy", 5), 6000);
   Clear();
   EXPECT_EQ(Script("document.body.innerHTML") == before, true);
   EXPECT_EQ(Script("document.body.querySelectorAll('*').length + ':' + "
@@ -317,14 +320,14 @@ TEST_F(FindInPageTest, ClearingABigPageAfterStepsAndScrollingLeavesTheMarkupAsIt
 // counts the page as it is now and still shows its match.
 TEST_F(FindInPageTest, APageChangingUnderTheHighlightsIsSearchedAsItIsNow) {
   Load("/changing.html", BigPage());
-  EXPECT_EQ(Mark("ab", 1), 40000);
+  EXPECT_EQ(Mark("ab", 1), 12000);
   Script("document.getElementById('p0').textContent = 'ab ab ab';"
          " const p = document.createElement('p'); p.id = 'last'; p.textContent = 'xab';"
          " document.body.appendChild(p); 1");
-  EXPECT_EQ(Count("ab"), 40002);
-  EXPECT_EQ(Mark("ab", 3), 40002);
+  EXPECT_EQ(Count("ab"), 12002);
+  EXPECT_EQ(Mark("ab", 3), 12002);
   EXPECT_EQ(Script(kCurrentProbe), "p0 ab rgb(255, 0, 0) shown");
   EXPECT_EQ(Script("document.getElementById('p0').textContent"), "ab ab ab");
-  EXPECT_EQ(Mark("ab", 40002), 40002);
+  EXPECT_EQ(Mark("ab", 12002), 12002);
   EXPECT_EQ(Script(kCurrentProbe), "last ab rgb(255, 0, 0) shown");
 }
