@@ -30,12 +30,8 @@ TEST(WebFrameTest, ALocalPageLoadsInThePlugAndItsEventsReachTheLink) {
   server.Add("/second.html", "<html><head><title>Second</title></head><body>two</body></html>");
 
   vcl::TApplication app(vcl::TBackendKind::Gtk);
-  // The shell's side: a window with one tab sheet.
-  vcl::TForm shell;
-  shell.SetBounds(50, 50, 640, 480);
-  vcl::TEmbedSocket& sheet = shell.Make<vcl::TEmbedSocket>();
-  sheet.SetBounds(0, 0, 640, 480);
-  shell.Show();
+  webtest::TShellWindow shell;
+  vcl::TEmbedSocket& sheet = shell.Sheet;
   uint32_t brHandle = sheet.BrHandle();
   ASSERT_NE(brHandle, 0u);
 
@@ -80,14 +76,10 @@ TEST(WebFrameTest, TheFindBarStepsThroughABigPage) {
   server.Add("/big.html", page + "</body></html>");
 
   vcl::TApplication app(vcl::TBackendKind::Gtk);
-  vcl::TForm shell;
-  shell.SetBounds(50, 50, 640, 480);
-  vcl::TEmbedSocket& sheet = shell.Make<vcl::TEmbedSocket>();
-  sheet.SetBounds(0, 0, 640, 480);
-  shell.Show();
+  webtest::TShellWindow shell;
   webtest::TInProcessHost host(app, "pagehost-web-find-test");
   ASSERT_TRUE(host.Created);
-  host.Open(1, server.URL("/big.html"), sheet.BrHandle());
+  host.Open(1, server.URL("/big.html"), shell.Sheet.BrHandle());
   ASSERT_TRUE(WaitFor(app, [&] { return Has(host.Link->events, "DownloadComplete 1"); }, 60));
   TURLFrm& frame = *host.Form->FindBr(1)->URLFrm;
 
@@ -108,5 +100,5 @@ TEST(WebFrameTest, TheFindBarStepsThroughABigPage) {
 
   // The tab closes before the sheet goes.
   host.Form->PostMessage(WM_BR_CLOSEBR, 1, 0);
-  EXPECT_TRUE(WaitFor(app, [&] { return !sheet.HasPlug(); }));
+  EXPECT_TRUE(WaitFor(app, [&] { return !shell.Sheet.HasPlug(); }));
 }
