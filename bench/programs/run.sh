@@ -6,6 +6,8 @@
 # --no-compositing, --dist); QELM_BENCH_SCREEN sets the display's size (default 1280x1024).
 # With --newtab first, newtab.py instead: a target=_blank link's new tab against the same page
 # typed into a new tab (--runs, --dist, --vs DIST for a second program folder in turn).
+# With --find first, findpage.py: "a" typed in the find bar of a 3 MB and a 12 MB page (--sizes,
+# --dist): the time to the counter, the engine's memory growth and the page's own longest stall.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 for tool in xvfb-run xdotool python3; do
@@ -15,6 +17,9 @@ export QELM_BENCH_SCREEN="${QELM_BENCH_SCREEN:-1280x1024}"
 script=measure.py
 if [ "${1:-}" = "--newtab" ]; then
   script=newtab.py
+  shift
+elif [ "${1:-}" = "--find" ]; then
+  script=findpage.py
   shift
 fi
 exec xvfb-run -a -s "-screen 0 ${QELM_BENCH_SCREEN}x24" python3 "$here/$script" "$@"

@@ -9,16 +9,35 @@ namespace {
 // Made once per document on the world's own global. A match is a case-insensitive occurrence in
 // the rendered text of the top document: text nodes in document order, skipping elements whose
 // text is not shown; a new block starts a new line, so a match never joins two paragraphs.
+// Every match is counted, but only those near the view are wrapped (at most CAP of them, the
+// current one always): a wrapper per match on a big page took gigabytes and froze it for seconds.
+// The wrapped set follows the scroll. A wrapped text node is replaced by its pieces and put back
+// whole, so the collected text stays valid until the page itself changes (a mutation observer
+// of this world tells; our own changes are taken off its queue).
 constexpr char kLibrary[] = R"JS(
 const F = globalThis.__findBar || (globalThis.__findBar = (() => {
   const SKIP = new Set(['SCRIPT', 'STYLE', 'NOSCRIPT', 'TEMPLATE', 'TEXTAREA', 'SELECT', 'OPTION',
                         'TITLE', 'SVG', 'MATH', 'HEAD', 'IFRAME', 'OBJECT', 'EMBED', 'CANVAS',
                         'VIDEO', 'AUDIO']);
+  const CAP = 2000;  // matches wrapped at once, besides the current one (a full view of dense text)
+  const NEAR = 1;    // view heights above and below the view whose matches are wrapped
+  const KEEP = 3;    // wrapped matches within this many view heights stay, up to 2 * CAP
+  const SLICE = 40;  // ms of collecting the text before the page's script gets a turn
   let doc = null;
-  let records = [];  // {font, b, m: match number from 0, current}, in document order
-  let lastText = '', lastTotal = 0;
+  let seen = null;   // the collected text: {nodes, starts, lens, hay}; null when it must be read again
+  let needle = '', found = new Int32Array(0), current = -1;  // lower-case text, match starts in hay, current match
+  let wrapped = new Map();  // node index -> {orig, parent, data, segs: [{a, z, outer, text}], ms}
+  let marks = new Map();    // match index -> [{font, b, k}]
+  let observer = null, dirty = false, timer = 0, poll = 0, lastView = '';
+  let collectedAt = 0, collectCost = 0;  // when the text was last collected, and what it took
+  const ours = new WeakSet();  // our wrappers: the page setting their attributes changes no text
+  function reset() {
+    stop();
+    seen = null; needle = ''; found = new Int32Array(0); current = -1;
+    wrapped = new Map(); marks = new Map();
+  }
   function own() {
-    if (doc !== document) { doc = document; records = []; lastText = ''; }
+    if (doc !== document) { doc = document; observer = null; reset(); }
   }
   function lower(s) {
     const l = s.toLowerCase();
@@ -31,10 +50,11 @@ const F = globalThis.__findBar || (globalThis.__findBar = (() => {
     }
     return out;
   }
-  function collect() {
+  // In slices of about SLICE ms, so the page's own script runs between them on a big page.
+  async function collect() {
     const nodes = [], starts = [], lens = [], parts = [];
     const root = document.body || document.documentElement;
-    if (!root) return { nodes, starts, lens, text: '' };
+    if (!root) return { nodes, starts, lens, hay: '' };
     const top = { rendered: true, block: null };
     const info = new Map();
     const infoOf = (el) => {
@@ -53,8 +73,12 @@ const F = globalThis.__findBar || (globalThis.__findBar = (() => {
       return r;
     };
     const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
-    let len = 0, last;
+    let len = 0, last, sliceStart = performance.now(), i = 0;
     for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+      if ((++i & 255) === 0 && performance.now() - sliceStart > SLICE) {
+        await new Promise((r) => setTimeout(r, 0));
+        sliceStart = performance.now();
+      }
       const data = n.data;
       if (!data.length) continue;
       const inf = infoOf(n.parentElement);
@@ -64,126 +88,337 @@ const F = globalThis.__findBar || (globalThis.__findBar = (() => {
       nodes.push(n); starts.push(len); lens.push(data.length); parts.push(data);
       len += data.length;
     }
-    return { nodes, starts, lens, text: parts.join('') };
+    return { nodes, starts, lens, hay: lower(parts.join('')) };
   }
-  function matches(text, needle) {
-    const out = [];
-    if (!needle.length) return out;
-    const hay = lower(text), nd = lower(needle);
-    for (let i = hay.indexOf(nd); i >= 0; i = hay.indexOf(nd, i + nd.length)) out.push(i);
+  // Counted first, then filled: a typed array is many times faster than pushing a million.
+  function matches(hay, nd) {
+    if (!nd.length) return new Int32Array(0);
+    let n = 0;
+    for (let i = hay.indexOf(nd); i >= 0; i = hay.indexOf(nd, i + nd.length)) ++n;
+    const out = new Int32Array(n);
+    n = 0;
+    for (let i = hay.indexOf(nd); i >= 0; i = hay.indexOf(nd, i + nd.length)) out[n++] = i;
     return out;
   }
-  function nodeAt(starts, pos) {
-    let lo = 0, hi = starts.length - 1;
+  // The last index whose value is at most pos (0 when none is).
+  function below(list, pos) {
+    let lo = 0, hi = list.length - 1;
     while (lo < hi) {
       const mid = (lo + hi + 1) >> 1;
-      if (starts[mid] <= pos) lo = mid; else hi = mid - 1;
+      if (list[mid] <= pos) lo = mid; else hi = mid - 1;
     }
     return lo;
   }
-  function paint(el, current) {
-    el.style.setProperty('color', '#FF0000', 'important');
-    el.style.setProperty('background-color', current ? 'blue' : 'yellow', 'important');
+  // ---- the page's changes
+  function watch() {
+    if (!observer) {
+      observer = new MutationObserver((records) => { if (!records.every(mine)) dirty = true; });
+      observer.observe(document, { childList: true, subtree: true, characterData: true, attributes: true });
+      addEventListener('scroll', later, { capture: true, passive: true });
+      addEventListener('resize', resized, { passive: true });
+      poll = setInterval(() => { if (view() !== lastView) later(); }, 400);
+    }
   }
-  function wrap(t, current) {
+  function stop() {
+    if (observer) observer.disconnect();
+    observer = null;
+    removeEventListener('scroll', later, { capture: true });
+    removeEventListener('resize', resized);
+    clearTimeout(timer); clearInterval(poll);
+    timer = poll = 0; dirty = false;
+    seen = null;  // unwatched, the page may change unseen
+  }
+  function quiet() { if (observer) observer.takeRecords(); }
+  function mine(r) { return r.type === 'attributes' && ours.has(r.target); }
+  function changed() {
+    if (observer && !observer.takeRecords().every(mine)) dirty = true;
+    return dirty;
+  }
+  function resized() { dirty = true; later(); }
+  function view() { return scrollX + ',' + scrollY + ',' + innerWidth + ',' + innerHeight; }
+  // ---- wrapping
+  function paint(el, isCurrent) {
+    el.style.setProperty('color', '#FF0000', 'important');
+    el.style.setProperty('background-color', isCurrent ? 'blue' : 'yellow', 'important');
+  }
+  function makeMark(text, isCurrent) {
     const font = document.createElement('font');
     const b = document.createElement('b');
     font.setAttribute('color', '#FF0000');
-    paint(font, current);
-    paint(b, current);
+    paint(font, isCurrent);
+    paint(b, isCurrent);
     b.style.setProperty('font-weight', 'bold', 'important');
-    t.parentNode.insertBefore(font, t);
+    ours.add(font);
+    ours.add(b);
     font.appendChild(b);
-    b.appendChild(t);
+    b.appendChild(text);
     return { font, b };
+  }
+  // Node k replaced by its pieces: text between matches, each match (of ms, ascending) wrapped.
+  function wrapNode(k, ms) {
+    const t = seen.nodes[k], p = t.parentNode, data = t.data;
+    if (!p || data.length !== seen.lens[k]) { dirty = true; return; }
+    const s0 = seen.starts[k], L = needle.length, segs = [], frag = document.createDocumentFragment();
+    let at = 0;
+    const gap = (a, z) => {
+      const text = document.createTextNode(data.slice(a, z));
+      segs.push({ a, z, outer: text, text });
+      frag.appendChild(text);
+    };
+    for (const m of ms) {
+      const a = Math.max(found[m], s0) - s0, z = Math.min(found[m] + L, s0 + data.length) - s0;
+      if (z <= a) continue;
+      if (a > at) gap(at, a);
+      const text = document.createTextNode(data.slice(a, z));
+      const mk = makeMark(text, m === current);
+      mk.k = k;
+      segs.push({ a, z, outer: mk.font, text });
+      frag.appendChild(mk.font);
+      let list = marks.get(m);
+      if (!list) marks.set(m, list = []);
+      list.push(mk);
+      at = z;
+    }
+    if (at < data.length) gap(at, data.length);
+    p.insertBefore(frag, t);
+    p.removeChild(t);
+    wrapped.set(k, { orig: t, parent: p, data, segs, ms });
+  }
+  // Node k whole again; false when the page had changed its pieces (they are unwrapped in place).
+  function restoreNode(k, parents) {
+    const w = wrapped.get(k);
+    if (!w) return true;
+    wrapped.delete(k);
+    for (const m of w.ms) {
+      const list = marks.get(m);
+      if (!list) continue;
+      const rest = list.filter((mk) => mk.k !== k);
+      if (rest.length) marks.set(m, rest); else marks.delete(m);
+    }
+    const { orig, parent: p, data, segs } = w;
+    let intact = true;
+    for (let i = 0; i < segs.length && intact; ++i) {
+      const g = segs[i];
+      intact = g.outer.parentNode === p && (i === 0 || segs[i - 1].outer.nextSibling === g.outer) &&
+               g.text.data === data.slice(g.a, g.z) &&
+               (g.outer === g.text || (g.outer.childNodes.length === 1 && g.outer.firstChild.childNodes.length === 1 &&
+                                       g.outer.firstChild.firstChild === g.text));
+    }
+    if (intact) {
+      p.insertBefore(orig, segs[0].outer);
+      for (const g of segs) p.removeChild(g.outer);
+      return orig.data === data;
+    }
+    // A wrapper the page removed (or moved out of the document) is left alone.
+    for (const g of segs) {
+      const font = g.outer, fp = font.parentNode;
+      if (font === g.text || !fp || !font.isConnected) continue;
+      const b = font.firstChild;
+      if (b && b.parentNode === font && b.localName === 'b') {
+        while (b.firstChild) fp.insertBefore(b.firstChild, font);
+        font.removeChild(b);
+      }
+      while (font.firstChild) fp.insertBefore(font.firstChild, font);
+      fp.removeChild(font);
+      parents.add(fp);
+    }
+    return false;
+  }
+  // Every node whole again; false when the page's own changes were met.
+  function restoreAll() {
+    let clean = true;
+    const parents = new Set();
+    for (const k of Array.from(wrapped.keys())) if (!restoreNode(k, parents)) clean = false;
+    for (const p of parents) if (p.isConnected) p.normalize();
+    return clean;
+  }
+  // The nodes of match m.
+  function nodesOf(m) {
+    const first = below(seen.starts, found[m]), last = below(seen.starts, found[m] + needle.length - 1);
+    const out = [];
+    for (let k = first; k <= last; ++k) out.push(k);
+    return out;
+  }
+  // The wrapped matches become exactly the set want (sorted ascending).
+  function wrapExactly(want) {
+    const byNode = new Map();
+    for (const m of want) {
+      for (const k of nodesOf(m)) {
+        let list = byNode.get(k);
+        if (!list) byNode.set(k, list = []);
+        list.push(m);
+      }
+    }
+    const parents = new Set();
+    let clean = true;
+    for (const [k, w] of Array.from(wrapped)) {
+      const ms = byNode.get(k);
+      if (!ms || ms.length !== w.ms.length || ms.some((m, i) => m !== w.ms[i])) {
+        if (!restoreNode(k, parents)) clean = false;
+      }
+    }
+    for (const p of parents) if (p.isConnected) p.normalize();
+    if (!clean) { dirty = true; return; }
+    for (const [k, ms] of byNode) if (!wrapped.has(k)) wrapNode(k, ms);
+  }
+  // ---- the view
+  // Where match m is shown, relative to the view; null when it cannot be placed.
+  function rectOf(range, m) {
+    const s = found[m], e = s + needle.length;
+    const at = (pos, end) => {
+      const k = below(seen.starts, end ? pos - 1 : pos), o = pos - seen.starts[k];
+      const w = wrapped.get(k);
+      if (!w) return [seen.nodes[k], o];
+      for (const g of w.segs) if (o >= g.a && (end ? o <= g.z : o < g.z)) return [g.text, o - g.a];
+      return [seen.nodes[k], o];
+    };
+    try {
+      const [sn, so] = at(s, false), [en, eo] = at(e, true);
+      range.setStart(sn, so);
+      range.setEnd(en, eo);
+      return range.getBoundingClientRect();
+    } catch (err) {
+      return null;
+    }
+  }
+  // The matches near the view (and the current one) wrapped; those far away unwrapped again.
+  // A page of few matches has them all wrapped.
+  function follow() {
+    if (!found.length) return;
+    if (found.length <= CAP) {
+      if (marks.size < found.length) wrapExactly(Array.from(found, (_, m) => m));
+      lastView = view();
+      return;
+    }
+    const h = innerHeight || 1, range = document.createRange();
+    const top = -NEAR * h, bottom = h + NEAR * h;
+    // Matches run down the page in their order: from the first one reaching the view, the view
+    // and then below it; above it with what the cap leaves.
+    let lo = 0, hi = found.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1, r = rectOf(range, mid);
+      if (r && r.bottom < 0) lo = mid + 1; else hi = mid;
+    }
+    const want = new Set();
+    if (current >= 0) want.add(current);
+    for (let m = lo, tried = 0; m < found.length && want.size <= CAP && tried < 4 * CAP; ++m, ++tried) {
+      const r = rectOf(range, m);
+      if (!r) continue;
+      if (r.top > bottom) break;
+      if (r.bottom >= top) want.add(m);
+    }
+    for (let m = lo - 1, tried = 0; m >= 0 && want.size <= CAP && tried < 4 * CAP; --m, ++tried) {
+      const r = rectOf(range, m);
+      if (!r) continue;
+      if (r.bottom < top) break;
+      if (r.top <= bottom) want.add(m);
+    }
+    for (const m of marks.keys()) {
+      if (want.size >= 2 * CAP) break;
+      if (want.has(m)) continue;
+      const r = rectOf(range, m);
+      if (r && r.bottom >= -KEEP * h && r.top <= h + KEEP * h) want.add(m);
+    }
+    range.detach();
+    wrapExactly(Array.from(want).sort((a, b) => a - b));
+    lastView = view();
+  }
+  function later() {
+    if (!timer) timer = setTimeout(step, 80);
+  }
+  function step() {
+    timer = 0;
+    serial(stepNow);
+  }
+  async function stepNow() {
+    own();
+    if (!needle.length || !seen) return;
+    if (changed()) {
+      // A page that keeps changing is read again at most every few collections' time.
+      const wait = collectedAt + Math.max(500, 4 * collectCost) - performance.now();
+      if (wait > 0) { timer = setTimeout(step, wait); return; }
+      const keep = current;
+      await search(needle);
+      current = keep < found.length ? keep : -1;
+    }
+    follow();
+    quiet();
+  }
+  // ---- the calls
+  // One call at a time, each to its end: a collection yields to the page, not to our next call.
+  let queue = Promise.resolve();
+  function serial(fn) {
+    const p = queue.then(fn);
+    queue = p.catch(() => 0);
+    return p;
+  }
+  // Collects the page's text when it changed, and finds the matches of text; a new text or a
+  // changed page clears the old highlights first. What the page changes while its text is
+  // collected makes the next call collect it again.
+  async function search(text) {
+    own();
+    const nd = lower(text);
+    if (!nd.length) {
+      restoreAll();
+      reset();
+      return 0;
+    }
+    let stale = !seen || changed();
+    if (stale || nd !== needle) {
+      if (!restoreAll()) stale = true;
+      if (stale) {
+        watch();
+        quiet();
+        dirty = false;
+        const t0 = performance.now(), from = doc;
+        seen = null;
+        const got = await collect();
+        own();
+        if (doc !== from) return search(text);
+        seen = got;
+        collectedAt = performance.now();
+        collectCost = collectedAt - t0;
+      }
+      needle = nd;
+      found = matches(seen.hay, nd);
+      current = -1;
+    }
+    watch();
+    return found.length;
+  }
+  async function count(text) {
+    const total = await search(text);
+    quiet();
+    return total;
+  }
+  async function mark(text, n) {
+    const total = await search(text);
+    const m = n >= 1 && n <= total ? n - 1 : -1;
+    if (m !== current) {
+      for (const mk of marks.get(current) || []) { paint(mk.font, false); paint(mk.b, false); }
+      current = m;
+      for (const mk of marks.get(current) || []) { paint(mk.font, true); paint(mk.b, true); }
+    }
+    if (m >= 0) {
+      if (!marks.has(m)) wrapExactly(Array.from(new Set([...marks.keys(), m])).sort((a, b) => a - b));
+      const first = (marks.get(m) || [])[0];
+      if (first) first.font.scrollIntoView(false);
+    }
+    follow();
+    quiet();
+    return total;
   }
   function clear() {
     own();
-    const parents = new Set();
-    for (let i = records.length - 1; i >= 0; --i) {
-      const { font, b } = records[i];
-      const p = font.parentNode;
-      // A wrapper the page removed (or moved out of the document) is left alone.
-      if (!p || !font.isConnected) continue;
-      if (b.parentNode === font) {
-        while (b.firstChild) p.insertBefore(b.firstChild, font);
-        font.removeChild(b);
-      }
-      while (font.firstChild) p.insertBefore(font.firstChild, font);
-      p.removeChild(font);
-      parents.add(p);
-    }
-    records = [];
-    lastText = '';
-    for (const p of parents) if (p.isConnected) p.normalize();
+    restoreAll();
+    reset();
     return 0;
   }
-  function count(text) {
-    own();
-    return matches(collect().text, text).length;
-  }
-  // The highlights of the last mark still stand for text: the same matches, each wrapper in
-  // place and holding its piece of the match.
-  function standing(text, total) {
-    if (!records.length || lastText !== lower(text) || lastTotal !== total) return false;
-    const pieces = new Array(total).fill('');
-    for (const r of records) {
-      if (!r.font.isConnected || r.b.parentNode !== r.font || r.m >= total) return false;
-      pieces[r.m] += r.b.textContent;
-    }
-    return pieces.every((p) => lower(p) === lastText);
-  }
-  function mark(text, n) {
-    own();
-    // Another match of the same text: only the colours change, so the page needs no new layout.
-    if (records.length && lastText === lower(text)) {
-      const found = matches(collect().text, text);
-      if (standing(text, found.length)) {
-        let current = null;
-        for (const r of records) {
-          const isCurrent = r.m + 1 === n;
-          if (isCurrent !== r.current) { paint(r.font, isCurrent); paint(r.b, isCurrent); r.current = isCurrent; }
-          if (isCurrent && !current) current = r.font;
-        }
-        if (current) current.scrollIntoView(false);
-        return found.length;
-      }
-    }
-    clear();
-    const c = collect();
-    const found = matches(c.text, text);
-    const L = text.length;
-    const made = [];
-    let current = null;
-    // Last match first: splitting a text node never moves the offsets of earlier matches.
-    for (let m = found.length - 1; m >= 0; --m) {
-      const s = found[m], e = s + L, isCurrent = m + 1 === n;
-      let k = nodeAt(c.starts, s);
-      const pieces = [];
-      for (; k < c.nodes.length && c.starts[k] < e; ++k) {
-        const a = Math.max(s, c.starts[k]) - c.starts[k];
-        const z = Math.min(e, c.starts[k] + c.lens[k]) - c.starts[k];
-        if (z > a) pieces.push([c.nodes[k], a, z]);
-      }
-      for (let p = pieces.length - 1; p >= 0; --p) {
-        let [t, a, z] = pieces[p];
-        if (z < t.data.length) t.splitText(z);
-        if (a > 0) t = t.splitText(a);
-        const r = wrap(t, isCurrent);
-        r.m = m;
-        r.current = isCurrent;
-        made.push(r);
-        if (isCurrent) current = r.font;
-      }
-    }
-    made.reverse();
-    records = made;
-    lastText = lower(text);
-    lastTotal = found.length;
-    if (current) current.scrollIntoView(false);
-    return found.length;
-  }
-  return { count, mark, clear };
+  return {
+    count: (text) => serial(() => count(text)),
+    mark: (text, n) => serial(() => mark(text, n)),
+    clear: () => serial(clear),
+  };
 })());
 )JS";
 

@@ -11,11 +11,13 @@ namespace web::detail {
 inline constexpr char kFindWorld[] = "qelm-find";
 
 // Function bodies for webkit_web_view_call_async_javascript_function. Each takes its values as
-// arguments ("text", "n"), never spliced into the source:
+// arguments ("text", "n"), never spliced into the source, and answers once its turn is done
+// (calls run one after another, in the order made):
 //   count:  the number of matches of text;
-//   mark:   clears, then highlights every match of text, match n (1-based) as the current one,
-//           scrolled into view; the number of matches;
-//   clear:  removes every highlight and joins the text it split; 0.
+//   mark:   highlights the matches of text (all of them when few, else those near the view,
+//           following the scroll), match n (1-based) as the current one, scrolled into view;
+//           the number of matches; a new text clears the old highlights first;
+//   clear:  removes every highlight and puts the text it split back whole; 0.
 std::string_view FindCountBody();
 std::string_view FindMarkBody();
 std::string_view FindClearBody();

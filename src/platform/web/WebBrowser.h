@@ -118,8 +118,9 @@ class TWebBrowser {
   // run in the page in the order made.
   // The number of matches.
   void FindCount(const std::string& text, std::function<void(int total)> done);
-  // Clears, then wraps every match in red bold on yellow, match n (1-based) on blue, scrolled
-  // into view with its bottom at the view's bottom; done gets the number of matches.
+  // Wraps the matches in red bold on yellow, match n (1-based) on blue, scrolled into view with
+  // its bottom at the view's bottom; done gets the number of matches. Every match when there are
+  // few; on a big page those near the view, following the scroll (a new text clears the old).
   void FindToTxt(const std::string& text, int n, std::function<void(int total)> done = {});
   // Unwraps every highlight and joins the text it split: the page's markup reads as before.
   void ClearFindElement();

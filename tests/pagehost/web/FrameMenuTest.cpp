@@ -36,11 +36,8 @@ TEST(FrameMenuTest, ARightClickOnThePageOpensTheSkinnedMenuAndRefreshLoadsAgain)
   server.Add("/page.html", "<html><head><title>Menu</title></head><body style='height:600px'>page</body></html>");
 
   vcl::TApplication app(vcl::TBackendKind::Gtk);
-  vcl::TForm shell;
-  shell.SetBounds(50, 50, 640, 480);
-  vcl::TEmbedSocket& sheet = shell.Make<vcl::TEmbedSocket>();
-  sheet.SetBounds(0, 0, 640, 480);
-  shell.Show();
+  webtest::TShellWindow shell;
+  vcl::TEmbedSocket& sheet = shell.Sheet;
 
   webtest::TInProcessHost host(app, "pagehost-menu-test");
   ASSERT_TRUE(host.Created);

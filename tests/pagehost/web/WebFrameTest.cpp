@@ -30,12 +30,8 @@ TEST(WebFrameTest, ALocalPageLoadsInThePlugAndItsEventsReachTheLink) {
   server.Add("/second.html", "<html><head><title>Second</title></head><body>two</body></html>");
 
   vcl::TApplication app(vcl::TBackendKind::Gtk);
-  // The shell's side: a window with one tab sheet.
-  vcl::TForm shell;
-  shell.SetBounds(50, 50, 640, 480);
-  vcl::TEmbedSocket& sheet = shell.Make<vcl::TEmbedSocket>();
-  sheet.SetBounds(0, 0, 640, 480);
-  shell.Show();
+  webtest::TShellWindow shell;
+  vcl::TEmbedSocket& sheet = shell.Sheet;
   uint32_t brHandle = sheet.BrHandle();
   ASSERT_NE(brHandle, 0u);
 
@@ -68,4 +64,41 @@ TEST(WebFrameTest, ALocalPageLoadsInThePlugAndItsEventsReachTheLink) {
   form.PostMessage(WM_BR_CLOSEBR, 1, 0);
   EXPECT_TRUE(WaitFor(app, [&] { return !sheet.HasPlug(); })) << "the plug stayed in the sheet";
   EXPECT_EQ(form.FindBr(1), nullptr);
+}
+
+// The find bar on a page of 40,000 matches: typing counts them all, 上一个 reaches the last one
+// and 下一个 comes round to the first, each step's counter exact; clearing the edit empties it.
+TEST(WebFrameTest, TheFindBarStepsThroughABigPage) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TLocalServer server;
+  std::string page = "<html><head><title>Big</title></head><body>";
+  for (int i = 0; i < 20000; ++i) page += "<p>ab " + std::to_string(i) + " AB</p>";
+  server.Add("/big.html", page + "</body></html>");
+
+  vcl::TApplication app(vcl::TBackendKind::Gtk);
+  webtest::TShellWindow shell;
+  webtest::TInProcessHost host(app, "pagehost-web-find-test");
+  ASSERT_TRUE(host.Created);
+  host.Open(1, server.URL("/big.html"), shell.Sheet.BrHandle());
+  ASSERT_TRUE(WaitFor(app, [&] { return Has(host.Link->events, "DownloadComplete 1"); }, 60));
+  TURLFrm& frame = *host.Form->FindBr(1)->URLFrm;
+
+  frame.ShowFindPanel();
+  frame.FindEdt.SetText("ab");
+  auto counter = [&](const std::string& text) {
+    return WaitFor(app, [&] { return frame.FindCountLabel.Caption() == text; }, 60);
+  };
+  EXPECT_TRUE(counter("第1个/共40000个")) << frame.FindCountLabel.Caption();
+  frame.FirstButClick();
+  EXPECT_TRUE(counter("第40000个/共40000个")) << frame.FindCountLabel.Caption();
+  frame.FindButClick();
+  EXPECT_TRUE(counter("第1个/共40000个")) << frame.FindCountLabel.Caption();
+  frame.FindButClick();
+  EXPECT_TRUE(counter("第2个/共40000个")) << frame.FindCountLabel.Caption();
+  frame.FindEdt.SetText(" ");
+  EXPECT_TRUE(counter("")) << frame.FindCountLabel.Caption();
+
+  // The tab closes before the sheet goes.
+  host.Form->PostMessage(WM_BR_CLOSEBR, 1, 0);
+  EXPECT_TRUE(WaitFor(app, [&] { return !shell.Sheet.HasPlug(); }));
 }

@@ -19,6 +19,7 @@
 #include "pagehost/PageHostDoubles.h"
 #include "pagehost/uMainFrm.h"
 #include "pagehost/uWebFrames.h"
+#include "platform/vcl/EmbedSocket.h"
 #include "platform/vcl/Forms.h"
 
 using namespace pagehost;
@@ -39,6 +40,18 @@ inline bool WaitFor(vcl::TApplication& app, const std::function<bool()>& cond, d
 inline bool Has(const std::vector<std::string>& events, const std::string& e) {
   return std::find(events.begin(), events.end(), e) != events.end();
 }
+
+// The shell's side: a shown 640 x 480 window with one tab sheet. Close the tab before it goes
+// (a plug still inside at the sheet's end takes the test down).
+struct TShellWindow {
+  TShellWindow() {
+    Window.SetBounds(50, 50, 640, 480);
+    Sheet.SetBounds(0, 0, 640, 480);
+    Window.Show();
+  }
+  vcl::TForm Window;
+  vcl::TEmbedSocket& Sheet = Window.Make<vcl::TEmbedSocket>();
+};
 
 class TLocalServer {
  public:

@@ -2,6 +2,7 @@
 // matches, unwraps them again, and neither a hostile page nor a CSP stops it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ using namespace webtest;
 using web::TWebBrowser;
 
 namespace {
+
+// Big fixture pages load and are searched slowly on a loaded machine: waits are generous.
+constexpr double kPageWait = 60;
 
 class FindInPageTest : public testing::Test {
  protected:
@@ -31,20 +35,20 @@ class FindInPageTest : public testing::Test {
     server.Add(path, body);
     const int before = finished;
     browser->Navigate(server.URL(path));
-    ASSERT_TRUE(WaitUntil([&] { return finished > before && !browser->IsBusy(); })) << path;
-    ASSERT_TRUE(WaitUntil([&] { return Script("document.readyState") == "complete"; }));
+    ASSERT_TRUE(WaitUntil([&] { return finished > before && !browser->IsBusy(); }, kPageWait)) << path;
+    ASSERT_TRUE(WaitUntil([&] { return Script("document.readyState") == "complete"; }, kPageWait));
   }
   std::string Script(const std::string& script) { return RunScriptAndWait(*browser, script); }
   int Count(const std::string& text) {
     int total = -1;
     browser->FindCount(text, [&](int t) { total = t; });
-    EXPECT_TRUE(WaitUntil([&] { return total >= 0; })) << text;
+    EXPECT_TRUE(WaitUntil([&] { return total >= 0; }, kPageWait)) << text;
     return total;
   }
   int Mark(const std::string& text, int n) {
     int total = -1;
     browser->FindToTxt(text, n, [&](int t) { total = t; });
-    EXPECT_TRUE(WaitUntil([&] { return total >= 0; })) << text;
+    EXPECT_TRUE(WaitUntil([&] { return total >= 0; }, kPageWait)) << text;
     return total;
   }
   void Clear() {
@@ -213,4 +217,117 @@ TEST_F(FindInPageTest, ABlankControlAnswersZero) {
   EXPECT_EQ(Count("ab"), 0);
   EXPECT_EQ(Mark("ab", 1), 0);
   browser->ClearFindElement();  // nothing to do, nothing raised
+}
+
+namespace {
+
+// 6,000 paragraphs, two matches of "ab" in each: paragraph p<i> holds matches 2i+1 and 2i+2.
+std::string BigPage() {
+  std::string page = "<html><body style='margin:0'>";
+  for (int i = 0; i < 6000; ++i) page += "<p id=p" + std::to_string(i) + ">ab " + std::to_string(i) + " xy AB</p>";
+  return page + "</body></html>";
+}
+
+// The current match: the paragraph of the one blue wrapper, its text, and whether it is in view.
+const char kCurrentProbe[] =
+    "(() => { const blue = Array.from(document.querySelectorAll('font > b'))"
+    ".filter(b => getComputedStyle(b).backgroundColor === 'rgb(0, 0, 255)');"
+    " if (blue.length !== 1) return 'blue: ' + blue.length;"
+    " const r = blue[0].getBoundingClientRect(), red = getComputedStyle(blue[0]).color;"
+    " return blue[0].closest('p').id + ' ' + blue[0].textContent + ' ' + red + ' '"
+    " + (r.top >= 0 && r.bottom <= innerHeight + 1 ? 'shown' : 'hidden'); })()";
+
+// The wrapped matches in the view against the matches there (two in each paragraph shown).
+const char kInViewProbe[] =
+    "(() => { const inView = (e) => { const r = e.getBoundingClientRect(); return r.bottom > 0 && r.top < innerHeight; };"
+    " const shown = Array.from(document.querySelectorAll('font')).filter(inView).length;"
+    " const paragraphs = Array.from(document.querySelectorAll('p')).filter(inView).length;"
+    " return shown + ' of ' + 2 * paragraphs; })()";
+
+// Every match in the view is wrapped, and there are some.
+bool AllInViewWrapped(const std::string& probe) {
+  const size_t of = probe.find(" of ");
+  return of != std::string::npos && std::atoi(probe.c_str()) > 0 && probe.substr(0, of) == probe.substr(of + 4);
+}
+
+int Number(const std::string& s) { return std::atoi(s.c_str()); }
+
+}  // namespace
+
+// On a big page every match is counted, while the wrappers stay few: those near the view.
+TEST_F(FindInPageTest, ABigPageCountsEveryMatchButWrapsOnlyThoseNearTheView) {
+  Load("/big.html", BigPage());
+  const std::string text = Script("document.body.textContent");
+  EXPECT_EQ(Count("ab"), 12000);
+  EXPECT_EQ(Mark("ab", 1), 12000);
+  const int wrappers = Number(Script("document.querySelectorAll('font').length"));
+  EXPECT_GT(wrappers, 10);
+  EXPECT_LE(wrappers, 4500);
+  EXPECT_EQ(Script(kCurrentProbe), "p0 ab rgb(255, 0, 0) shown");
+  EXPECT_TRUE(AllInViewWrapped(Script(kInViewProbe))) << Script(kInViewProbe);
+  EXPECT_EQ(Script("document.body.textContent") == text, true);
+}
+
+// 下一个 and 上一个 reach matches far beyond the wrapped ones: each is found, scrolled into view
+// and shown on blue, and the next step moves the blue mark on.
+TEST_F(FindInPageTest, StepsReachMatchesFarBeyondTheWrappedOnes) {
+  Load("/far.html", BigPage());
+  struct {
+    int n;
+    const char* current;
+  } steps[] = {{1, "p0 ab"},         {10000, "p4999 AB"}, {10001, "p5000 ab"},
+               {12000, "p5999 AB"}, {3, "p1 ab"},         {7777, "p3888 ab"}};
+  for (const auto& s : steps) {
+    EXPECT_EQ(Mark("ab", s.n), 12000) << s.n;
+    EXPECT_EQ(Script(kCurrentProbe), std::string(s.current) + " rgb(255, 0, 0) shown") << s.n;
+    EXPECT_LE(Number(Script("document.querySelectorAll('font').length")), 4500) << s.n;
+  }
+}
+
+// Scrolled by the user (or the page), the wrappers follow: the matches now in view get theirs.
+TEST_F(FindInPageTest, TheWrappersFollowTheScroll) {
+  Load("/scroll.html", BigPage());
+  EXPECT_EQ(Mark("ab", 1), 12000);
+  Script("window.scrollTo(0, document.body.scrollHeight / 2); 1");
+  ASSERT_TRUE(WaitUntil([&] { return AllInViewWrapped(Script(kInViewProbe)); }, kPageWait)) << Script(kInViewProbe);
+  EXPECT_LE(Number(Script("document.querySelectorAll('font').length")), 4500);
+  // The matches in view are those of paragraphs far down the page, on yellow.
+  EXPECT_EQ(Script("(() => { const f = Array.from(document.querySelectorAll('font > b')).find(b => "
+                   "b.getBoundingClientRect().top >= 0); return (Number(f.closest('p').id.slice(1)) > 1000) + ' ' + "
+                   "getComputedStyle(f).backgroundColor; })()"),
+            "true rgb(255, 255, 0)");
+}
+
+// After steps far apart and scrolling, clearing leaves the page's markup as it was.
+TEST_F(FindInPageTest, ClearingABigPageAfterStepsAndScrollingLeavesTheMarkupAsItWas) {
+  Load("/bigclear.html", BigPage());
+  const std::string before = Script("document.body.innerHTML");
+  const std::string nodes = Script("document.body.querySelectorAll('*').length + ':' + "
+                                   "Array.from(document.querySelectorAll('p')).filter(p => p.childNodes.length !== 1).length");
+  EXPECT_EQ(Mark("ab", 1), 12000);
+  EXPECT_EQ(Mark("ab", 10000), 12000);
+  Script("window.scrollTo(0, 1000); 1");
+  ASSERT_TRUE(WaitUntil([&] { return AllInViewWrapped(Script(kInViewProbe)); }, kPageWait)) << Script(kInViewProbe);
+  EXPECT_EQ(Mark("xy", 5), 6000);
+  Clear();
+  EXPECT_EQ(Script("document.body.innerHTML") == before, true);
+  EXPECT_EQ(Script("document.body.querySelectorAll('*').length + ':' + "
+                   "Array.from(document.querySelectorAll('p')).filter(p => p.childNodes.length !== 1).length"),
+            nodes);
+}
+
+// The page rewrites a paragraph whose matches are wrapped, and adds one far away: the next step
+// counts the page as it is now and still shows its match.
+TEST_F(FindInPageTest, APageChangingUnderTheHighlightsIsSearchedAsItIsNow) {
+  Load("/changing.html", BigPage());
+  EXPECT_EQ(Mark("ab", 1), 12000);
+  Script("document.getElementById('p0').textContent = 'ab ab ab';"
+         " const p = document.createElement('p'); p.id = 'last'; p.textContent = 'xab';"
+         " document.body.appendChild(p); 1");
+  EXPECT_EQ(Count("ab"), 12002);
+  EXPECT_EQ(Mark("ab", 3), 12002);
+  EXPECT_EQ(Script(kCurrentProbe), "p0 ab rgb(255, 0, 0) shown");
+  EXPECT_EQ(Script("document.getElementById('p0').textContent"), "ab ab ab");
+  EXPECT_EQ(Mark("ab", 12002), 12002);
+  EXPECT_EQ(Script(kCurrentProbe), "last ab rgb(255, 0, 0) shown");
 }
