@@ -138,6 +138,15 @@ class CompletionPortTest : public ::testing::Test {
     return srec.ConnectHandle(before);
   }
 
+  // Connects a plain socket (into *fd) and waits until the server has the connection; its
+  // handle number there, or -1.
+  int32_t RawPeer(int* fd) {
+    size_t before = srec.ConnectCount();
+    *fd = RawConnect(port);
+    if (*fd < 0 || !WaitUntil([&] { return srec.ConnectCount() > before; })) return -1;
+    return srec.ConnectHandle(before);
+  }
+
   TRecorder srec, crec;
   std::atomic<bool> admit{true};
   TSocketServer server{4};
@@ -303,11 +312,9 @@ const std::string kLastWords = "0123456789";
 TEST_F(CompletionPortTest, APeersLastBytesAndCloseInOneInstantReachTheServerAtOnce) {
   for (int round = 0; round < kCloseRounds; ++round) {
     SCOPED_TRACE(round);
-    const size_t before = srec.ConnectCount();
-    const int fd = RawConnect(port);
-    ASSERT_GE(fd, 0);
-    ASSERT_TRUE(WaitUntil([&] { return srec.ConnectCount() > before; }));
-    const int32_t sh = srec.ConnectHandle(before);
+    int fd = -1;
+    const int32_t sh = RawPeer(&fd);
+    ASSERT_NE(sh, -1);
     // Served: its first receive is waiting by now.
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(::send(fd, kLastWords.data(), kLastWords.size(), MSG_NOSIGNAL), 10);
@@ -343,11 +350,9 @@ TEST_F(CompletionPortTest, AServersLastBytesAndCloseInOneInstantReachTheClientAt
 }
 
 TEST_F(CompletionPortTest, AResetWhileAReceiveWaitsIsReportedBeforeTheDisconnect) {
-  const size_t before = srec.ConnectCount();
-  const int fd = RawConnect(port);
-  ASSERT_GE(fd, 0);
-  ASSERT_TRUE(WaitUntil([&] { return srec.ConnectCount() > before; }));
-  const int32_t sh = srec.ConnectHandle(before);
+  int fd = -1;
+  const int32_t sh = RawPeer(&fd);
+  ASSERT_NE(sh, -1);
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
   net::SetAbortiveClose(fd);
   ::close(fd);
@@ -375,11 +380,9 @@ TEST_F(CompletionPortTest, OurOwnCloseIsNoError) {
 // A peer that never reads: the queue stops at its limit, and the connection is closed and
 // reported rather than kept growing.
 TEST_F(CompletionPortTest, APeerThatNeverReadsIsCutOffAtTheSendQueueLimit) {
-  const size_t before = srec.ConnectCount();
-  const int fd = RawConnect(port);
-  ASSERT_GE(fd, 0);
-  ASSERT_TRUE(WaitUntil([&] { return srec.ConnectCount() > before; }));
-  const int32_t sh = srec.ConnectHandle(before);
+  int fd = -1;
+  const int32_t sh = RawPeer(&fd);
+  ASSERT_NE(sh, -1);
   const std::string block(64 * 1024, 's');
   int64_t queued = 0;
   // Beyond the limit and whatever the loopback buffers hold, with room to spare.
