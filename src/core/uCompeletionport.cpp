@@ -61,6 +61,7 @@ void TSocketClient::ReleaseSocket() {
     if (s != net::INVALID_SOCKET) net::CloseSocket(s);
     FreeMemNodes(m_SendFirst);
     m_SendFirst = m_SendLast = nullptr;
+    m_SendQueued = 0;
   }
   Unref();
 }
@@ -90,15 +91,28 @@ int32_t TSocketClient::QueueSend(const char* pData, int32_t iDataLen) {
     last = node;
   }
   int error = 0;
+  bool full = false;
   {
     rtl::TLockGuard lock(SendCS);
     if (Socket == net::INVALID_SOCKET) {
       FreeMemNodes(first);
       return 0;
     }
-    (m_SendLast ? m_SendLast->Next : m_SendFirst) = first;
-    m_SendLast = last;
-    if (!bSending) error = PostSend(0);
+    full = m_SendQueued + iDataLen > SEND_QUEUE_LIMIT;
+    if (full) {
+      FreeMemNodes(first);
+    } else {
+      (m_SendLast ? m_SendLast->Next : m_SendFirst) = first;
+      m_SendLast = last;
+      m_SendQueued += iDataLen;
+      if (!bSending) error = PostSend(0);
+    }
+  }
+  if (full) {
+    // The peer has stopped reading: give up on it rather than hold its backlog.
+    m_Parent->ReportError(net::WSAENOBUFS, SocketHandle);
+    ReleaseSocket();
+    return 0;
   }
   if (error) {
     m_Parent->ReportError(error, SocketHandle);
@@ -116,6 +130,7 @@ int TSocketClient::PostSend(uint32_t len) {
       m_SendFirst = node->Next;
       if (!m_SendFirst) m_SendLast = nullptr;
       len = static_cast<uint32_t>(node->Len);
+      m_SendQueued -= node->Len;
       std::memcpy(m_SendIOData.Buffer, node->Buf.get(), len);
       delete node;
     }
@@ -204,6 +219,7 @@ void TSocketClient::ResetClient() {
   bSending = false;
   FreeMemNodes(m_SendFirst);
   m_SendFirst = m_SendLast = nullptr;
+  m_SendQueued = 0;
   m_FreeTick = rtl::GetTickCount();
   m_RecvCount = 0;
   m_SendCount = 0;
@@ -396,7 +412,12 @@ bool TSocketServer::StartServer(const std::string& sMainIP, int32_t iMainPort) {
     if (!error) error = net::WSAEventSelect(s, m_AcceptEvent.get(), net::FD_ACCEPT);
     if (error) {
       net::CloseSocket(s);
-      if (m_pListenSocket) m_pListenSocket->Socket = net::INVALID_SOCKET;
+      // Nothing was started on it: back to the pool, so that a second try makes its own.
+      if (m_pListenSocket) {
+        m_pListenSocket->Socket = net::INVALID_SOCKET;
+        ReleaseObject(m_pListenSocket);
+        m_pListenSocket = nullptr;
+      }
     } else {
       m_iListen = s;
       m_LinkType = nServer;
@@ -722,6 +743,11 @@ void TSocketServer::HandleCompletion(const net::TCompletion& c) {
   }
   bool ok = c.Error == 0 && c.BytesTransferred > 0;
   if (ok) client->m_ActiveTick = rtl::GetTickCount();
+  // A failed receive or send is the connection's error, reported once, before it closes; an
+  // abort is only our own Close showing (and 0 bytes the peer's close).
+  if (c.Error != 0 && c.Error != net::WSA_OPERATION_ABORTED && client->m_Live &&
+      (io->SocketOper == OPER_RECEIVE || io->SocketOper == OPER_SEND))
+    ReportError(c.Error, client->SocketHandle);
   switch (io->SocketOper) {
     case OPER_RECEIVE:
       // A failure or 0 bytes is how a peer's close or our own Close shows.

@@ -41,6 +41,8 @@ class TSocketClient {
   TOnShutdown OnShutdown;  // never fired
 
   // Queues a copy of the bytes; iDataLen, or 0 for a length of 0 or less or a closed connection.
+  // Bytes beyond SEND_QUEUE_LIMIT waiting to go out close the connection after
+  // OnError(WSAENOBUFS, handle), and answer 0.
   int32_t SendData(const void* pData, int32_t iDataLen);
   // Closes the connection; OnDisconnect follows on a worker once its operations have ended.
   void Close();
@@ -78,6 +80,7 @@ class TSocketClient {
   rtl::TCriticalSection SendCS;
   TMemNode* m_SendFirst = nullptr;
   TMemNode* m_SendLast = nullptr;
+  int64_t m_SendQueued = 0;  // bytes in the queue, at most SEND_QUEUE_LIMIT
   std::atomic<int32_t> m_PostRecvCnt{0};
   TIOData m_RecvIOData;
   TIOData m_SendIOData;

@@ -1,5 +1,6 @@
 #include "core/uIOEvent.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -54,6 +55,7 @@ void TEventSocketClient::Initialize() {
   FreeMemNodes(First);
   First = Last = nullptr;
   m_FirstSent = 0;
+  m_SendQueued = 0;
   ActiveTick = rtl::GetTickCount();
   bSending = false;
   bConnect = true;
@@ -71,6 +73,7 @@ void TEventSocketClient::Finalize() {
   FreeMemNodes(First);
   First = Last = nullptr;
   m_FirstSent = 0;
+  m_SendQueued = 0;
   SocketHandle = 0;
   RecvIOData.SocketHandle = 0;
   RecvIOData.Socket = net::INVALID_SOCKET;
@@ -87,21 +90,34 @@ void TEventSocketClient::ForceClose() {
   FreeMemNodes(First);
   First = Last = nullptr;
   m_FirstSent = 0;
+  m_SendQueued = 0;
 }
 
 int32_t TEventSocketClient::SendData(const void* pData, int32_t iDataLen) {
   if (!pData || iDataLen <= 0 || iDataLen > m_iSendMaxlen) return 0;
+  const int64_t limit = std::max<int64_t>(SEND_QUEUE_LIMIT, 2 * int64_t{m_iSendMaxlen});
+  bool full = false;
   {
     rtl::TLockGuard lock(SendCS);
     if (Socket == net::INVALID_SOCKET) return 0;
-    m_SendTotal += iDataLen;
-    ++m_SendCount;
-    auto* node = new TMemNode;
-    node->Buf = std::make_unique<char[]>(static_cast<size_t>(iDataLen));
-    std::memcpy(node->Buf.get(), pData, static_cast<size_t>(iDataLen));
-    node->Len = iDataLen;
-    (Last ? Last->Next : First) = node;
-    Last = node;
+    full = m_SendQueued + iDataLen > limit;
+    if (!full) {
+      m_SendQueued += iDataLen;
+      m_SendTotal += iDataLen;
+      ++m_SendCount;
+      auto* node = new TMemNode;
+      node->Buf = std::make_unique<char[]>(static_cast<size_t>(iDataLen));
+      std::memcpy(node->Buf.get(), pData, static_cast<size_t>(iDataLen));
+      node->Len = iDataLen;
+      (Last ? Last->Next : First) = node;
+      Last = node;
+    }
+  }
+  if (full) {
+    // The peer has stopped reading: give up on it rather than hold its backlog.
+    if (Parent) Parent->ReportError(net::WSAENOBUFS, SocketHandle);
+    Close();
+    return 0;
   }
   HandleSend();
   return iDataLen;
@@ -123,6 +139,7 @@ bool TEventSocketClient::AsyncSend() {
     int n = net::Send(s, First->Buf.get() + m_FirstSent, First->Len - m_FirstSent, &error);
     if (n >= 0) {
       m_FirstSent += n;
+      m_SendQueued -= n;
       if (m_FirstSent >= First->Len) {
         TMemNode* node = First;
         First = node->Next;

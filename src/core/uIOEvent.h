@@ -39,7 +39,9 @@ class TEventSocketClient {
 
   // Queues the whole block and writes what the socket takes now; the rest goes out when the
   // socket can write again. iDataLen, or 0 for a length of 0 or less, above SendLen, or a
-  // closed connection.
+  // closed connection. A block that would leave more than SEND_QUEUE_LIMIT bytes (or two
+  // blocks of SendLen, if more) waiting closes the connection after OnError(WSAENOBUFS,
+  // handle), and answers 0.
   int32_t SendData(const void* pData, int32_t iDataLen);
   // One receive of up to iBuflen bytes: true with their number in iBuflen. False when nothing
   // is there now (bConnect stays true), or when the peer closed or the connection broke
@@ -73,6 +75,7 @@ class TEventSocketClient {
   TMemNode* First = nullptr;
   TMemNode* Last = nullptr;
   int32_t m_FirstSent = 0;  // bytes of the head block already written
+  int64_t m_SendQueued = 0;  // bytes of the queue not yet written
   TIOData RecvIOData;
   std::shared_ptr<net::TNetEvent> m_Event;  // shared with a worker pass that waits on it
   std::atomic<uint32_t> ActiveTick{0};

@@ -53,6 +53,11 @@ inline TIOData* IODataOf(net::TOverlapped* overlapped) {
   return reinterpret_cast<TIOData*>(overlapped);
 }
 
+// The most bytes a connection's send queue holds: a peer that stops reading cannot make it
+// grow without end. Well above the largest message of the link (a few KiB) or of the
+// favourites protocol (2 MiB). A send past it closes the connection and reports WSAENOBUFS.
+inline constexpr int64_t SEND_QUEUE_LIMIT = 8 * 1024 * 1024;
+
 // One queued send piece: a private copy of the bytes.
 struct TMemNode {
   std::unique_ptr<char[]> Buf;

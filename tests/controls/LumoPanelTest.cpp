@@ -171,20 +171,23 @@ TEST_F(LumoPanelTest, OverlaysStandAtTheirPlacesAndAloneWithTtsBetween) {
   skin.SetBounds(10, 10, 200, 100);
   skin.ImgMain = Flat(30, 30, kWhite);
   skin.SetTileRect({5, 5, 25, 25});
+  // Plain functions, not pointers to members: GCC 12 with ASan and UBSan's vptr check builds a
+  // call "(skin.*pmf)(...)" through a fixture's reference member with a wrong object address.
+  using TSetter = void (*)(TLumoSkinPanel&, const std::string&);
   struct {
     const char* name;
     ARGB colour;
-    void (TLumoSkinPanel::*set)(const std::string&);
+    TSetter set;
     int x, y;  // top-left corner on the 200 x 100 panel of a 10 x 10 overlay
   } overlays[] = {
-      {"top.png", kRed, &TLumoSkinPanel::SetTopShading, 5, 30},
-      {"right.png", kGreen, &TLumoSkinPanel::SetRightShading, 200 - 10 - 20, 60},
-      {"bottom.png", kBlue, &TLumoSkinPanel::SetBottomShading, 190, 90},
-      {"show.png", kMagenta, &TLumoSkinPanel::SetTopShowPic, 60, 15},
+      {"top.png", kRed, [](TLumoSkinPanel& p, const std::string& f) { p.SetTopShading(f); }, 5, 30},
+      {"right.png", kGreen, [](TLumoSkinPanel& p, const std::string& f) { p.SetRightShading(f); }, 200 - 10 - 20, 60},
+      {"bottom.png", kBlue, [](TLumoSkinPanel& p, const std::string& f) { p.SetBottomShading(f); }, 190, 90},
+      {"show.png", kMagenta, [](TLumoSkinPanel& p, const std::string& f) { p.SetTopShowPic(f); }, 60, 15},
   };
   for (const auto& o : overlays) {
     ASSERT_TRUE(WriteFlatPng(File(o.name), 10, 10, o.colour));
-    (skin.*o.set)(File(o.name));
+    o.set(skin, File(o.name));
   }
   skin.Invalidate();
   for (const auto& o : overlays) {

@@ -17,6 +17,8 @@
 
 #include "core/TransportTestUtil.h"
 
+using transport_test::RawConnect;
+using transport_test::RawListen;
 using transport_test::UnusedPort;
 using transport_test::WaitUntil;
 
@@ -28,6 +30,8 @@ struct TRecorder {
   std::map<int32_t, std::string> Data;
   std::map<int32_t, std::vector<int32_t>> Chunks;
   std::map<int32_t, int> Disconnects;
+  std::map<int32_t, size_t> SizeAtDisconnect;  // bytes received when OnDisconnect came
+  std::map<int32_t, size_t> ErrorsAtDisconnect;  // errors reported when OnDisconnect came
   std::vector<std::pair<std::string, int32_t>> Connects;
   std::vector<std::pair<int32_t, int32_t>> Errors;
   std::vector<std::string> CheckedIPs;
@@ -86,6 +90,8 @@ void Wire(TSocketServer& server, TRecorder& rec) {
     c->OnDisconnect = [raw, &rec] {
       std::lock_guard<std::mutex> l(rec.Lock);
       ++rec.Disconnects[raw->GetSocketHandle()];
+      rec.SizeAtDisconnect[raw->GetSocketHandle()] = rec.Data[raw->GetSocketHandle()].size();
+      rec.ErrorsAtDisconnect[raw->GetSocketHandle()] = rec.Errors.size();
     };
     return c;
   };
@@ -129,6 +135,15 @@ class CompletionPortTest : public ::testing::Test {
     if (out) *out = c;
     if (!c) return -1;
     if (!WaitUntil([&] { return srec.ConnectCount() > before; })) return -1;
+    return srec.ConnectHandle(before);
+  }
+
+  // Connects a plain socket (into *fd) and waits until the server has the connection; its
+  // handle number there, or -1.
+  int32_t RawPeer(int* fd) {
+    size_t before = srec.ConnectCount();
+    *fd = RawConnect(port);
+    if (*fd < 0 || !WaitUntil([&] { return srec.ConnectCount() > before; })) return -1;
     return srec.ConnectHandle(before);
   }
 
@@ -285,6 +300,105 @@ TEST_F(CompletionPortTest, APeerResetGivesOneDisconnectAfterTheDataBeforeIt) {
   ASSERT_EQ(client.SendData("y", 1, c->GetSocketHandle()), 1);
   ASSERT_TRUE(WaitUntil([&] { return srec.DataOf(sh2) == "y"; }));
   EXPECT_EQ(srec.TotalDisconnects(), 1);
+}
+
+// Last bytes and the close in one instant, while a receive waits: each round's bytes are
+// handed over, then the disconnect follows at once (seconds here stand for "not the 30-s idle
+// sweep"). On the server side, a plain client; on the client side, a plain server.
+constexpr int kCloseRounds = 30;
+constexpr int kPromptMs = 5000;
+const std::string kLastWords = "0123456789";
+
+TEST_F(CompletionPortTest, APeersLastBytesAndCloseInOneInstantReachTheServerAtOnce) {
+  for (int round = 0; round < kCloseRounds; ++round) {
+    SCOPED_TRACE(round);
+    int fd = -1;
+    const int32_t sh = RawPeer(&fd);
+    ASSERT_NE(sh, -1);
+    // Served: its first receive is waiting by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(::send(fd, kLastWords.data(), kLastWords.size(), MSG_NOSIGNAL), 10);
+    ::close(fd);
+    ASSERT_TRUE(WaitUntil([&] { return srec.DisconnectsOf(sh) == 1; }, kPromptMs));
+    EXPECT_EQ(srec.DataOf(sh), kLastWords);
+    std::lock_guard<std::mutex> l(srec.Lock);
+    EXPECT_EQ(srec.SizeAtDisconnect[sh], kLastWords.size());
+  }
+}
+
+TEST_F(CompletionPortTest, AServersLastBytesAndCloseInOneInstantReachTheClientAtOnce) {
+  int rawPort = 0;
+  const int listener = RawListen(&rawPort);
+  ASSERT_GE(listener, 0);
+  for (int round = 0; round < kCloseRounds; ++round) {
+    SCOPED_TRACE(round);
+    TSocketClient* c = client.StartClient("127.0.0.1", rawPort, 5);
+    ASSERT_NE(c, nullptr);
+    const int32_t ch = c->GetSocketHandle();
+    const int fd = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(fd, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(::send(fd, kLastWords.data(), kLastWords.size(), MSG_NOSIGNAL), 10);
+    ::close(fd);
+    ASSERT_TRUE(WaitUntil([&] { return crec.DisconnectsOf(ch) == 1; }, kPromptMs));
+    EXPECT_EQ(crec.DataOf(ch), kLastWords);
+    std::lock_guard<std::mutex> l(crec.Lock);
+    EXPECT_EQ(crec.SizeAtDisconnect[ch], kLastWords.size());
+  }
+  ::close(listener);
+  EXPECT_EQ(crec.ErrorCount(), 0u);
+}
+
+TEST_F(CompletionPortTest, AResetWhileAReceiveWaitsIsReportedBeforeTheDisconnect) {
+  int fd = -1;
+  const int32_t sh = RawPeer(&fd);
+  ASSERT_NE(sh, -1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  net::SetAbortiveClose(fd);
+  ::close(fd);
+  ASSERT_TRUE(WaitUntil([&] { return srec.DisconnectsOf(sh) == 1; }));
+  std::lock_guard<std::mutex> l(srec.Lock);
+  ASSERT_EQ(srec.Errors.size(), 1u);
+  EXPECT_EQ(srec.Errors[0], std::make_pair(int32_t{net::WSAECONNRESET}, sh));
+  EXPECT_EQ(srec.ErrorsAtDisconnect[sh], 1u);
+}
+
+TEST_F(CompletionPortTest, OurOwnCloseIsNoError) {
+  TSocketClient* c = nullptr;
+  const int32_t sh = Connect(&c);
+  ASSERT_NE(sh, -1);
+  const int32_t ch = c->GetSocketHandle();
+  // A block bigger than the loopback buffers keeps a send waiting when the close comes; the
+  // waiting receive and send both end aborted.
+  const std::string block(4 << 20, 'q');
+  ASSERT_EQ(client.SendData(block.data(), static_cast<int32_t>(block.size()), ch), static_cast<int32_t>(block.size()));
+  client.SocketClientClose(ch);
+  ASSERT_TRUE(WaitUntil([&] { return crec.DisconnectsOf(ch) == 1 && srec.DisconnectsOf(sh) == 1; }));
+  EXPECT_EQ(crec.ErrorCount(), 0u);
+}
+
+// A peer that never reads: the queue stops at its limit, and the connection is closed and
+// reported rather than kept growing.
+TEST_F(CompletionPortTest, APeerThatNeverReadsIsCutOffAtTheSendQueueLimit) {
+  int fd = -1;
+  const int32_t sh = RawPeer(&fd);
+  ASSERT_NE(sh, -1);
+  const std::string block(64 * 1024, 's');
+  int64_t queued = 0;
+  // Beyond the limit and whatever the loopback buffers hold, with room to spare.
+  const int64_t most = 4 * SEND_QUEUE_LIMIT;
+  while (queued < most && server.SendData(block.data(), static_cast<int32_t>(block.size()), sh) > 0)
+    queued += static_cast<int64_t>(block.size());
+  EXPECT_LT(queued, most) << "the queue kept growing";
+  EXPECT_GE(queued, SEND_QUEUE_LIMIT);
+  ASSERT_TRUE(WaitUntil([&] { return srec.DisconnectsOf(sh) == 1; }));
+  EXPECT_EQ(server.SendData("x", 1, sh), 0);
+  {
+    std::lock_guard<std::mutex> l(srec.Lock);
+    ASSERT_EQ(srec.Errors.size(), 1u);
+    EXPECT_EQ(srec.Errors[0], std::make_pair(int32_t{net::WSAENOBUFS}, sh));
+  }
+  ::close(fd);
 }
 
 TEST_F(CompletionPortTest, ServerSideCloseReachesTheClient) {
@@ -463,6 +577,36 @@ TEST(CompletionPortServerTest, StartServerOnABusyPortReportsTheError) {
   std::lock_guard<std::mutex> l(rec.Lock);
   ASSERT_EQ(rec.Errors.size(), 1u);
   EXPECT_EQ(rec.Errors[0], std::make_pair(int32_t{EADDRINUSE}, int32_t{-1}));
+}
+
+TEST(CompletionPortServerTest, AFailedStartServerKeepsNoListenObjectAndATryAgainWorks) {
+  TRecorder rec;
+  {
+    TSocketServer server(2);
+    Wire(server, rec);
+    // A descriptor closed behind the socket layer's back keeps its association there: the
+    // next socket given that number cannot be associated, which fails StartServer's Associate.
+    net::TCompletionPort other;
+    const int stale = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(stale, 0);
+    ASSERT_EQ(other.Associate(stale, 1), 0);
+    ::close(stale);
+    EXPECT_FALSE(server.StartServer("127.0.0.1", 0));
+    {
+      std::lock_guard<std::mutex> l(rec.Lock);
+      ASSERT_EQ(rec.Errors.size(), 1u);
+      EXPECT_EQ(rec.Errors[0], std::make_pair(int32_t{net::WSAEINVAL}, int32_t{-1}));
+    }
+    EXPECT_EQ(server.GetListenPort(), -1);
+    ASSERT_TRUE(server.StartServer("127.0.0.1", 0));
+    TSocketServer client(2);
+    TRecorder crec;
+    Wire(client, crec);
+    ASSERT_NE(client.StartClient("127.0.0.1", server.GetListenPort(), 5), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return rec.ConnectCount() == 1; }));
+  }
+  // Every object the server made was freed with it, the failed try's too.
+  EXPECT_EQ(rec.Destroyed.load(), rec.Created.load());
 }
 
 TEST(CompletionPortServerTest, WorkerCountDefaultsToTwicePerProcessorPlusTwo) {

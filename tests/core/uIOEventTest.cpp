@@ -11,6 +11,7 @@
 #include "core/TransportTestUtil.h"
 #include "core/uCompeletionport.h"
 
+using transport_test::RawListen;
 using transport_test::UnusedPort;
 using transport_test::WaitUntil;
 
@@ -58,6 +59,7 @@ struct TEvents {
   std::mutex Lock;
   std::map<int32_t, std::string> Data;
   std::map<int32_t, int> Disconnects;
+  std::map<int32_t, size_t> SizeAtDisconnect;  // bytes read when OnDisconnect came
   std::vector<std::pair<int32_t, int32_t>> Errors;
   std::vector<int32_t> Created, Reused;
   std::vector<std::string> Order;  // per-connection event order: "recv", "disconnect"
@@ -104,6 +106,7 @@ class EventSelectTest : public ::testing::Test {
       c->OnDisconnect = [this, raw] {
         std::lock_guard<std::mutex> l(ev.Lock);
         ++ev.Disconnects[raw->GetSocketHandle()];
+        ev.SizeAtDisconnect[raw->GetSocketHandle()] = ev.Data[raw->GetSocketHandle()].size();
         ev.Order.push_back("disconnect");
       };
       c->OnShutdown = [this] { ++ev.Shutdowns; };
@@ -210,6 +213,62 @@ TEST_F(EventSelectTest, DataSentWithTheCloseArrivesBeforeTheDisconnect) {
   ASSERT_FALSE(ev.Order.empty());
   EXPECT_EQ(ev.Order.back(), "disconnect");
   EXPECT_EQ(ev.Order.front(), "recv");
+}
+
+// A plain server sends its last bytes and closes in one instant, many times over: each time
+// the bytes are read, then the connection ends at the next sweep (seconds here stand for "not
+// lost").
+TEST_F(EventSelectTest, AServersLastBytesAndCloseInOneInstantAreReadThenTheConnectionEnds) {
+  int rawPort = 0;
+  const int listener = RawListen(&rawPort);
+  ASSERT_GE(listener, 0);
+  const std::string last = "0123456789";
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    TEventSocketClient* c = client.StartClient("127.0.0.1", rawPort, 5);
+    ASSERT_NE(c, nullptr);
+    const int32_t h = c->GetSocketHandle();
+    const int fd = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(fd, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(::send(fd, last.data(), last.size(), MSG_NOSIGNAL), 10);
+    ::close(fd);
+    ASSERT_TRUE(WaitUntil([&] { return ev.DisconnectsOf(h) == 1; }, 5000));
+    EXPECT_EQ(ev.DataOf(h), last);
+    std::lock_guard<std::mutex> l(ev.Lock);
+    EXPECT_EQ(ev.SizeAtDisconnect[h], last.size());
+  }
+  ::close(listener);
+}
+
+// A server that never reads: the queue stops at its limit, and the connection is closed and
+// reported rather than kept growing.
+TEST_F(EventSelectTest, AServerThatNeverReadsIsCutOffAtTheSendQueueLimit) {
+  int rawPort = 0;
+  const int listener = RawListen(&rawPort);
+  ASSERT_GE(listener, 0);
+  TEventSocketClient* c = client.StartClient("127.0.0.1", rawPort, 5);
+  ASSERT_NE(c, nullptr);
+  const int32_t h = c->GetSocketHandle();
+  const int fd = ::accept(listener, nullptr, nullptr);
+  ASSERT_GE(fd, 0);
+  const std::string block(8192, 's');
+  int64_t queued = 0;
+  // Beyond the limit and whatever the loopback buffers hold, with room to spare.
+  const int64_t most = 4 * SEND_QUEUE_LIMIT;
+  while (queued < most && client.SendData(block.data(), static_cast<int32_t>(block.size()), h) > 0)
+    queued += static_cast<int64_t>(block.size());
+  EXPECT_LT(queued, most) << "the queue kept growing";
+  EXPECT_GE(queued, SEND_QUEUE_LIMIT);
+  EXPECT_EQ(ev.DisconnectsOf(h), 1);
+  EXPECT_EQ(client.GetClientCount(), 0);
+  {
+    std::lock_guard<std::mutex> l(ev.Lock);
+    ASSERT_EQ(ev.Errors.size(), 1u);
+    EXPECT_EQ(ev.Errors[0], std::make_pair(int32_t{net::WSAENOBUFS}, h));
+  }
+  ::close(fd);
+  ::close(listener);
 }
 
 TEST_F(EventSelectTest, ABusyConnectionDoesNotStarveTheNextOne) {

@@ -350,6 +350,25 @@ TEST_F(FavoritesWorkerTest, LogOutShowsOfflineAtOnceAndLaterRequestsSendNothing)
   EXPECT_TRUE(worker->Connected());
 }
 
+// The server's last reply and its close in one instant: the reply is posted, then the offline
+// state follows at once (seconds here stand for "not at the idle sweep").
+TEST_F(FavoritesWorkerTest, ALastReplyAndTheCloseInOneInstantArePostedInThatOrder) {
+  MakeWorker();
+  worker->Start();
+  for (int conn = 1; conn <= 5; ++conn) {
+    SCOPED_TRACE(conn);
+    LogIn();
+    sink.seen.clear();
+    ASSERT_TRUE(fake.SendRaw(conn, Fake::Message(FavoritesReg, 1100 + conn)));
+    fake.CloseConnection(conn);
+    ASSERT_TRUE(sink.WaitCount(WM_FAVORITES_OFFLINE, 1, 5000));
+    ASSERT_EQ(sink.Of(WM_FAVORITES_REG).size(), 1u);
+    EXPECT_EQ(sink.Of(WM_FAVORITES_REG)[0].WParam, static_cast<vcl::WPARAM>(1100 + conn));
+    EXPECT_EQ(sink.seen.front().Msg, static_cast<vcl::UINT>(WM_FAVORITES_REG));
+    EXPECT_FALSE(worker->Connected());
+  }
+}
+
 TEST_F(FavoritesWorkerTest, TheServerClosingIsTheOfflineState) {
   MakeWorker();
   worker->Start();

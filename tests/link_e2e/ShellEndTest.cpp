@@ -554,7 +554,9 @@ TEST_F(ShellEnd, CreateProcStartsThePageHostWithSessionInItsEnvironment) {
   EXPECT_NE(report.find("cwd=" + prog.folder + "\n"), std::string::npos) << report;
   // The session it was given is the one the pump now checks.
   EXPECT_EQ(pump->GetSession(), session);
-  // The child is reaped: no zombie is left behind.
+  // The child is reaped: no zombie is left behind. Its report can come before the pump has
+  // taken its process number back from the spawn.
+  ASSERT_TRUE(WaitUntil([&] { return pump->GetLastProcess() != 0; }));
   const int32_t pid = pump->GetLastProcess();
   ASSERT_GT(pid, 0);
   int code = -1;

@@ -199,8 +199,9 @@ bool TryRecv(TSocketState& st, const TPendingOp& op, std::vector<TCompletion>& d
   for (;;) {
     ssize_t n = ::recv(st.Fd, op.Buf, op.Len, MSG_DONTWAIT);
     if (n >= 0) {
-      // Less than asked for: the queue is empty now, and new data brings a new edge.
-      if (n > 0 && static_cast<uint32_t>(n) < op.Len) st.ReadReady = false;
+      // Less than asked for: the queue is empty now, and new data brings a new edge; but the
+      // end of a peer that closed came in the edge already taken, and is read next time.
+      if (n > 0 && static_cast<uint32_t>(n) < op.Len && !st.PeerClosed) st.ReadReady = false;
       done.push_back(MakeCompletion(st, op, static_cast<uint32_t>(n), 0));
       return true;
     }
@@ -263,6 +264,7 @@ void HandleReadiness(TSocketState& st, uint32_t ev, std::vector<TCompletion>& do
     }
   }
   if (ev & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) {
+    if (ev & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) st.PeerClosed = true;
     st.ReadReady = true;
     if (st.RecvOp && TryRecv(st, *st.RecvOp, done)) st.RecvOp.reset();
   }

@@ -79,6 +79,9 @@ struct TSocketState {
   // False once a receive found the socket drained; the next edge sets it again. A receive
   // started while it is false waits for that edge without trying.
   bool ReadReady = true;
+  // The peer ended its side (or the connection broke): no edge will come after the one that
+  // said so, and a receive always finishes at once from then on (data, the end, or the error).
+  bool PeerClosed = false;
 
   // Event selection.
   std::shared_ptr<TEventCore> Event;

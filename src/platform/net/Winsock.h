@@ -23,6 +23,7 @@ inline constexpr int WSAECONNREFUSED = ECONNREFUSED;
 inline constexpr int WSAETIMEDOUT = ETIMEDOUT;
 inline constexpr int WSAEINVAL = EINVAL;
 inline constexpr int WSAEALREADY = EALREADY;
+inline constexpr int WSAENOBUFS = ENOBUFS;
 // A pending overlapped operation ended because its socket was closed.
 inline constexpr int WSA_OPERATION_ABORTED = ECANCELED;
 
