@@ -5,6 +5,7 @@
 // and container peers; the surfaces are in GtkSurface.cpp, the native children in GtkNativeChild.cpp.
 #include "platform/gdiplus/GPText.h"
 #include "platform/rtl/Locale.h"
+#include "platform/rtl/SessionBus.h"
 #include "platform/vcl/Backend.h"
 #include "platform/vcl/EmbeddedForm.h"
 #include "platform/vcl/Forms.h"
@@ -511,6 +512,7 @@ class TGtkBackend : public TBackend {
   explicit TGtkBackend(bool withGL) {
     gp::InitFonts();  // before the toolkit starts, so its own widgets see the aliases too
     rtl::UseChineseMessages();  // the toolkit's own menus and dialogs in the window's language
+    rtl::KeepToolkitSettingsWithoutBus();
     gdk_set_allowed_backends("x11");
     // GDK reads GDK_GL only while it starts; the variable goes again so that programs started
     // from here (the page host, which needs GL for its pages) do not inherit it.

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/rtl/Locale.h"
+#include "platform/rtl/SessionBus.h"
 #include "platform/rtl/System.h"
 #include "platform/web/WebContext.h"
 
@@ -45,6 +46,7 @@ bool InitToolkit(int& argc, char**& argv) {
   // XEmbed exists only on X11: a Wayland display would make every plug a stray window.
   gp::InitFonts();
   rtl::UseChineseMessages();
+  rtl::KeepToolkitSettingsWithoutBus();
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(&argc, &argv)) return false;
   return ToolkitReady();
