@@ -104,6 +104,8 @@ void TURLFrm::PlaceVisible() {
   pagehost::TPageAreaValues area = m_Host.Area();
   // The plug takes the socket's size; the frame only fills it and remembers the page area.
   m_Plug.SetVisible(m_Page->Widget(), true);
+  // The find bar's surface is as wide as it was made: it spans the page's width.
+  FindForm.SetBounds(0, 0, area.m_iW, FindForm.Height());
   if (m_bFindShowing) m_Plug.SetVisible(FindForm.NativeWidget(), true);
   m_iW = area.m_iW;
   m_iH = area.m_iH;

@@ -334,3 +334,19 @@ TEST_F(FindBarTest, TypingIntoTheFocusedEditSearchesAtOnce) {
   EXPECT_EQ(Counter(), "第1个/共3个");
   EXPECT_EQ(Asked().back(), "page1 FindToTxt ab 1");
 }
+
+// The bar spans the page's width through every resize of the window: maximised, its band reaches
+// the right edge; restored, it is no wider than the page.
+TEST_F(FindBarTest, TheBarSpansThePageThroughEveryResize) {
+  Act("ctrl+f");
+  for (const int width : {1278, 798, 1600, 640}) {
+    SCOPED_TRACE(width);
+    TIPCRect rect;
+    rect.W = width;
+    rect.H = 500;
+    form->PageArea().StoreMove(rect);
+    vcl::SendMessage(frm->Handle(), WM_FRM_BLOCKMOVE);
+    EXPECT_EQ(frm->FindForm.Width(), width);
+    EXPECT_EQ(frm->FindSkinPanel.Width(), width);
+  }
+}
