@@ -83,7 +83,13 @@ class DownloadThreadTest : public ::testing::Test {
   }
   void TearDown() override {
     Worker.reset();
-    fs::remove_all(Root);
+    // An installer the worker started runs on its own and may still be writing its marker.
+    std::error_code ec;
+    for (int i = 0; i < 50; ++i) {
+      fs::remove_all(Root, ec);
+      if (!ec && !fs::exists(Root)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
   }
 
   void StartWorker(upgrade::TInstallTransfer transfer = {}, upgrade::TDownloadEvents events = {}) {
@@ -138,6 +144,7 @@ TEST_F(DownloadThreadTest, UpperCaseDigestMatchesToo) {
   Queue(Server.URL("/setup.sh"), SavePath(), sha);
   ASSERT_TRUE(WaitForOutcome());
   EXPECT_EQ(Window.Closes, 1);
+  EXPECT_TRUE(hl::WaitUntil([this] { return fs::exists(Marker); }, 5000)) << "the installer did not start";
 }
 
 TEST_F(DownloadThreadTest, EachFailureSavesAndStartsNothingAndSaysWhich) {
