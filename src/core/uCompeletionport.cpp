@@ -392,43 +392,63 @@ TSocketClient* TSocketServer::CreateSocketClient(net::TSocket s) {
 
 bool TSocketServer::StartServer(const std::string& sMainIP, int32_t iMainPort) {
   ++m_Calls;  // before looking at m_Stop: Destroy sets it, then waits for the calls in progress
-  if (m_Stop || m_hCompPort->CreateError() || m_iListen != net::INVALID_SOCKET) {
-    if (m_hCompPort->CreateError()) ReportError(m_hCompPort->CreateError(), -1);
-    --m_Calls;
-    return false;
-  }
   bool ok = false;
-  int error = 0;
-  net::TSocket s = net::CreateOverlappedSocket("", 0, net::TSocketType::Stream, &error);
-  if (s != net::INVALID_SOCKET) {
-    net::SetReuseAddress(s, true);
-    net::SetDontLinger(s);
-    error = net::BindSocket(s, sMainIP, iMainPort);
-    if (!error) error = net::ListenSocket(s);
-    if (!error) {
-      m_pListenSocket = CreateSocketClient(s);
-      error = m_hCompPort->Associate(s, reinterpret_cast<uintptr_t>(m_pListenSocket));
+  if (CanStartListening()) {
+    int error = 0;
+    net::TSocket s = net::CreateOverlappedSocket("", 0, net::TSocketType::Stream, &error);
+    if (s != net::INVALID_SOCKET) {
+      net::SetReuseAddress(s, true);
+      net::SetDontLinger(s);
+      error = net::BindSocket(s, sMainIP, iMainPort);
+      if (!error) error = net::ListenSocket(s);
+      if (error) net::CloseSocket(s);
     }
-    if (!error) error = net::WSAEventSelect(s, m_AcceptEvent.get(), net::FD_ACCEPT);
-    if (error) {
-      net::CloseSocket(s);
-      // Nothing was started on it: back to the pool, so that a second try makes its own.
-      if (m_pListenSocket) {
-        m_pListenSocket->Socket = net::INVALID_SOCKET;
-        ReleaseObject(m_pListenSocket);
-        m_pListenSocket = nullptr;
-      }
-    } else {
-      m_iListen = s;
-      m_LinkType = nServer;
-      StartWatchThread();
-      PostAccepts(kAcceptsPerPost);
-      ok = true;
-    }
+    if (error)
+      ReportError(error, -1);
+    else
+      ok = ServeListener(s);
   }
-  if (!ok) ReportError(error, -1);
   --m_Calls;
   return ok;
+}
+
+bool TSocketServer::StartServerOn(net::TSocket listening) {
+  ++m_Calls;
+  bool ok = false;
+  if (listening == net::INVALID_SOCKET)
+    ReportError(net::WSAENOTSOCK, -1);
+  else if (CanStartListening())
+    ok = ServeListener(listening);
+  else
+    net::CloseSocket(listening);
+  --m_Calls;
+  return ok;
+}
+
+bool TSocketServer::CanStartListening() {
+  if (!m_Stop && !m_hCompPort->CreateError() && m_iListen == net::INVALID_SOCKET) return true;
+  if (m_hCompPort->CreateError()) ReportError(m_hCompPort->CreateError(), -1);
+  return false;
+}
+
+bool TSocketServer::ServeListener(net::TSocket s) {
+  m_pListenSocket = CreateSocketClient(s);
+  int error = m_hCompPort->Associate(s, reinterpret_cast<uintptr_t>(m_pListenSocket));
+  if (!error) error = net::WSAEventSelect(s, m_AcceptEvent.get(), net::FD_ACCEPT);
+  if (error) {
+    net::CloseSocket(s);
+    // Nothing was started on it: back to the pool, so that a second try makes its own.
+    m_pListenSocket->Socket = net::INVALID_SOCKET;
+    ReleaseObject(m_pListenSocket);
+    m_pListenSocket = nullptr;
+    ReportError(error, -1);
+    return false;
+  }
+  m_iListen = s;
+  m_LinkType = nServer;
+  StartWatchThread();
+  PostAccepts(kAcceptsPerPost);
+  return true;
 }
 
 int32_t TSocketServer::GetListenPort() const {

@@ -117,6 +117,9 @@ class TSocketServer {
   // Listens on sMainIP ("0.0.0.0": every local address; "127.0.0.1": this machine only) and
   // iMainPort (0: a free port, see GetListenPort). False after reporting the error.
   bool StartServer(const std::string& sMainIP, int32_t iMainPort);
+  // Serves a socket that is already bound and listening (made before this server existed); the
+  // server owns it from now on, also when it answers false after reporting the error.
+  bool StartServerOn(net::TSocket listening);
   // Connects out; the connection or null after OnError(error, -1).
   TSocketClient* StartClient(const std::string& sMainIP, int32_t iMainPort, int32_t iTimeOut);
 
@@ -161,6 +164,10 @@ class TSocketServer {
   TSocketClient* AllocObject();
   void ReleaseObject(TSocketClient* c);
   void FreeObject(TSocketClient* c);
+  // Not stopped, the port made and no listener yet; reports a port that could not be made.
+  bool CanStartListening();
+  // Puts the listener on the port and starts accepting; closes it after reporting a failure.
+  bool ServeListener(net::TSocket s);
   void PostAccepts(int count);
   bool PostAccept();
   // Out of descriptors: accepting again at once would only fail again, so the watch thread

@@ -17,6 +17,7 @@
 #include "shell/uAddressFrm.h"
 #include "favourites/uFavoritesThread.h"
 #include "shell/uMessageFrms.h"
+#include "shell/uPageHostStart.h"
 #include "shell/uSetDefaultFrm.h"
 #include "shell/uShellMessage.h"
 #include "shell/uUpgradeFrm.h"
@@ -172,7 +173,8 @@ void TMainFrm::FormCreate() {
     InstallMessageHook();
     bAddressState = false;
     // 14.
-    m_Link = m_Options.LinkFactory ? m_Options.LinkFactory(*this) : MakePumpLink(*this);
+    m_Link = m_Options.LinkFactory ? m_Options.LinkFactory(*this) : MakePumpLink(*this, m_Options.HeadStart.get());
+    m_HeadStartTaken = m_Options.HeadStart && m_Options.HeadStart->TakenOver();
     // 15.
     StartIPC();
     StartBr(m_CurrTabID + 1);
@@ -240,6 +242,12 @@ void TMainFrm::CreateDownloadWorker() {
 }
 
 void TMainFrm::StartBr(int) {
+  if (std::exchange(m_HeadStartTaken, false)) {
+    // The program started this page host before the window; the pump watches it already.
+    g_Session = m_Options.HeadStart->Session();
+    NoteHostStarted();
+    return;
+  }
   // 1. Without the page host's program nothing starts; the user is told and the shell ends.
   const std::string path = m_ProgramFolder;
   std::string program = rtl::FindFileIgnoringCase(path, kSkiffProgram);
@@ -258,6 +266,10 @@ void TMainFrm::StartBr(int) {
   // command line.
   if (!m_Link) return;
   m_Link->Self_CreateProc(path, kSkiffProgram, g_Session, m_Link->ListenPort());
+  NoteHostStarted();
+}
+
+void TMainFrm::NoteHostStarted() {
   ++m_HostStarts;
   m_HostStarting = true;
   rtl::Trace("page-host-start", 0);

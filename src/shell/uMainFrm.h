@@ -192,6 +192,9 @@ struct TMainFrmOptions {
   bool NoFavoritesWorker = false;
   // Sees every job the window queues on the download worker, header and text (tests).
   std::function<void(const TOutPacketed& header, const std::string& text)> OnDownloadJob;
+  // A page host the program started before the window (TPageHostHeadStart::Start): the pump
+  // takes it over in place of starting one. Only with the pump (no LinkFactory).
+  std::shared_ptr<TPageHostHeadStart> HeadStart;
 };
 
 // The pump's messages reach the window through TIPCWindowLink, on the form's own handle.
@@ -205,6 +208,8 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   void FormCreate();
   void FormDestroy();
   void StartBr(int iTabID);
+  // The count, the trace and the login timer of a page host just started.
+  void NoteHostStarted();
   void StartIPC();
 
   // ---- tabs ----
@@ -773,6 +778,7 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   bool m_Fatal = false;
   bool m_Created = false;
   bool m_HostStarting = false;   // a page host was started and has not logged in yet
+  bool m_HeadStartTaken = false;  // the pump took over a page host started before the window
   uint32_t m_HostStarts = 0;     // page hosts asked of the link so far (the pump counts alike)
   bool m_RecreateTabs = false;   // the next login makes the open tabs again
   std::vector<uint64_t> m_HostLosses;  // when the page host was lost, within the last minute

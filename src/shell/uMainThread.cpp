@@ -10,16 +10,13 @@
 #include "platform/rtl/System.h"
 #include "platform/rtl/TextFields.h"
 #include "platform/web/EngineProcesses.h"
+#include "shell/uPageHostStart.h"
 #include "shell/uSkiffIPC.h"
 #include "shell/uSubSkiffNet.h"
 
 TMainThread* g_MainThread = nullptr;
 
 namespace {
-
-// The environment entry that carries the session to the page host: a command line is readable
-// by every local user, a process's environment only by its owner.
-constexpr char kSessionEnv[] = "SKIFF_SESSION";
 
 // A page host that ended is given this long for its engine processes to end as they do when
 // their host closes (the network process writes what it keeps); the rest are then killed.
@@ -40,9 +37,18 @@ bool Elapsed(uint32_t since, uint32_t now, uint32_t ms) {
 
 // ---- life -----------------------------------------------------------------------------------
 
-TMainThread::TMainThread(IShellWindow& window, int32_t iListenPort)
+TMainThread::TMainThread(IShellWindow& window, int32_t iListenPort, TPageHostHeadStart* head)
     : m_Window(window) {
-  if (iListenPort == kPickPort) {
+  if (head && head->Started() && !head->TakenOver()) {
+    // As if CreateProc had run: the first start, its session, its group to watch.
+    m_PickPort = true;
+    m_MainPort = head->Port();
+    m_HeadListener = head->TakeOver();
+    SetSession(head->Session());
+    m_Starts = m_LastProcessStart = 1;
+    m_LastProcess = head->Pid();
+    m_HostGroups[head->Pid()] = 0;
+  } else if (iListenPort == kPickPort) {
     m_PickPort = true;
     m_MainPort = GetListenPort();
   } else {
@@ -74,6 +80,7 @@ TMainThread::~TMainThread() {
   // The listener goes first (its workers end with it, and may still echo a keep-alive through
   // m_Server meanwhile); then the queue and the batch.
   m_SubSkiff.reset();
+  if (m_HeadListener != net::INVALID_SOCKET) net::CloseSocket(m_HeadListener);
 }
 
 // ---- producers ------------------------------------------------------------------------------
@@ -567,9 +574,7 @@ void TMainThread::Self_CreateProc(const TMsgBuffer& rec) {
   if (program.empty()) program = rtl::PathJoin(cp.Path, cp.ExeName);
   // The port the listener really has: it may have moved on since the packet was built.
   const int32_t port = IsListening() ? GetMainPort() : cp.Port;
-  // Its own process group keeps the engine processes it starts findable after it has gone.
-  const int32_t pid = os::Spawn(program, {program, std::to_string(port)}, cp.Path,
-                                {{kSessionEnv, cp.Session}}, os::spOwnGroup);
+  const int32_t pid = SpawnPageHost(cp.Path, cp.ExeName, cp.Session, port);
   m_LastProcess = pid;
   if (pid > 0) m_HostGroups[pid] = 0;
   if (pid < 0) {
@@ -581,6 +586,12 @@ void TMainThread::Self_CreateProc(const TMsgBuffer& rec) {
 
 void TMainThread::Self_StartNet() {
   if (IsListening()) return;
+  // The page host started ahead of the window was told this listener's port.
+  if (m_HeadListener != net::INVALID_SOCKET &&
+      m_Server->StartServerOn(std::exchange(m_HeadListener, net::INVALID_SOCKET))) {
+    m_MainPort = m_Server->GetListenPort();
+    return;
+  }
   const int32_t port = m_MainPort;
   // No free port was found: there is no listener and the page host ends itself.
   if (port == 0 && !m_ListenAnyPort) return;

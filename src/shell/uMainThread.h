@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "core/uMemIni.h"
+#include "platform/net/Winsock.h"
 #include "platform/rtl/SyncObjs.h"
 #include "link/uIPCDefine.h"
 #include "link/uSkiffIPC.h"
@@ -33,6 +34,7 @@
 
 class TSubSkiffServer;
 class TIPCControl;
+class TPageHostHeadStart;
 
 // ---- Queue records and the blocks handed to the main window ---------------------------------
 
@@ -215,8 +217,11 @@ class TMainThread {
   static constexpr uint32_t kFrmIntervalMs = TFrmBatcher::kIntervalMs;
   static constexpr uint32_t kCycleMs = 50;
 
-  // Starts the pump at once. The window must outlive the pump.
-  explicit TMainThread(IShellWindow& window, int32_t iListenPort = kPickPort);
+  // Starts the pump at once. The window must outlive the pump. A page host started ahead of the
+  // window (head, when it started one) is taken over: its listener is the pump's, served once
+  // the window starts the net, and its process is the first page host started.
+  explicit TMainThread(IShellWindow& window, int32_t iListenPort = kPickPort,
+                       TPageHostHeadStart* head = nullptr);
   ~TMainThread();
   TMainThread(const TMainThread&) = delete;
   TMainThread& operator=(const TMainThread&) = delete;
@@ -296,6 +301,8 @@ class TMainThread {
   std::string m_Session;
 
   std::atomic<int32_t> m_MainPort{0};
+  // The listener of a page host started ahead of the window, until Self_StartNet serves it.
+  net::TSocket m_HeadListener = net::INVALID_SOCKET;
   bool m_ListenAnyPort = false;
   bool m_PickPort = false;
   std::atomic<int32_t> m_BrHandle{0};

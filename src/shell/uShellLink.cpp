@@ -3,7 +3,8 @@
 #include "shell/uMainThread.h"
 #include "shell/uSkiffIPC.h"
 
-TPumpLink::TPumpLink(IShellWindow& window) : m_Pump(std::make_unique<TMainThread>(window)) {
+TPumpLink::TPumpLink(IShellWindow& window, TPageHostHeadStart* head)
+    : m_Pump(std::make_unique<TMainThread>(window, TMainThread::kPickPort, head)) {
   g_MainThread = m_Pump.get();
 }
 
@@ -46,4 +47,6 @@ void TPumpLink::Self_CreateProc(std::string_view Path, std::string_view ExeName,
   m_Pump->IPCControl->Self_CreateProc(Path, ExeName, Session, Port);
 }
 
-std::unique_ptr<ISkiffLink> MakePumpLink(IShellWindow& window) { return std::make_unique<TPumpLink>(window); }
+std::unique_ptr<ISkiffLink> MakePumpLink(IShellWindow& window, TPageHostHeadStart* head) {
+  return std::make_unique<TPumpLink>(window, head);
+}

@@ -10,6 +10,7 @@
 
 class IShellWindow;
 class TMainThread;
+class TPageHostHeadStart;
 
 class ISkiffLink {
  public:
@@ -50,9 +51,10 @@ class ISkiffLink {
 using TSkiffLinkFactory = std::function<std::unique_ptr<ISkiffLink>(IShellWindow& window)>;
 
 // The program's link: the pump thread and its command builder. Sets g_MainThread while alive.
+// A page host started ahead of the window (head) is the pump's from then on.
 class TPumpLink : public ISkiffLink {
  public:
-  explicit TPumpLink(IShellWindow& window);
+  explicit TPumpLink(IShellWindow& window, TPageHostHeadStart* head = nullptr);
   ~TPumpLink() override;
 
   int32_t ListenPort() override;
@@ -83,4 +85,4 @@ class TPumpLink : public ISkiffLink {
   std::unique_ptr<TMainThread> m_Pump;
 };
 
-std::unique_ptr<ISkiffLink> MakePumpLink(IShellWindow& window);
+std::unique_ptr<ISkiffLink> MakePumpLink(IShellWindow& window, TPageHostHeadStart* head = nullptr);

@@ -609,6 +609,78 @@ TEST(CompletionPortServerTest, AFailedStartServerKeepsNoListenObjectAndATryAgain
   EXPECT_EQ(rec.Destroyed.load(), rec.Created.load());
 }
 
+// A listener made before its server: a peer that connected and wrote meanwhile is accepted and
+// read once the server takes the socket over.
+TEST(CompletionPortServerTest, AListenerMadeBeforeTheServerServesThePeersThatWaitedInItsQueue) {
+  int error = 0;
+  net::TSocket s = net::CreateOverlappedSocket("127.0.0.1", 0, net::TSocketType::Stream, &error);
+  ASSERT_NE(s, net::INVALID_SOCKET);
+  ASSERT_EQ(net::ListenSocket(s), 0);
+  const int port = net::GetLocalPort(s);
+  const int early = RawConnect(port);
+  ASSERT_GE(early, 0);
+  ASSERT_EQ(::send(early, "early", 5, MSG_NOSIGNAL), 5);
+
+  TRecorder rec;
+  TSocketServer server(2);
+  Wire(server, rec);
+  ASSERT_TRUE(server.StartServerOn(s));
+  EXPECT_EQ(server.GetListenPort(), port);
+  ASSERT_TRUE(WaitUntil([&] { return rec.ConnectCount() == 1; }));
+  const int32_t h = rec.ConnectHandle(0);
+  ASSERT_TRUE(WaitUntil([&] { return rec.DataOf(h) == "early"; }));
+  // Later peers as ever.
+  const int later = RawConnect(port);
+  ASSERT_GE(later, 0);
+  EXPECT_TRUE(WaitUntil([&] { return rec.ConnectCount() == 2; }));
+  ::close(early);
+  ::close(later);
+  std::lock_guard<std::mutex> l(rec.Lock);
+  EXPECT_TRUE(rec.Errors.empty());
+}
+
+// The server owns what it is given, also when it cannot take it: nothing listens there after.
+TEST(CompletionPortServerTest, AListenerTheServerCannotTakeIsReportedAndClosed) {
+  struct TCase {
+    const char* name;
+    bool alreadyListening;
+    bool invalid;
+    int32_t error;  // reported, 0 for none
+  };
+  const TCase cases[] = {
+      {"an invalid socket", false, true, net::WSAENOTSOCK},
+      {"a server that listens already", true, false, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRecorder rec;
+    TSocketServer server(2);
+    Wire(server, rec);
+    if (c.alreadyListening) ASSERT_TRUE(server.StartServer("127.0.0.1", 0));
+    int error = 0;
+    net::TSocket s = net::INVALID_SOCKET;
+    int port = 0;
+    if (!c.invalid) {
+      s = net::CreateOverlappedSocket("127.0.0.1", 0, net::TSocketType::Stream, &error);
+      ASSERT_EQ(net::ListenSocket(s), 0);
+      port = net::GetLocalPort(s);
+    }
+    EXPECT_FALSE(server.StartServerOn(s));
+    if (port) {
+      const int fd = RawConnect(port);
+      EXPECT_LT(fd, 0) << "the given listener still accepts";
+      if (fd >= 0) ::close(fd);
+    }
+    std::lock_guard<std::mutex> l(rec.Lock);
+    if (c.error) {
+      ASSERT_EQ(rec.Errors.size(), 1u);
+      EXPECT_EQ(rec.Errors[0], std::make_pair(c.error, int32_t{-1}));
+    } else {
+      EXPECT_TRUE(rec.Errors.empty());
+    }
+  }
+}
+
 TEST(CompletionPortServerTest, WorkerCountDefaultsToTwicePerProcessorPlusTwo) {
   TSocketServer server(0);
   EXPECT_EQ(server.GetWorkThreadCount(), 2 * GetProcessorCount() + 2);

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <cstring>
 
 namespace linktest {
@@ -336,6 +339,27 @@ int UnusedPort() {
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
   ::close(fd);
   return ntohs(a.sin_port);
+}
+
+FakeProgramFolder::FakeProgramFolder(const std::string& tail) {
+  char tmpl[] = "/tmp/qelm-link-XXXXXX";
+  folder = ::mkdtemp(tmpl);
+  const std::string script = folder + "/Skiff";
+  std::ofstream(script) << "#!/bin/sh\n"
+                           "{ echo \"session=$SKIFF_SESSION\"; echo \"argc=$#\"; "
+                           "echo \"arg1=$1\"; echo \"cwd=$(pwd)\"; } > started.txt.tmp\n"
+                           "mv started.txt.tmp started.txt\n"
+                        << tail;
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+}
+
+FakeProgramFolder::~FakeProgramFolder() { std::filesystem::remove_all(folder); }
+
+std::string FakeProgramFolder::Report() const {
+  std::ifstream in(folder + "/started.txt");
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 }  // namespace linktest

@@ -171,6 +171,15 @@ class RawListener {
 // A port on 127.0.0.1 on which nothing listens (just closed).
 int UnusedPort();
 
+// A program folder with a stand-in page host "Skiff" that writes what it was started with
+// (session, argument count, first argument, working folder) to started.txt, then runs tail.
+struct FakeProgramFolder {
+  explicit FakeProgramFolder(const std::string& tail = {});
+  ~FakeProgramFolder();
+  std::string Report() const;  // empty until the stand-in has written it
+  std::string folder;
+};
+
 // A text of n ASCII characters.
 std::string LongText(size_t n, char c = 'a');
 

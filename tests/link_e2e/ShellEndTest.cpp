@@ -512,33 +512,6 @@ TEST(ShellPump, SessionIsARandomGuid) {
 
 // ---- starting the page host -----------------------------------------------------------------
 
-namespace {
-
-// A program folder with a stand-in page host that writes what it was started with.
-struct FakeProgramFolder {
-  explicit FakeProgramFolder(const std::string& tail = {}) {
-    char tmpl[] = "/tmp/qelm-link-XXXXXX";
-    folder = ::mkdtemp(tmpl);
-    const std::string script = folder + "/Skiff";
-    std::ofstream(script) << "#!/bin/sh\n"
-                             "{ echo \"session=$SKIFF_SESSION\"; echo \"argc=$#\"; "
-                             "echo \"arg1=$1\"; echo \"cwd=$(pwd)\"; } > started.txt.tmp\n"
-                             "mv started.txt.tmp started.txt\n"
-                          << tail;
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-  }
-  ~FakeProgramFolder() { std::filesystem::remove_all(folder); }
-  std::string Report() {
-    std::ifstream in(folder + "/started.txt");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::string folder;
-};
-
-}  // namespace
-
 TEST_F(ShellEnd, CreateProcStartsThePageHostWithSessionInItsEnvironment) {
   FakeProgramFolder prog;
   const std::string session = TMainThread::NewSession();

@@ -203,4 +203,9 @@ int EndGroupMembers(int32_t group, const std::vector<std::string>& programs) {
   return killed;
 }
 
+bool TerminateGroup(int32_t group) {
+  // Group 1 or less would be init's or every process's.
+  return group > 1 && ::kill(-static_cast<pid_t>(group), SIGTERM) == 0;
+}
+
 }  // namespace os

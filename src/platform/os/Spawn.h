@@ -48,4 +48,8 @@ bool ChildRunning(int32_t pid);
 // Returns how many were killed.
 int EndGroupMembers(int32_t group, const std::vector<std::string>& programs);
 
+// Asks every process of process group `group` to end (SIGTERM): a child started with spOwnGroup
+// and what it has started. False when there was none to ask.
+bool TerminateGroup(int32_t group);
+
 }  // namespace os
