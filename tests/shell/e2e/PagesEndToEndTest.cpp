@@ -268,11 +268,20 @@ TEST_F(PagesEndToEnd, TheSavePictureDialogIsCentredOnTheWindowAndTakesTheKeyboar
     SCOPED_TRACE(managed ? "under openbox" : "no window manager");
     int wm = 0;
     if (managed) {
-      wm = os::Spawn("/bin/sh", {"sh", "-c", "exec openbox >/dev/null 2>&1"}, "/", {});
+      // No session manager to look for; what it says goes to a file, to be shown if it fails.
+      const std::string wmLog = traceFolder + "/openbox.txt";
+      wm = os::Spawn("/bin/sh", {"sh", "-c", "exec openbox --sm-disable >\"$0\" 2>&1", wmLog}, "/", {});
       ASSERT_GT(wm, 0);
-      ASSERT_TRUE(PollUntil([] { return Shell("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
-                            10000))
-          << "openbox did not start";
+      // As long as on the display of its own in the window tests: a loaded machine starts it slowly.
+      ASSERT_TRUE(PollUntil([&] {
+        return !os::ChildRunning(wm) ||
+               Shell("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos;
+      }, 20000) && os::ChildRunning(wm))
+          << "openbox did not start: " << [&] {
+               std::string said;
+               for (const std::string& line : ReadLines(wmLog)) said += line + "\n";
+               return said;
+             }();
     }
     Launch("/picture.html", "Picture");
     ASSERT_TRUE(PollUntil([&] { return ScreenPixel(Main().X + 200, Main().Y + 127 + 150) == 0xC04080; }, 20000))
