@@ -395,15 +395,8 @@ bool TSocketServer::StartServer(const std::string& sMainIP, int32_t iMainPort) {
   bool ok = false;
   if (CanStartListening()) {
     int error = 0;
-    net::TSocket s = net::CreateOverlappedSocket("", 0, net::TSocketType::Stream, &error);
-    if (s != net::INVALID_SOCKET) {
-      net::SetReuseAddress(s, true);
-      net::SetDontLinger(s);
-      error = net::BindSocket(s, sMainIP, iMainPort);
-      if (!error) error = net::ListenSocket(s);
-      if (error) net::CloseSocket(s);
-    }
-    if (error)
+    net::TSocket s = net::CreateListenSocket(sMainIP, iMainPort, &error);
+    if (s == net::INVALID_SOCKET)
       ReportError(error, -1);
     else
       ok = ServeListener(s);

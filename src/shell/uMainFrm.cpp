@@ -17,7 +17,6 @@
 #include "shell/uAddressFrm.h"
 #include "favourites/uFavoritesThread.h"
 #include "shell/uMessageFrms.h"
-#include "shell/uPageHostStart.h"
 #include "shell/uSetDefaultFrm.h"
 #include "shell/uShellMessage.h"
 #include "shell/uUpgradeFrm.h"
@@ -174,7 +173,6 @@ void TMainFrm::FormCreate() {
     bAddressState = false;
     // 14.
     m_Link = m_Options.LinkFactory ? m_Options.LinkFactory(*this) : MakePumpLink(*this, m_Options.HeadStart.get());
-    m_HeadStartTaken = m_Options.HeadStart && m_Options.HeadStart->TakenOver();
     // 15.
     StartIPC();
     StartBr(m_CurrTabID + 1);
@@ -242,7 +240,7 @@ void TMainFrm::CreateDownloadWorker() {
 }
 
 void TMainFrm::StartBr(int) {
-  if (std::exchange(m_HeadStartTaken, false)) {
+  if (m_HostStarts == 0 && m_Options.HeadStart && m_Options.HeadStart->TakenOver()) {
     // The program started this page host before the window; the pump watches it already.
     g_Session = m_Options.HeadStart->Session();
     NoteHostStarted();

@@ -45,6 +45,7 @@
 #include "shell/uIEFavorites.h"
 #include "shell/uIPCWindow.h"
 #include "shell/uMainThread.h"
+#include "shell/uPageHostStart.h"
 #include "shell/uSearch.h"
 #include "shell/uShellChrome.h"
 #include "shell/uShellRes.h"
@@ -157,7 +158,6 @@ inline constexpr char kHistoryClearedText[] = "已经清除了您的上网记录
 // Told when the page host could not hand a page's source to a viewer.
 inline constexpr char kViewSourceFailedText[] = "无法打开网页源代码，没有可以显示它的程序。";
 
-inline constexpr char kSkiffProgram[] = "Skiff";
 inline constexpr uint32_t kLoginTimeoutMs = 15000;
 
 // What the program tells the user when it cannot go on.
@@ -778,7 +778,6 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   bool m_Fatal = false;
   bool m_Created = false;
   bool m_HostStarting = false;   // a page host was started and has not logged in yet
-  bool m_HeadStartTaken = false;  // the pump took over a page host started before the window
   uint32_t m_HostStarts = 0;     // page hosts asked of the link so far (the pump counts alike)
   bool m_RecreateTabs = false;   // the next login makes the open tabs again
   std::vector<uint64_t> m_HostLosses;  // when the page host was lost, within the last minute

@@ -570,11 +570,10 @@ void TMainThread::Self_CreateProc(const TMsgBuffer& rec) {
   }
   // The page host logs in with the session it is started with.
   SetSession(cp.Session);
-  std::string program = rtl::FindFileIgnoringCase(cp.Path, cp.ExeName);
-  if (program.empty()) program = rtl::PathJoin(cp.Path, cp.ExeName);
+  const std::string program = PageHostProgram(cp.Path, cp.ExeName);
   // The port the listener really has: it may have moved on since the packet was built.
   const int32_t port = IsListening() ? GetMainPort() : cp.Port;
-  const int32_t pid = SpawnPageHost(cp.Path, cp.ExeName, cp.Session, port);
+  const int32_t pid = SpawnPageHost(program, cp.Path, cp.Session, port);
   m_LastProcess = pid;
   if (pid > 0) m_HostGroups[pid] = 0;
   if (pid < 0) {

@@ -11,46 +11,37 @@ namespace {
 // The environment entry that carries the session to the page host: a command line is readable
 // by every local user, a process's environment only by its owner.
 constexpr char kSessionEnv[] = "SKIFF_SESSION";
-constexpr char kPageHostProgram[] = "Skiff";
 // As the pump's own listener: a port found free may be taken before it is bound.
 constexpr int kPortAttempts = 10;
 
-// A listening socket on this machine only, or INVALID_SOCKET.
-net::TSocket ListenOn(int32_t port) {
-  net::TSocket s = net::CreateOverlappedSocket("", 0, net::TSocketType::Stream, nullptr);
-  if (s == net::INVALID_SOCKET) return s;
-  net::SetReuseAddress(s, true);
-  net::SetDontLinger(s);
-  if (net::BindSocket(s, "127.0.0.1", port) == 0 && net::ListenSocket(s) == 0) return s;
-  net::CloseSocket(s);
-  return net::INVALID_SOCKET;
-}
-
 }  // namespace
 
-int32_t SpawnPageHost(const std::string& folder, const std::string& exeName, const std::string& session,
-                      int32_t port) {
+std::string PageHostProgram(const std::string& folder, const std::string& exeName) {
   std::string program = rtl::FindFileIgnoringCase(folder, exeName);
-  if (program.empty()) program = rtl::PathJoin(folder, exeName);
+  return program.empty() ? rtl::PathJoin(folder, exeName) : program;
+}
+
+int32_t SpawnPageHost(const std::string& program, const std::string& folder, const std::string& session,
+                      int32_t port) {
   return os::Spawn(program, {program, std::to_string(port)}, folder, {{kSessionEnv, session}},
                    os::spOwnGroup);
 }
 
 TPageHostHeadStart TPageHostHeadStart::Start(const std::string& folder, int32_t firstPort) {
   TPageHostHeadStart head;
-  const std::string program = rtl::FindFileIgnoringCase(folder, kPageHostProgram);
-  if (program.empty() || !rtl::FileExists(program)) return head;
+  const std::string program = PageHostProgram(folder, kSkiffProgram);
+  if (!rtl::FileExists(program)) return head;
   head.m_Session = rtl::CreateGuidString();
   if (head.m_Session.empty()) return head;
   int32_t port = TMainThread::GetListenPort(firstPort);
   for (int attempt = 0; attempt < kPortAttempts && port > 0; ++attempt) {
-    head.m_Listener = ListenOn(port);
+    head.m_Listener = net::CreateListenSocket("127.0.0.1", port, nullptr);
     if (head.m_Listener != net::INVALID_SOCKET) break;
     port = port < 65534 ? TMainThread::GetListenPort(port + 1) : 0;
   }
   if (head.m_Listener == net::INVALID_SOCKET) return head;
   head.m_Port = port;
-  const int32_t pid = SpawnPageHost(folder, kPageHostProgram, head.m_Session, port);
+  const int32_t pid = SpawnPageHost(program, folder, head.m_Session, port);
   if (pid <= 0) {
     net::CloseSocket(std::exchange(head.m_Listener, net::INVALID_SOCKET));
     head.m_Port = 0;
@@ -66,18 +57,6 @@ TPageHostHeadStart::TPageHostHeadStart(TPageHostHeadStart&& other) noexcept
       m_Session(std::move(other.m_Session)),
       m_Pid(std::exchange(other.m_Pid, 0)),
       m_TakenOver(std::exchange(other.m_TakenOver, false)) {}
-
-TPageHostHeadStart& TPageHostHeadStart::operator=(TPageHostHeadStart&& other) noexcept {
-  if (this != &other) {
-    Abandon();
-    m_Listener = std::exchange(other.m_Listener, net::INVALID_SOCKET);
-    m_Port = std::exchange(other.m_Port, 0);
-    m_Session = std::move(other.m_Session);
-    m_Pid = std::exchange(other.m_Pid, 0);
-    m_TakenOver = std::exchange(other.m_TakenOver, false);
-  }
-  return *this;
-}
 
 TPageHostHeadStart::~TPageHostHeadStart() { Abandon(); }
 

@@ -10,10 +10,16 @@
 
 #include "platform/net/Winsock.h"
 
-// Starts folder's page host program with session in its environment and port on its command
-// line, leading a process group of its own (its engine processes stay findable in that group
-// after it has gone). The process id, or -errno when it could not be started.
-int32_t SpawnPageHost(const std::string& folder, const std::string& exeName, const std::string& session,
+inline constexpr char kSkiffProgram[] = "Skiff";
+
+// The page host program exeName in folder, found ignoring letter case (as it is named when
+// nothing matches).
+std::string PageHostProgram(const std::string& folder, const std::string& exeName);
+
+// Starts program in folder with session in its environment and port on its command line,
+// leading a process group of its own (its engine processes stay findable in that group after
+// it has gone). The process id, or -errno when it could not be started.
+int32_t SpawnPageHost(const std::string& program, const std::string& folder, const std::string& session,
                       int32_t port);
 
 class TPageHostHeadStart {
@@ -23,7 +29,6 @@ class TPageHostHeadStart {
   // the page host, which then cannot log in, is ended.
   ~TPageHostHeadStart();
   TPageHostHeadStart(TPageHostHeadStart&& other) noexcept;
-  TPageHostHeadStart& operator=(TPageHostHeadStart&& other) noexcept;
   TPageHostHeadStart(const TPageHostHeadStart&) = delete;
   TPageHostHeadStart& operator=(const TPageHostHeadStart&) = delete;
 

@@ -106,6 +106,22 @@ TSocket CreateOverlappedSocket(const std::string& address, int port, TSocketType
   return s;
 }
 
+TSocket CreateListenSocket(const std::string& address, int port, int* error) {
+  TSocket s = CreateOverlappedSocket("", 0, TSocketType::Stream, error);
+  if (s == INVALID_SOCKET) return s;
+  SetReuseAddress(s, true);
+  SetDontLinger(s);
+  int rc = BindSocket(s, address, port);
+  if (rc == 0) rc = ListenSocket(s);
+  if (rc != 0) {
+    ::close(s);
+    Fail(error, rc);
+    return INVALID_SOCKET;
+  }
+  if (error) *error = 0;
+  return s;
+}
+
 TSocket CreateConnectSocket(const std::string& address, int port, int timeoutSeconds, int* error) {
   TSocket s = CreateOverlappedSocket("", 0, TSocketType::Stream, error);
   if (s == INVALID_SOCKET) return INVALID_SOCKET;

@@ -40,6 +40,10 @@ bool IsPortFree(int port);
 // INVALID_SOCKET on failure, with the error code in *error.
 TSocket CreateOverlappedSocket(const std::string& address, int port, TSocketType type, int* error);
 
+// A listening TCP socket on address:port (non-blocking, close-on-exec, address reuse on, linger
+// off), or INVALID_SOCKET with the error code in *error.
+TSocket CreateListenSocket(const std::string& address, int port, int* error);
+
 // A connected TCP socket (non-blocking, linger off) or INVALID_SOCKET with the error in *error.
 // A refused connection fails as soon as the system knows it, not after the time-out.
 TSocket CreateConnectSocket(const std::string& address, int port, int timeoutSeconds, int* error);
