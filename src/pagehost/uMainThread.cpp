@@ -62,6 +62,13 @@ bool ReadLinkArguments(int argc, const char* const* argv, std::string& sSession,
   return !rtl::Trim(sSession).empty() && iPort != 0;
 }
 
+std::string ReadFirstAddress() {
+  const char* env = std::getenv(SKIFF_FIRST_URL_ENV);
+  std::string address = env ? env : "";
+  ::unsetenv(SKIFF_FIRST_URL_ENV);
+  return address;
+}
+
 // ---- life -----------------------------------------------------------------------------------
 
 TMainThread::TMainThread(IHostForm& form) : m_Form(form) {

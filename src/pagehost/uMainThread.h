@@ -188,6 +188,13 @@ extern TMainThread* g_MainThread;
 // The environment entry the shell puts the session in.
 inline constexpr char SKIFF_SESSION_ENV[] = "SKIFF_SESSION";
 
+// The environment entry the shell puts the address of its first tab in, when it has one.
+inline constexpr char SKIFF_FIRST_URL_ENV[] = "SKIFF_FIRST_URL";
+
+// The address the shell's first tab will open, read once and removed as the session is; empty
+// when the shell gave none.
+std::string ReadFirstAddress();
+
 // Reads the page host's start parameters: the session from the environment (and removes it
 // there, so the page host's own children do not inherit it) and the shell's port from the
 // first command-line argument. False when the session is blank or the port is not a number

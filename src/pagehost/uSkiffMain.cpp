@@ -69,6 +69,7 @@ int SkiffMain(int argc, char** argv) {
     std::fprintf(stderr, "Skiff: started without a session or a port; ending\n");
     return 1;
   }
+  const std::string firstAddress = pagehost::ReadFirstAddress();
   std::unique_ptr<IFrameFactory> factory = CreateWebFrameFactory();
   int result = 0;
   {
@@ -83,8 +84,9 @@ int SkiffMain(int argc, char** argv) {
     env.StartLink = StartMainThreadLink;
     TMainFrm& form = app.CreateForm<TMainFrm>(std::move(env));
     if (form.FormCreate()) {
-      // The link logs in on its own thread meanwhile; the engine's processes start alongside.
-      web::PrewarmEngine();
+      // The link logs in on its own thread meanwhile; the engine's processes start alongside,
+      // with the first tab's page, when the shell said which, on its way.
+      web::PrewarmEngine(firstAddress);
       app.Run();
       // What the desktop made on the host form (the frames' menu, whose skin component refers
       // to the form) goes before the form does; the factory itself outlives the application.

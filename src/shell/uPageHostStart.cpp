@@ -1,6 +1,7 @@
 #include "shell/uPageHostStart.h"
 
 #include <utility>
+#include <vector>
 
 #include "platform/os/Spawn.h"
 #include "platform/rtl/System.h"
@@ -11,6 +12,8 @@ namespace {
 // The environment entry that carries the session to the page host: a command line is readable
 // by every local user, a process's environment only by its owner.
 constexpr char kSessionEnv[] = "SKIFF_SESSION";
+// The first tab's address: in the environment too, as an address may carry what is private.
+constexpr char kFirstAddressEnv[] = "SKIFF_FIRST_URL";
 // As the pump's own listener: a port found free may be taken before it is bound.
 constexpr int kPortAttempts = 10;
 
@@ -22,12 +25,14 @@ std::string PageHostProgram(const std::string& folder, const std::string& exeNam
 }
 
 int32_t SpawnPageHost(const std::string& program, const std::string& folder, const std::string& session,
-                      int32_t port) {
-  return os::Spawn(program, {program, std::to_string(port)}, folder, {{kSessionEnv, session}},
-                   os::spOwnGroup);
+                      int32_t port, const std::string& firstAddress) {
+  std::vector<os::TEnvEntry> env{{kSessionEnv, session}};
+  if (!firstAddress.empty()) env.push_back({kFirstAddressEnv, firstAddress});
+  return os::Spawn(program, {program, std::to_string(port)}, folder, env, os::spOwnGroup);
 }
 
-TPageHostHeadStart TPageHostHeadStart::Start(const std::string& folder, int32_t firstPort) {
+TPageHostHeadStart TPageHostHeadStart::Start(const std::string& folder, int32_t firstPort,
+                                             const std::string& firstAddress) {
   TPageHostHeadStart head;
   const std::string program = PageHostProgram(folder, kSkiffProgram);
   if (!rtl::FileExists(program)) return head;
@@ -41,7 +46,7 @@ TPageHostHeadStart TPageHostHeadStart::Start(const std::string& folder, int32_t 
   }
   if (head.m_Listener == net::INVALID_SOCKET) return head;
   head.m_Port = port;
-  const int32_t pid = SpawnPageHost(program, folder, head.m_Session, port);
+  const int32_t pid = SpawnPageHost(program, folder, head.m_Session, port, firstAddress);
   if (pid <= 0) {
     net::CloseSocket(std::exchange(head.m_Listener, net::INVALID_SOCKET));
     head.m_Port = 0;

@@ -18,9 +18,11 @@ std::string PageHostProgram(const std::string& folder, const std::string& exeNam
 
 // Starts program in folder with session in its environment and port on its command line,
 // leading a process group of its own (its engine processes stay findable in that group after
-// it has gone). The process id, or -errno when it could not be started.
+// it has gone). firstAddress, when given, is the address the first tab will open, also in its
+// environment: the page host starts the engine on it. The process id, or -errno when it could
+// not be started.
 int32_t SpawnPageHost(const std::string& program, const std::string& folder, const std::string& session,
-                      int32_t port);
+                      int32_t port, const std::string& firstAddress = {});
 
 class TPageHostHeadStart {
  public:
@@ -36,7 +38,9 @@ class TPageHostHeadStart {
   // there with a new session from the system's random source. Nothing is started (Started()
   // false) when the program is missing, no session can be made, no port can be opened or the
   // start fails: the window's own start then runs as it always has and tells the user.
-  static TPageHostHeadStart Start(const std::string& folder, int32_t firstPort);
+  // firstAddress is the address the first tab will open, empty for the start page.
+  static TPageHostHeadStart Start(const std::string& folder, int32_t firstPort,
+                                  const std::string& firstAddress = {});
 
   bool Started() const { return m_Pid > 0; }
   int32_t Port() const { return m_Port; }

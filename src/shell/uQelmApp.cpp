@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
 #include "platform/vcl/Forms.h"
 #include "shell/uMainFrm.h"
@@ -11,9 +12,12 @@
 
 int QelmMain(int argc, char** argv) {
   // The page host's start-up is the longest part of opening the window: it is started first,
-  // and runs alongside the shell's own toolkit and window from here on.
+  // and runs alongside the shell's own toolkit and window from here on. An address on the
+  // command line is the first tab's (a blank one opens the start page), and starts loading there.
+  std::string firstAddress = argc > 1 && argv[1] ? argv[1] : "";
+  if (rtl::Trim(firstAddress).empty()) firstAddress.clear();
   auto head = std::make_shared<TPageHostHeadStart>(
-      TPageHostHeadStart::Start(rtl::ProgramFolder(), TMainThread::kFirstListenPort));
+      TPageHostHeadStart::Start(rtl::ProgramFolder(), TMainThread::kFirstListenPort, firstAddress));
   // The shell draws with Cairo only; the pages' GL is the page host's.
   vcl::TApplication app(vcl::TBackendKind::GtkWithoutGL);
   app.Title = SHELL_CAPTION;

@@ -71,6 +71,25 @@ TEST(HeadStart, ThePageHostIsToldAListenerAlreadyOpenAndItsSessionThroughItsEnvi
   EXPECT_TRUE(Listening(head.Port()));
 }
 
+TEST(HeadStart, TheFirstTabsAddressGoesInThePageHostsEnvironmentNotOnItsCommandLine) {
+  const struct {
+    std::string address, told;
+  } cases[] = {
+      {"http://127.0.0.1:8080/a b?x=1&y='2'", "http://127.0.0.1:8080/a b?x=1&y='2'"},
+      {"", "(none)"},  // the start page: nothing to load ahead
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    FakeProgramFolder prog("sleep 5\n");
+    TPageHostHeadStart head = TPageHostHeadStart::Start(prog.folder, TMainThread::kFirstListenPort, c.address);
+    ASSERT_TRUE(head.Started());
+    ASSERT_TRUE(WaitUntil([&] { return !prog.Report().empty(); }));
+    const std::string report = prog.Report();
+    EXPECT_NE(report.find(Line("first", c.told)), std::string::npos) << report;
+    EXPECT_NE(report.find(Line("argc", "1")), std::string::npos) << report;
+  }
+}
+
 TEST(HeadStart, APortTakenMovesOnToTheNextFreeOne) {
   const int32_t first = TMainThread::GetListenPort(31000);
   ASSERT_GT(first, 0);

@@ -347,7 +347,8 @@ FakeProgramFolder::FakeProgramFolder(const std::string& tail) {
   const std::string script = folder + "/Skiff";
   std::ofstream(script) << "#!/bin/sh\n"
                            "{ echo \"session=$SKIFF_SESSION\"; echo \"argc=$#\"; "
-                           "echo \"arg1=$1\"; echo \"cwd=$(pwd)\"; } > started.txt.tmp\n"
+                           "echo \"arg1=$1\"; echo \"cwd=$(pwd)\"; echo \"first=${SKIFF_FIRST_URL-(none)}\"; } "
+                           "> started.txt.tmp\n"
                            "mv started.txt.tmp started.txt\n"
                         << tail;
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);

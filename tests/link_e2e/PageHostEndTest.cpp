@@ -253,3 +253,11 @@ TEST(PageHostStart, SessionComesFromTheEnvironmentAndPortFromTheCommandLine) {
     EXPECT_EQ(std::getenv(pagehost::SKIFF_SESSION_ENV), nullptr);
   }
 }
+
+TEST(PageHostStart, TheFirstTabsAddressIsReadOnceAndGoneFromTheEnvironment) {
+  ::setenv(pagehost::SKIFF_FIRST_URL_ENV, "http://127.0.0.1/a?b=1&c=2", 1);
+  EXPECT_EQ(pagehost::ReadFirstAddress(), "http://127.0.0.1/a?b=1&c=2");
+  // Gone, so the engine's processes and the viewers the page host starts do not inherit it.
+  EXPECT_EQ(std::getenv(pagehost::SKIFF_FIRST_URL_ENV), nullptr);
+  EXPECT_EQ(pagehost::ReadFirstAddress(), "");
+}

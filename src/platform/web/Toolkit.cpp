@@ -9,10 +9,12 @@
 #include <glib/gstdio.h>
 
 #include <utility>
+#include <vector>
 
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/SessionBus.h"
 #include "platform/rtl/System.h"
+#include "platform/rtl/WebAddress.h"
 #include "platform/web/WebContext.h"
 
 namespace web {
@@ -21,8 +23,12 @@ namespace {
 
 std::string g_DataFolder;
 std::string g_CacheFolder;
-// The hidden blank page whose web process the first page takes over (PrewarmEngine).
+// The hidden page whose web process the first page takes over (PrewarmEngine).
 WebKitWebView* g_WarmView = nullptr;
+// The address it loads, empty for a blank page, and what the engine asked about its navigation
+// before any page took it up.
+std::string g_WarmAddress;
+std::vector<std::pair<WebKitPolicyDecision*, WebKitPolicyDecisionType>> g_WarmHeld;
 
 void ReleaseWarmView(GtkWidget* page, gpointer warm) {
   g_signal_handlers_disconnect_by_data(page, warm);
@@ -38,6 +44,30 @@ void OnFirstPageLoadChanged(WebKitWebView* page, WebKitLoadEvent event, gpointer
 
 // A first page closed before it committed takes the blank page with it.
 void OnFirstPageDestroyed(GtkWidget* page, gpointer warm) { ReleaseWarmView(page, warm); }
+
+// Nobody has said yet where the first page goes: the address given is not requested until then.
+gboolean HoldWarmDecision(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer) {
+  g_WarmHeld.emplace_back(WEBKIT_POLICY_DECISION(g_object_ref(decision)), type);
+  return TRUE;
+}
+
+// The preloading page's own handlers carry this as their data.
+void ForgetWarmHandlers(WebKitWebView* warm) { g_signal_handlers_disconnect_by_data(warm, &g_WarmHeld); }
+
+// A preloading page whose process ended is no use to the first page: it gets a fresh view.
+void DropWarmView(WebKitWebView* warm, WebKitWebProcessTerminationReason, gpointer) {
+  if (warm != g_WarmView) return;
+  ForgetWarmHandlers(warm);
+  for (auto& held : std::exchange(g_WarmHeld, {})) {
+    webkit_policy_decision_ignore(held.first);
+    g_object_unref(held.first);
+  }
+  g_WarmAddress.clear();
+  g_WarmView = nullptr;
+  gtk_widget_destroy(GTK_WIDGET(warm));
+  g_object_unref(warm);
+}
 
 }  // namespace
 
@@ -71,7 +101,7 @@ std::string WebCacheFolder() {
   return g_CacheFolder.empty() ? rtl::PathJoin(rtl::ProgramFolder(), rtl::kWebCacheFolderName) : g_CacheFolder;
 }
 
-void PrewarmEngine() {
+void PrewarmEngine(const std::string& firstAddress) {
   static bool done = false;
   if (done || !ToolkitReady()) return;
   done = true;
@@ -79,12 +109,26 @@ void PrewarmEngine() {
   g_WarmView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", detail::SharedWebContext(),
                                             "settings", detail::SharedSettings(), nullptr));
   g_object_ref_sink(g_WarmView);
-  webkit_web_view_load_uri(g_WarmView, "about:blank");
+  // The page itself starts in the new process: no blank page to make there first.
+  g_WarmAddress = firstAddress.empty() ? std::string() : rtl::NormalizeAddress(firstAddress);
+  if (!g_WarmAddress.empty()) {
+    g_signal_connect(g_WarmView, "decide-policy", G_CALLBACK(HoldWarmDecision), &g_WarmHeld);
+    g_signal_connect(g_WarmView, "web-process-terminated", G_CALLBACK(DropWarmView), &g_WarmHeld);
+  }
+  webkit_web_view_load_uri(g_WarmView, g_WarmAddress.empty() ? "about:blank" : g_WarmAddress.c_str());
 }
 
 namespace detail {
 
-WebKitWebView* NewPageView() {
+WebKitWebView* NewPageView(TPreload& preload) {
+  if (g_WarmView && !g_WarmAddress.empty()) {
+    WebKitWebView* warm = std::exchange(g_WarmView, nullptr);
+    ForgetWarmHandlers(warm);
+    preload.URL = std::exchange(g_WarmAddress, {});
+    preload.Held = std::exchange(g_WarmHeld, {});
+    g_object_force_floating(G_OBJECT(warm));  // the caller sinks it, as any new view
+    return warm;
+  }
   if (!g_WarmView)
     return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedWebContext(),
                                         "settings", SharedSettings(), nullptr));

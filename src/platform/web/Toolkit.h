@@ -13,10 +13,13 @@ bool InitToolkit();  // the same without program arguments
 bool ToolkitReady();
 
 // Makes the shared web context and starts the engine's network process and one web process
-// (a hidden blank page), without waiting for them: the first page then loads in processes that
-// are already running. Call once the toolkit is ready; a second call does nothing. The hidden
-// page goes once the first page has committed its load.
-void PrewarmEngine();
+// (a hidden page), without waiting for them: the first page then loads in processes that are
+// already running. Call once the toolkit is ready; a second call does nothing.
+// Without an address the hidden page is blank, and goes once the first page has committed its
+// load. With one, the hidden page starts loading it and becomes the first page made: if that
+// page is sent to the same address its load is already under way. Nothing is requested before
+// a page is sent there; a first page sent elsewhere drops it.
+void PrewarmEngine(const std::string& firstAddress = {});
 
 // Where the shared web context keeps cookies, local storage and its cache: "WebData" and
 // "WebCache" in the program folder. Fixed when the first page is created.

@@ -74,6 +74,7 @@ struct TWebBrowser::TImpl {
   WebKitBackForwardListItem* BackTarget() const;
   WebKitBackForwardListItem* ForwardTarget() const;
   void RememberResource(const std::string& url, WebKitWebResource* resource);
+  bool TakeUpPreload(const std::string& url);
   void FetchByDownload(const std::string& url, TDataCallback done);
 
   // Signal handlers, one per signal, named after it.
@@ -103,6 +104,10 @@ struct TWebBrowser::TImpl {
 
   TWebBrowser& owner;
   WebKitWebView* view = nullptr;  // our own reference
+  // The prewarmed page's address while the owner has not sent the page anywhere yet: the
+  // engine's policy decisions wait till then.
+  detail::TPreload preload;
+  bool preloading = false;
   WebKitFindController* find = nullptr;
   bool destroyed = false;         // the widget was destroyed under us (by a parent)
   bool terminated = false;
@@ -147,7 +152,8 @@ struct TWebBrowser::TImpl {
 
 TWebBrowser::TImpl::TImpl(TWebBrowser& o) : owner(o) {
   g_return_if_fail(ToolkitReady());
-  view = detail::NewPageView();
+  view = detail::NewPageView(preload);
+  preloading = !preload.URL.empty();
   g_object_ref_sink(view);
   find = webkit_web_view_get_find_controller(view);
   gtk_widget_set_can_focus(GTK_WIDGET(view), TRUE);
@@ -157,6 +163,7 @@ TWebBrowser::TImpl::TImpl(TWebBrowser& o) : owner(o) {
 }
 
 TWebBrowser::TImpl::~TImpl() {
+  TakeUpPreload({});
   for (auto& entry : resources) g_object_unref(entry.second);
   ForgetNotice();
   if (!view) return;
@@ -194,6 +201,23 @@ void TWebBrowser::TImpl::ConnectSignals() {
   g_signal_connect(find, "found-text", G_CALLBACK(OnFoundText), this);
   g_signal_connect(find, "failed-to-find-text", G_CALLBACK(OnFailedToFindText), this);
   g_signal_connect(find, "counted-matches", G_CALLBACK(OnCountedMatches), this);
+}
+
+// The prewarmed page's load is the owner's first navigation when it is to the same address: the
+// decisions the engine waited for are made now, as if asked now. Anything else drops the load
+// before it has requested anything. True when the page is already on its way to url.
+bool TWebBrowser::TImpl::TakeUpPreload(const std::string& url) {
+  if (!std::exchange(preloading, false)) return false;
+  const bool same = url == preload.URL;
+  if (!same && view && !destroyed) webkit_web_view_stop_loading(view);
+  for (auto& [decision, type] : std::exchange(preload.Held, {})) {
+    if (!same || !Alive())
+      webkit_policy_decision_ignore(decision);
+    else if (!OnDecidePolicy(view, decision, type, this))
+      webkit_policy_decision_use(decision);  // what the engine does for a handler that says nothing
+    g_object_unref(decision);
+  }
+  return same;
 }
 
 void TWebBrowser::TImpl::ForgetNotice() {
@@ -320,6 +344,10 @@ GtkWidget* TWebBrowser::TImpl::OnCreate(WebKitWebView*, WebKitNavigationAction* 
 
 gboolean TWebBrowser::TImpl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                             WebKitPolicyDecisionType type, TImpl* self) {
+  if (self->preloading) {
+    self->preload.Held.emplace_back(WEBKIT_POLICY_DECISION(g_object_ref(decision)), type);
+    return TRUE;
+  }
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return detail::TakeAsDownload(decision);
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;  // the engine's defaults
   WebKitNavigationAction* action =
@@ -636,6 +664,7 @@ void TWebBrowser::Navigate(const std::string& address) {
   m_Impl->EndErrorPageLoad();
   // The engine names the address asked for at once; the owner knows it, and hears it again at
   // the commit (or not at all when it is a move within the page, which is shown at once).
+  if (m_Impl->TakeUpPreload(url)) return;
   m_Impl->asking = true;
   webkit_web_view_load_uri(m_Impl->view, url.c_str());
   m_Impl->asking = false;
@@ -643,6 +672,7 @@ void TWebBrowser::Navigate(const std::string& address) {
 
 void TWebBrowser::LoadHtml(const std::string& html, const std::string& baseURL) {
   if (!m_Impl->Alive()) return;
+  m_Impl->TakeUpPreload({});
   m_Impl->notice = m_Impl->noticeShown = false;
   m_Impl->EndErrorPageLoad();
   webkit_web_view_load_html(m_Impl->view, html.c_str(), baseURL.c_str());
@@ -650,6 +680,7 @@ void TWebBrowser::LoadHtml(const std::string& html, const std::string& baseURL) 
 
 void TWebBrowser::ShowNotice(const std::string& html) {
   if (!m_Impl->Alive()) return;
+  m_Impl->TakeUpPreload({});
   const std::string uri = Address();
   m_Impl->ForgetNotice();
   if (WebKitBackForwardListItem* item =
@@ -663,10 +694,12 @@ void TWebBrowser::ShowNotice(const std::string& html) {
 }
 
 void TWebBrowser::Stop() {
-  if (m_Impl->Alive()) webkit_web_view_stop_loading(m_Impl->view);
+  // The prewarmed page's load is nothing the user started: it waits for the first navigation.
+  if (m_Impl->Alive() && !m_Impl->preloading) webkit_web_view_stop_loading(m_Impl->view);
 }
 
 void TWebBrowser::Refresh() {
+  m_Impl->TakeUpPreload({});
   m_Impl->notice = false;  // what the user asks for next is a page again
   m_Impl->EndErrorPageLoad();
   const bool onNotice = std::exchange(m_Impl->noticeShown, false);

@@ -4,6 +4,8 @@
 #include <webkit2/webkit2.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace web {
 class TWebBrowser;
@@ -14,10 +16,19 @@ namespace web::detail {
 // Created with the first page; lives until the process ends (pages of every tab use it).
 WebKitWebContext* SharedWebContext();
 WebKitSettings* SharedSettings();
+// What a new page view is already loading: the address PrewarmEngine was given, whose
+// navigation waits for the page's owner, with the policy decisions the engine asked meanwhile
+// (each holds a reference). Empty for a view that loads nothing yet.
+struct TPreload {
+  std::string URL;
+  std::vector<std::pair<WebKitPolicyDecision*, WebKitPolicyDecisionType>> Held;
+};
+
 // A new page view on the shared context and settings, floating. The first one after
-// PrewarmEngine takes the prewarmed web process; every page keeps a process of its own, so a
-// crash stays in its tab.
-WebKitWebView* NewPageView();
+// PrewarmEngine takes the prewarmed web process: with an address given there, it is the
+// prewarmed page itself, told in `preload`. Every page keeps a process of its own, so a crash
+// stays in its tab.
+WebKitWebView* NewPageView(TPreload& preload);
 
 // Downloads (Downloads.cpp): the context's downloads go to the page that started them; a
 // download marked private (a resource fetched for the page's owner) decides on its own.

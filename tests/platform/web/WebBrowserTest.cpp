@@ -230,6 +230,72 @@ TEST(WebPrewarmTest, AFirstPageClosedBeforeItsCommitLeavesNoWebProcessBehind) {
   EXPECT_TRUE(WaitUntil([&] { return WebProcesses() == before; }, 20)) << "the prewarmed web process stayed";
 }
 
+// Long enough for the prewarmed process to come up and reach the page's navigation.
+void LetTheEngineRun() { Pump(2.5); }
+
+TEST(WebPrewarmTest, AGivenFirstAddressIsRequestedOnceAndOnlyWhenTheFirstPageIsSentThere) {
+  TFixtureServer server;
+  server.Add("/title.html", kTitlePage);
+  const std::set<int> before = WebProcesses();
+  web::PrewarmEngine(server.URL("/title.html"));
+  const std::set<int> warm = OneMoreWebProcess(before);
+  ASSERT_FALSE(warm.empty()) << "no web process before any page";
+  LetTheEngineRun();
+  EXPECT_EQ(server.Hits("/title.html"), 0) << "requested before any page was sent there";
+
+  TWebBrowser browser;
+  TRecorder rec;
+  rec.Attach(browser);
+  gtk_widget_show(GTK_WIDGET(browser.Widget()));
+  TTestWindow window(GTK_WIDGET(browser.Widget()));
+  browser.Stop();  // as a tab stops whatever its page did before it navigates
+  browser.Navigate(server.URL("/title.html"));
+  ASSERT_TRUE(WaitUntil([&] { return rec.finished > 0 && rec.title == "Fixture Title"; }));
+  EXPECT_EQ(server.Hits("/title.html"), 1);
+  const std::string url = server.URL("/title.html");
+  auto at = [&](const std::string& entry) { return std::find(rec.log.begin(), rec.log.end(), entry) - rec.log.begin(); };
+  ASSERT_LT(at("started " + url), static_cast<long>(rec.log.size()));
+  EXPECT_LT(at("started " + url), at("committed " + url));
+  EXPECT_LT(at("committed " + url), at("finished " + url));
+  EXPECT_EQ(browser.Address(), url);
+  for (int pid : WebProcesses()) EXPECT_TRUE(warm.count(pid)) << "web process " << pid << " started for the page";
+  EXPECT_FALSE(browser.CanGoBack());
+
+  // The page is an ordinary one from then on.
+  browser.Navigate(server.URL("/title.html?again"));
+  ASSERT_TRUE(WaitUntil([&] { return browser.CanGoBack(); }));
+  EXPECT_EQ(server.Hits("/title.html"), 2);
+}
+
+TEST(WebPrewarmTest, AFirstPageSentElsewhereDropsTheGivenAddressUnrequested) {
+  TFixtureServer server;
+  server.Add("/title.html", kTitlePage);
+  server.Add("/other.html", "<html><head><title>Other</title></head><body>other</body></html>");
+  const std::set<int> before = WebProcesses();
+  web::PrewarmEngine(server.URL("/other.html"));
+  ASSERT_FALSE(OneMoreWebProcess(before).empty()) << "no web process before any page";
+  LetTheEngineRun();
+
+  TShownPage page;
+  page.browser.Navigate(server.URL("/title.html"));
+  ASSERT_TRUE(WaitUntil([&] { return page.rec.finished > 0 && page.rec.title == "Fixture Title"; }));
+  EXPECT_EQ(server.Hits("/other.html"), 0);
+  EXPECT_EQ(page.browser.Address(), server.URL("/title.html"));
+  EXPECT_FALSE(page.browser.CanGoBack());
+}
+
+TEST(WebPrewarmTest, APageClosedBeforeItWasSentToTheGivenAddressRequestsNothingAndLeavesNoProcess) {
+  TFixtureServer server;
+  server.Add("/title.html", kTitlePage);
+  const std::set<int> before = WebProcesses();
+  web::PrewarmEngine(server.URL("/title.html"));
+  ASSERT_FALSE(OneMoreWebProcess(before).empty()) << "no web process before any page";
+  LetTheEngineRun();
+  { TShownPage page; }
+  EXPECT_TRUE(WaitUntil([&] { return WebProcesses() == before; }, 20)) << "the prewarmed web process stayed";
+  EXPECT_EQ(server.Hits("/title.html"), 0);
+}
+
 TEST_F(WebBrowserTest, WebContextKeepsItsFoldersBesideThePrograms) {
   EXPECT_EQ(web::WebDataFolder(), rtl::ProgramFolder() + "/WebData");
   EXPECT_EQ(web::WebCacheFolder(), rtl::ProgramFolder() + "/WebCache");
