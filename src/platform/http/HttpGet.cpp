@@ -1,33 +1,80 @@
 #include "platform/http/HttpGet.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <chrono>
 #include <cstring>
-#include <mutex>
+#include <type_traits>
 
 namespace http {
 
 namespace {
 
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl, with the many libraries of its own, is loaded with the first client rather than with
+// the program: it is a good part of a program's loading time, and a request comes later anyway.
+struct TCurlLib {
+  CURLcode (*global_init)(long);
+  CURL* (*easy_init)();
+  void (*easy_cleanup)(CURL*);
+  void (*easy_reset)(CURL*);
+  CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
+  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
+  CURLcode (*easy_perform)(CURL*);
+  const char* (*easy_strerror)(CURLcode);
+  CURLU* (*url)();
+  void (*url_cleanup)(CURLU*);
+  CURLUcode (*url_set)(CURLU*, CURLUPart, const char*, unsigned int);
+  CURLUcode (*url_get)(const CURLU*, CURLUPart, char**, unsigned int);
+  void (*free)(void*);
+};
+
+// Null when the library or one of its functions is missing.
+const TCurlLib* LoadCurl() {
+  static const TCurlLib* lib = []() -> const TCurlLib* {
+    void* handle = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return nullptr;
+    static TCurlLib l;
+    bool all = true;
+    auto find = [&](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(handle, name));
+      all = all && fn != nullptr;
+    };
+    find(l.global_init, "curl_global_init");
+    find(l.easy_init, "curl_easy_init");
+    find(l.easy_cleanup, "curl_easy_cleanup");
+    find(l.easy_reset, "curl_easy_reset");
+    find(l.easy_setopt, "curl_easy_setopt");
+    find(l.easy_getinfo, "curl_easy_getinfo");
+    find(l.easy_perform, "curl_easy_perform");
+    find(l.easy_strerror, "curl_easy_strerror");
+    find(l.url, "curl_url");
+    find(l.url_cleanup, "curl_url_cleanup");
+    find(l.url_set, "curl_url_set");
+    find(l.url_get, "curl_url_get");
+    find(l.free, "curl_free");
+    if (!all || l.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
+    return &l;
+  }();
+  return lib;
 }
+
+// Only where a client holds a handle, so the library is there.
+const TCurlLib& Lib() { return *LoadCurl(); }
 
 // "http" or "https" (lower case) when url parses as one of them, else empty.
 std::string SchemeOf(const std::string& url) {
   std::string scheme;
-  CURLU* u = curl_url();
+  CURLU* u = Lib().url();
   if (!u) return scheme;
-  if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+  if (Lib().url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
     char* s = nullptr;
-    if (curl_url_get(u, CURLUPART_SCHEME, &s, 0) == CURLUE_OK && s) {
+    if (Lib().url_get(u, CURLUPART_SCHEME, &s, 0) == CURLUE_OK && s) {
       scheme = s;
-      curl_free(s);
+      Lib().free(s);
     }
   }
-  curl_url_cleanup(u);
+  Lib().url_cleanup(u);
   for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return scheme == "http" || scheme == "https" ? scheme : std::string();
 }
@@ -63,7 +110,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   if (line != "\r\n" && line != "\n") return n;
   // The headers of one reply are in: its status decides whether its body is ours.
   long status = 0;
-  curl_easy_getinfo(t->Curl, CURLINFO_RESPONSE_CODE, &status);
+  Lib().easy_getinfo(t->Curl, CURLINFO_RESPONSE_CODE, &status);
   if (status < 200 || status > 299) return n;
   const TGetOptions& o = *t->Options;
   if (t->ContentLength > 0 && static_cast<uint64_t>(t->ContentLength) > o.MaxBytes) {
@@ -157,15 +204,15 @@ struct THttpClient::TImpl {
   char ErrorBuffer[CURL_ERROR_SIZE] = {};
 
   TImpl() {
-    GlobalInit();
-    Curl = curl_easy_init();
+    if (LoadCurl()) Curl = Lib().easy_init();
   }
   ~TImpl() {
-    if (Curl) curl_easy_cleanup(Curl);
+    if (Curl) Lib().easy_cleanup(Curl);
   }
   void Reopen() {
-    if (Curl) curl_easy_cleanup(Curl);
-    Curl = curl_easy_init();
+    if (!LoadCurl()) return;
+    if (Curl) Lib().easy_cleanup(Curl);
+    Curl = Lib().easy_init();
   }
 
   // One request without following redirects; the callbacks fill result.
@@ -175,35 +222,35 @@ struct THttpClient::TImpl {
 CURLcode THttpClient::TImpl::PerformOne(const std::string& url, const TGetOptions& o,
                                         TTransfer& t, long timeoutMs) {
   CURL* c = Curl;
-  curl_easy_reset(c);  // options only: the connection cache stays
+  Lib().easy_reset(c);  // options only: the connection cache stays
   ErrorBuffer[0] = 0;
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, ErrorBuffer);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);  // followed by hand, hop by hop
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!o.CaFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, o.CaFile.c_str());
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(o.ConnectTimeoutSec));
-  if (timeoutMs > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeoutMs);
+  Lib().easy_setopt(c, CURLOPT_URL, url.c_str());
+  Lib().easy_setopt(c, CURLOPT_ERRORBUFFER, ErrorBuffer);
+  Lib().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  Lib().easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  Lib().easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  Lib().easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);  // followed by hand, hop by hop
+  Lib().easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  Lib().easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!o.CaFile.empty()) Lib().easy_setopt(c, CURLOPT_CAINFO, o.CaFile.c_str());
+  Lib().easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(o.ConnectTimeoutSec));
+  if (timeoutMs > 0) Lib().easy_setopt(c, CURLOPT_TIMEOUT_MS, timeoutMs);
   if (o.LowSpeedBytes > 0 && o.LowSpeedTimeSec > 0) {
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(o.LowSpeedBytes));
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(o.LowSpeedTimeSec));
+    Lib().easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(o.LowSpeedBytes));
+    Lib().easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(o.LowSpeedTimeSec));
   }
-  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(o.MaxBytes));
-  curl_easy_setopt(c, CURLOPT_USERAGENT, "Qelm/1.0");
+  Lib().easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(o.MaxBytes));
+  Lib().easy_setopt(c, CURLOPT_USERAGENT, "Qelm/1.0");
   // A proxy from the environment is used, but never for this machine's own addresses.
-  curl_easy_setopt(c, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnTransferInfo);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
-  return curl_easy_perform(c);
+  Lib().easy_setopt(c, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
+  Lib().easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
+  Lib().easy_setopt(c, CURLOPT_HEADERDATA, &t);
+  Lib().easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
+  Lib().easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  Lib().easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  Lib().easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnTransferInfo);
+  Lib().easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+  return Lib().easy_perform(c);
 }
 
 THttpClient::THttpClient() : FImpl(std::make_unique<TImpl>()) {}
@@ -247,15 +294,15 @@ TGetResult THttpClient::Get(const std::string& url, const TGetOptions& options) 
     result.Body.clear();
     result.Status = 0;
     const CURLcode rc = FImpl->PerformOne(current, options, t, timeoutMs);
-    curl_easy_getinfo(FImpl->Curl, CURLINFO_RESPONSE_CODE, &result.Status);
+    Lib().easy_getinfo(FImpl->Curl, CURLINFO_RESPONSE_CODE, &result.Status);
     if (rc != CURLE_OK) {
       result.Error = t.Stop != TGetError::None ? t.Stop : FromCurl(rc);
-      result.Message = FImpl->ErrorBuffer[0] ? FImpl->ErrorBuffer : curl_easy_strerror(rc);
+      result.Message = FImpl->ErrorBuffer[0] ? FImpl->ErrorBuffer : Lib().easy_strerror(rc);
       break;
     }
     if (IsRedirect(result.Status)) {
       char* next = nullptr;
-      curl_easy_getinfo(FImpl->Curl, CURLINFO_REDIRECT_URL, &next);
+      Lib().easy_getinfo(FImpl->Curl, CURLINFO_REDIRECT_URL, &next);
       const std::string target = next ? next : "";
       const std::string nextScheme = target.empty() ? std::string() : SchemeOf(target);
       if (hop + 1 > kMaxRedirects || nextScheme.empty() || (scheme == "https" && nextScheme == "http")) {

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "support/TestHttpServer.h"
@@ -104,6 +106,22 @@ class HttpGetTest : public ::testing::Test {
 
   TTestHttpServer Server;
 };
+
+bool CurlLoaded() {
+  std::ifstream maps("/proc/self/maps");
+  std::stringstream text;
+  text << maps.rdbuf();
+  return text.str().find("/libcurl.so") != std::string::npos;
+}
+
+// The programs do not load libcurl (and its own libraries) as they start, only with a client.
+TEST_F(HttpGetTest, TheLibraryIsLoadedWithTheFirstClientNotWithTheProgram) {
+  EXPECT_FALSE(CurlLoaded());
+  const auto r = http::Get(Server.URL("/body/10"), Quick());
+  ASSERT_TRUE(r.Ok()) << r.Message;
+  EXPECT_EQ(r.Body, PatternBody(10));
+  EXPECT_TRUE(CurlLoaded());
+}
 
 TEST_F(HttpGetTest, BodyArrivesWholeWithBeginWorkEnd) {
   int64_t begun = -1, lastWork = 0;
