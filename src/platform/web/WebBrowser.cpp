@@ -662,9 +662,9 @@ void TWebBrowser::Navigate(const std::string& address) {
   if (url.empty() || !m_Impl->Alive()) return;
   m_Impl->notice = m_Impl->noticeShown = false;
   m_Impl->EndErrorPageLoad();
+  if (m_Impl->TakeUpPreload(url)) return;
   // The engine names the address asked for at once; the owner knows it, and hears it again at
   // the commit (or not at all when it is a move within the page, which is shown at once).
-  if (m_Impl->TakeUpPreload(url)) return;
   m_Impl->asking = true;
   webkit_web_view_load_uri(m_Impl->view, url.c_str());
   m_Impl->asking = false;
