@@ -200,3 +200,10 @@ TIPCPrompt Prompt(const TMemStreamIniFile& ini);
 bool CreateProc(std::string_view payload, TMemStreamIniFile& ini, TIPCCreateProc& out);
 
 }  // namespace IPCRead
+
+// The page host's start: the shell puts these in its environment, not on its command line,
+// which every local user can read; a process's environment only its owner can.
+inline constexpr char SKIFF_SESSION_ENV[] = "SKIFF_SESSION";
+// The address the shell's first tab will open, when it has one (an address may carry what is
+// private too).
+inline constexpr char SKIFF_FIRST_URL_ENV[] = "SKIFF_FIRST_URL";

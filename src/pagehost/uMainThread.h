@@ -185,12 +185,6 @@ class TMainThread {
 // The link thread of the running page host (set by the host form that creates it).
 extern TMainThread* g_MainThread;
 
-// The environment entry the shell puts the session in.
-inline constexpr char SKIFF_SESSION_ENV[] = "SKIFF_SESSION";
-
-// The environment entry the shell puts the address of its first tab in, when it has one.
-inline constexpr char SKIFF_FIRST_URL_ENV[] = "SKIFF_FIRST_URL";
-
 // The address the shell's first tab will open, read once and removed as the session is; empty
 // when the shell gave none.
 std::string ReadFirstAddress();

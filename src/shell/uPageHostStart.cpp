@@ -3,17 +3,13 @@
 #include <utility>
 #include <vector>
 
+#include "link/uSkiffIPC.h"
 #include "platform/os/Spawn.h"
 #include "platform/rtl/System.h"
 #include "shell/uMainThread.h"
 
 namespace {
 
-// The environment entry that carries the session to the page host: a command line is readable
-// by every local user, a process's environment only by its owner.
-constexpr char kSessionEnv[] = "SKIFF_SESSION";
-// The first tab's address: in the environment too, as an address may carry what is private.
-constexpr char kFirstAddressEnv[] = "SKIFF_FIRST_URL";
 // As the pump's own listener: a port found free may be taken before it is bound.
 constexpr int kPortAttempts = 10;
 
@@ -26,8 +22,8 @@ std::string PageHostProgram(const std::string& folder, const std::string& exeNam
 
 int32_t SpawnPageHost(const std::string& program, const std::string& folder, const std::string& session,
                       int32_t port, const std::string& firstAddress) {
-  std::vector<os::TEnvEntry> env{{kSessionEnv, session}};
-  if (!firstAddress.empty()) env.push_back({kFirstAddressEnv, firstAddress});
+  std::vector<os::TEnvEntry> env{{SKIFF_SESSION_ENV, session}};
+  if (!firstAddress.empty()) env.push_back({SKIFF_FIRST_URL_ENV, firstAddress});
   return os::Spawn(program, {program, std::to_string(port)}, folder, env, os::spOwnGroup);
 }
 

@@ -239,9 +239,9 @@ TEST(PageHostStart, SessionComesFromTheEnvironmentAndPortFromTheCommandLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argv.size() > 1 ? c.argv[1] : "(no port)");
     if (c.env)
-      ::setenv(pagehost::SKIFF_SESSION_ENV, c.env, 1);
+      ::setenv(SKIFF_SESSION_ENV, c.env, 1);
     else
-      ::unsetenv(pagehost::SKIFF_SESSION_ENV);
+      ::unsetenv(SKIFF_SESSION_ENV);
     std::string session;
     int32_t port = -1;
     EXPECT_EQ(pagehost::ReadLinkArguments(static_cast<int>(c.argv.size()), c.argv.data(),
@@ -250,14 +250,14 @@ TEST(PageHostStart, SessionComesFromTheEnvironmentAndPortFromTheCommandLine) {
     EXPECT_EQ(session, c.session);
     EXPECT_EQ(port, c.port);
     // Read once and gone, so the page host's own children do not inherit it.
-    EXPECT_EQ(std::getenv(pagehost::SKIFF_SESSION_ENV), nullptr);
+    EXPECT_EQ(std::getenv(SKIFF_SESSION_ENV), nullptr);
   }
 }
 
 TEST(PageHostStart, TheFirstTabsAddressIsReadOnceAndGoneFromTheEnvironment) {
-  ::setenv(pagehost::SKIFF_FIRST_URL_ENV, "http://127.0.0.1/a?b=1&c=2", 1);
+  ::setenv(SKIFF_FIRST_URL_ENV, "http://127.0.0.1/a?b=1&c=2", 1);
   EXPECT_EQ(pagehost::ReadFirstAddress(), "http://127.0.0.1/a?b=1&c=2");
   // Gone, so the engine's processes and the viewers the page host starts do not inherit it.
-  EXPECT_EQ(std::getenv(pagehost::SKIFF_FIRST_URL_ENV), nullptr);
+  EXPECT_EQ(std::getenv(SKIFF_FIRST_URL_ENV), nullptr);
   EXPECT_EQ(pagehost::ReadFirstAddress(), "");
 }

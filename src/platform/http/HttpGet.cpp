@@ -6,13 +6,15 @@
 #include <chrono>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace http {
 
 namespace {
 
-// libcurl, with the many libraries of its own, is loaded with the first client rather than with
-// the program: it is a good part of a program's loading time, and a request comes later anyway.
+// libcurl, with the many libraries of its own, is loaded with the first request rather than with
+// the program: it is a good part of a program's loading time. Clients are made as a program
+// starts, on its main thread; their requests come later, on their workers.
 struct TCurlLib {
   CURLcode (*global_init)(long);
   CURL* (*easy_init)();
@@ -203,16 +205,13 @@ struct THttpClient::TImpl {
   CURL* Curl = nullptr;
   char ErrorBuffer[CURL_ERROR_SIZE] = {};
 
-  TImpl() {
-    if (LoadCurl()) Curl = Lib().easy_init();
+  // The handle is made by the first request after the client was made or disconnected.
+  ~TImpl() { Close(); }
+  void Open() {
+    if (!Curl && LoadCurl()) Curl = Lib().easy_init();
   }
-  ~TImpl() {
-    if (Curl) Lib().easy_cleanup(Curl);
-  }
-  void Reopen() {
-    if (!LoadCurl()) return;
-    if (Curl) Lib().easy_cleanup(Curl);
-    Curl = Lib().easy_init();
+  void Close() {
+    if (Curl) Lib().easy_cleanup(std::exchange(Curl, nullptr));
   }
 
   // One request without following redirects; the callbacks fill result.
@@ -256,11 +255,12 @@ CURLcode THttpClient::TImpl::PerformOne(const std::string& url, const TGetOption
 THttpClient::THttpClient() : FImpl(std::make_unique<TImpl>()) {}
 THttpClient::~THttpClient() = default;
 
-void THttpClient::Disconnect() { FImpl->Reopen(); }
+void THttpClient::Disconnect() { FImpl->Close(); }
 
 TGetResult THttpClient::Get(const std::string& url, const TGetOptions& options) {
   TGetResult result;
   if (options.FreshConnection) Disconnect();
+  FImpl->Open();
   if (!FImpl->Curl) {
     result.Error = TGetError::Transfer;
     result.Message = "libcurl could not be started";
