@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -40,7 +41,27 @@ struct TakenPort {
   bool ok = false;
 };
 
+// The libraries the dynamic loader maps for program before any of its code runs, as it lists them.
+std::string LoadedAtStart(const std::string& program) {
+  std::string text;
+  FILE* out = ::popen(("LD_TRACE_LOADED_OBJECTS=1 '" + program + "' 2>&1").c_str(), "r");
+  if (!out) return text;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;) text.append(buf, n);
+  ::pclose(out);
+  return text;
+}
+
 }  // namespace
+
+// Everything the shell loads comes before it can start the page host. What only a download, an
+// online request or the installer's check needs is opened by those, later.
+TEST(HeadStart, TheShellStartsWithoutTheTransferAndDigestLibraries) {
+  const std::string libs = LoadedAtStart(std::string(QELM_DIST_DIR) + "/Qelm");
+  ASSERT_NE(libs.find("libgtk-3.so"), std::string::npos) << libs;  // a real list
+  EXPECT_EQ(libs.find("libcurl.so"), std::string::npos) << libs;
+  EXPECT_EQ(libs.find("libcrypto.so"), std::string::npos) << libs;
+}
 
 TEST(HeadStart, WithoutThePageHostProgramNothingStartsAndNoPortIsHeld) {
   FakeProgramFolder prog;
