@@ -51,23 +51,28 @@ TPageAreaValues TPageArea::Read() const {
 
 // ---- start parameters -----------------------------------------------------------------------
 
+namespace {
+
+// An entry of the environment, removed there: the page host's own children do not inherit it.
+std::string TakeEnv(const char* name) {
+  const char* env = std::getenv(name);
+  std::string value = env ? env : "";
+  ::unsetenv(name);
+  return value;
+}
+
+}  // namespace
+
 bool ReadLinkArguments(int argc, const char* const* argv, std::string& sSession,
                        int32_t& iPort) {
-  const char* env = std::getenv(SKIFF_SESSION_ENV);
-  sSession = env ? env : "";
-  ::unsetenv(SKIFF_SESSION_ENV);
+  sSession = TakeEnv(SKIFF_SESSION_ENV);
   iPort = 0;
   if (argc >= 2 && argv && argv[1]) iPort = rtl::StrToIntDef(rtl::Trim(argv[1]), 0);
   if (iPort < 1 || iPort > 65535) iPort = 0;
   return !rtl::Trim(sSession).empty() && iPort != 0;
 }
 
-std::string ReadFirstAddress() {
-  const char* env = std::getenv(SKIFF_FIRST_URL_ENV);
-  std::string address = env ? env : "";
-  ::unsetenv(SKIFF_FIRST_URL_ENV);
-  return address;
-}
+std::string ReadFirstAddress() { return TakeEnv(SKIFF_FIRST_URL_ENV); }
 
 // ---- life -----------------------------------------------------------------------------------
 

@@ -9,7 +9,6 @@
 #include <glib/gstdio.h>
 
 #include <utility>
-#include <vector>
 
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/SessionBus.h"
@@ -27,8 +26,7 @@ std::string g_CacheFolder;
 WebKitWebView* g_WarmView = nullptr;
 // The address it loads, empty for a blank page, and what the engine asked about its navigation
 // before any page took it up.
-std::string g_WarmAddress;
-std::vector<std::pair<WebKitPolicyDecision*, WebKitPolicyDecisionType>> g_WarmHeld;
+detail::TPreload g_Warm;
 
 void ReleaseWarmView(GtkWidget* page, gpointer warm) {
   g_signal_handlers_disconnect_by_data(page, warm);
@@ -48,22 +46,19 @@ void OnFirstPageDestroyed(GtkWidget* page, gpointer warm) { ReleaseWarmView(page
 // Nobody has said yet where the first page goes: the address given is not requested until then.
 gboolean HoldWarmDecision(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer) {
-  g_WarmHeld.emplace_back(WEBKIT_POLICY_DECISION(g_object_ref(decision)), type);
+  g_Warm.Hold(decision, type);
   return TRUE;
 }
 
 // The preloading page's own handlers carry this as their data.
-void ForgetWarmHandlers(WebKitWebView* warm) { g_signal_handlers_disconnect_by_data(warm, &g_WarmHeld); }
+void ForgetWarmHandlers(WebKitWebView* warm) { g_signal_handlers_disconnect_by_data(warm, &g_Warm); }
 
 // A preloading page whose process ended is no use to the first page: it gets a fresh view.
 void DropWarmView(WebKitWebView* warm, WebKitWebProcessTerminationReason, gpointer) {
   if (warm != g_WarmView) return;
   ForgetWarmHandlers(warm);
-  for (auto& held : std::exchange(g_WarmHeld, {})) {
-    webkit_policy_decision_ignore(held.first);
-    g_object_unref(held.first);
-  }
-  g_WarmAddress.clear();
+  g_Warm.IgnoreHeld();
+  g_Warm.URL.clear();
   g_WarmView = nullptr;
   gtk_widget_destroy(GTK_WIDGET(warm));
   g_object_unref(warm);
@@ -110,22 +105,28 @@ void PrewarmEngine(const std::string& firstAddress) {
                                             "settings", detail::SharedSettings(), nullptr));
   g_object_ref_sink(g_WarmView);
   // The page itself starts in the new process: no blank page to make there first.
-  g_WarmAddress = firstAddress.empty() ? std::string() : rtl::NormalizeAddress(firstAddress);
-  if (!g_WarmAddress.empty()) {
-    g_signal_connect(g_WarmView, "decide-policy", G_CALLBACK(HoldWarmDecision), &g_WarmHeld);
-    g_signal_connect(g_WarmView, "web-process-terminated", G_CALLBACK(DropWarmView), &g_WarmHeld);
+  g_Warm.URL = firstAddress.empty() ? std::string() : rtl::NormalizeAddress(firstAddress);
+  if (!g_Warm.URL.empty()) {
+    g_signal_connect(g_WarmView, "decide-policy", G_CALLBACK(HoldWarmDecision), &g_Warm);
+    g_signal_connect(g_WarmView, "web-process-terminated", G_CALLBACK(DropWarmView), &g_Warm);
   }
-  webkit_web_view_load_uri(g_WarmView, g_WarmAddress.empty() ? "about:blank" : g_WarmAddress.c_str());
+  webkit_web_view_load_uri(g_WarmView, g_Warm.URL.empty() ? "about:blank" : g_Warm.URL.c_str());
 }
 
 namespace detail {
 
+void TPreload::IgnoreHeld() {
+  for (auto& held : std::exchange(Held, {})) {
+    webkit_policy_decision_ignore(held.first);
+    g_object_unref(held.first);
+  }
+}
+
 WebKitWebView* NewPageView(TPreload& preload) {
-  if (g_WarmView && !g_WarmAddress.empty()) {
+  if (g_WarmView && !g_Warm.URL.empty()) {
     WebKitWebView* warm = std::exchange(g_WarmView, nullptr);
     ForgetWarmHandlers(warm);
-    preload.URL = std::exchange(g_WarmAddress, {});
-    preload.Held = std::exchange(g_WarmHeld, {});
+    preload = std::exchange(g_Warm, {});
     g_object_force_floating(G_OBJECT(warm));  // the caller sinks it, as any new view
     return warm;
   }

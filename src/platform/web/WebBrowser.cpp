@@ -210,10 +210,12 @@ bool TWebBrowser::TImpl::TakeUpPreload(const std::string& url) {
   if (!std::exchange(preloading, false)) return false;
   const bool same = url == preload.URL;
   if (!same && view && !destroyed) webkit_web_view_stop_loading(view);
+  if (!same || !Alive()) {
+    preload.IgnoreHeld();
+    return same;
+  }
   for (auto& [decision, type] : std::exchange(preload.Held, {})) {
-    if (!same || !Alive())
-      webkit_policy_decision_ignore(decision);
-    else if (!OnDecidePolicy(view, decision, type, this))
+    if (!OnDecidePolicy(view, decision, type, this))
       webkit_policy_decision_use(decision);  // what the engine does for a handler that says nothing
     g_object_unref(decision);
   }
@@ -345,7 +347,7 @@ GtkWidget* TWebBrowser::TImpl::OnCreate(WebKitWebView*, WebKitNavigationAction* 
 gboolean TWebBrowser::TImpl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                             WebKitPolicyDecisionType type, TImpl* self) {
   if (self->preloading) {
-    self->preload.Held.emplace_back(WEBKIT_POLICY_DECISION(g_object_ref(decision)), type);
+    self->preload.Hold(decision, type);
     return TRUE;
   }
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return detail::TakeAsDownload(decision);

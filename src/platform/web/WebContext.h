@@ -22,6 +22,13 @@ WebKitSettings* SharedSettings();
 struct TPreload {
   std::string URL;
   std::vector<std::pair<WebKitPolicyDecision*, WebKitPolicyDecisionType>> Held;
+
+  // Keeps a decision the engine waits on until the owner says where the page goes.
+  void Hold(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+    Held.emplace_back(WEBKIT_POLICY_DECISION(g_object_ref(decision)), type);
+  }
+  // Refuses every decision held: nothing the preload asked for is requested.
+  void IgnoreHeld();
 };
 
 // A new page view on the shared context and settings, floating. The first one after
