@@ -278,6 +278,7 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   bool FindURL(const std::string& sTitle, const std::string& sAddr);
   void LoadURLList();
   void SetURLIni();
+  void FormatURLList();  // m_HistoryFileText from the list as it stands
   void SaveURL(const std::string& sTitle, const std::string& sURL);
   // Removes the entry of exactly this address / exactly this title and address, from the list,
   // the indexes and the file. False when there is none.

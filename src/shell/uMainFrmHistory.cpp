@@ -47,7 +47,8 @@ void TMainFrm::LoadURLList() {
   m_URLAddrHash.Clear();
   m_URLList.Clear();
   std::string bytes;
-  if (rtl::ReadFileContents(HistoryFilePath(), bytes)) {
+  const bool read = rtl::ReadFileContents(HistoryFilePath(), bytes);
+  if (read) {
     // 2. Each section by its own values, in file order.
     for (const THistoryRecord& r : ParseHistoryText(bytes)) {
       if (rtl::Trim(r.URL).empty()) continue;
@@ -56,15 +57,23 @@ void TMainFrm::LoadURLList() {
       AddHistoryItem(std::move(item));
     }
   }
-  // 3. Drops duplicates and sections without an address from the file.
-  SetURLIni();
+  // 3. Drops duplicates and sections without an address from the file. A file that holds
+  // nothing to drop is not written again: every start would flush it all to disk for nothing.
+  FormatURLList();
+  if (read && bytes == m_HistoryFileText) return;
+  if (!read && m_HistoryFileText.empty() && rtl::CreateEmptyFile(HistoryFilePath())) return;
+  WriteHistoryFile();
 }
 
-void TMainFrm::SetURLIni() {
+void TMainFrm::FormatURLList() {
   std::vector<const THistoryItem*> items;
   items.reserve(size_t(m_URLList.Count()));
   ForEachHistoryItem(m_URLList, [&](PHistoryItem p) { items.push_back(p); });
   m_HistoryFileText = FormatHistoryText(items);
+}
+
+void TMainFrm::SetURLIni() {
+  FormatURLList();
   WriteHistoryFile();
 }
 

@@ -55,6 +55,23 @@ TEST_F(HistoryTest, DuplicatesAndSectionsWithoutAddressAreDroppedAtLoadAndFromTh
                                 "[http://e.test/]\r\nURL=http://e.test/\r\nTitle=Page E\r\n"));
 }
 
+TEST_F(HistoryTest, AFileWithNothingToDropIsNotRewrittenAtStartButIsOnTheNextVisit) {
+  const std::string clean = rtl::Utf8ToGbk("[http://a.test/]\r\nURL=http://a.test/\r\nTitle=首页 A\r\n");
+  ASSERT_TRUE(rtl::ReplaceFileContents(HistoryFile(), clean));
+  struct stat before{};
+  ASSERT_EQ(stat(HistoryFile().c_str(), &before), 0);
+  Start(false);
+  EXPECT_EQ(History(), (THistory{{"首页 A", "http://a.test/"}}));
+  struct stat after{};
+  ASSERT_EQ(stat(HistoryFile().c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);  // every rewrite is a new file renamed over it
+  Visit("Page E", "http://e.test/");
+  std::string raw;
+  rtl::ReadFileContents(HistoryFile(), raw);
+  EXPECT_EQ(raw, clean + "[http://e.test/]\r\nURL=http://e.test/\r\nTitle=Page E\r\n");
+  ExpectHistoryAgrees();
+}
+
 TEST_F(HistoryTest, SectionNamedUnlikeItsAddressIsReadByItsURLAndRewrittenUnderIt) {
   StartWithFile("history_renamed_section.ini");
   EXPECT_EQ(History(),

@@ -75,4 +75,9 @@ bool ReplaceFileContents(const std::string& path, std::string_view data) {
   return true;
 }
 
+bool CreateEmptyFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  return fd >= 0 && close(fd) == 0;
+}
+
 }  // namespace rtl

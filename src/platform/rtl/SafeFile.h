@@ -12,6 +12,10 @@ namespace rtl {
 // file is then untouched and no temporary file is left behind.
 bool ReplaceFileContents(const std::string& path, std::string_view data);
 
+// Makes an empty file at `path`; false when anything is there already or it cannot be made.
+// Nothing to lose, so nothing is flushed to disk.
+bool CreateEmptyFile(const std::string& path);
+
 // Writes all of data to the descriptor, again after interruptions; false when a write fails.
 bool WriteAllToFd(int fd, std::string_view data);
 

@@ -148,7 +148,12 @@ class TGtkFormPeer : public TFormPeer {
   }
   void Invalidate(const TRect& r) override { surface_.QueueDraw(r); }
   void SetCursor(TCursorKind c) override { surface_.Cursor(c); }
-  void SetTitle(const std::string& t) override { gtk_window_set_title(GTK_WINDOW(window_), t.c_str()); }
+  void SetTitle(const std::string& t) override {
+    gtk_window_set_title(GTK_WINDOW(window_), t.c_str());
+    // On its way to the window manager and the task bar now, not after whatever else the
+    // handler that named the page still does (writing the history, say).
+    gdk_display_flush(gtk_widget_get_display(window_));
+  }
   void SetKeepAbove(bool a) override { gtk_window_set_keep_above(GTK_WINDOW(window_), a); }
   void SetTransientFor(TFormPeer* o) override {
     auto* p = dynamic_cast<TGtkFormPeer*>(o);

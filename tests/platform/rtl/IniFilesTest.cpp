@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -308,6 +309,18 @@ TEST_F(IniFileTest, ReplaceFileContentsWritesTheBytesExactly) {
   EXPECT_EQ(ReadBytes("Recent.ini"), "");
   EXPECT_FALSE(rtl::ReplaceFileContents(Path("no/such/folder.ini"), bytes));
   EXPECT_EQ(Listing(), (std::vector<std::string>{"Recent.ini"}));
+}
+
+TEST_F(IniFileTest, CreateEmptyFileMakesOneAndNeverTouchesWhatIsThere) {
+  ASSERT_TRUE(rtl::CreateEmptyFile(Path("Recent.ini")));
+  EXPECT_EQ(ReadBytes("Recent.ini"), "");
+  WriteBytes("Kept.ini", "[a]\r\nURL=x\r\n");
+  EXPECT_FALSE(rtl::CreateEmptyFile(Path("Kept.ini")));
+  EXPECT_EQ(ReadBytes("Kept.ini"), "[a]\r\nURL=x\r\n");
+  EXPECT_FALSE(rtl::CreateEmptyFile(Path("no/such/folder.ini")));
+  std::vector<std::string> names = Listing();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Kept.ini", "Recent.ini"}));
 }
 
 }  // namespace
