@@ -7,4 +7,4 @@ here=$(cd "$(dirname "$0")" && pwd)
 for tool in xvfb-run xdotool pgrep python3; do
   command -v "$tool" >/dev/null || { echo "handover.sh: needs $tool (scripts/setup.sh installs it)" >&2; exit 1; }
 done
-exec xvfb-run -a -s "-screen 0 1280x1024x24" python3 "$here/handover.py" "$@"
+exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" python3 "$here/handover.py" "$@"

@@ -22,4 +22,4 @@ elif [ "${1:-}" = "--find" ]; then
   script=findpage.py
   shift
 fi
-exec xvfb-run -a -s "-screen 0 ${QELM_BENCH_SCREEN}x24" python3 "$here/$script" "$@"
+exec xvfb-run -a -s "-screen 0 ${QELM_BENCH_SCREEN}x24 -noreset" python3 "$here/$script" "$@"

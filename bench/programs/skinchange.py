@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times a skin change in the real programs: from the "使 用" click in the skin chooser to the
 shell's and the page host's "skin" trace lines (goal < 500 ms each), switching between the two
-shipped skins. Needs an X display: xvfb-run -a -s "-screen 0 1280x1024x24" python3 skinchange.py
+shipped skins. Needs an X display: xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" python3 skinchange.py
 [--runs N] [--dist build/dist]. Uses measure.py's trace and process helpers."""
 import argparse
 import os

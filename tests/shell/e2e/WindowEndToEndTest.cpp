@@ -202,22 +202,35 @@ class WindowManagerEndToEnd : public WindowEndToEnd {
       GTEST_SKIP() << "needs openbox and Xvfb";
     const char* old = std::getenv("DISPLAY");
     oldDisplay = old ? old : "";
-    // A free display number of our own.
-    for (int n = 90 + ::getpid() % 400; n < 1000 && display.empty(); ++n)
-      if (!std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
-          !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-        display = ":" + std::to_string(n);
-    ASSERT_FALSE(display.empty());
-    xvfb = os::Spawn("/usr/bin/env", {"env", "Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, "/");
+    // The server picks a free display itself and writes its number once it takes connections,
+    // so no client has to knock first. -noreset: a server regenerates when its last client
+    // leaves and refuses connections meanwhile, so a probe that came and went could turn away
+    // the window manager starting next.
+    char folder[] = "/tmp/window-e2e-wm-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    wmFolder = folder;
+    const std::string displayFile = wmFolder + "/display.txt";
+    xvfb = os::Spawn("/bin/sh",
+                     {"sh", "-c", "exec Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>\"$0\"",
+                      displayFile},
+                     "/");
     ASSERT_GT(xvfb, 0);
-    ASSERT_TRUE(PollUntil([&] { return !Shell("xdpyinfo -display " + display + " 2>/dev/null").empty(); }, 20000));
+    ASSERT_TRUE(PollUntil([&] {
+      const std::string number = testsupport::ReadAll(displayFile);
+      return !number.empty() && number.back() == '\n';
+    }, 20000)) << "Xvfb never took connections";
+    const std::string number = testsupport::ReadAll(displayFile);
+    display = ":" + number.substr(0, number.size() - 1);
     ::setenv("DISPLAY", display.c_str(), 1);
-    wm = os::Spawn("/usr/bin/env", {"env", "openbox"}, "/");
+    // No session manager to look for; what it says goes to a file, to be shown if it fails.
+    const std::string wmLog = wmFolder + "/openbox.txt";
+    wm = os::Spawn("/bin/sh", {"sh", "-c", "exec openbox --sm-disable >\"$0\" 2>&1", wmLog}, "/");
     ASSERT_GT(wm, 0);
-    ASSERT_TRUE(PollUntil(
-        [&] { return Shell("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos; },
-        20000))
-        << "openbox never came up";
+    ASSERT_TRUE(PollUntil([&] {
+      return !os::ChildRunning(wm) ||
+             Shell("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos;
+    }, 20000) && os::ChildRunning(wm))
+        << "openbox never came up: " << testsupport::ReadAll(wmLog);
     WindowEndToEnd::SetUp();
   }
   void TearDown() override {
@@ -231,11 +244,13 @@ class WindowManagerEndToEnd : public WindowEndToEnd {
       ::unsetenv("DISPLAY");
     else
       ::setenv("DISPLAY", oldDisplay.c_str(), 1);
+    std::error_code ec;
+    if (!wmFolder.empty()) std::filesystem::remove_all(wmFolder, ec);
   }
   bool Iconified() {
     return Shell("xprop -id " + window + " WM_STATE 2>/dev/null").find("Iconic") != std::string::npos;
   }
-  std::string display, oldDisplay;
+  std::string display, oldDisplay, wmFolder;
   int32_t xvfb = 0, wm = 0;
 };
 
