@@ -131,6 +131,17 @@ bool Runs(int pid) {
   return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
 
+// A forked child is its parent's program until it has exec'd: wait until pid runs program.
+bool RunsProgram(int pid, const std::string& program) {
+  const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
+  for (int waited = 0; waited < 10000; waited += 20) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(exe, ec).filename() == program) return true;
+    ::usleep(20000);
+  }
+  return false;
+}
+
 bool GoneWithin(int pid, int ms) {
   for (int waited = 0; waited < ms; waited += 20) {
     if (!Runs(pid)) return true;
@@ -159,9 +170,10 @@ TEST(Spawn, EndGroupMembersKillsOnlyTheNamedProgramsOfThatGroup) {
   ASSERT_GT(tailer, 0);
   EXPECT_EQ(::getpgid(sleeper), leader);
   EXPECT_EQ(::getpgid(tailer), leader);
-  // exec takes a moment to show: the outsider's program is sleep before it counts.
-  const std::string outsiderExe = "/proc/" + std::to_string(outsider) + "/exe";
-  for (int i = 0; i < 100 && std::filesystem::read_symlink(outsiderExe).filename() != "sleep"; ++i) ::usleep(20000);
+  // Each is the shell until its exec: the sweep reads what the processes run by then.
+  ASSERT_TRUE(RunsProgram(sleeper, "sleep"));
+  ASSERT_TRUE(RunsProgram(tailer, "tail"));
+  ASSERT_TRUE(RunsProgram(outsider, "sleep"));
 
   EXPECT_EQ(os::EndGroupMembers(leader, {"sleep", "WebKitWebProcess"}), 1);
   EXPECT_TRUE(GoneWithin(sleeper, 5000));
