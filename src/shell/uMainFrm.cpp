@@ -246,20 +246,15 @@ void TMainFrm::StartBr(int) {
     NoteHostStarted();
     return;
   }
-  // 1. Without the page host's program nothing starts; the user is told and the shell ends.
+  // 1.-2. Without the page host's program, or without a session from the system's random
+  // source, nothing starts; the user is told and the shell ends.
   const std::string path = m_ProgramFolder;
-  std::string program = rtl::FindFileIgnoringCase(path, kSkiffProgram);
-  if (program.empty() || !rtl::FileExists(program)) {
+  TPageHostLaunch launch = PreparePageHostLaunch(path);
+  if (!launch.Ready()) {
     vcl::PostMessage(Handle(), WM_MSG_FATAL, kFatalMissing);
     return;
   }
-  // 2. The session comes from the system's random source. A built-in fallback would be a
-  // password every local program knows, so without randomness no page host is started.
-  g_Session = rtl::CreateGuidString();
-  if (g_Session.empty()) {
-    vcl::PostMessage(Handle(), WM_MSG_FATAL, kFatalMissing);
-    return;
-  }
+  g_Session = std::move(launch.Session);
   // 3.-5. The pump starts the process: the session in its environment, the port on its
   // command line.
   if (!m_Link) return;

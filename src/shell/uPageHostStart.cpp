@@ -20,6 +20,15 @@ std::string PageHostProgram(const std::string& folder, const std::string& exeNam
   return program.empty() ? rtl::PathJoin(folder, exeName) : program;
 }
 
+TPageHostLaunch PreparePageHostLaunch(const std::string& folder) {
+  TPageHostLaunch launch;
+  const std::string program = PageHostProgram(folder, kSkiffProgram);
+  if (!rtl::FileExists(program)) return launch;
+  launch.Program = program;
+  launch.Session = rtl::CreateGuidString();
+  return launch;
+}
+
 int32_t SpawnPageHost(const std::string& program, const std::string& folder, const std::string& session,
                       int32_t port, const std::string& firstAddress) {
   std::vector<os::TEnvEntry> env{{SKIFF_SESSION_ENV, session}};
@@ -30,10 +39,9 @@ int32_t SpawnPageHost(const std::string& program, const std::string& folder, con
 TPageHostHeadStart TPageHostHeadStart::Start(const std::string& folder, int32_t firstPort,
                                              const std::string& firstAddress) {
   TPageHostHeadStart head;
-  const std::string program = PageHostProgram(folder, kSkiffProgram);
-  if (!rtl::FileExists(program)) return head;
-  head.m_Session = rtl::CreateGuidString();
-  if (head.m_Session.empty()) return head;
+  TPageHostLaunch launch = PreparePageHostLaunch(folder);
+  if (!launch.Ready()) return head;
+  head.m_Session = std::move(launch.Session);
   int32_t port = TMainThread::GetListenPort(firstPort);
   for (int attempt = 0; attempt < kPortAttempts && port > 0; ++attempt) {
     head.m_Listener = net::CreateListenSocket("127.0.0.1", port, nullptr);
@@ -42,7 +50,7 @@ TPageHostHeadStart TPageHostHeadStart::Start(const std::string& folder, int32_t 
   }
   if (head.m_Listener == net::INVALID_SOCKET) return head;
   head.m_Port = port;
-  const int32_t pid = SpawnPageHost(program, folder, head.m_Session, port, firstAddress);
+  const int32_t pid = SpawnPageHost(launch.Program, folder, head.m_Session, port, firstAddress);
   if (pid <= 0) {
     net::CloseSocket(std::exchange(head.m_Listener, net::INVALID_SOCKET));
     head.m_Port = 0;

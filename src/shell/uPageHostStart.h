@@ -16,6 +16,17 @@ inline constexpr char kSkiffProgram[] = "Skiff";
 // nothing matches).
 std::string PageHostProgram(const std::string& folder, const std::string& exeName);
 
+// What every start of the page host takes, made in one place for the head start and the
+// window's own starts: folder's page host program, found ignoring letter case, and a new session
+// from the system's random source. Program is empty when there is no such program, Session when
+// the random source failed (a built-in fallback would be a password every local program knows).
+struct TPageHostLaunch {
+  std::string Program;
+  std::string Session;
+  bool Ready() const { return !Program.empty() && !Session.empty(); }
+};
+TPageHostLaunch PreparePageHostLaunch(const std::string& folder);
+
 // Starts program in folder with session in its environment and port on its command line,
 // leading a process group of its own (its engine processes stay findable in that group after
 // it has gone). firstAddress, when given, is the address the first tab will open, also in its

@@ -192,3 +192,22 @@ TEST(HeadStart, AHeadStartThatStartedNothingLeavesThePumpToPickItsOwnPort) {
   EXPECT_EQ(pump.GetSession(), "");  // every login refused until a page host is started
   EXPECT_EQ(pump.GetLastProcess(), 0);
 }
+
+// The head start and the window's own starts take their program and session from one place:
+// the program found ignoring letter case, a new session each time, nothing without the program.
+TEST(HeadStart, EveryStartFindsTheProgramIgnoringCaseAndMakesANewSession) {
+  FakeProgramFolder prog;
+  const TPageHostLaunch first = PreparePageHostLaunch(prog.folder);
+  ASSERT_TRUE(first.Ready());
+  EXPECT_EQ(first.Program, prog.folder + "/Skiff");
+  EXPECT_EQ(first.Session.size(), 38u);
+  EXPECT_NE(PreparePageHostLaunch(prog.folder).Session, first.Session);
+
+  std::filesystem::rename(prog.folder + "/Skiff", prog.folder + "/skiff");
+  EXPECT_EQ(PreparePageHostLaunch(prog.folder).Program, prog.folder + "/skiff");
+
+  std::filesystem::remove(prog.folder + "/skiff");
+  const TPageHostLaunch none = PreparePageHostLaunch(prog.folder);
+  EXPECT_FALSE(none.Ready());
+  EXPECT_TRUE(none.Program.empty());
+}
