@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "E2ESupport.h"
@@ -266,22 +267,10 @@ TEST_F(PagesEndToEnd, TheSavePictureDialogIsCentredOnTheWindowAndTakesTheKeyboar
   if (Shell("command -v openbox").empty()) GTEST_SKIP() << "needs openbox";
   for (const bool managed : {false, true}) {
     SCOPED_TRACE(managed ? "under openbox" : "no window manager");
-    int wm = 0;
+    std::unique_ptr<TWindowManager> wm;
     if (managed) {
-      // No session manager to look for; what it says goes to a file, to be shown if it fails.
-      const std::string wmLog = traceFolder + "/openbox.txt";
-      wm = os::Spawn("/bin/sh", {"sh", "-c", "exec openbox --sm-disable >\"$0\" 2>&1", wmLog}, "/", {});
-      ASSERT_GT(wm, 0);
-      // As long as on the display of its own in the window tests: a loaded machine starts it slowly.
-      ASSERT_TRUE(PollUntil([&] {
-        return !os::ChildRunning(wm) ||
-               Shell("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos;
-      }, 20000) && os::ChildRunning(wm))
-          << "openbox did not start: " << [&] {
-               std::string said;
-               for (const std::string& line : ReadLines(wmLog)) said += line + "\n";
-               return said;
-             }();
+      wm = std::make_unique<TWindowManager>(traceFolder + "/openbox.txt");
+      ASSERT_TRUE(wm->WaitUp()) << "openbox did not start: " << wm->Said();
     }
     Launch("/picture.html", "Picture");
     ASSERT_TRUE(PollUntil([&] { return ScreenPixel(Main().X + 200, Main().Y + 127 + 150) == 0xC04080; }, 20000))
@@ -309,9 +298,6 @@ TEST_F(PagesEndToEnd, TheSavePictureDialogIsCentredOnTheWindowAndTakesTheKeyboar
     ::kill(qelm, SIGTERM);
     os::WaitForChild(qelm, 10000);
     qelm = 0;
-    if (wm > 0) {
-      ::kill(wm, SIGTERM);
-      os::WaitForChild(wm, 5000);
-    }
+    wm.reset();
   }
 }

@@ -147,6 +147,41 @@ inline void ServeLinkPages(httplib::Server& server, const std::string& openerTit
   });
 }
 
+// openbox on the current display, without a session manager to look for; what it says goes to
+// logFile, to be shown if it fails. Up() once it manages the display: the root window's
+// supporting-window property outlives a window manager that has gone (the display is never
+// reset between tests), so the window it names must exist too.
+struct TWindowManager {
+  explicit TWindowManager(const std::string& logFile) : Log(logFile) {
+    Pid = os::Spawn("/bin/sh", {"sh", "-c", "exec openbox --sm-disable >\"$0\" 2>&1", Log}, "/");
+  }
+  ~TWindowManager() {
+    if (Pid > 0 && os::ChildRunning(Pid)) {
+      ::kill(Pid, SIGTERM);
+      os::WaitForChild(Pid, 10000);
+    }
+  }
+  TWindowManager(const TWindowManager&) = delete;
+  TWindowManager& operator=(const TWindowManager&) = delete;
+
+  bool Running() const { return Pid > 0 && os::ChildRunning(Pid); }
+  static bool Managed() {
+    const std::string root = Shell("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null");
+    const size_t at = root.find("window id # ");
+    if (at == std::string::npos) return false;
+    const std::string id = root.substr(at + 12, root.find_first_of(" \n", at + 12) - at - 12);
+    return Shell("xprop -id " + id + " _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos;
+  }
+  // Waits as long as a loaded machine may take to start it.
+  bool WaitUp() const {
+    return PollUntil([&] { return !Running() || Managed(); }, 20000) && Running();
+  }
+  std::string Said() const { return testsupport::ReadAll(Log); }
+
+  std::string Log;
+  int32_t Pid = 0;
+};
+
 // Serves the pages a test adds in AddPages on loopback and starts Qelm with its event trace;
 // whatever the test started is ended in TearDown.
 class TProgramsTest : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -222,24 +223,17 @@ class WindowManagerEndToEnd : public WindowEndToEnd {
     const std::string number = testsupport::ReadAll(displayFile);
     display = ":" + number.substr(0, number.size() - 1);
     ::setenv("DISPLAY", display.c_str(), 1);
-    // No session manager to look for; what it says goes to a file, to be shown if it fails.
-    const std::string wmLog = wmFolder + "/openbox.txt";
-    wm = os::Spawn("/bin/sh", {"sh", "-c", "exec openbox --sm-disable >\"$0\" 2>&1", wmLog}, "/");
-    ASSERT_GT(wm, 0);
-    ASSERT_TRUE(PollUntil([&] {
-      return !os::ChildRunning(wm) ||
-             Shell("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos;
-    }, 20000) && os::ChildRunning(wm))
-        << "openbox never came up: " << testsupport::ReadAll(wmLog);
+    wm = std::make_unique<TWindowManager>(wmFolder + "/openbox.txt");
+    ASSERT_TRUE(wm->WaitUp()) << "openbox never came up: " << wm->Said();
     WindowEndToEnd::SetUp();
   }
   void TearDown() override {
     WindowEndToEnd::TearDown();
-    for (int32_t* pid : {&wm, &xvfb})
-      if (*pid > 0 && os::ChildRunning(*pid)) {
-        ::kill(*pid, SIGTERM);
-        os::WaitForChild(*pid, 10000);
-      }
+    wm.reset();
+    if (xvfb > 0 && os::ChildRunning(xvfb)) {
+      ::kill(xvfb, SIGTERM);
+      os::WaitForChild(xvfb, 10000);
+    }
     if (oldDisplay.empty())
       ::unsetenv("DISPLAY");
     else
@@ -251,7 +245,8 @@ class WindowManagerEndToEnd : public WindowEndToEnd {
     return Shell("xprop -id " + window + " WM_STATE 2>/dev/null").find("Iconic") != std::string::npos;
   }
   std::string display, oldDisplay, wmFolder;
-  int32_t xvfb = 0, wm = 0;
+  int32_t xvfb = 0;
+  std::unique_ptr<TWindowManager> wm;
 };
 
 TEST_F(WindowManagerEndToEnd, TheWindowDragsAtOnceAfterTheSkinsMinimiseAndARestore) {
