@@ -786,7 +786,9 @@ TEST(CompletionPortServerTest, AtTheDescriptorLimitAcceptsBackOffAndResume) {
   auto us = [](const rusage& r) {
     return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000000LL + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
   };
-  EXPECT_LT(us(after) - us(before), 200000) << "the accept loop spun";
+  // A spinning loop takes the whole second; what a waiting one costs grows with the machine's
+  // load (211 ms seen beside four other test runs), so the bound is half of it.
+  EXPECT_LT(us(after) - us(before), 500000) << "the accept loop spun";
   // A round or two of twenty tries every 100 ms (more on a loaded machine), not the hundred
   // thousand a second of an accept loop that spins.
   EXPECT_LT(errors - errorsBefore, 5000);
