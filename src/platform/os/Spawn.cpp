@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/rtl/ProgramEnvironment.h"
+
 extern char** environ;
 
 namespace os {
@@ -138,18 +140,33 @@ void ReapChild(int32_t pid) {
   t.Ended.notify_all();
 }
 
-// The caller's environment with extra entries replacing those of the same name.
+// The user's environment (ours, with what we set for our own programs given back as the user
+// had it) with extra entries replacing those of the same name.
 std::vector<std::string> BuildEnvironment(const std::vector<TEnvEntry>& extraEnv) {
+  std::vector<TEnvEntry> entries;
+  std::vector<std::string> dropped;
+  for (const auto& [name, value] : rtl::UserEnvironment()) {
+    if (value) entries.emplace_back(name, *value);
+    else dropped.push_back(name);
+  }
+  for (const TEnvEntry& e : extraEnv) {
+    std::erase_if(entries, [&](const TEnvEntry& u) { return u.first == e.first; });
+    std::erase(dropped, e.first);
+    entries.push_back(e);
+  }
+  auto named = [](const char* entry, size_t nameLen, const std::string& name) {
+    return name.size() == nameLen && std::strncmp(entry, name.data(), nameLen) == 0;
+  };
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e) {
     const char* eq = std::strchr(*e, '=');
     const size_t nameLen = eq ? static_cast<size_t>(eq - *e) : std::strlen(*e);
     bool replaced = false;
-    for (const auto& [name, value] : extraEnv)
-      if (name.size() == nameLen && std::strncmp(*e, name.data(), nameLen) == 0) replaced = true;
+    for (const auto& [name, value] : entries) replaced = replaced || named(*e, nameLen, name);
+    for (const std::string& name : dropped) replaced = replaced || named(*e, nameLen, name);
     if (!replaced) env.emplace_back(*e);
   }
-  for (const auto& [name, value] : extraEnv) env.push_back(name + "=" + value);
+  for (const auto& [name, value] : entries) env.push_back(name + "=" + value);
   return env;
 }
 

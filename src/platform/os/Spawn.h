@@ -27,8 +27,9 @@ enum TSpawnFlags : uint32_t {
 };
 
 // Starts program (a path) with argv (argv[0] included; empty: the program path alone) in
-// workingFolder (empty: the caller's), with the caller's environment plus extraEnv (an entry
-// replaces one of the same name). Returns the child's process id, or -errno when it could not
+// workingFolder (empty: the caller's), with the user's environment (the caller's, with what
+// rtl::UseOwnProgramEnvironment set for our own programs given back as the user had it) plus
+// extraEnv (an entry replaces one of the same name). Returns the child's process id, or -errno when it could not
 // be started (a missing or non-executable program, a missing folder, a file the system cannot
 // run, such as a script without "#!").
 int32_t Spawn(const std::string& program, const std::vector<std::string>& argv,

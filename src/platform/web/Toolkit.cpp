@@ -10,8 +10,7 @@
 
 #include <utility>
 
-#include "platform/rtl/Locale.h"
-#include "platform/rtl/SessionBus.h"
+#include "platform/rtl/ProgramEnvironment.h"
 #include "platform/rtl/System.h"
 #include "platform/rtl/WebAddress.h"
 #include "platform/web/WebContext.h"
@@ -70,8 +69,7 @@ bool InitToolkit(int& argc, char**& argv) {
   if (ToolkitReady()) return true;
   // XEmbed exists only on X11: a Wayland display would make every plug a stray window.
   gp::InitFonts();
-  rtl::UseChineseMessages();
-  rtl::KeepToolkitSettingsWithoutBus();
+  rtl::UseOwnProgramEnvironment();  // the toolkit's and the engine's texts in Chinese, settings without a bus
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(&argc, &argv)) return false;
   return ToolkitReady();
