@@ -194,6 +194,8 @@ void TWebBrowser::TImpl::ConnectSignals() {
   g_signal_connect(view, "key-press-event", G_CALLBACK(OnKeyPressEvent), this);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), this);
   g_signal_connect(view, "close", G_CALLBACK(OnClose), this);
+  g_signal_connect(view, "script-dialog", G_CALLBACK(detail::OnScriptDialog), this);
+  g_signal_connect(view, "authenticate", G_CALLBACK(detail::OnAuthenticate), this);
   g_signal_connect(view, "resource-load-started", G_CALLBACK(OnResourceLoadStarted), this);
   g_signal_connect(view, "destroy", G_CALLBACK(OnDestroy), this);
   g_signal_connect(webkit_web_view_get_back_forward_list(view), "changed",

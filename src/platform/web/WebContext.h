@@ -50,6 +50,12 @@ void DownloadURL(WebKitWebView* view, const std::string& url);
 // The engine's own context menu with Chinese labels where its catalogue has none (EngineMenu.cpp).
 void TranslateEngineMenu(WebKitContextMenu* menu);
 
+// The engine's dialogs as ours (EngineDialogs.cpp): script dialogs titled in Chinese, and the
+// login a server asks for, where Escape cancels and Return confirms. Handlers of the view's
+// "script-dialog" and "authenticate"; TRUE when the dialog is ours to answer.
+gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* request, gpointer);
+gboolean OnAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* request, gpointer);
+
 // Dialogs (PageDialogs.cpp): every dialog of this process opens modal, centred on the window
 // it belongs to (the shell's main window for one asked by a page) and takes the keyboard, also
 // with no window manager. Installed once; a second call does nothing.
