@@ -100,7 +100,8 @@ void PrewarmEngine(const std::string& firstAddress) {
   done = true;
   // Creating a view starts the network process; a load, even of a blank page, a web process.
   g_WarmView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", detail::SharedWebContext(),
-                                            "settings", detail::SharedSettings(), nullptr));
+                                            "settings", detail::SharedSettings(), "user-content-manager",
+                                            detail::SharedUserContent(), nullptr));
   g_object_ref_sink(g_WarmView);
   // The page itself starts in the new process: no blank page to make there first.
   g_Warm.URL = firstAddress.empty() ? std::string() : rtl::NormalizeAddress(firstAddress);
@@ -130,12 +131,14 @@ WebKitWebView* NewPageView(TPreload& preload) {
   }
   if (!g_WarmView)
     return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedWebContext(),
-                                        "settings", SharedSettings(), nullptr));
+                                        "settings", SharedSettings(), "user-content-manager",
+                                        SharedUserContent(), nullptr));
   // A related view shares its web process (and so its context); the engine keeps a process
   // that has shown only a blank page for the first real navigation.
   WebKitWebView* warm = std::exchange(g_WarmView, nullptr);
   WebKitWebView* page = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", warm, "settings", SharedSettings(), nullptr));
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", warm, "settings", SharedSettings(), "user-content-manager",
+                   SharedUserContent(), nullptr));
   g_signal_connect(page, "load-changed", G_CALLBACK(OnFirstPageLoadChanged), warm);
   g_signal_connect(page, "destroy", G_CALLBACK(OnFirstPageDestroyed), warm);
   return page;
@@ -173,9 +176,49 @@ WebKitSettings* SharedSettings() {
     // A page that declares no charset is read in the system code page, as the desktop's pages
     // of this language are written.
     webkit_settings_set_default_charset(s, "GBK");
+    // A page lives in a plug inside the shell's window, in another process: the engine would
+    // fill the plug's bounds, not the screen, and tell the page it succeeded. Refused instead.
+    webkit_settings_set_enable_fullscreen(s, FALSE);
     return s;
   }();
   return settings;
+}
+
+namespace {
+
+// With fullscreen off the engine leaves the API out: requestFullscreen() is refused as the
+// standard refuses it, a rejected promise and "fullscreenerror" on the document, so a page
+// that asks hears no, and its own exit button is never stuck.
+constexpr char kRefuseFullscreen[] = R"JS(
+(() => {
+  const no = () => new TypeError('全屏不可用');
+  const refuse = function () {
+    const doc = this && this.ownerDocument ? this.ownerDocument : document;
+    Promise.resolve().then(() => doc.dispatchEvent(new Event('fullscreenerror', { bubbles: true, composed: true })));
+    return Promise.reject(no());
+  };
+  const define = (proto, name, d) => {
+    if (!(name in proto)) Object.defineProperty(proto, name, Object.assign({ configurable: true }, d));
+  };
+  define(Element.prototype, 'requestFullscreen', { value: refuse, writable: true });
+  define(Document.prototype, 'exitFullscreen', { value: () => Promise.reject(no()), writable: true });
+  define(Document.prototype, 'fullscreenEnabled', { get: () => false });
+  define(Document.prototype, 'fullscreenElement', { get: () => null });
+})();
+)JS";
+
+}  // namespace
+
+WebKitUserContentManager* SharedUserContent() {
+  static WebKitUserContentManager* content = [] {
+    WebKitUserContentManager* m = webkit_user_content_manager_new();
+    WebKitUserScript* script = webkit_user_script_new(kRefuseFullscreen, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(m, script);
+    webkit_user_script_unref(script);
+    return m;
+  }();
+  return content;
 }
 
 }  // namespace detail

@@ -16,6 +16,8 @@ namespace web::detail {
 // Created with the first page; lives until the process ends (pages of every tab use it).
 WebKitWebContext* SharedWebContext();
 WebKitSettings* SharedSettings();
+// The pages' own scripts of ours, in the page's world: fullscreen refused as the standard says.
+WebKitUserContentManager* SharedUserContent();
 // What a new page view is already loading: the address PrewarmEngine was given, whose
 // navigation waits for the page's owner, with the policy decisions the engine asked meanwhile
 // (each holds a reference). Empty for a view that loads nothing yet.
