@@ -8,6 +8,10 @@
 #include <webkit2/webkit2.h>
 #include <glib/gstdio.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "platform/rtl/ProgramEnvironment.h"
@@ -21,6 +25,8 @@ namespace {
 
 std::string g_DataFolder;
 std::string g_CacheFolder;
+uint32_t g_MemoryLimitMB = 0;  // 0: from the machine's memory
+bool g_ContextMade = false;
 // The hidden page whose web process the first page takes over (PrewarmEngine).
 WebKitWebView* g_WarmView = nullptr;
 // The address it loads, empty for a blank page, and what the engine asked about its navigation
@@ -84,6 +90,19 @@ bool InitToolkit() {
 bool ToolkitReady() {
   GdkDisplay* display = gdk_display_get_default();
   return display != nullptr && GDK_IS_X11_DISPLAY(display);
+}
+
+uint32_t WebProcessMemoryLimitMB() {
+  if (g_MemoryLimitMB) return g_MemoryLimitMB;
+  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
+  const uint64_t totalMB = pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) / (1024 * 1024) : 4096;
+  return static_cast<uint32_t>(std::clamp<uint64_t>(totalMB / 4, kMinWebProcessMemoryMB, kMaxWebProcessMemoryMB));
+}
+
+bool SetWebProcessMemoryLimitMB(uint32_t mb) {
+  if (g_ContextMade) return false;
+  g_MemoryLimitMB = mb;
+  return true;
 }
 
 std::string WebDataFolder() {
@@ -157,7 +176,17 @@ WebKitWebContext* SharedWebContext() {
     std::string cookies = rtl::PathJoin(g_DataFolder, "cookies.sqlite");
     webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data),
                                                  cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    WebKitWebContext* c = webkit_web_context_new_with_website_data_manager(data);
+    // A page that takes memory without end has its web process ended at the bound (its tab shows
+    // the notice); the engine frees what it can well before.
+    g_ContextMade = true;
+    WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(memory, WebProcessMemoryLimitMB());
+    webkit_memory_pressure_settings_set_kill_threshold(memory, 1.0);
+    // Checked every second, not every thirty: a runaway page grows by gigabytes in that time.
+    webkit_memory_pressure_settings_set_poll_interval(memory, 1.0);
+    WebKitWebContext* c = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                                          "memory-pressure-settings", memory, nullptr));
+    webkit_memory_pressure_settings_free(memory);
     g_object_unref(data);  // the context holds it
     webkit_web_context_set_cache_model(c, WEBKIT_CACHE_MODEL_WEB_BROWSER);
     WatchDownloads(c);
