@@ -11,45 +11,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "platform/os/Spawn.h"
+#include "support/TestProcess.h"
+#include "support/TestSkin.h"
 
 namespace {
 
-struct TempFolder {
-  TempFolder() {
-    char tmpl[] = "/tmp/qelm-spawngroup-XXXXXX";
-    path = ::mkdtemp(tmpl);
-  }
-  ~TempFolder() { std::filesystem::remove_all(path); }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(path + "/" + name);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::string path;
-};
+using TempFolder = testsupport::TTempProgramFolder;
 
-// Running: neither ended nor a zombie.
-bool Runs(int pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(f, line)) return false;
-  const size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+using testsupport::ProcessRuns;
+
+// A number a child wrote into folder/name, 0 until it has.
+int NumberIn(const TempFolder& dir, const std::string& name) {
+  return std::atoi(testsupport::ReadAll(dir.Path() + "/" + name).c_str());
 }
 
-bool PollUntil(const std::function<bool()>& done, int ms = 10000) {
-  for (int waited = 0; waited < ms; waited += 20) {
-    if (done()) return true;
-    ::usleep(20000);
-  }
-  return done();
-}
+bool PollUntil(const std::function<bool()>& done) { return testsupport::PollUntil(done, 10000, 20); }
 
 bool RunsProgram(int pid, const std::string& name) {
   std::error_code ec;
@@ -89,7 +68,7 @@ void EndStranger(int pid) {
 // a group of that number: neither the group signal nor the sweep reaches it.
 TEST(SpawnGroup, ReapedLeadersNumberTakenByAnotherIsNotSignalled) {
   TempFolder dir;
-  const int32_t leader = os::Spawn("/bin/sh", {"sh", "-c", "exit 0"}, dir.path, {}, os::spOwnGroup);
+  const int32_t leader = os::Spawn("/bin/sh", {"sh", "-c", "exit 0"}, dir.Path(), {}, os::spOwnGroup);
   ASSERT_GT(leader, 0);
   ASSERT_TRUE(os::WaitForChild(leader, 10000));
   const int stranger = StartStranger(leader);
@@ -102,7 +81,7 @@ TEST(SpawnGroup, ReapedLeadersNumberTakenByAnotherIsNotSignalled) {
   EXPECT_EQ(os::EndGroupMembers(leader, {"sleep"}), 0);
   // A signal, had one been sent, has reached it by the time the program answers again.
   ASSERT_TRUE(PollUntil([&] { return RunsProgram(stranger, "sleep"); }));
-  EXPECT_TRUE(Runs(stranger)) << "a process that took the reaped leader's number was signalled";
+  EXPECT_TRUE(ProcessRuns(stranger)) << "a process that took the reaped leader's number was signalled";
   EndStranger(stranger);
 }
 
@@ -115,7 +94,7 @@ TEST(SpawnGroup, GroupsNoChildOfOursLeadsAreRefused) {
   EXPECT_EQ(os::EndGroupMembers(stranger, {"sleep"}), 0);
   EXPECT_FALSE(os::TerminateGroup(stranger));
   EXPECT_FALSE(os::TerminateGroup(::getpgrp())) << "our own group is not a child's";
-  EXPECT_TRUE(Runs(stranger)) << "a group no child of ours leads was signalled";
+  EXPECT_TRUE(ProcessRuns(stranger)) << "a group no child of ours leads was signalled";
   EndStranger(stranger);
 }
 
@@ -123,23 +102,23 @@ TEST(SpawnGroup, GroupsNoChildOfOursLeadsAreRefused) {
 // its group still is.
 TEST(SpawnGroup, TerminateGroupReachesTheGroupAndWhatAnEndedLeaderLeft) {
   TempFolder dir;
-  const int32_t running = os::Spawn("/bin/sh", {"sh", "-c", "sleep 60 & echo $! > a.pid; wait"}, dir.path, {},
+  const int32_t running = os::Spawn("/bin/sh", {"sh", "-c", "sleep 60 & echo $! > a.pid; wait"}, dir.Path(), {},
                                     os::spOwnGroup);
   ASSERT_GT(running, 0);
-  ASSERT_TRUE(PollUntil([&] { return std::atoi(dir.Read("a.pid").c_str()) > 0; }));
-  const int member = std::atoi(dir.Read("a.pid").c_str());
+  ASSERT_TRUE(PollUntil([&] { return NumberIn(dir, "a.pid") > 0; }));
+  const int member = NumberIn(dir, "a.pid");
   ASSERT_TRUE(PollUntil([&] { return RunsProgram(member, "sleep"); }));
   EXPECT_TRUE(os::TerminateGroup(running));
   EXPECT_TRUE(os::WaitForChild(running, 10000));
-  EXPECT_TRUE(PollUntil([&] { return !Runs(member); }));
+  EXPECT_TRUE(PollUntil([&] { return !ProcessRuns(member); }));
 
-  const int32_t ended = os::Spawn("/bin/sh", {"sh", "-c", "sleep 60 & echo $! > b.pid; exit 0"}, dir.path, {},
+  const int32_t ended = os::Spawn("/bin/sh", {"sh", "-c", "sleep 60 & echo $! > b.pid; exit 0"}, dir.Path(), {},
                                   os::spOwnGroup);
   ASSERT_GT(ended, 0);
   ASSERT_TRUE(os::WaitForChild(ended, 10000));
-  const int left = std::atoi(dir.Read("b.pid").c_str());
+  const int left = NumberIn(dir, "b.pid");
   ASSERT_GT(left, 0);
   ASSERT_TRUE(PollUntil([&] { return RunsProgram(left, "sleep"); }));
   EXPECT_TRUE(os::TerminateGroup(ended));
-  EXPECT_TRUE(PollUntil([&] { return !Runs(left); }));
+  EXPECT_TRUE(PollUntil([&] { return !ProcessRuns(left); }));
 }
