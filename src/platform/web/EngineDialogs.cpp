@@ -25,6 +25,8 @@ GtkWidget* NewDialog(WebKitWebView* view, const char* title, bool withCancel, co
   gtk_window_set_title(GTK_WINDOW(dialog), title);
   if (GTK_IS_WINDOW(top)) gtk_window_set_transient_for(GTK_WINDOW(dialog), GTK_WINDOW(top));
   gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
+  // Wide enough for its title in a window manager's frame, however short the page's text.
+  gtk_window_set_default_size(GTK_WINDOW(dialog), 380, -1);
   if (withCancel) gtk_dialog_add_button(GTK_DIALOG(dialog), "取消", GTK_RESPONSE_CANCEL);
   gtk_dialog_add_button(GTK_DIALOG(dialog), okLabel, GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
