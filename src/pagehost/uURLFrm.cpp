@@ -17,11 +17,15 @@ namespace pagehost {
 
 namespace {
 
-// On the page's usual white background.
-constexpr char kCrashedPageNotice[] =
-    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head>"
-    "<body style=\"margin:0;background:#fff;color:#333;font:14px sans-serif\">"
-    "<p style=\"margin-top:120px;text-align:center\">网页已崩溃，请刷新。</p></body></html>";
+// On the page's usual white background, with what ended the page.
+std::string CrashedPageNotice(web::TTermination reason) {
+  const char* text = reason == web::TTermination::ExceededMemory ? "网页占用的内存过多，已被停止。请刷新。"
+                                                                 : "网页已崩溃，请刷新。";
+  return std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head>"
+                     "<body style=\"margin:0;background:#fff;color:#333;font:14px sans-serif\">"
+                     "<p style=\"margin-top:120px;text-align:center\">") +
+         text + "</p></body></html>";
+}
 
 bool CoinFromClock() {
   static std::minstd_rand engine(static_cast<unsigned>(rtl::GetTickCount64()));
@@ -83,7 +87,7 @@ void TURLFrm::ConnectPageEvents() {
   e.OnClick = [this](const web::TMouseClick& c) { OnClick(c); };
   e.OnKeyDown = [this](const web::TKeyEvent& k) { return OnKeyDown(k); };
   e.OnContextMenu = [this](const web::THitTest& h) { return OnContextMenu(h); };
-  e.OnWebProcessTerminated = [this](web::TTermination) { OnWebProcessTerminated(); };
+  e.OnWebProcessTerminated = [this](web::TTermination reason) { OnWebProcessTerminated(reason); };
 }
 
 // ---- helpers ------------------------------------------------------------------------------------
@@ -246,11 +250,11 @@ void TURLFrm::OnLoadFailed(const std::string& url, const std::string& reason) {
   }
 }
 
-void TURLFrm::OnWebProcessTerminated() {
+void TURLFrm::OnWebProcessTerminated(web::TTermination reason) {
   // The tab is no longer loading; its page area says what happened instead of staying grey,
   // and refresh, back, forward or a new address load again in a fresh web process.
   OnLoadFinished();
-  m_Page->ShowNotice(kCrashedPageNotice);
+  m_Page->ShowNotice(CrashedPageNotice(reason));
 }
 
 void TURLFrm::OnNewWindow(const web::TNewWindowRequest& request) {

@@ -149,7 +149,7 @@ class TURLFrm : public vcl::TWinControl {
   void OnLoadFinished();
   void OnLoadFailed(const std::string& url, const std::string& reason);
   void OnDownload(std::shared_ptr<web::TDownload> download);
-  void OnWebProcessTerminated();
+  void OnWebProcessTerminated(web::TTermination reason);
   void OnNewWindow(const web::TNewWindowRequest& request);
   void OnClick(const web::TMouseClick& click);
   bool OnKeyDown(const web::TKeyEvent& key);

@@ -25,6 +25,7 @@ constexpr int kCounterMargin = 8;  // between the counter's right edge and the f
 constexpr int kFrameLeft = 51, kFrameWidth = 342;
 constexpr int kCounterLeft = 286, kCounterHeight = 17;
 constexpr int kFindButLeft = 403, kFirstButLeft = 471, kLastButLeft = 538;
+constexpr char kFindFailedText[] = "查找失败，请重试";
 
 // The button's cells from a 3-entry state list: up, hot, down.
 template <class TButton, class TList>
@@ -280,7 +281,7 @@ void TURLFrm::FindToTxt(const std::string& text, int n) {
   const uint64_t generation = m_FindGeneration;
   std::weak_ptr<int> life = LifeToken();
   m_Page->FindToTxt(text, n, [this, life, generation, n](int total) {
-    if (life.expired() || generation != m_FindGeneration) return;
+    if (life.expired() || generation != m_FindGeneration || total < 0) return;
     m_FindElementList.clear();
     for (int i = 1; i <= total; ++i) AddFindElement({i, i == n});
   });
@@ -294,6 +295,13 @@ void TURLFrm::FindStep(const std::string& text, bool forward) {
 }
 
 void TURLFrm::ApplyFindCount(const std::string& text, bool forward, int total) {
+  if (total < 0) {
+    // The page could not be searched (its script held the call up, or the engine lost it):
+    // said as such, never as 0 matches; the step stays where it was for the next try.
+    SetCounterText(kFindFailedText);
+    rtl::Trace("find-count", -1, kFindFailedText);
+    return;
+  }
   if (forward) {
     ++iBookCount;
     if (iBookCount > total) iBookCount = total == 0 ? 0 : 1;

@@ -47,7 +47,7 @@ TMainThread::TMainThread(IShellWindow& window, int32_t iListenPort, TPageHostHea
     SetSession(head->Session());
     m_Starts = m_LastProcessStart = 1;
     m_LastProcess = head->Pid();
-    m_HostGroups[head->Pid()] = 0;
+    m_HostGroups.Add(head->Pid());
   } else if (iListenPort == kPickPort) {
     m_PickPort = true;
     m_MainPort = GetListenPort();
@@ -396,24 +396,13 @@ void TMainThread::WatchPageHost() {
 }
 
 void TMainThread::EndOrphanedEngines() {
-  const uint32_t now = rtl::GetTickCount();
-  for (auto it = m_HostGroups.begin(); it != m_HostGroups.end();) {
-    auto& [group, ended] = *it;
-    if (ended == 0) {
-      if (!os::ChildRunning(group)) ended = now | 1;  // never 0 once seen ended
-      ++it;
-      continue;
-    }
-    if (!Elapsed(ended, now, kEngineGraceMs)) {
-      ++it;
-      continue;
-    }
+  const auto running = [](int32_t group) { return os::ChildRunning(group); };
+  for (int32_t group : m_HostGroups.TakeDue(rtl::GetTickCount(), kEngineGraceMs, running)) {
     // A host killed or crashed leaves its engine processes behind, and one whose page spins in
     // script would spin on for good: they have nobody left to serve.
     const int killed = os::EndGroupMembers(group, web::EngineProgramNames());
     if (killed > 0)
       std::fprintf(stderr, "Qelm: ended %d engine processes left by page host %d\n", killed, group);
-    it = m_HostGroups.erase(it);
   }
 }
 
@@ -575,7 +564,7 @@ void TMainThread::Self_CreateProc(const TMsgBuffer& rec) {
   const int32_t port = IsListening() ? GetMainPort() : cp.Port;
   const int32_t pid = SpawnPageHost(program, cp.Path, cp.Session, port);
   m_LastProcess = pid;
-  if (pid > 0) m_HostGroups[pid] = 0;
+  if (pid > 0) m_HostGroups.Add(pid);
   if (pid < 0) {
     std::fprintf(stderr, "Qelm: cannot start the page host %s: %s\n", program.c_str(),
                  std::strerror(-pid));

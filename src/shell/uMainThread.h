@@ -30,6 +30,7 @@
 #include "platform/rtl/SyncObjs.h"
 #include "link/uIPCDefine.h"
 #include "link/uSkiffIPC.h"
+#include "shell/uHostGroups.h"
 #include "shell/uLoginGate.h"
 
 class TSubSkiffServer;
@@ -313,9 +314,9 @@ class TMainThread {
   uint32_t m_Starts = 0;
   uint32_t m_LastProcessStart = 0;
   bool m_LastProcessLoggedIn = false;
-  // Pump only: every page host started (each leads a process group of its own) and the tick at
-  // which it was seen ended (0 while it runs), until its group's engine processes are ended.
-  std::map<int32_t, uint32_t> m_HostGroups;
+  // Pump only: every page host started (each leads a process group of its own), until its
+  // group's engine processes are ended.
+  THostGroups m_HostGroups;
   std::set<int32_t> m_LoggedIn;  // connections that logged in and are still open (pump only)
 
   TMemStreamIniFile pMemStream;

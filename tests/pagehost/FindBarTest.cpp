@@ -314,6 +314,23 @@ TEST_F(FindBarTest, PreviousAfterThePageLostMatchesGoesToTheLastOne) {
   EXPECT_EQ(Asked().back(), "page1 FindToTxt ab 1");
 }
 
+// A search the page could not answer (-1) says so, is no count of 0 and asks no highlight; the
+// next try counts again from where the steps were.
+TEST_F(FindBarTest, AFailedSearchIsSaidAndNotCountedAsZero) {
+  Act("ctrl+f");
+  Act("type ab");
+  EXPECT_EQ(Counter(), "第1个/共3个");
+  page->counts["ab"] = -1;
+  factory.log.clear();
+  Act("next");
+  EXPECT_EQ(Counter(), "查找失败，请重试");
+  EXPECT_THAT(Asked(), IsEmpty());
+  page->counts["ab"] = 3;
+  Act("next");
+  EXPECT_EQ(Counter(), "第2个/共3个");
+  EXPECT_EQ(Asked().back(), "page1 FindToTxt ab 2");
+}
+
 TEST_F(FindBarTest, APageWithoutADocumentIsNotSearched) {
   page->hasDocument = false;
   Act("ctrl+f");

@@ -67,6 +67,17 @@ TEST_F(URLFrmTest, ACrashedPageShowsTheNoticeAndEndsTheLoad) {
   EXPECT_THAT(factory.log, ElementsAre(Background().Name() + " ShowNotice", Background().Name() + " Refresh"));
 }
 
+// A page the engine ended for the memory it took says so, in Chinese; Refresh loads it again.
+TEST_F(URLFrmTest, APageEndedForItsMemoryShowsThatReason) {
+  Background().Events.OnLoadStarted("http://b.example/");
+  Background().Events.OnWebProcessTerminated(web::TTermination::ExceededMemory);
+  EXPECT_TRUE(URLFrm(2)->m_Complete);
+  EXPECT_NE(Background().notice.find("网页占用的内存过多，已被停止。请刷新。"), std::string::npos) << Background().notice;
+  Background().busy = false;
+  Command(WM_BR_REF, 2);
+  EXPECT_THAT(factory.log, ElementsAre(Background().Name() + " ShowNotice", Background().Name() + " Refresh"));
+}
+
 TEST_F(URLFrmTest, APageWithoutATitleIsNamedByItsAddress) {
   // The shell keeps a tab's text when a title is blank: an untitled page would go on showing
   // the title of the page before it.

@@ -66,6 +66,14 @@ inline std::string ReadAll(const std::string& path) {
   return rtl::ReadFileContents(path, data) ? data : std::string();
 }
 
+// True while process pid runs: it exists and is no zombie left for a parent that does not reap
+// it (the state follows the last ')' of /proc/<pid>/stat; the name before it may hold any).
+inline bool ProcessRuns(int pid) {
+  const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
 // A copy of the program folder in a new folder made from pattern (mkdtemp's "XXXXXX"), without
 // the user's files: its history, cache and settings are the test's own. Empty when it fails.
 inline std::string CopyProgramFolder(const std::string& dist, std::string pattern,

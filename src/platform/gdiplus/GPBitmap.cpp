@@ -3,8 +3,10 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
+#include <set>
 #include <vector>
 
 #include "platform/gdiplus/CairoInterop.h"
@@ -96,37 +98,76 @@ IGPBitmap DecodeWithLoader(const guchar* data, size_t size, std::string* error) 
 uint32_t LE16(const guchar* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
 uint32_t LE32(const guchar* p) { return LE16(p) | (LE16(p + 2) << 16); }
 
-// Icons of the web often hold PNG pictures, which the icon loader refuses ("compressed icons").
-// The largest picture (the deepest of equal ones) that decodes wins: a PNG one by the PNG loader,
-// a bitmap one as a one-picture icon by the icon loader. nullptr when none decodes.
 // The header of an icon or cursor file.
 bool IsIcon(const guchar* data, size_t size) {
   return size >= 6 && LE16(data) == 0 && (LE16(data + 2) == 1 || LE16(data + 2) == 2);
 }
 
+// An icon's pictures are at most 256 pixels a side; a header that says more is refused unread.
+constexpr int kMaxIconSide = 256;
+// An icon may list thousands of entries: only this many distinct pictures, the best first, are
+// ever given to a decoder.
+constexpr size_t kMaxIconDecodes = 4;
+
+std::atomic<uint64_t> g_IconDecodes{0};
+
+constexpr guchar kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+// The sides a picture's own header states (a PNG's IHDR, a bitmap's info header, whose height
+// counts the mask too); false when the header is cut short.
+bool PictureSides(const guchar* image, size_t size, int64_t& w, int64_t& h) {
+  if (size >= 8 && std::memcmp(image, kPngSignature, 8) == 0) {
+    if (size < 24) return false;
+    auto be32 = [](const guchar* p) { return (int64_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; };
+    w = be32(image + 16), h = be32(image + 20);
+    return true;
+  }
+  if (size < 12) return false;
+  const uint32_t header = LE32(image);
+  if (header == 12) {  // the old core header: 16-bit sides
+    w = LE16(image + 4), h = LE16(image + 6) / 2;
+    return true;
+  }
+  if (header < 16 || size < 16) return false;
+  w = int32_t(LE32(image + 4)), h = int32_t(LE32(image + 8));
+  h = (h < 0 ? -h : h) / 2;
+  return true;
+}
+
+// Icons of the web often hold PNG pictures, which the icon loader refuses ("compressed icons").
+// The largest picture (the deepest of equal ones) that decodes wins: a PNG one by the PNG loader,
+// a bitmap one as a one-picture icon by the icon loader. Entries naming the same bytes are one
+// picture, decoded once. nullptr when none decodes.
 IGPBitmap DecodeIcon(const guchar* data, size_t size) {
   const size_t count = LE16(data + 4);
   if (count == 0 || 6 + 16 * count > size) return nullptr;
   struct TEntry {
     const guchar* Dir;
     size_t Offset, Size;
-    int Area, Depth;
+    int W, H;
+    int64_t Area;
+    int Depth;
   };
   std::vector<TEntry> entries;
+  std::set<std::pair<size_t, size_t>> seen;
   for (size_t i = 0; i < count; ++i) {
     const guchar* d = data + 6 + 16 * i;
     const size_t bytes = LE32(d + 8), offset = LE32(d + 12);
     if (offset < 6 + 16 * count || offset > size || bytes > size - offset || bytes == 0) continue;
-    const int w = d[0] ? d[0] : 256, h = d[1] ? d[1] : 256;
-    entries.push_back({d, offset, bytes, w * h, int(LE16(d + 6))});
+    if (!seen.insert({offset, bytes}).second) continue;
+    int64_t w = 0, h = 0;
+    if (!PictureSides(data + offset, bytes, w, h)) continue;
+    if (w <= 0 || h <= 0 || w > kMaxIconSide || h > kMaxIconSide) continue;
+    entries.push_back({d, offset, bytes, int(w), int(h), w * h, int(LE16(d + 6))});
   }
   std::stable_sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) {
     return a.Area != b.Area ? a.Area > b.Area : a.Depth > b.Depth;
   });
-  static constexpr guchar kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (entries.size() > kMaxIconDecodes) entries.resize(kMaxIconDecodes);
   for (const TEntry& e : entries) {
     const guchar* image = data + e.Offset;
     IGPBitmap picture;
+    ++g_IconDecodes;
     if (e.Size >= 8 && std::memcmp(image, kPngSignature, 8) == 0) {
       picture = DecodeWithLoader(image, e.Size, nullptr);
     } else {
@@ -134,6 +175,9 @@ IGPBitmap DecodeIcon(const guchar* data, size_t size) {
       one[4] = 1;
       one[5] = 0;
       one.insert(one.end(), e.Dir, e.Dir + 12);
+      // The sides its own header states: the loader refuses a directory that disagrees.
+      one[6] = guchar(e.W & 0xFF);
+      one[7] = guchar(e.H & 0xFF);
       for (uint32_t v = 22, k = 0; k < 4; ++k, v >>= 8) one.push_back(guchar(v & 0xFF));
       one.insert(one.end(), image, image + e.Size);
       picture = DecodeWithLoader(one.data(), one.size(), nullptr);
@@ -175,6 +219,8 @@ IGPBitmap TGPBitmap::FromFile(const std::string& path, std::string* error) {
   g_free(data);
   return result;
 }
+
+uint64_t TGPBitmap::IconPictureDecodes() { return g_IconDecodes.load(); }
 
 IGPBitmap TGPBitmap::FromMemory(const void* data, size_t size, std::string* error) {
   const auto* bytes = static_cast<const guchar*>(data);

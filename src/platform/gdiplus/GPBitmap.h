@@ -52,6 +52,9 @@ class TGPBitmap {
   // when given.
   static IGPBitmap FromFile(const std::string& path, std::string* error = nullptr);
   static IGPBitmap FromMemory(const void* data, size_t size, std::string* error = nullptr);
+  // How many of icons' pictures this process has given to a decoder: what reading an icon
+  // costs is the pictures it decodes.
+  static uint64_t IconPictureDecodes();
 
   TGPBitmap(int width, int height);  // use Create; public for make_shared
   ~TGPBitmap();

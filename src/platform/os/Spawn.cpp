@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,9 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
+
+#include "platform/rtl/ProgramEnvironment.h"
 
 extern char** environ;
 
@@ -24,11 +28,19 @@ namespace os {
 
 namespace {
 
+// A process group a child of ours leads. While the leader is not reaped its number names that
+// group and no other; after it, only the pidfds taken while it was a zombie name what it left.
+struct TLedGroup {
+  bool LeaderRunning = true;
+  std::vector<std::pair<int32_t, int>> Left;  // pid and pidfd of each member left at its end
+};
+
 struct TChildTable {
   std::mutex Lock;
   std::condition_variable Ended;
   std::map<int32_t, int> ExitCodes;  // children that ended
   std::map<int32_t, bool> Running;   // children whose waiter still waits
+  std::map<int32_t, TLedGroup> Groups;  // groups our children lead, until their members are ended
 };
 
 TChildTable& Children() {
@@ -37,19 +49,89 @@ TChildTable& Children() {
   return *table;
 }
 
-void ReapChild(int32_t pid) {
-  int status = 0;
-  int code = -1;
-  for (;;) {
-    pid_t r = ::waitpid(pid, &status, 0);
-    if (r == pid) {
-      code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-      break;
-    }
-    if (r < 0 && errno == EINTR) continue;
-    break;  // ECHILD: someone else reaped it (or SIGCHLD is ignored)
+int PidfdOpen(int32_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+
+bool PidfdSignal(int fd, int sig) { return ::syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0) == 0; }
+
+// Process group and state of a process, from /proc/<pid>/stat; false when it is gone.
+bool ReadGroupAndState(int32_t pid, int32_t& group, char& state) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(f, line)) return false;
+  // The name in parentheses may hold blanks and parentheses: the fields follow the last ')'.
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos || close + 2 >= line.size()) return false;
+  int32_t ppid = 0;
+  return std::sscanf(line.c_str() + close + 2, "%c %d %d", &state, &ppid, &group) == 3;
+}
+
+bool InGroup(int32_t pid, int32_t group) {
+  int32_t pgrp = 0;
+  char state = 0;
+  return ReadGroupAndState(pid, pgrp, state) && pgrp == group && state != 'Z';
+}
+
+// Every live process of group but its leader, each with a pidfd opened before its group was
+// checked, so the fd names a process that was in the group (not one that took its pid later).
+std::vector<std::pair<int32_t, int>> OpenGroupMembers(int32_t group) {
+  std::vector<std::pair<int32_t, int>> members;
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return members;
+  while (dirent* e = ::readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(e->d_name, &end, 10);
+    if (pid <= 1 || *end != '\0' || pid == group || pid == ::getpid()) continue;
+    if (!InGroup(static_cast<int32_t>(pid), group)) continue;
+    const int fd = PidfdOpen(static_cast<int32_t>(pid));
+    if (fd < 0) continue;
+    if (InGroup(static_cast<int32_t>(pid), group))
+      members.emplace_back(static_cast<int32_t>(pid), fd);
+    else
+      ::close(fd);
   }
+  ::closedir(proc);
+  return members;
+}
+
+void CloseMembers(std::vector<std::pair<int32_t, int>>& members) {
+  for (auto& [pid, fd] : members) ::close(fd);
+  members.clear();
+}
+
+int ExitCodeOf(const siginfo_t& info) {
+  if (info.si_code == CLD_EXITED) return info.si_status;
+  return 128 + info.si_status;
+}
+
+void ReapChild(int32_t pid) {
   TChildTable& t = Children();
+  siginfo_t info{};
+  int code = -1;
+  int r = 0;
+  // Seen ended but left a zombie: its pid, and so its group's number, cannot be taken by
+  // another process until it is reaped below.
+  while ((r = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT)) < 0 && errno == EINTR) {
+  }
+  const bool seen = r == 0;  // else ECHILD: someone else reaped it (or SIGCHLD is ignored)
+  if (seen) code = ExitCodeOf(info);
+  bool leads = false;
+  {
+    std::lock_guard<std::mutex> lock(t.Lock);
+    leads = t.Groups.count(pid) > 0;
+  }
+  std::vector<std::pair<int32_t, int>> left;
+  if (leads && seen) left = OpenGroupMembers(pid);
+  if (leads) {
+    std::lock_guard<std::mutex> lock(t.Lock);
+    TLedGroup& g = t.Groups[pid];
+    g.LeaderRunning = false;
+    g.Left = std::move(left);
+  }
+  if (seen) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
   {
     std::lock_guard<std::mutex> lock(t.Lock);
     t.Running.erase(pid);
@@ -58,18 +140,33 @@ void ReapChild(int32_t pid) {
   t.Ended.notify_all();
 }
 
-// The caller's environment with extra entries replacing those of the same name.
+// The user's environment (ours, with what we set for our own programs given back as the user
+// had it) with extra entries replacing those of the same name.
 std::vector<std::string> BuildEnvironment(const std::vector<TEnvEntry>& extraEnv) {
+  std::vector<TEnvEntry> entries;
+  std::vector<std::string> dropped;
+  for (const auto& [name, value] : rtl::UserEnvironment()) {
+    if (value) entries.emplace_back(name, *value);
+    else dropped.push_back(name);
+  }
+  for (const TEnvEntry& e : extraEnv) {
+    std::erase_if(entries, [&](const TEnvEntry& u) { return u.first == e.first; });
+    std::erase(dropped, e.first);
+    entries.push_back(e);
+  }
+  auto named = [](const char* entry, size_t nameLen, const std::string& name) {
+    return name.size() == nameLen && std::strncmp(entry, name.data(), nameLen) == 0;
+  };
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e) {
     const char* eq = std::strchr(*e, '=');
     const size_t nameLen = eq ? static_cast<size_t>(eq - *e) : std::strlen(*e);
     bool replaced = false;
-    for (const auto& [name, value] : extraEnv)
-      if (name.size() == nameLen && std::strncmp(*e, name.data(), nameLen) == 0) replaced = true;
+    for (const auto& [name, value] : entries) replaced = replaced || named(*e, nameLen, name);
+    for (const std::string& name : dropped) replaced = replaced || named(*e, nameLen, name);
     if (!replaced) env.emplace_back(*e);
   }
-  for (const auto& [name, value] : extraEnv) env.push_back(name + "=" + value);
+  for (const auto& [name, value] : entries) env.push_back(name + "=" + value);
   return env;
 }
 
@@ -130,6 +227,7 @@ int32_t Spawn(const std::string& program, const std::vector<std::string>& argv,
     std::lock_guard<std::mutex> lock(t.Lock);
     t.Running[pid] = true;
     t.ExitCodes.erase(pid);
+    if ((flags & spOwnGroup) && !(flags & spDetached)) t.Groups[pid] = TLedGroup{};
   }
   std::thread(ReapChild, static_cast<int32_t>(pid)).detach();
   return pid;
@@ -153,18 +251,6 @@ bool ChildRunning(int32_t pid) {
 
 namespace {
 
-// Process group and state of a process, from /proc/<pid>/stat; false when it is gone.
-bool ReadGroupAndState(int32_t pid, int32_t& group, char& state) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(f, line)) return false;
-  // The name in parentheses may hold blanks and parentheses: the fields follow the last ')'.
-  const size_t close = line.rfind(')');
-  if (close == std::string::npos || close + 2 >= line.size()) return false;
-  int32_t ppid = 0;
-  return std::sscanf(line.c_str() + close + 2, "%c %d %d", &state, &ppid, &group) == 3;
-}
-
 std::string ProgramName(int32_t pid) {
   char target[4096];
   const std::string link = "/proc/" + std::to_string(pid) + "/exe";
@@ -179,33 +265,55 @@ std::string ProgramName(int32_t pid) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool Listed(const std::string& name, const std::vector<std::string>& programs) {
+  for (const std::string& p : programs)
+    if (!name.empty() && name == p) return true;
+  return false;
+}
+
+// Kills those of members still in group and running one of programs. The name is read by pid,
+// so the pidfd is asked afterwards whether that pid is still the process it was opened on.
+int KillListed(int32_t group, const std::vector<std::pair<int32_t, int>>& members,
+               const std::vector<std::string>& programs) {
+  int killed = 0;
+  for (const auto& [pid, fd] : members) {
+    if (!InGroup(pid, group) || !Listed(ProgramName(pid), programs)) continue;
+    if (PidfdSignal(fd, 0) && PidfdSignal(fd, SIGKILL)) ++killed;
+  }
+  return killed;
+}
+
 }  // namespace
 
 int EndGroupMembers(int32_t group, const std::vector<std::string>& programs) {
-  // Group 1 or less would be init's or every process's.
-  if (group <= 1) return 0;
-  DIR* proc = ::opendir("/proc");
-  if (!proc) return 0;
-  int killed = 0;
-  while (dirent* e = ::readdir(proc)) {
-    char* end = nullptr;
-    const long pid = std::strtol(e->d_name, &end, 10);
-    if (pid <= 1 || *end != '\0' || pid == ::getpid()) continue;
-    int32_t pgrp = 0;
-    char state = 0;
-    if (!ReadGroupAndState(static_cast<int32_t>(pid), pgrp, state) || pgrp != group || state == 'Z') continue;
-    const std::string name = ProgramName(static_cast<int32_t>(pid));
-    bool listed = false;
-    for (const std::string& p : programs) listed = listed || (!name.empty() && name == p);
-    if (listed && ::kill(static_cast<pid_t>(pid), SIGKILL) == 0) ++killed;
+  TChildTable& t = Children();
+  std::lock_guard<std::mutex> lock(t.Lock);
+  auto it = t.Groups.find(group);
+  // Only a group a child of ours leads: any other number may be anybody's.
+  if (it == t.Groups.end()) return 0;
+  if (it->second.LeaderRunning) {
+    // Its leader is not reaped while we hold the lock, so the number is its group's.
+    std::vector<std::pair<int32_t, int>> members = OpenGroupMembers(group);
+    const int killed = KillListed(group, members, programs);
+    CloseMembers(members);
+    return killed;
   }
-  ::closedir(proc);
+  const int killed = KillListed(group, it->second.Left, programs);
+  CloseMembers(it->second.Left);
+  t.Groups.erase(it);
   return killed;
 }
 
 bool TerminateGroup(int32_t group) {
-  // Group 1 or less would be init's or every process's.
-  return group > 1 && ::kill(-static_cast<pid_t>(group), SIGTERM) == 0;
+  TChildTable& t = Children();
+  std::lock_guard<std::mutex> lock(t.Lock);
+  auto it = t.Groups.find(group);
+  if (it == t.Groups.end()) return false;
+  // Its leader is not reaped while we hold the lock: the number names its group and no other.
+  if (it->second.LeaderRunning) return ::kill(-static_cast<pid_t>(group), SIGTERM) == 0;
+  bool any = false;
+  for (const auto& [pid, fd] : it->second.Left) any = PidfdSignal(fd, SIGTERM) || any;
+  return any;
 }
 
 }  // namespace os

@@ -27,8 +27,9 @@ enum TSpawnFlags : uint32_t {
 };
 
 // Starts program (a path) with argv (argv[0] included; empty: the program path alone) in
-// workingFolder (empty: the caller's), with the caller's environment plus extraEnv (an entry
-// replaces one of the same name). Returns the child's process id, or -errno when it could not
+// workingFolder (empty: the caller's), with the user's environment (the caller's, with what
+// rtl::UseOwnProgramEnvironment set for our own programs given back as the user had it) plus
+// extraEnv (an entry replaces one of the same name). Returns the child's process id, or -errno when it could not
 // be started (a missing or non-executable program, a missing folder, a file the system cannot
 // run, such as a script without "#!").
 int32_t Spawn(const std::string& program, const std::vector<std::string>& argv,
@@ -43,13 +44,17 @@ bool WaitForChild(int32_t pid, uint32_t timeoutMs, int* exitCode = nullptr);
 // True while a child started by Spawn has not yet ended.
 bool ChildRunning(int32_t pid);
 
-// Kills (SIGKILL) every process still in process group `group` (a child started with spOwnGroup
-// leads it) whose program file is named one of programs; others in the group are left alone.
+// Kills (SIGKILL) every process still in process group `group` whose program file is named one
+// of programs; others in the group are left alone. Only a group a child started with spOwnGroup
+// leads: while that child runs, its group's members; once it has ended, those that were in its
+// group when it ended (held by pidfd, so a process that later takes one's pid, or the group's
+// number, is never hit). After its leader has ended a group is swept once and then forgotten.
 // Returns how many were killed.
 int EndGroupMembers(int32_t group, const std::vector<std::string>& programs);
 
 // Asks every process of process group `group` to end (SIGTERM): a child started with spOwnGroup
-// and what it has started. False when there was none to ask.
+// and what it has started; once that child has ended, only what it left in its group then.
+// False when there was none to ask, or the group is not one a child of ours leads.
 bool TerminateGroup(int32_t group);
 
 }  // namespace os

@@ -4,8 +4,7 @@
 // the GLib main context and timers on GLib timeouts. This unit holds the backend and the form
 // and container peers; the surfaces are in GtkSurface.cpp, the native children in GtkNativeChild.cpp.
 #include "platform/gdiplus/GPText.h"
-#include "platform/rtl/Locale.h"
-#include "platform/rtl/SessionBus.h"
+#include "platform/rtl/ProgramEnvironment.h"
 #include "platform/vcl/Backend.h"
 #include "platform/vcl/EmbeddedForm.h"
 #include "platform/vcl/Forms.h"
@@ -516,8 +515,7 @@ class TGtkBackend : public TBackend {
  public:
   explicit TGtkBackend(bool withGL) {
     gp::InitFonts();  // before the toolkit starts, so its own widgets see the aliases too
-    rtl::UseChineseMessages();  // the toolkit's own menus and dialogs in the window's language
-    rtl::KeepToolkitSettingsWithoutBus();
+    rtl::UseOwnProgramEnvironment();  // the toolkit's and the engine's texts in Chinese, settings without a bus
     gdk_set_allowed_backends("x11");
     // GDK reads GDK_GL only while it starts; the variable goes again so that programs started
     // from here (the page host, which needs GL for its pages) do not inherit it.

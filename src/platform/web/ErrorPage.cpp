@@ -32,6 +32,12 @@ std::string LoadErrorReason(const std::string& domain, int code, const std::stri
       case G_IO_ERROR_PARTIAL_INPUT: return "连接意外中断。";
       case G_IO_ERROR_NO_SPACE: return "磁盘空间不足。";
       case G_IO_ERROR_PERMISSION_DENIED: return "没有写入权限。";
+      case G_IO_ERROR_NOT_FOUND: return "文件不存在。";
+      case G_IO_ERROR_CANCELLED: return "已取消。";
+      case G_IO_ERROR_PROXY_FAILED:
+      case G_IO_ERROR_PROXY_AUTH_FAILED:
+      case G_IO_ERROR_PROXY_NEED_AUTH:
+      case G_IO_ERROR_PROXY_NOT_ALLOWED: return "无法通过代理服务器连接。";
       default: break;
     }
   }
@@ -39,12 +45,31 @@ std::string LoadErrorReason(const std::string& domain, int code, const std::stri
     switch (code) {
       case WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL: return "不支持这种地址。";
       case WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST: return "文件不存在。";
+      case WEBKIT_NETWORK_ERROR_CANCELLED: return "已取消。";
+      case WEBKIT_NETWORK_ERROR_TRANSPORT: return "网络传输出错。";
       default: break;
     }
   }
-  if (Is(domain, WEBKIT_POLICY_ERROR) && code == WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI) return "无法显示这个地址。";
-  // The engine's own words, which may be English: better than none.
-  return message.empty() ? std::string("无法打开网页。") : "无法打开网页（" + message + "）。";
+  if (Is(domain, WEBKIT_POLICY_ERROR)) {
+    switch (code) {
+      case WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI: return "无法显示这个地址。";
+      case WEBKIT_POLICY_ERROR_CANNOT_SHOW_MIME_TYPE: return "无法显示这种类型的内容。";
+      case WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT: return "出于安全原因，不允许访问这个端口。";
+      default: return "网页的加载被中止。";
+    }
+  }
+  if (Is(domain, WEBKIT_DOWNLOAD_ERROR)) {
+    switch (code) {
+      case WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER: return "已取消。";
+      case WEBKIT_DOWNLOAD_ERROR_DESTINATION: return "无法写入保存的位置。";
+      default: return "下载失败。";
+    }
+  }
+  // The network layer's and the engine's own checks (more than 20 redirections) give no code
+  // of their own to tell them by: their English words do.
+  if (message.find("redirect") != std::string::npos) return "网页的重定向次数过多，无法打开。";
+  if (domain.find("soup") != std::string::npos) return "服务器的响应无法读取。";
+  return "无法打开网页（错误代码 " + std::to_string(code) + "）。";
 }
 
 std::string ErrorPageHtml(const std::string& address, const std::string& reason) {

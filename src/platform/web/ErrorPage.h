@@ -7,8 +7,8 @@
 namespace web {
 
 // The reason of a failed load or download in words, from the engine's error: its domain (the
-// GLib quark's name), code and message. Known network failures have a text of their own; any
-// other error is named by the engine's message.
+// GLib quark's name), code and message. Known failures have a text of their own; any other is
+// a general one with its code: the engine's message may be English, and is never shown.
 std::string LoadErrorReason(const std::string& domain, int code, const std::string& message);
 
 // The error page's markup, UTF-8; address and reason are escaped.

@@ -14,6 +14,10 @@ namespace {
 // The wrapped set follows the scroll. A wrapped text node is replaced by its pieces and put back
 // whole, so the collected text stays valid until the page itself changes (a mutation observer
 // of this world tells; our own changes are taken off its queue).
+// Nothing here waits on a timer: timer ids belong to the document, and a page clearing them
+// would cancel ours. Slices yield through a message channel made in this world, which the page
+// cannot reach; the view is followed by ticks our side sends. A call that never ends is given up
+// by the next one rather than waited on.
 constexpr char kLibrary[] = R"JS(
 const F = globalThis.__findBar || (globalThis.__findBar = (() => {
   const SKIP = new Set(['SCRIPT', 'STYLE', 'NOSCRIPT', 'TEMPLATE', 'TEXTAREA', 'SELECT', 'OPTION',
@@ -23,12 +27,13 @@ const F = globalThis.__findBar || (globalThis.__findBar = (() => {
   const NEAR = 1;    // view heights above and below the view whose matches are wrapped
   const KEEP = 3;    // wrapped matches within this many view heights stay, up to 2 * CAP
   const SLICE = 40;  // ms of collecting the text before the page's script gets a turn
+  const GIVE_UP = 8000;  // ms a running call may go without a turn before the next one gives it up
   let doc = null;
   let seen = null;   // the collected text: {nodes, starts, lens, hay}; null when it must be read again
   let needle = '', found = new Int32Array(0), current = -1;  // lower-case text, match starts in hay, current match
   let wrapped = new Map();  // node index -> {orig, parent, data, segs: [{a, z, outer, text}], ms}
   let marks = new Map();    // match index -> [{font, b, k}]
-  let observer = null, dirty = false, timer = 0, poll = 0, lastView = '';
+  let observer = null, dirty = false, lastView = '', lastSize = '';
   let collectedAt = 0, collectCost = 0;  // when the text was last collected, and what it took
   const ours = new WeakSet();  // our wrappers: the page setting their attributes changes no text
   function reset() {
@@ -39,6 +44,14 @@ const F = globalThis.__findBar || (globalThis.__findBar = (() => {
   function own() {
     if (doc !== document) { doc = document; observer = null; reset(); }
   }
+  // A turn for the page's own script and events: a message to ourselves, on a channel only
+  // this world holds.
+  const channel = new MessageChannel(), woken = [];
+  channel.port1.onmessage = () => { const w = woken.shift(); if (w) w(); };
+  function pause() {
+    return new Promise((r) => { woken.push(r); channel.port2.postMessage(0); });
+  }
+  const GONE = new Error('given up');
   function lower(s) {
     const l = s.toLowerCase();
     if (l.length === s.length) return l;
@@ -52,6 +65,7 @@ const F = globalThis.__findBar || (globalThis.__findBar = (() => {
   }
   // In slices of about SLICE ms, so the page's own script runs between them on a big page.
   async function collect() {
+    const gen = generation;
     const nodes = [], starts = [], lens = [], parts = [];
     const root = document.body || document.documentElement;
     if (!root) return { nodes, starts, lens, hay: '' };
@@ -76,8 +90,10 @@ const F = globalThis.__findBar || (globalThis.__findBar = (() => {
     let len = 0, last, sliceStart = performance.now(), i = 0;
     for (let n = walker.nextNode(); n; n = walker.nextNode()) {
       if ((++i & 255) === 0 && performance.now() - sliceStart > SLICE) {
-        await new Promise((r) => setTimeout(r, 0));
+        await pause();
+        if (generation !== gen) throw GONE;  // given up meanwhile: the call after it owns the state
         sliceStart = performance.now();
+        if (active) active.since = sliceStart;  // a call that gets its turns is not stuck
       }
       const data = n.data;
       if (!data.length) continue;
@@ -114,18 +130,12 @@ const F = globalThis.__findBar || (globalThis.__findBar = (() => {
     if (!observer) {
       observer = new MutationObserver((records) => { if (!records.every(mine)) dirty = true; });
       observer.observe(document, { childList: true, subtree: true, characterData: true, attributes: true });
-      addEventListener('scroll', later, { capture: true, passive: true });
-      addEventListener('resize', resized, { passive: true });
-      poll = setInterval(() => { if (view() !== lastView) later(); }, 400);
     }
   }
   function stop() {
     if (observer) observer.disconnect();
     observer = null;
-    removeEventListener('scroll', later, { capture: true });
-    removeEventListener('resize', resized);
-    clearTimeout(timer); clearInterval(poll);
-    timer = poll = 0; dirty = false;
+    dirty = false;
     seen = null;  // unwatched, the page may change unseen
   }
   function quiet() { if (observer) observer.takeRecords(); }
@@ -134,8 +144,8 @@ const F = globalThis.__findBar || (globalThis.__findBar = (() => {
     if (observer && !observer.takeRecords().every(mine)) dirty = true;
     return dirty;
   }
-  function resized() { dirty = true; later(); }
-  function view() { return scrollX + ',' + scrollY + ',' + innerWidth + ',' + innerHeight; }
+  function size() { return innerWidth + ',' + innerHeight; }
+  function view() { return scrollX + ',' + scrollY + ',' + size(); }
   // ---- wrapping
   function paint(el, isCurrent) {
     el.style.setProperty('color', '#FF0000', 'important');
@@ -287,7 +297,7 @@ const F = globalThis.__findBar || (globalThis.__findBar = (() => {
     if (!found.length) return;
     if (found.length <= CAP) {
       if (marks.size < found.length) wrapExactly(Array.from(found, (_, m) => m));
-      lastView = view();
+      lastView = view(); lastSize = size();
       return;
     }
     const h = innerHeight || 1, range = document.createRange();
@@ -321,36 +331,55 @@ const F = globalThis.__findBar || (globalThis.__findBar = (() => {
     }
     range.detach();
     wrapExactly(Array.from(want).sort((a, b) => a - b));
-    lastView = view();
+    lastView = view(); lastSize = size();
   }
-  function later() {
-    if (!timer) timer = setTimeout(step, 80);
-  }
-  function step() {
-    timer = 0;
-    serial(stepNow);
-  }
-  async function stepNow() {
+  // Our side's tick: the view moved or the page changed, the highlights follow. 1 while there
+  // is a search to follow, 0 when ticks may stop.
+  async function tick() {
     own();
-    if (!needle.length || !seen) return;
+    if (!needle.length) return 0;
+    if (!seen) return 1;
+    if (size() !== lastSize) dirty = true;  // a new width may lay the text out anew
     if (changed()) {
       // A page that keeps changing is read again at most every few collections' time.
-      const wait = collectedAt + Math.max(500, 4 * collectCost) - performance.now();
-      if (wait > 0) { timer = setTimeout(step, wait); return; }
+      if (performance.now() < collectedAt + Math.max(500, 4 * collectCost)) return 1;
       const keep = current;
       await search(needle);
       current = keep < found.length ? keep : -1;
+      follow();
+    } else if (view() !== lastView) {
+      follow();
     }
-    follow();
     quiet();
+    return 1;
   }
   // ---- the calls
   // One call at a time, each to its end: a collection yields to the page, not to our next call.
-  let queue = Promise.resolve();
+  // One that has had no turn for GIVE_UP is given up (its caller hears a failure) and the next
+  // runs.
+  let active = null, generation = 0;
+  const waiting = [];
   function serial(fn) {
-    const p = queue.then(fn);
-    queue = p.catch(() => 0);
-    return p;
+    return new Promise((resolve, reject) => {
+      waiting.push({ fn, resolve, reject });
+      if (active && performance.now() - active.since > GIVE_UP) {
+        const stuck = active;
+        active = null;
+        ++generation;
+        seen = null;  // read again by the next call
+        stuck.reject(GONE);
+      }
+      run();
+    });
+  }
+  function run() {
+    if (active || !waiting.length) return;
+    const call = waiting.shift();
+    const me = active = { since: performance.now(), reject: call.reject };
+    ++generation;
+    Promise.resolve().then(call.fn).then(call.resolve, call.reject).finally(() => {
+      if (active === me) { active = null; run(); }
+    });
   }
   // Collects the page's text when it changed, and finds the matches of text; a new text or a
   // changed page clears the old highlights first. What the page changes while its text is
@@ -372,7 +401,9 @@ const F = globalThis.__findBar || (globalThis.__findBar = (() => {
         dirty = false;
         const t0 = performance.now(), from = doc;
         seen = null;
+        const gen = generation;
         const got = await collect();
+        if (generation !== gen) throw GONE;
         own();
         if (doc !== from) return search(text);
         seen = got;
@@ -418,6 +449,8 @@ const F = globalThis.__findBar || (globalThis.__findBar = (() => {
     count: (text) => serial(() => count(text)),
     mark: (text, n) => serial(() => mark(text, n)),
     clear: () => serial(clear),
+    // A tick waits for no call: while one runs, the next tick comes soon enough.
+    tick: () => (active || waiting.length ? Promise.resolve(1) : serial(tick)),
   };
 })());
 )JS";
@@ -431,6 +464,11 @@ std::string_view FindCountBody() {
 
 std::string_view FindMarkBody() {
   static const std::string body = std::string(kLibrary) + "return F.mark(String(text), Number(n));\n";
+  return body;
+}
+
+std::string_view FindTickBody() {
+  static const std::string body = std::string(kLibrary) + "return F.tick();\n";
   return body;
 }
 

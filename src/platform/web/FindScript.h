@@ -17,9 +17,15 @@ inline constexpr char kFindWorld[] = "qelm-find";
 //   mark:   highlights the matches of text (all of them when few, else those near the view,
 //           following the scroll), match n (1-based) as the current one, scrolled into view;
 //           the number of matches; a new text clears the old highlights first;
-//   clear:  removes every highlight and puts the text it split back whole; 0.
+//   clear:  removes every highlight and puts the text it split back whole; 0;
+//   tick:   the highlights follow the view and the page's changes (our side calls it while a
+//           search is shown: the script keeps no timer the page could cancel); 1 while there is
+//           a search to follow, 0 once there is none.
+// A call still running GIVE_UP ms after it started is given up by the next call: it answers
+// with an error.
 std::string_view FindCountBody();
 std::string_view FindMarkBody();
+std::string_view FindTickBody();
 std::string_view FindClearBody();
 
 }  // namespace web::detail

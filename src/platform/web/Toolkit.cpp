@@ -8,10 +8,13 @@
 #include <webkit2/webkit2.h>
 #include <glib/gstdio.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
-#include "platform/rtl/Locale.h"
-#include "platform/rtl/SessionBus.h"
+#include "platform/rtl/ProgramEnvironment.h"
 #include "platform/rtl/System.h"
 #include "platform/rtl/WebAddress.h"
 #include "platform/web/WebContext.h"
@@ -22,6 +25,8 @@ namespace {
 
 std::string g_DataFolder;
 std::string g_CacheFolder;
+uint32_t g_MemoryLimitMB = 0;  // 0: from the machine's memory
+bool g_ContextMade = false;
 // The hidden page whose web process the first page takes over (PrewarmEngine).
 WebKitWebView* g_WarmView = nullptr;
 // The address it loads, empty for a blank page, and what the engine asked about its navigation
@@ -70,8 +75,7 @@ bool InitToolkit(int& argc, char**& argv) {
   if (ToolkitReady()) return true;
   // XEmbed exists only on X11: a Wayland display would make every plug a stray window.
   gp::InitFonts();
-  rtl::UseChineseMessages();
-  rtl::KeepToolkitSettingsWithoutBus();
+  rtl::UseOwnProgramEnvironment();  // the toolkit's and the engine's texts in Chinese, settings without a bus
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(&argc, &argv)) return false;
   return ToolkitReady();
@@ -88,6 +92,19 @@ bool ToolkitReady() {
   return display != nullptr && GDK_IS_X11_DISPLAY(display);
 }
 
+uint32_t WebProcessMemoryLimitMB() {
+  if (g_MemoryLimitMB) return g_MemoryLimitMB;
+  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
+  const uint64_t totalMB = pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) / (1024 * 1024) : 4096;
+  return static_cast<uint32_t>(std::clamp<uint64_t>(totalMB / 4, kMinWebProcessMemoryMB, kMaxWebProcessMemoryMB));
+}
+
+bool SetWebProcessMemoryLimitMB(uint32_t mb) {
+  if (g_ContextMade) return false;
+  g_MemoryLimitMB = mb;
+  return true;
+}
+
 std::string WebDataFolder() {
   return g_DataFolder.empty() ? rtl::PathJoin(rtl::ProgramFolder(), rtl::kWebDataFolderName) : g_DataFolder;
 }
@@ -102,7 +119,8 @@ void PrewarmEngine(const std::string& firstAddress) {
   done = true;
   // Creating a view starts the network process; a load, even of a blank page, a web process.
   g_WarmView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", detail::SharedWebContext(),
-                                            "settings", detail::SharedSettings(), nullptr));
+                                            "settings", detail::SharedSettings(), "user-content-manager",
+                                            detail::SharedUserContent(), nullptr));
   g_object_ref_sink(g_WarmView);
   // The page itself starts in the new process: no blank page to make there first.
   g_Warm.URL = firstAddress.empty() ? std::string() : rtl::NormalizeAddress(firstAddress);
@@ -132,12 +150,14 @@ WebKitWebView* NewPageView(TPreload& preload) {
   }
   if (!g_WarmView)
     return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedWebContext(),
-                                        "settings", SharedSettings(), nullptr));
+                                        "settings", SharedSettings(), "user-content-manager",
+                                        SharedUserContent(), nullptr));
   // A related view shares its web process (and so its context); the engine keeps a process
   // that has shown only a blank page for the first real navigation.
   WebKitWebView* warm = std::exchange(g_WarmView, nullptr);
   WebKitWebView* page = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", warm, "settings", SharedSettings(), nullptr));
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", warm, "settings", SharedSettings(), "user-content-manager",
+                   SharedUserContent(), nullptr));
   g_signal_connect(page, "load-changed", G_CALLBACK(OnFirstPageLoadChanged), warm);
   g_signal_connect(page, "destroy", G_CALLBACK(OnFirstPageDestroyed), warm);
   return page;
@@ -156,7 +176,17 @@ WebKitWebContext* SharedWebContext() {
     std::string cookies = rtl::PathJoin(g_DataFolder, "cookies.sqlite");
     webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data),
                                                  cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    WebKitWebContext* c = webkit_web_context_new_with_website_data_manager(data);
+    // A page that takes memory without end has its web process ended at the bound (its tab shows
+    // the notice); the engine frees what it can well before.
+    g_ContextMade = true;
+    WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(memory, WebProcessMemoryLimitMB());
+    webkit_memory_pressure_settings_set_kill_threshold(memory, 1.0);
+    // Checked every second, not every thirty: a runaway page grows by gigabytes in that time.
+    webkit_memory_pressure_settings_set_poll_interval(memory, 1.0);
+    WebKitWebContext* c = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                                          "memory-pressure-settings", memory, nullptr));
+    webkit_memory_pressure_settings_free(memory);
     g_object_unref(data);  // the context holds it
     webkit_web_context_set_cache_model(c, WEBKIT_CACHE_MODEL_WEB_BROWSER);
     WatchDownloads(c);
@@ -175,9 +205,49 @@ WebKitSettings* SharedSettings() {
     // A page that declares no charset is read in the system code page, as the desktop's pages
     // of this language are written.
     webkit_settings_set_default_charset(s, "GBK");
+    // A page lives in a plug inside the shell's window, in another process: the engine would
+    // fill the plug's bounds, not the screen, and tell the page it succeeded. Refused instead.
+    webkit_settings_set_enable_fullscreen(s, FALSE);
     return s;
   }();
   return settings;
+}
+
+namespace {
+
+// With fullscreen off the engine leaves the API out: requestFullscreen() is refused as the
+// standard refuses it, a rejected promise and "fullscreenerror" on the document, so a page
+// that asks hears no, and its own exit button is never stuck.
+constexpr char kRefuseFullscreen[] = R"JS(
+(() => {
+  const no = () => new TypeError('全屏不可用');
+  const refuse = function () {
+    const doc = this && this.ownerDocument ? this.ownerDocument : document;
+    Promise.resolve().then(() => doc.dispatchEvent(new Event('fullscreenerror', { bubbles: true, composed: true })));
+    return Promise.reject(no());
+  };
+  const define = (proto, name, d) => {
+    if (!(name in proto)) Object.defineProperty(proto, name, Object.assign({ configurable: true }, d));
+  };
+  define(Element.prototype, 'requestFullscreen', { value: refuse, writable: true });
+  define(Document.prototype, 'exitFullscreen', { value: () => Promise.reject(no()), writable: true });
+  define(Document.prototype, 'fullscreenEnabled', { get: () => false });
+  define(Document.prototype, 'fullscreenElement', { get: () => null });
+})();
+)JS";
+
+}  // namespace
+
+WebKitUserContentManager* SharedUserContent() {
+  static WebKitUserContentManager* content = [] {
+    WebKitUserContentManager* m = webkit_user_content_manager_new();
+    WebKitUserScript* script = webkit_user_script_new(kRefuseFullscreen, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(m, script);
+    webkit_user_script_unref(script);
+    return m;
+  }();
+  return content;
 }
 
 }  // namespace detail

@@ -2,6 +2,7 @@
 // web context all pages share.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace web {
@@ -20,6 +21,15 @@ bool ToolkitReady();
 // page is sent to the same address its load is already under way. Nothing is requested before
 // a page is sent there; a first page sent elsewhere drops it.
 void PrewarmEngine(const std::string& firstAddress = {});
+
+// The most memory one page's web process may take, in MiB: a quarter of the machine's memory,
+// within these bounds. A page past it has its process ended (the view reports
+// TTermination::ExceededMemory). Fixed when the first page is created; Set before then (0: the
+// machine's again) gives another bound, for tests, and answers false once it is too late.
+inline constexpr uint32_t kMinWebProcessMemoryMB = 1024;
+inline constexpr uint32_t kMaxWebProcessMemoryMB = 4096;
+uint32_t WebProcessMemoryLimitMB();
+bool SetWebProcessMemoryLimitMB(uint32_t mb);
 
 // Where the shared web context keeps cookies, local storage and its cache: "WebData" and
 // "WebCache" in the program folder. Fixed when the first page is created.

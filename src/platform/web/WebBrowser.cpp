@@ -14,6 +14,7 @@
 
 #include "platform/rtl/Strings.h"
 #include "platform/web/ErrorPage.h"
+#include "platform/web/FindCalls.h"
 #include "platform/web/FindScript.h"
 #include "platform/web/Toolkit.h"
 #include "platform/web/WebContext.h"
@@ -135,6 +136,7 @@ struct TWebBrowser::TImpl {
   bool backForwardTold = false;   // the first state is told even when it is "neither"
   std::string statusText;
   std::string findText;           // the text of the search under way, empty when none
+  detail::TFindTicker findTicker;  // while the find bar's search is shown
   // The engine hands a key the page did not use back to the view once more, later and maybe
   // after other keys: the same event, so a press is told from its echo by time, code and state.
   struct TKeyStamp {
@@ -163,6 +165,7 @@ TWebBrowser::TImpl::TImpl(TWebBrowser& o) : owner(o) {
 }
 
 TWebBrowser::TImpl::~TImpl() {
+  findTicker.Stop();
   TakeUpPreload({});
   for (auto& entry : resources) g_object_unref(entry.second);
   ForgetNotice();
@@ -194,6 +197,8 @@ void TWebBrowser::TImpl::ConnectSignals() {
   g_signal_connect(view, "key-press-event", G_CALLBACK(OnKeyPressEvent), this);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), this);
   g_signal_connect(view, "close", G_CALLBACK(OnClose), this);
+  g_signal_connect(view, "script-dialog", G_CALLBACK(detail::OnScriptDialog), this);
+  g_signal_connect(view, "authenticate", G_CALLBACK(detail::OnAuthenticate), this);
   g_signal_connect(view, "resource-load-started", G_CALLBACK(OnResourceLoadStarted), this);
   g_signal_connect(view, "destroy", G_CALLBACK(OnDestroy), this);
   g_signal_connect(webkit_web_view_get_back_forward_list(view), "changed",
@@ -864,52 +869,13 @@ void TWebBrowser::RunScript(const std::string& script, std::function<void(bool, 
                                       new TScriptRequest{m_Impl->alive, std::move(done)});
 }
 
-namespace {
-
-struct TFindRequest {
-  std::weak_ptr<int> alive;
-  std::function<void(int)> done;
-};
-
-void OnFindFinished(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<TFindRequest> request(static_cast<TFindRequest*>(data));
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-  int total = 0;
-  if (value) {
-    if (jsc_value_is_number(value)) total = std::max(0, int(jsc_value_to_int32(value)));
-    g_object_unref(value);
-  }
-  if (error) g_error_free(error);
-  if (!request->alive.expired() && request->done) request->done(total);
-}
-
-// The find script's values as a{sv}; the text made valid UTF-8 (a GVariant string must be).
-GVariant* FindArguments(const std::string& text, int n) {
-  GVariantBuilder b;
-  g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
-  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-  g_variant_builder_add(&b, "{sv}", "text", g_variant_new_string(valid));
-  g_free(valid);
-  g_variant_builder_add(&b, "{sv}", "n", g_variant_new_int32(n));
-  return g_variant_builder_end(&b);
-}
-
-void CallFindScript(WebKitWebView* view, const std::shared_ptr<int>& alive, std::string_view body,
-                    GVariant* arguments, std::function<void(int)> done) {
-  webkit_web_view_call_async_javascript_function(view, body.data(), static_cast<gssize>(body.size()), arguments,
-                                                 detail::kFindWorld, nullptr, nullptr, OnFindFinished,
-                                                 new TFindRequest{alive, std::move(done)});
-}
-
-}  // namespace
-
 void TWebBrowser::FindCount(const std::string& text, std::function<void(int)> done) {
   if (!m_Impl->Alive() || !m_Impl->committed) {
     if (done) done(0);
     return;
   }
-  CallFindScript(m_Impl->view, m_Impl->alive, detail::FindCountBody(), FindArguments(text, 0), std::move(done));
+  detail::CallFind(m_Impl->view, m_Impl->alive, detail::FindCountBody(), text, 0, std::move(done));
+  m_Impl->findTicker.Start(m_Impl->view, m_Impl->alive);
 }
 
 void TWebBrowser::FindToTxt(const std::string& text, int n, std::function<void(int)> done) {
@@ -917,12 +883,15 @@ void TWebBrowser::FindToTxt(const std::string& text, int n, std::function<void(i
     if (done) done(0);
     return;
   }
-  CallFindScript(m_Impl->view, m_Impl->alive, detail::FindMarkBody(), FindArguments(text, n), std::move(done));
+  detail::CallFind(m_Impl->view, m_Impl->alive, detail::FindMarkBody(), text, n, std::move(done));
+  // The highlights follow the view by our ticks: the page can cancel none of them.
+  m_Impl->findTicker.Start(m_Impl->view, m_Impl->alive);
 }
 
 void TWebBrowser::ClearFindElement() {
+  m_Impl->findTicker.Stop();
   if (!m_Impl->Alive() || !m_Impl->committed) return;
-  CallFindScript(m_Impl->view, m_Impl->alive, detail::FindClearBody(), nullptr, {});
+  detail::CallFind(m_Impl->view, m_Impl->alive, detail::FindClearBody(), {}, 0, {});
 }
 
 void TWebBrowser::ExecuteEditingCommand(const std::string& command) {

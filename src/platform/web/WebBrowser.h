@@ -114,8 +114,9 @@ class TWebBrowser {
 
   // ---- the find bar's search: our own script in a script world the page cannot reach. Every
   // case-insensitive match of text in the rendered text of the top document, also inside words
-  // and across elements. Each done runs once, with 0 when the page could not be searched; calls
-  // run in the page in the order made.
+  // and across elements. Each done runs once: with 0 when the page has no document to search,
+  // with -1 when the call failed (it is asked once more first) or did not answer in time; calls
+  // run in the page in the order made, and one that never ends is given up by the next.
   // The number of matches.
   void FindCount(const std::string& text, std::function<void(int total)> done);
   // Wraps the matches in red bold on yellow, match n (1-based) on blue, scrolled into view with

@@ -16,6 +16,8 @@ namespace web::detail {
 // Created with the first page; lives until the process ends (pages of every tab use it).
 WebKitWebContext* SharedWebContext();
 WebKitSettings* SharedSettings();
+// The pages' own scripts of ours, in the page's world: fullscreen refused as the standard says.
+WebKitUserContentManager* SharedUserContent();
 // What a new page view is already loading: the address PrewarmEngine was given, whose
 // navigation waits for the page's owner, with the policy decisions the engine asked meanwhile
 // (each holds a reference). Empty for a view that loads nothing yet.
@@ -49,6 +51,12 @@ void DownloadURL(WebKitWebView* view, const std::string& url);
 
 // The engine's own context menu with Chinese labels where its catalogue has none (EngineMenu.cpp).
 void TranslateEngineMenu(WebKitContextMenu* menu);
+
+// The engine's dialogs as ours (EngineDialogs.cpp): script dialogs titled in Chinese, and the
+// login a server asks for, where Escape cancels and Return confirms. Handlers of the view's
+// "script-dialog" and "authenticate"; TRUE when the dialog is ours to answer.
+gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* request, gpointer);
+gboolean OnAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* request, gpointer);
 
 // Dialogs (PageDialogs.cpp): every dialog of this process opens modal, centred on the window
 // it belongs to (the shell's main window for one asked by a page) and takes the keyboard, also

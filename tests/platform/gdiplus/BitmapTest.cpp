@@ -234,3 +234,84 @@ TEST(BitmapTest, MissingOrBrokenFilesGiveNoBitmapAndAReason) {
   EXPECT_FALSE(TGPBitmap::FromMemory(junk, 0));
   std::filesystem::remove_all(path.parent_path());
 }
+
+namespace {
+
+// An icon whose directory entries (each claiming 256 x 256) point at pictures given as bytes:
+// entries[i] is the index of the picture entry i names, so many entries may share one.
+std::string IcoOf(const std::vector<std::string>& pictures, const std::vector<size_t>& entries) {
+  auto le = [](std::string& s, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i, v >>= 8) s.push_back(char(v & 0xFF));
+  };
+  std::string ico;
+  le(ico, 0, 2), le(ico, 1, 2), le(ico, uint32_t(entries.size()), 2);
+  std::vector<uint32_t> offsets;
+  uint32_t at = uint32_t(6 + 16 * entries.size());
+  for (const std::string& p : pictures) offsets.push_back(at), at += uint32_t(p.size());
+  for (size_t e : entries) {
+    ico.append({0, 0, 0, 0});  // 256 x 256, no palette, reserved
+    le(ico, 1, 2), le(ico, 32, 2), le(ico, uint32_t(pictures[e].size()), 4), le(ico, offsets[e], 4);
+  }
+  for (const std::string& p : pictures) ico += p;
+  return ico;
+}
+
+std::string PictureOf(const std::string& oneIco) { return oneIco.substr(6 + 16); }
+
+}  // namespace
+
+// Hostile icons: many entries naming one picture, pictures whose headers claim huge sides,
+// thousands of distinct broken pictures. Each distinct picture is decoded at most once, huge
+// ones never, only the best few at all, and the right picture is still the one read.
+TEST(BitmapTest, IconsOfManyEntriesDecodeFewPictures) {
+  const std::string png32 = PictureOf(testsupport::EncodeIco(32, 32, std::vector<uint32_t>(1024, kBlue), true));
+  const std::string bmp16 = PictureOf(testsupport::EncodeIco(16, 16, std::vector<uint32_t>(256, kGreen)));
+  std::string hugePng = png32;  // IHDR: 2000 x 2000, its data left as it was
+  for (int side : {16, 20}) hugePng.replace(size_t(side), 4, std::string("\0\0\x07\xD0", 4));
+  std::string hugeBmp = bmp16.substr(0, 40);  // info header: 2000 x (2 x 2000), no pixels
+  hugeBmp.replace(4, 8, std::string("\xD0\x07\0\0\xA0\x0F\0\0", 8));
+  std::string brokenPng48 = PictureOf(testsupport::EncodeIco(48, 48, std::vector<uint32_t>(48 * 48, kRed), true));
+  brokenPng48.replace(40, 20, std::string(20, 'x'));  // the picture data past its header
+  std::vector<size_t> manyOfOne(200, 0);
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> pictures;
+    std::vector<size_t> entries;
+    int side;  // 0: no picture
+    ARGB colour;
+    uint64_t decodes;
+  };
+  std::vector<Case> cases;
+  {
+    std::vector<size_t> e = manyOfOne;
+    e.insert(e.end(), {1, 2, 3});
+    cases.push_back({"200 entries of a huge PNG, a huge bitmap, bitmap 16, PNG 32", {hugePng, hugeBmp, bmp16, png32}, e, 32,
+                     kBlue, 1});
+  }
+  {
+    std::vector<size_t> e = manyOfOne;
+    e.push_back(1);
+    cases.push_back({"200 entries of one broken PNG 48, bitmap 16", {brokenPng48, bmp16}, e, 16, kGreen, 2});
+  }
+  {
+    std::vector<std::string> pictures(3000, brokenPng48);
+    std::vector<size_t> e;
+    for (size_t i = 0; i < pictures.size(); ++i) e.push_back(i);
+    cases.push_back({"3000 distinct broken pictures", pictures, e, 0, 0, 4});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string ico = IcoOf(c.pictures, c.entries);
+    const uint64_t before = TGPBitmap::IconPictureDecodes();
+    IGPBitmap b = TGPBitmap::FromMemory(ico.data(), ico.size());
+    EXPECT_EQ(TGPBitmap::IconPictureDecodes() - before, c.decodes);
+    if (c.side == 0) {
+      EXPECT_FALSE(b);
+      continue;
+    }
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->GetWidth(), c.side);
+    EXPECT_EQ(b->GetPixel(c.side / 2, c.side / 2), c.colour);
+  }
+}

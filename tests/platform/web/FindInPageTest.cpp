@@ -39,16 +39,18 @@ class FindInPageTest : public testing::Test {
     ASSERT_TRUE(WaitUntil([&] { return Script("document.readyState") == "complete"; }, kPageWait));
   }
   std::string Script(const std::string& script) { return RunScriptAndWait(*browser, script); }
+  // -1 is a failed call's answer; kNoAnswer none yet.
+  static constexpr int kNoAnswer = -2;
   int Count(const std::string& text) {
-    int total = -1;
+    int total = kNoAnswer;
     browser->FindCount(text, [&](int t) { total = t; });
-    EXPECT_TRUE(WaitUntil([&] { return total >= 0; }, kPageWait)) << text;
+    EXPECT_TRUE(WaitUntil([&] { return total != kNoAnswer; }, kPageWait)) << text;
     return total;
   }
   int Mark(const std::string& text, int n) {
-    int total = -1;
+    int total = kNoAnswer;
     browser->FindToTxt(text, n, [&](int t) { total = t; });
-    EXPECT_TRUE(WaitUntil([&] { return total >= 0; }, kPageWait)) << text;
+    EXPECT_TRUE(WaitUntil([&] { return total != kNoAnswer; }, kPageWait)) << text;
     return total;
   }
   void Clear() {
@@ -221,12 +223,31 @@ TEST_F(FindInPageTest, ABlankControlAnswersZero) {
 
 namespace {
 
-// 6,000 paragraphs, two matches of "ab" in each: paragraph p<i> holds matches 2i+1 and 2i+2.
-std::string BigPage() {
+// 6,000 paragraphs (or as many as given), two matches of "ab" in each: paragraph p<i> holds
+// matches 2i+1 and 2i+2; script, when given, is the page's own.
+std::string BigPage(int paragraphs = 6000, const std::string& script = {}) {
   std::string page = "<html><body style='margin:0'>";
-  for (int i = 0; i < 6000; ++i) page += "<p id=p" + std::to_string(i) + ">ab " + std::to_string(i) + " xy AB</p>";
+  for (int i = 0; i < paragraphs; ++i) page += "<p id=p" + std::to_string(i) + ">ab " + std::to_string(i) + " xy AB</p>";
+  if (!script.empty()) page += "<script>" + script + "</script>";
   return page + "</body></html>";
 }
+
+// A hostile page's common trick: it clears every timer and animation frame id there is, at
+// every turn it gets (at most once a millisecond), until stopClearing() is called.
+const char kClearsTimers[] =
+    "let stopped = false, last = 0;"
+    "window.stopClearing = () => { stopped = true; };"
+    "const ch = new MessageChannel();"
+    "ch.port1.onmessage = () => {"
+    "  if (stopped) return;"
+    "  if (performance.now() - last >= 1) {"
+    "    last = performance.now();"
+    "    const top = setTimeout(() => {}, 0);"
+    "    for (let i = 0; i <= top + 200; ++i) { clearTimeout(i); cancelAnimationFrame(i); }"
+    "  }"
+    "  ch.port2.postMessage(0);"
+    "};"
+    "ch.port2.postMessage(0);";
 
 // The current match: the paragraph of the one blue wrapper, its text, and whether it is in view.
 const char kCurrentProbe[] =
@@ -330,4 +351,38 @@ TEST_F(FindInPageTest, APageChangingUnderTheHighlightsIsSearchedAsItIsNow) {
   EXPECT_EQ(Script("document.getElementById('p0').textContent"), "ab ab ab");
   EXPECT_EQ(Mark("ab", 12002), 12002);
   EXPECT_EQ(Script(kCurrentProbe), "last ab rgb(255, 0, 0) shown");
+}
+
+// A page of 60,000 paragraphs that keeps clearing every timer id: the count is whole, the steps
+// reach and show their match, the wrappers follow the scroll, clearing leaves the markup as it
+// was; and all of it again once the page has stopped clearing.
+TEST_F(FindInPageTest, APageClearingEveryTimerCannotStopTheSearch) {
+  Load("/clears.html", BigPage(60000, kClearsTimers));
+  const std::string nodes = "document.body.querySelectorAll('*').length + ':' + "
+                            "Array.from(document.querySelectorAll('p')).filter(p => p.childNodes.length !== 1).length";
+  const std::string before = Script(nodes);
+  for (bool clearing : {true, false}) {
+    SCOPED_TRACE(clearing ? "while the page clears timers" : "after the page stopped");
+    if (!clearing) EXPECT_EQ(Script("stopClearing(); 1"), "1");
+    EXPECT_EQ(Count("ab"), 120000);
+    EXPECT_EQ(Mark("ab", 1), 120000);
+    EXPECT_EQ(Script(kCurrentProbe), "p0 ab rgb(255, 0, 0) shown");
+    EXPECT_EQ(Mark("ab", 100000), 120000);
+    EXPECT_EQ(Script(kCurrentProbe), "p49999 AB rgb(255, 0, 0) shown");
+    Script("window.scrollTo(0, 2000); 1");
+    EXPECT_TRUE(WaitUntil([&] { return AllInViewWrapped(Script(kInViewProbe)); }, kPageWait)) << Script(kInViewProbe);
+    Clear();
+    EXPECT_EQ(Script(nodes), before);
+    EXPECT_EQ(Script("document.querySelectorAll('font').length"), "0");
+  }
+}
+
+// A page whose script never gives the engine back its turn: the call is answered as a failure
+// (-1) in its time, never as 0 matches.
+TEST_F(FindInPageTest, ACallThePageNeverLetsRunIsAFailureNotACount) {
+  Load("/spins.html", std::string("<html><body><p>ab ab</p></body></html>"));
+  EXPECT_EQ(Count("ab"), 2);
+  EXPECT_EQ(Script("setTimeout(() => { for (;;) {} }, 50); 1"), "1");
+  Pump(0.3);
+  EXPECT_EQ(Count("ab"), -1);
 }

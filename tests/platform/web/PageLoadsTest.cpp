@@ -90,6 +90,8 @@ class PageLoadsTest : public testing::Test {
       res.set_content("<html><head><meta charset=\"utf-8\"><title>统一码页面</title></head><body></body></html>",
                       "text/html");
     });
+    // A redirect loop: the engine gives up after 20.
+    server.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
     port = server.bind_to_any_port("127.0.0.1");
     thread = std::thread([this] { server.listen_after_bind(); });
 
@@ -256,7 +258,22 @@ TEST_F(PageLoadsTest, APageWithoutACharsetIsReadAsGbkAndADeclaredOneAsDeclared) 
   EXPECT_TRUE(WaitUntil([&] { return browser->Title() == "统一码页面"; })) << browser->Title();
 }
 
-TEST(PageTextsTest, ReasonsOfTheUsualFailuresAreChineseAndTheRestKeepTheEnginesWords) {
+TEST_F(PageLoadsTest, ARedirectLoopIsNamedInChinese) {
+  Load("/title.html");
+  const std::string url = URL("/loop");
+  const size_t before = failures.size();
+  browser->Navigate(url);
+  ASSERT_TRUE(WaitUntil([&] { return failures.size() > before; }, 30.0)) << url;
+  EXPECT_NE(failures.back().find("重定向次数过多"), std::string::npos) << failures.back();
+  ASSERT_TRUE(WaitUntil([&] {
+    return RunScriptAndWait(*browser, "document.body ? document.body.innerText : ''").find("重定向次数过多") !=
+           std::string::npos;
+  }));
+  EXPECT_EQ(RunScriptAndWait(*browser, "document.body.innerText").find("redirection"), std::string::npos);
+}
+
+// Every reason is Chinese: the engine's own words, which may be English, are never shown.
+TEST(PageTextsTest, ReasonsOfFailuresAreAllChinese) {
   struct {
     GQuark domain;
     int code;
@@ -268,12 +285,18 @@ TEST(PageTextsTest, ReasonsOfTheUsualFailuresAreChineseAndTheRestKeepTheEnginesW
       {G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE, "证书"},
       {G_IO_ERROR, G_IO_ERROR_NETWORK_UNREACHABLE, "不可达"},
       {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL, "不支持"},
-      {G_IO_ERROR, G_IO_ERROR_FAILED, "Something odd"},
+      {G_IO_ERROR, G_IO_ERROR_FAILED, "无法打开网页"},
+      {WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT, "端口"},
+      {WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE, "中止"},
+      {WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_NETWORK, "下载失败"},
+      {g_quark_from_static_string("WebKitInternal"), 0, "重定向"},
   };
-  for (const auto& c : cases)
-    EXPECT_NE(web::LoadErrorReason(g_quark_to_string(c.domain), c.code, "Something odd").find(c.has),
-              std::string::npos)
-        << c.has;
+  for (const auto& c : cases) {
+    const std::string message = c.has == std::string("重定向") ? "Load cannot follow more than 20 redirections" : "Something odd";
+    const std::string reason = web::LoadErrorReason(g_quark_to_string(c.domain), c.code, message);
+    EXPECT_NE(reason.find(c.has), std::string::npos) << c.has << ": " << reason;
+    for (const char* english : {"Something", "redirections"}) EXPECT_EQ(reason.find(english), std::string::npos) << reason;
+  }
 }
 
 TEST(PageTextsTest, TheErrorPageNamesTheAddressAndTheReasonEscaped) {

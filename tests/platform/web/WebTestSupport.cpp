@@ -88,6 +88,16 @@ TFixtureServer::TFixtureServer() : m_Server(std::make_unique<httplib::Server>())
     std::unique_lock<std::mutex> lock(m_Lock);
     ++m_Hits[req.path];
     if (req.path == m_Held) m_Gate.wait_for(lock, std::chrono::seconds(30), [this] { return m_Released; });
+    if (auto l = m_Logins.find(req.path); l != m_Logins.end()) {
+      if (req.get_header_value("Authorization") == l->second.Authorization) {
+        res.set_content(l->second.Body, "text/html");
+      } else {
+        res.status = 401;
+        res.set_header("WWW-Authenticate", "Basic realm=\"" + l->second.Realm + "\"");
+        res.set_content("<html><head><title>denied</title></head><body>denied</body></html>", "text/html");
+      }
+      return;
+    }
     auto it = m_Bodies.find(req.path);
     if (it == m_Bodies.end()) {
       res.status = 404;
@@ -129,6 +139,14 @@ void TFixtureServer::Release() {
     m_Released = true;
   }
   m_Gate.notify_all();
+}
+
+void TFixtureServer::AddLogin(const std::string& path, const std::string& realm, const std::string& user,
+                              const std::string& password, const std::string& body) {
+  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>((user + ":" + password).data()), user.size() + 1 + password.size());
+  std::lock_guard<std::mutex> lock(m_Lock);
+  m_Logins[path] = {realm, std::string("Basic ") + encoded, body};
+  g_free(encoded);
 }
 
 int TFixtureServer::Hits(const std::string& path) const {

@@ -43,6 +43,10 @@ class TFixtureServer {
   std::string URL(const std::string& path) const;  // "http://127.0.0.1:port" + path
   int Port() const { return m_Port; }
   int Hits(const std::string& path) const;
+  // Requests for path get body only with HTTP basic authentication as user and password; others
+  // get 401 with a challenge for realm.
+  void AddLogin(const std::string& path, const std::string& realm, const std::string& user,
+                const std::string& password, const std::string& body);
   // Requests for the path wait (without an answer) until Release or the server's end.
   void Hold(const std::string& path);
   void Release();
@@ -54,6 +58,10 @@ class TFixtureServer {
   mutable std::mutex m_Lock;
   std::map<std::string, std::pair<std::string, std::string>> m_Bodies;
   std::map<std::string, int> m_Hits;
+  struct TLogin {
+    std::string Realm, Authorization, Body;
+  };
+  std::map<std::string, TLogin> m_Logins;
   std::string m_Held;
   bool m_Released = false;
   std::condition_variable m_Gate;

@@ -1,0 +1,51 @@
+// Calls into the find script (FindScript.h) of a page, and the ticks that keep its highlights
+// on the view. Internal to the web layer; main thread only.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace web::detail {
+
+// A call that has not answered in this time is a failure: a page spinning in its script never
+// lets it run.
+inline constexpr uint32_t kFindCallTimeoutMs = 15000;
+// How often the highlights are brought to the view while a search is shown.
+inline constexpr uint32_t kFindTickMs = 200;
+
+// Runs body (one of FindScript.h's) in the find world of view with text and n; done, when given,
+// runs once with the script's number, or with -1 when the call failed twice (the engine lost
+// it, the script gave it up) or did not answer in kFindCallTimeoutMs. Nothing runs once alive
+// has expired.
+void CallFind(WebKitWebView* view, const std::weak_ptr<int>& alive, std::string_view body, const std::string& text,
+              int n, std::function<void(int)> done);
+
+// Ticks a page's find script while a search is shown, one tick at a time, until the script
+// says there is no search left or Stop.
+class TFindTicker {
+ public:
+  TFindTicker() = default;
+  TFindTicker(const TFindTicker&) = delete;
+  TFindTicker& operator=(const TFindTicker&) = delete;
+  ~TFindTicker() { Stop(); }
+
+  void Start(WebKitWebView* view, const std::weak_ptr<int>& alive);
+  void Stop();
+  bool Running() const { return m_Source != 0; }
+
+ private:
+  static gboolean OnTick(gpointer self);
+
+  WebKitWebView* m_View = nullptr;
+  std::weak_ptr<int> m_Alive;
+  guint m_Source = 0;
+  // The tick under way answers this one, which a Stop and Start meanwhile replaces.
+  std::shared_ptr<bool> m_Pending;
+};
+
+}  // namespace web::detail
