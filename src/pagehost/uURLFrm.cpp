@@ -409,9 +409,9 @@ void TURLFrm::SavePicture() {
 
 void TURLFrm::SavePage() {
   std::weak_ptr<int> life = LifeToken();
-  std::string name = GetPictureName(m_Page->Address());
-  if (name == "picture") name = "page";
-  m_Host.Factory().Desktop().ChooseSaveFile("另存为", name + ".mhtml", false, [this, life](const std::string& path) {
+  // Named after the page, as the page's own save names it: its title, else its address.
+  const std::string name = web::PageFileName(m_Page->Title(), m_Page->Address(), ".mhtml");
+  m_Host.Factory().Desktop().ChooseSaveFile("另存为", name, false, [this, life](const std::string& path) {
     if (path.empty() || life.expired()) return;
     m_Page->SaveToFile(path, [](bool) {});
   });
@@ -466,14 +466,7 @@ std::string DownloadProgressText(const std::string& name, uint64_t received, uin
 
 // ---- free helpers -------------------------------------------------------------------------------
 
-std::string GetPictureName(const std::string& url) {
-  std::string s = url;
-  size_t cut = s.find_first_of("?#");
-  if (cut != std::string::npos) s.erase(cut);
-  size_t slash = s.find_last_of('/');
-  if (slash != std::string::npos) s.erase(0, slash + 1);
-  return web::SafeFileName(s, "picture");
-}
+std::string GetPictureName(const std::string& url) { return web::ProposedFileName(url, "picture"); }
 
 std::vector<std::string> SourceViewerArgv(IPageDesktop& desktop, const std::string& file) {
   static const char* const kViewers[] = {"xdg-open", "gedit",  "gnome-text-editor", "mousepad", "pluma",

@@ -176,9 +176,9 @@ class TURLFrm : public vcl::TWinControl {
   std::map<uint64_t, std::function<void()>> m_FindReplies;
 };
 
-// The text after the last "/" of a picture's address, made a plain file name: no query or
-// fragment, no path separators or control characters, never "." or ".."; "picture" when
-// nothing is left; at most 200 bytes, cut between characters with the extension kept.
+// The name a download of the same address would propose (web::ProposedFileName): the last
+// segment of the picture's path, percent-decoded, made a plain file name; "picture" when
+// nothing is left (an address of a host alone).
 std::string GetPictureName(const std::string& url);
 
 // The status text of a download under way: the file's name and how far it is (a percentage, or

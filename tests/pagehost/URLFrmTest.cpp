@@ -376,6 +376,28 @@ TEST_F(URLFrmTest, SavePictureWritesThePicturesBytesWhereTheUserChose) {
   EXPECT_EQ(LogOf("page1 GetResourceData").size(), 1u);
 }
 
+// The page's 另存为 proposes the page's title as the archive's name, else its address's last
+// segment with the archive's extension in place of its own.
+TEST_F(URLFrmTest, SaveAsProposesThePagesTitleWithTheArchivesExtension) {
+  struct {
+    const char* title;
+    const char* address;
+    const char* proposed;
+  } cases[] = {
+      {"季度报告", "http://a.example/r/index.html", "季度报告.mhtml"},
+      {"", "http://a.example/r/index.html", "index.mhtml"},
+      {"  ", "http://a.example/", "page.mhtml"},
+      {"a/b: c", "http://a.example/", "a_b_ c.mhtml"},
+  };
+  for (const auto& c : cases) {
+    Hot().title = c.title;
+    Hot().address = c.address;
+    factory.desktop.chooserNames.clear();
+    URLFrm(1)->SavePage();
+    EXPECT_THAT(factory.desktop.chooserNames, ElementsAre(c.proposed)) << c.address;
+  }
+}
+
 // ---- failed loads and file downloads ----------------------------------------------------------
 
 // Every failure names the tab by the failing address (the error page's title stays the same
@@ -475,7 +497,10 @@ TEST(GetPictureNameTest, TheLastPartOfTheAddressAsAPlainFileName) {
       {"http://a.example/..", "picture"},
       {"http://a.example/a\\..\\..\\evil.png", "a_.._.._evil.png"},
       {"http://a.example/.hidden.png", "hidden.png"},
-      {"http://a.example/x%2F..png", "x%2F..png"},
+      {"http://a.example/x%2F..png", "x_..png"},
+      // As a download of the same address would name it: decoded, a host alone names nothing.
+      {"http://a.example", "picture"},
+      {"http://a.example/%E5%9B%BE%E7%89%87.png", "图片.png"},
       {"data:image/png;base64,AAAA", "png;base64,AAAA"},
       {"cat:1.png", "cat_1.png"},
       {"", "picture"},
