@@ -109,8 +109,9 @@ class PagesEndToEnd : public TProgramsTest {
     Shell("xdotool mousemove " + std::to_string(g.X + x) + " " + std::to_string(g.Y + y) + " click 1");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
-  // The link band n (0-based) of the links page, in the page area (which starts 127 down).
-  void ClickLink(int n) { ClickAt(400, 127 + 50 + n * 104); }
+  // The link band n (0-based) of the links page, in the page area (which starts 127 down); near
+  // its left end, clear of the download windows centred on the main window.
+  void ClickLink(int n) { ClickAt(100, 127 + 50 + n * 104); }
   void Key(const std::string& keys) {
     Shell("xdotool key --delay 80 " + keys);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -181,7 +182,7 @@ TEST_F(PagesEndToEnd, AFileAsksInADialogCentredOnTheWindowAndLandsWholeUnderTheC
   Type("mine.zip");
   Key("Return");
   EXPECT_TRUE(DialogGone(dialog));
-  ASSERT_TRUE(Traced("host-download-status", "下载完成：plain.zip")) << "the end was never told";
+  ASSERT_TRUE(Traced("host-download-status", "下载完成：mine.zip")) << "the end was never told under the chosen name";
   EXPECT_EQ(ReadAll(downloads + "/mine.zip"), Body(200000, 1));
   EXPECT_EQ(Files(), std::vector<std::string>{"mine.zip"});
 
