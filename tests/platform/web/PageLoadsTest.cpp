@@ -132,6 +132,11 @@ class PageLoadsTest : public testing::Test {
     server.Get(R"(/dl/.*)", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(Body(3000), "application/octet-stream");
     });
+    server.Get("/upload.html", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("<html><body style='margin:0'><input type='file' accept='image/png' "
+                      "style='display:block;width:400px;height:300px'></body></html>",
+                      "text/html; charset=utf-8");
+    });
     // A page that saves a PDF it made itself, as the engine's PDF viewer does.
     server.Get("/makes-pdf.html", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("<html><head><title>季度报告</title></head><body><script>"
@@ -348,6 +353,34 @@ TEST_F(PageLoadsTest, AChunkedOrCompressedBodyIsWholeOnlyWhenItsEndArrived) {
     // Nothing but the chosen files: the temporary ones went.
     for (const std::string& name : FolderNames(folder)) EXPECT_EQ(name.find(".part"), std::string::npos) << name;
   }
+}
+
+namespace {
+
+// The upload chooser on show, if any.
+GtkWidget* OpenFileChooser() {
+  GtkWidget* found = nullptr;
+  GList* tops = gtk_window_list_toplevels();
+  for (GList* l = tops; l; l = l->next)
+    if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) found = GTK_WIDGET(l->data);
+  g_list_free(tops);
+  return found;
+}
+
+}  // namespace
+
+// The chooser of a page's upload field is modal, in Chinese, and goes when its page goes.
+TEST_F(PageLoadsTest, TheUploadChooserIsModalAndClosesWithItsPage) {
+  Load("/upload.html");
+  Pump(0.3);
+  SendClick(GTK_WIDGET(browser->Widget()), 100, 100);
+  ASSERT_TRUE(WaitUntil([] { return OpenFileChooser() != nullptr; })) << "no chooser";
+  GtkWidget* chooser = OpenFileChooser();
+  EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(chooser)));
+  EXPECT_EQ(std::string(gtk_window_get_title(GTK_WINDOW(chooser))), "选择要上传的文件");
+  window.reset();
+  browser.reset();
+  EXPECT_TRUE(WaitUntil([] { return OpenFileChooser() == nullptr; }, 5.0)) << "the chooser outlived its page";
 }
 
 TEST_F(PageLoadsTest, AFailedLoadShowsTheErrorPageInItsEntryAndTheOwnerHearsOnlyTheFailure) {
