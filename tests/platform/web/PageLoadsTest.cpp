@@ -14,6 +14,7 @@
 
 #include "WebTestSupport.h"
 #include "platform/rtl/Strings.h"
+#include "platform/web/DownloadWindow.h"
 #include "platform/web/Downloads.h"
 #include "platform/web/ErrorPage.h"
 #include "platform/web/WebBrowser.h"
@@ -497,6 +498,21 @@ TEST(PageTextsTest, APageSavedAsAFileIsNamedByItsTitleOrItsAddressWithTheRightEx
   EXPECT_EQ(web::ExtensionForType("application/pdf"), ".pdf");
   EXPECT_EQ(web::ExtensionForType("Text/HTML; charset=utf-8"), ".html");
   EXPECT_EQ(web::ExtensionForType("application/x-unknown"), "");
+}
+
+TEST(PageTextsTest, TheDownloadWindowTellsAmountsWithOrWithoutASizeAndTheSpeedOfTheLastSeconds) {
+  EXPECT_EQ(web::DownloadAmountText(1572864, 314572800), "1.5 MB / 300.0 MB (0%)");
+  EXPECT_EQ(web::DownloadAmountText(314572800, 314572800), "300.0 MB / 300.0 MB (100%)");
+  EXPECT_EQ(web::DownloadAmountText(512, 0), "0.5 KB");
+  EXPECT_EQ(web::DownloadAmountText(uint64_t(3) << 30, 0), "3.00 GB");
+  EXPECT_EQ(web::DownloadSpeedText(870400), "850 KB/秒");
+  EXPECT_EQ(web::DownloadSpeedText(1258291), "1.2 MB/秒");
+  // 1 MB a second for a while, then a stall: the rate follows the last seconds, not the start.
+  web::TSpeedMeter meter;
+  for (uint64_t t = 0; t <= 4000; t += 500) meter.Add(t, t * 1048576 / 1000);
+  EXPECT_EQ(meter.BytesPerSecond(), 1048576u);
+  for (uint64_t t = 4500; t <= 10000; t += 500) meter.Add(t, uint64_t(4) << 20);
+  EXPECT_EQ(meter.BytesPerSecond(), 0u);
 }
 
 TEST(PageTextsTest, TheDownloadFolderIsTheDesktopsOrDownloadsInTheHomeFolderMadeWhenMissing) {
