@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
@@ -71,6 +72,7 @@ class TEngineDownload : public TDownload, public std::enable_shared_from_this<TE
   }
   ~TEngineDownload() override {
     g_signal_handlers_disconnect_by_data(download_, this);
+    if (linkFd_ >= 0) close(linkFd_);
     if (!temp_.empty()) g_remove(temp_.c_str());
     g_object_unref(download_);
   }
@@ -88,10 +90,11 @@ class TEngineDownload : public TDownload, public std::enable_shared_from_this<TE
     // A short hidden name of our own beside the target: the same file system, so the last step
     // is one rename, and no other download's file can be taken for it. Nothing of the chosen
     // name goes in: a long one would not fit, or be cut inside a character.
-    gchar* folder = g_path_get_dirname(path.c_str());
+    gchar* folderName = g_path_get_dirname(path.c_str());
+    const std::string folder = folderName;
+    g_free(folderName);
     std::string buffer = rtl::PathJoin(folder, ".qelm-XXXXXX.part");
-    g_free(folder);
-    const int fd = g_mkstemp_full(buffer.data(), O_RDWR, 0644);
+    int fd = g_mkstemp_full(buffer.data(), O_RDWR, 0644);
     if (fd < 0) {
       const int error = errno;
       abandon_ = std::string("无法写入文件：") + g_strerror(error);
@@ -101,6 +104,15 @@ class TEngineDownload : public TDownload, public std::enable_shared_from_this<TE
     temp_ = buffer;
     path_ = path;
     if (ownTransfer_) {
+      // A file with no name until it is whole, where the folder's file system allows it: a page
+      // host that ends in the middle (its shell closed) then leaves nothing behind.
+      const int unnamed = open(folder.c_str(), O_TMPFILE | O_RDWR, 0644);
+      if (unnamed >= 0) {
+        close(fd);
+        g_remove(temp_.c_str());  // the name stays ours to link the whole file to
+        fd = unnamed;
+        linkFd_ = dup(unnamed);
+      }
       std::weak_ptr<TEngineDownload> weak = weak_from_this();
       detail::TOwnTransfer::TCallbacks callbacks;
       callbacks.progress = [weak](uint64_t received, uint64_t total) {
@@ -164,6 +176,12 @@ class TEngineDownload : public TDownload, public std::enable_shared_from_this<TE
     self->Finish(reason, reason.empty() && self->cancelled_);
   }
 
+  // The whole unnamed file gets the temporary name, to be renamed over the chosen one.
+  bool LinkUnnamed() {
+    const std::string self = "/proc/self/fd/" + std::to_string(linkFd_);
+    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  }
+
   // The end of either transfer: the temporary file becomes the chosen one only when whole.
   void Finish(std::string reason, bool cancelled) {
     std::shared_ptr<TEngineDownload> keep = self_;  // this lives until the end of the call
@@ -174,6 +192,8 @@ class TEngineDownload : public TDownload, public std::enable_shared_from_this<TE
       end = TDownloadEnd::Cancelled;
     } else if (reason.empty() && status_ >= 400) {
       reason = "服务器返回错误 " + std::to_string(status_);
+    } else if (reason.empty() && linkFd_ >= 0 && !LinkUnnamed()) {
+      reason = std::string("无法保存文件：") + g_strerror(errno);
     } else if (reason.empty() && std::rename(temp_.c_str(), path_.c_str()) != 0) {
       reason = std::string("无法保存文件：") + g_strerror(errno);
     } else if (reason.empty()) {
@@ -182,6 +202,7 @@ class TEngineDownload : public TDownload, public std::enable_shared_from_this<TE
     if (!reason.empty()) end = TDownloadEnd::Failed;
     if (!temp_.empty()) g_remove(temp_.c_str());
     temp_.clear();
+    if (linkFd_ >= 0) close(std::exchange(linkFd_, -1));
     auto ended = std::move(OnEnded);
     OnProgress = nullptr;
     self_.reset();
@@ -197,7 +218,8 @@ class TEngineDownload : public TDownload, public std::enable_shared_from_this<TE
   std::string abandon_;  // why we gave up before the transfer
   bool decided_ = false, cancelled_ = false, ended_ = false;
   bool ownTransfer_ = false;                 // the body's end is ours to check
-  std::unique_ptr<detail::TOwnTransfer> own_;  // while it runs, the engine's download is over
+  std::unique_ptr<detail::TOwnTransfer> own_;
+  int linkFd_ = -1;  // our own transfer's file while it has no name  // while it runs, the engine's download is over
   std::shared_ptr<TEngineDownload> self_;
 };
 

@@ -92,7 +92,7 @@ class PagesEndToEnd : public TProgramsTest {
     // Two bands: a 300 MB body at about 3 MB a second, and a 4 MB one at about 1.5.
     s.Get("/two.html", [](const httplib::Request&, httplib::Response& res) {
       std::string body = "<html><head><title>Two</title></head><body style='margin:0;background:#fff'>";
-      for (const char* href : {"/slow.bin", "/medium.bin"})
+      for (const char* href : {"/slow.bin", "/medium.bin", "/slow-chunked.bin"})
         body += std::string("<a href='") + href + "' style='display:block;height:100px;background:#3060c0;"
                 "border-bottom:4px solid #fff'></a>";
       res.set_content(body + "</body></html>", "text/html; charset=utf-8");
@@ -109,6 +109,14 @@ class PagesEndToEnd : public TProgramsTest {
         });
       });
     }
+    // A slow body of no declared length, which our own transfer fetches.
+    s.Get("/slow-chunked.bin", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::string part = Body(65536, int(offset / 65536));
+        return sink.write(part.data(), part.size());
+      });
+    });
     // Ten hidden frames, each an attachment: no click asked for any of them.
     s.Get("/frames.html", [](const httplib::Request&, httplib::Response& res) {
       std::string body = "<html><head><title>Frames</title></head><body>";
@@ -449,4 +457,27 @@ TEST_F(PagesEndToEnd, APageStartingTenDownloadsFromHiddenFramesAsksOneAtATime) {
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
   EXPECT_EQ(Visible("^另存为$"), 0);
   EXPECT_TRUE(Files().empty());
+}
+
+// The shell closes in the middle of a transfer (the engine's, or our own of a chunked body): the
+// page host ends with it and leaves no hidden temporary file in the download folder.
+TEST_F(PagesEndToEnd, ClosingTheBrowserDuringADownloadLeavesNoTemporaryFile) {
+  for (const auto& [band, name] : {std::pair<int, std::string>{0, "slow.bin"}, {2, "slow-chunked.bin"}}) {
+    SCOPED_TRACE(name);
+    Launch("/two.html", "Two");
+    ASSERT_TRUE(PollUntil([&] { return ScreenPixel(Main().X + 100, Main().Y + 127 + 50) == 0x3060C0; }, 20000));
+    ClickLink(band);
+    ASSERT_FALSE(SaveDialog().empty());
+    Key("Return");
+    ASSERT_TRUE(Traced("host-download-status", "正在下载：" + name));
+    // The engine writes a hidden temporary file; our own transfer's file has no name until whole.
+    if (band == 0) ASSERT_FALSE(Files().empty()) << "the transfer's temporary file";
+    const std::vector<int> hosts = LiveHosts();
+    ASSERT_FALSE(hosts.empty());
+    ::kill(qelm, SIGTERM);
+    os::WaitForChild(qelm, 10000);
+    qelm = 0;
+    EXPECT_TRUE(PollUntil([&] { return Gone(hosts[0]); }, 20000)) << "the page host stayed";
+    EXPECT_TRUE(PollUntil([&] { return Files().empty(); }, 5000)) << Files()[0];
+  }
 }
