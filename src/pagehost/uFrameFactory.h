@@ -49,6 +49,7 @@ class IPageView {
   virtual bool IsBusy() const = 0;
   virtual bool HasDocument() const = 0;
   virtual std::string Address() const = 0;
+  virtual std::string Title() const = 0;
   virtual void Focus() = 0;
   // The page's sound off (true) or on.
   virtual void SetMuted(bool muted) = 0;
@@ -98,6 +99,14 @@ struct TFrameMenuSkin {
   bool operator==(const TFrameMenuSkin&) const = default;
 };
 
+// The window of one download, apart from its tab (web::TDownloadWindow in the programs).
+class IDownloadView {
+ public:
+  virtual ~IDownloadView() = default;
+  virtual void Progress(uint64_t received, uint64_t total) = 0;
+  virtual void Ended(web::TDownloadEnd end, const std::string& reason) = 0;
+};
+
 // What the frames' menu commands need of the desktop.
 class IPageDesktop {
  public:
@@ -110,9 +119,12 @@ class IPageDesktop {
   virtual void SetMenuSkin(const TFrameMenuSkin& skin) = 0;
   virtual void SetClipboardText(const std::string& text) = 0;
   // Asks where to save (a picture: with the picture kinds as filters); done runs with the
-  // chosen path, or with an empty text when cancelled.
-  virtual void ChooseSaveFile(const std::string& title, const std::string& suggestedName, bool picture,
-                              std::function<void(const std::string& path)> done) = 0;
+  // chosen path, or with an empty text when cancelled. The answer closes the dialog while it is
+  // open (its tab went): done then runs with an empty text.
+  virtual std::function<void()> ChooseSaveFile(const std::string& title, const std::string& suggestedName,
+                                               bool picture, std::function<void(const std::string& path)> done) = 0;
+  // Shows the window of a download into path, in the menus' font; cancel runs on its "取消".
+  virtual std::shared_ptr<IDownloadView> ShowDownload(const std::string& path, std::function<void()> cancel) = 0;
   // Starts a program with argv (argv[0] a full path), no shell between, its output dropped.
   // done runs once on the window thread: false when it could not start or ended failing within
   // the hand-over time (a viewer that found nothing to open the file with), true when it ended

@@ -40,6 +40,14 @@ TURLFrm::TURLFrm(TMainFrm& host, IPagePlug& plug, std::unique_ptr<IPageView> pag
     : m_Host(host), m_Plug(plug), m_Page(std::move(page)) {
   SetName("URLFrm");
   StatusCoin = CoinFromClock;
+  InputClock = rtl::GetTickCount64;
+  m_Downloads = std::make_unique<TFrameDownloads>(
+      m_Host.Factory().Desktop(),
+      [this](const std::string& text) {
+        rtl::Trace("host-download-status", m_TabID, text);
+        if (IPageHostLink* link = m_Host.UsableLink()) link->IPC_URLStatusBar(m_TabID, text);
+      },
+      [this] { return InputClock(); });
   iBookCount = 0;
   m_Plug.Add(m_Page->Widget());
   m_Plug.SetVisible(m_Page->Widget(), false);
@@ -77,6 +85,7 @@ void TURLFrm::ConnectPageEvents() {
   e.OnLoadStarted = [this](const std::string&) { OnLoadStarted(); };
   e.OnLoadCommitted = [this](const std::string& url) {
     rtl::Trace("host-commit", m_TabID, url);
+    m_Downloads->PageChanged();
     OnAddressMaybeChanged();
   };
   e.OnAddressChanged = [this](const std::string&) { OnAddressMaybeChanged(); };
@@ -277,11 +286,13 @@ void TURLFrm::OnNewWindow(const web::TNewWindowRequest& request) {
 }
 
 void TURLFrm::OnClick(const web::TMouseClick& click) {
+  m_Downloads->NoteInput();
   if (click.Button != 1) return;
   if (IPageHostLink* link = m_Host.UsableLink(); link && IsHot()) link->IPC_MostTop();
 }
 
 bool TURLFrm::OnKeyDown(const web::TKeyEvent& key) {
+  m_Downloads->NoteInput();
   // Ctrl+F toggles the find bar and never reaches the page; every other key stays with it.
   if (key.VirtualKey != 70 || !key.Ctrl) return false;
   ToggleFindPanel();
@@ -358,7 +369,10 @@ std::vector<TMenuItem> TURLFrm::AnchorMenu() {
       {"在新标签页中打开链接", true, Guarded([this] {
          if (IPageHostLink* link = m_Host.UsableLink(); link && IsHot()) link->IPC_NewURL(m_AnchorURL);
        })},
-      {"链接另存为", true, Guarded([this] { m_Page->DownloadURL(m_AnchorURL); })},
+      {"链接另存为", true, Guarded([this] {
+         m_Downloads->NoteSaveCommand();
+         m_Page->DownloadURL(m_AnchorURL);
+       })},
       {"复制链接地址", true, Guarded([this] { m_Host.Factory().Desktop().SetClipboardText(m_AnchorURL); })},
   };
 }
@@ -413,9 +427,9 @@ void TURLFrm::SavePicture() {
 
 void TURLFrm::SavePage() {
   std::weak_ptr<int> life = LifeToken();
-  std::string name = GetPictureName(m_Page->Address());
-  if (name == "picture") name = "page";
-  m_Host.Factory().Desktop().ChooseSaveFile("另存为", name + ".mhtml", false, [this, life](const std::string& path) {
+  // Named after the page, as the page's own save names it: its title, else its address.
+  const std::string name = web::PageFileName(m_Page->Title(), m_Page->Address(), ".mhtml");
+  m_Host.Factory().Desktop().ChooseSaveFile("另存为", name, false, [this, life](const std::string& path) {
     if (path.empty() || life.expired()) return;
     m_Page->SaveToFile(path, [](bool) {});
   });
@@ -424,60 +438,13 @@ void TURLFrm::SavePage() {
 // ---- file downloads -----------------------------------------------------------------------------
 
 void TURLFrm::OnDownload(std::shared_ptr<web::TDownload> download) {
-  const std::string name = download->FileName();
-  rtl::Trace("host-download", m_TabID, download->URL() + " " + name);
-  std::weak_ptr<int> life = LifeToken();
-  // The status bar follows the transfer while the frame lives; the transfer itself goes on
-  // when the tab closes.
-  auto tell = [this, life](const std::string& text) {
-    if (life.expired()) return;
-    rtl::Trace("host-download-status", m_TabID, text);
-    if (IPageHostLink* link = m_Host.UsableLink()) link->IPC_URLStatusBar(m_TabID, text);
-  };
-  auto last = std::make_shared<std::string>();
-  download->OnProgress = [tell, last, name](uint64_t received, uint64_t total) {
-    std::string text = DownloadProgressText(name, received, total);
-    if (text == *last) return;  // one text per step, not one per block of data
-    *last = text;
-    tell(text);
-  };
-  download->OnEnded = [tell, name](web::TDownloadEnd end, const std::string& reason) {
-    switch (end) {
-      case web::TDownloadEnd::Finished: tell("下载完成：" + name); break;
-      case web::TDownloadEnd::Cancelled: tell("已取消下载：" + name); break;
-      case web::TDownloadEnd::Failed: tell("下载失败：" + name + "，" + reason); break;
-    }
-  };
-  m_Host.Factory().Desktop().ChooseSaveFile("另存为", name, false, [download](const std::string& path) {
-    // Cancel leaves nothing anywhere; a chosen file is replaced only once the transfer is whole.
-    if (path.empty())
-      download->Cancel();
-    else
-      download->Start(path);
-  });
-}
-
-std::string DownloadProgressText(const std::string& name, uint64_t received, uint64_t total) {
-  char amount[64];
-  if (total > 0) {
-    std::snprintf(amount, sizeof amount, "%d%%", int(std::min<uint64_t>(received, total) * 100 / total));
-  } else {
-    // Without a size, steps of a tenth of a megabyte.
-    std::snprintf(amount, sizeof amount, "%.1f MB", double(received * 10 / 1048576) / 10.0);
-  }
-  return "正在下载：" + name + " " + amount;
+  rtl::Trace("host-download", m_TabID, download->URL() + " " + download->FileName());
+  m_Downloads->Add(std::move(download));
 }
 
 // ---- free helpers -------------------------------------------------------------------------------
 
-std::string GetPictureName(const std::string& url) {
-  std::string s = url;
-  size_t cut = s.find_first_of("?#");
-  if (cut != std::string::npos) s.erase(cut);
-  size_t slash = s.find_last_of('/');
-  if (slash != std::string::npos) s.erase(0, slash + 1);
-  return web::SafeFileName(s, "picture");
-}
+std::string GetPictureName(const std::string& url) { return web::ProposedFileName(url, "picture"); }
 
 std::vector<std::string> SourceViewerArgv(IPageDesktop& desktop, const std::string& file) {
   static const char* const kViewers[] = {"xdg-open", "gedit",  "gnome-text-editor", "mousepad", "pluma",

@@ -19,6 +19,7 @@
 #include "controls/SkinPanel.h"
 #include "pagehost/LumoAutoSizeButton.h"
 #include "pagehost/LumoImagePanel.h"
+#include "pagehost/uFrameDownloads.h"
 #include "pagehost/uFrameFactory.h"
 #include "pagehost/uPageHostTypes.h"
 #include "platform/vcl/Controls.h"
@@ -134,6 +135,9 @@ class TURLFrm : public vcl::TWinControl {
 
   // Draws whether a status text of a loading page is sent (about one in two); tests replace it.
   std::function<bool()> StatusCoin;
+  // The milliseconds by which a click or key counts as asking for a download; tests replace it.
+  std::function<uint64_t()> InputClock;
+  TFrameDownloads& Downloads() { return *m_Downloads; }
 
  private:
   void InstallHandlers();
@@ -174,16 +178,14 @@ class TURLFrm : public vcl::TWinControl {
   uint64_t m_FindGeneration = 0;
   uint64_t m_FindSent = 0, m_FindApplied = 0;
   std::map<uint64_t, std::function<void()>> m_FindReplies;
+  // Last: its open questions close before the page goes.
+  std::unique_ptr<TFrameDownloads> m_Downloads;
 };
 
-// The text after the last "/" of a picture's address, made a plain file name: no query or
-// fragment, no path separators or control characters, never "." or ".."; "picture" when
-// nothing is left; at most 200 bytes, cut between characters with the extension kept.
+// The name a download of the same address would propose (web::ProposedFileName): the last
+// segment of the picture's path, percent-decoded, made a plain file name; "picture" when
+// nothing is left (an address of a host alone).
 std::string GetPictureName(const std::string& url);
-
-// The status text of a download under way: the file's name and how far it is (a percentage, or
-// the megabytes so far when the size is unknown).
-std::string DownloadProgressText(const std::string& name, uint64_t received, uint64_t total);
 
 // The command line that shows a text file: xdg-open when it is on PATH, else the first text
 // editor found there; empty when there is none.

@@ -7,6 +7,7 @@
 #include "platform/rtl/System.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Clipbrd.h"
+#include "platform/web/DownloadWindow.h"
 #include "platform/web/PageDesktop.h"
 #include "platform/web/PagePlug.h"
 #include "platform/web/WebBrowser.h"
@@ -58,6 +59,7 @@ class TWebPageView : public IPageView {
   bool IsBusy() const override { return m_Browser.IsBusy(); }
   bool HasDocument() const override { return m_Browser.HasDocument(); }
   std::string Address() const override { return m_Browser.Address(); }
+  std::string Title() const override { return m_Browser.Title(); }
   void Focus() override { m_Browser.Focus(); }
   void SetMuted(bool muted) override { m_Browser.SetMuted(muted); }
   void GetMainResourceData(TDataCallback done) override { m_Browser.GetMainResourceData(std::move(done)); }
@@ -94,14 +96,32 @@ class TWebPagePlug : public IPagePlug {
   std::unique_ptr<web::TPagePlug> m_Plug;
 };
 
+class TWebDownloadView : public IDownloadView {
+ public:
+  TWebDownloadView(const std::string& path, const web::TDownloadWindowLook& look, std::function<void()> cancel)
+      : m_Window(path, look, std::move(cancel)) {}
+  void Progress(uint64_t received, uint64_t total) override { m_Window.Progress(received, total); }
+  void Ended(web::TDownloadEnd end, const std::string& reason) override { m_Window.Ended(end, reason); }
+
+ private:
+  web::TDownloadWindow m_Window;
+};
+
 class TWebDesktop : public IPageDesktop {
  public:
   void Popup(const std::vector<TMenuItem>& items, int rootX, int rootY) override { m_Menu.Popup(items, rootX, rootY); }
-  void SetMenuSkin(const TFrameMenuSkin& skin) override { m_Menu.SetSkin(skin); }
+  void SetMenuSkin(const TFrameMenuSkin& skin) override {
+    m_Menu.SetSkin(skin);
+    m_Look.FontName = skin.FontName;
+    m_Look.FontSize = skin.FontSize;
+  }
   void SetClipboardText(const std::string& text) override { vcl::Clipboard().SetAsText(text); }
-  void ChooseSaveFile(const std::string& title, const std::string& suggestedName, bool picture,
-                      std::function<void(const std::string&)> done) override {
-    web::ChooseSaveFile(title, suggestedName, picture, std::move(done));
+  std::function<void()> ChooseSaveFile(const std::string& title, const std::string& suggestedName, bool picture,
+                                       std::function<void(const std::string&)> done) override {
+    return web::ChooseSaveFile(title, suggestedName, picture, std::move(done));
+  }
+  std::shared_ptr<IDownloadView> ShowDownload(const std::string& path, std::function<void()> cancel) override {
+    return std::make_shared<TWebDownloadView>(path, m_Look, std::move(cancel));
   }
   void StartProgram(const std::vector<std::string>& argv, std::function<void(bool)> done) override {
     // No shell between: the file name is one argument, whatever it holds.
@@ -157,6 +177,7 @@ class TWebDesktop : public IPageDesktop {
   }
 
   TFrameMenuHolder m_Menu;
+  web::TDownloadWindowLook m_Look;  // the user's font, as the menus have it
   std::vector<TWatch> m_Watches;
   std::unique_ptr<vcl::TTimer> m_WatchTimer;
 };

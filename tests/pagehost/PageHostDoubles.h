@@ -82,6 +82,7 @@ class TFakePage : public IPageView {
   bool IsBusy() const override { return busy; }
   bool HasDocument() const override { return hasDocument; }
   std::string Address() const override { return address; }
+  std::string Title() const override { return title; }
   void Focus() override { ++focusCount; }
   void SetMuted(bool m) override {
     log_.push_back(name_ + " Muted " + std::to_string(m));
@@ -126,6 +127,7 @@ class TFakePage : public IPageView {
   bool busy = false;
   bool hasDocument = true;
   std::string address;
+  std::string title;
   std::string notice;  // the markup of the last ShowNotice
   int focusCount = 0;
   bool muted = false;
@@ -176,6 +178,22 @@ class TFakePlug : public IPagePlug {
   std::map<web::NativeWidget, int> heights_;
 };
 
+// A download's window, recording what it was told.
+class TFakeDownloadView : public IDownloadView {
+ public:
+  void Progress(uint64_t received, uint64_t total) override {
+    calls.push_back("Progress " + std::to_string(received) + "/" + std::to_string(total));
+  }
+  void Ended(web::TDownloadEnd end, const std::string& reason) override {
+    calls.push_back(std::string("Ended ") +
+                    (end == web::TDownloadEnd::Finished ? "finished" : end == web::TDownloadEnd::Cancelled ? "cancelled" : "failed") +
+                    (reason.empty() ? "" : " " + reason));
+  }
+  std::string path;
+  std::function<void()> cancel;  // its 取消
+  std::vector<std::string> calls;
+};
+
 class TFakeDesktop : public IPageDesktop {
  public:
   struct TPopup {
@@ -196,12 +214,44 @@ class TFakeDesktop : public IPageDesktop {
   std::vector<TFrameMenuSkin> menuSkins;  // every SetMenuSkin, in order
   void SetMenuSkin(const TFrameMenuSkin& skin) override { menuSkins.push_back(skin); }
   void SetClipboardText(const std::string& text) override { clipboard.push_back(text); }
-  void ChooseSaveFile(const std::string& title, const std::string& suggestedName, bool picture,
-                      std::function<void(const std::string&)> done) override {
+  std::function<void()> ChooseSaveFile(const std::string& title, const std::string& suggestedName, bool picture,
+                                       std::function<void(const std::string&)> done) override {
     choseForPicture.push_back(picture);
     chooserTitles.push_back(title);
     chooserNames.push_back(suggestedName);
-    done(chooserAnswer);
+    if (!holdChooser) {
+      done(chooserAnswer);
+      return [] {};
+    }
+    const size_t i = pendingChoosers.size();
+    pendingChoosers.push_back(std::move(done));
+    return [this, i] {
+      if (!pendingChoosers[i]) return;
+      ++closedChoosers;
+      Answer(i, "");
+    };
+  }
+  // With holdChooser, each dialog stays open until Answer (or its closer) answers it.
+  bool holdChooser = false;
+  std::vector<std::function<void(const std::string&)>> pendingChoosers;  // empty once answered
+  int closedChoosers = 0;
+  void Answer(size_t i, const std::string& path) {
+    auto done = std::move(pendingChoosers.at(i));
+    pendingChoosers[i] = nullptr;
+    if (done) done(path);
+  }
+  size_t OpenChoosers() const {
+    size_t n = 0;
+    for (const auto& c : pendingChoosers) n += c ? 1 : 0;
+    return n;
+  }
+  std::vector<std::shared_ptr<TFakeDownloadView>> downloadViews;
+  std::shared_ptr<IDownloadView> ShowDownload(const std::string& path, std::function<void()> cancel) override {
+    auto view = std::make_shared<TFakeDownloadView>();
+    view->path = path;
+    view->cancel = std::move(cancel);
+    downloadViews.push_back(view);
+    return view;
   }
   bool handedOver = true;  // what a started program reports
   void StartProgram(const std::vector<std::string>& argv, std::function<void(bool)> done) override {

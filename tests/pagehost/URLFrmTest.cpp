@@ -387,6 +387,28 @@ TEST_F(URLFrmTest, SavePictureWritesThePicturesBytesWhereTheUserChose) {
   EXPECT_EQ(LogOf("page1 GetResourceData").size(), 1u);
 }
 
+// The page's 另存为 proposes the page's title as the archive's name, else its address's last
+// segment with the archive's extension in place of its own.
+TEST_F(URLFrmTest, SaveAsProposesThePagesTitleWithTheArchivesExtension) {
+  struct {
+    const char* title;
+    const char* address;
+    const char* proposed;
+  } cases[] = {
+      {"季度报告", "http://a.example/r/index.html", "季度报告.mhtml"},
+      {"", "http://a.example/r/index.html", "index.mhtml"},
+      {"  ", "http://a.example/", "page.mhtml"},
+      {"a/b: c", "http://a.example/", "a_b_ c.mhtml"},
+  };
+  for (const auto& c : cases) {
+    Hot().title = c.title;
+    Hot().address = c.address;
+    factory.desktop.chooserNames.clear();
+    URLFrm(1)->SavePage();
+    EXPECT_THAT(factory.desktop.chooserNames, ElementsAre(c.proposed)) << c.address;
+  }
+}
+
 // ---- failed loads and file downloads ----------------------------------------------------------
 
 // Every failure names the tab by the failing address (the error page's title stays the same
@@ -427,13 +449,18 @@ TEST_F(URLFrmTest, ADownloadAsksWhereToSaveItAndTheStatusBarFollowsItToTheEnd) {
   EXPECT_THAT(factory.desktop.chooserNames, ElementsAre("archive.zip"));
   EXPECT_THAT(factory.desktop.choseForPicture, ElementsAre(false));
   EXPECT_THAT(zip->calls, ElementsAre("Start /home/u/Downloads/mine.zip"));
-  // One text per percent, however many blocks of data come; the end names the file.
+  // One text per percent, however many blocks of data come; the texts and the end name the
+  // chosen file, and the transfer's own window hears every step.
   zip->OnProgress(100, 1000);
   zip->OnProgress(105, 1000);
   zip->OnProgress(1000, 1000);
   zip->OnEnded(web::TDownloadEnd::Finished, "");
-  EXPECT_THAT(link->events, ElementsAre("Status 1 正在下载：archive.zip 10%", "Status 1 正在下载：archive.zip 100%",
-                                        "Status 1 下载完成：archive.zip"));
+  EXPECT_THAT(link->events, ElementsAre("Status 1 正在下载：mine.zip 10%", "Status 1 正在下载：mine.zip 100%",
+                                        "Status 1 下载完成：mine.zip"));
+  ASSERT_EQ(factory.desktop.downloadViews.size(), 1u);
+  EXPECT_EQ(factory.desktop.downloadViews[0]->path, "/home/u/Downloads/mine.zip");
+  EXPECT_THAT(factory.desktop.downloadViews[0]->calls,
+              ElementsAre("Progress 100/1000", "Progress 105/1000", "Progress 1000/1000", "Ended finished"));
 
   // Cancel in the dialog cancels the transfer; a failure is told with its reason.
   link->events.clear();
@@ -441,7 +468,7 @@ TEST_F(URLFrmTest, ADownloadAsksWhereToSaveItAndTheStatusBarFollowsItToTheEnd) {
   factory.desktop.chooserAnswer = "";
   Background().Events.OnDownload(cancelled);
   EXPECT_THAT(cancelled->calls, ElementsAre("Cancel"));
-  cancelled->OnEnded(web::TDownloadEnd::Cancelled, "");
+  EXPECT_FALSE(cancelled->OnEnded) << "a transfer never started has no end to tell";
   auto cut = std::make_shared<TFakeDownload>("http://a.example/c.bin", "c.bin");
   factory.desktop.chooserAnswer = "/tmp/c.bin";
   Hot().Events.OnDownload(cut);
@@ -464,7 +491,7 @@ TEST_F(URLFrmTest, SaveLinkAsDownloadsTheLinksTarget) {
   EXPECT_THAT(factory.log, ElementsAre("page1 DownloadURL http://a.example/files/report.pdf"));
 }
 
-TEST_F(URLFrmTest, ADownloadOfAClosedTabGoesOnWithoutTellingTheShell) {
+TEST_F(URLFrmTest, ADownloadOfAClosedTabGoesOnInItsWindowWithoutTellingTheShell) {
   auto zip = std::make_shared<TFakeDownload>("http://a.example/f.zip", "f.zip");
   factory.desktop.chooserAnswer = "/tmp/f.zip";
   Hot().Events.OnDownload(zip);
@@ -473,6 +500,76 @@ TEST_F(URLFrmTest, ADownloadOfAClosedTabGoesOnWithoutTellingTheShell) {
   zip->OnProgress(5, 10);
   zip->OnEnded(web::TDownloadEnd::Finished, "");
   EXPECT_THAT(link->events, IsEmpty());
+  EXPECT_THAT(zip->calls, ElementsAre("Start /tmp/f.zip"));
+  ASSERT_EQ(factory.desktop.downloadViews.size(), 1u);
+  EXPECT_THAT(factory.desktop.downloadViews[0]->calls, ElementsAre("Progress 5/10", "Ended finished"));
+}
+
+TEST_F(URLFrmTest, TheWindowsCancelEndsItsOwnTransferOnly) {
+  auto a = std::make_shared<TFakeDownload>("http://a.example/a.zip", "a.zip");
+  auto b = std::make_shared<TFakeDownload>("http://a.example/b.zip", "b.zip");
+  factory.desktop.chooserAnswer = "/tmp/a.zip";
+  Hot().Events.OnDownload(a);
+  factory.desktop.chooserAnswer = "/tmp/b.zip";
+  Hot().Events.OnDownload(b);
+  ASSERT_EQ(factory.desktop.downloadViews.size(), 2u);
+  factory.desktop.downloadViews[1]->cancel();
+  EXPECT_THAT(a->calls, ElementsAre("Start /tmp/a.zip"));
+  EXPECT_THAT(b->calls, ElementsAre("Start /tmp/b.zip", "Cancel"));
+  b->OnEnded(web::TDownloadEnd::Cancelled, "");
+  EXPECT_THAT(factory.desktop.downloadViews[1]->calls, ElementsAre("Ended cancelled"));
+  EXPECT_THAT(link->events, ElementsAre("Status 1 已取消下载：b.zip"));
+}
+
+// Ten downloads a page starts with no click: one question at a time, three waiting, the rest
+// dropped with a line each; a click in the page asks at once; the tab's close takes the open
+// question and the waiting ones with it.
+TEST_F(URLFrmTest, APageCannotStackSaveQuestionsAndTheyGoWithItsTab) {
+  uint64_t now = 100000;
+  URLFrm(1)->InputClock = [&] { return now; };
+  factory.desktop.holdChooser = true;
+  std::vector<std::shared_ptr<TFakeDownload>> d;
+  for (int i = 0; i < 10; ++i) {
+    d.push_back(std::make_shared<TFakeDownload>("http://a.example/f" + std::to_string(i), "f" + std::to_string(i)));
+    Hot().Events.OnDownload(d.back());
+  }
+  EXPECT_EQ(factory.desktop.OpenChoosers(), 1u);
+  EXPECT_EQ(URLFrm(1)->Downloads().Waiting(), TFrameDownloads::kMaxWaiting);
+  for (int i = 4; i < 10; ++i) EXPECT_THAT(d[i]->calls, ElementsAre("Cancel")) << i;
+  EXPECT_EQ(link->events.size(), 6u);
+  EXPECT_EQ(link->events[0], "Status 1 已阻止下载：f4（网页同时要求下载的文件太多）");
+
+  // The answer brings the next one; a click in the page makes the next download one asked for.
+  factory.desktop.Answer(0, "/tmp/f0");
+  EXPECT_THAT(d[0]->calls, ElementsAre("Start /tmp/f0"));
+  EXPECT_EQ(factory.desktop.chooserNames.size(), 2u);
+  EXPECT_EQ(factory.desktop.chooserNames[1], "f1");
+  Hot().Events.OnClick(web::TMouseClick{});
+  now += TFrameDownloads::kGestureMs;
+  auto clicked = std::make_shared<TFakeDownload>("http://a.example/c", "clicked");
+  Hot().Events.OnDownload(clicked);
+  EXPECT_EQ(factory.desktop.OpenChoosers(), 2u) << "the clicked one waited";
+  // Later, or once a new page is in, a click long ago asks for nothing.
+  now += 1;
+  auto late = std::make_shared<TFakeDownload>("http://a.example/l", "late");
+  Hot().Events.OnDownload(late);
+  EXPECT_EQ(factory.desktop.OpenChoosers(), 2u);
+  Hot().Events.OnKeyDown(web::TKeyEvent{});
+  Hot().Events.OnLoadCommitted("http://a.example/next");
+  auto next = std::make_shared<TFakeDownload>("http://a.example/n", "next");
+  Hot().Events.OnDownload(next);
+  EXPECT_EQ(factory.desktop.OpenChoosers(), 2u);
+  // Another tab's downloads do not wait behind this one's.
+  auto other = std::make_shared<TFakeDownload>("http://b.example/o", "other");
+  Background().Events.OnDownload(other);
+  EXPECT_EQ(factory.desktop.OpenChoosers(), 3u);
+
+  Command(WM_BR_CLOSEBR, 1);
+  EXPECT_EQ(factory.desktop.closedChoosers, 2);
+  EXPECT_EQ(factory.desktop.OpenChoosers(), 1u) << "the other tab's question stays";
+  for (const auto& w : {d[1], d[2], d[3], clicked, late, next}) EXPECT_THAT(w->calls, ElementsAre("Cancel"));
+  EXPECT_THAT(other->calls, IsEmpty());
+  EXPECT_EQ(factory.desktop.downloadViews.size(), 1u);
 }
 
 TEST(GetPictureNameTest, TheLastPartOfTheAddressAsAPlainFileName) {
@@ -486,7 +583,10 @@ TEST(GetPictureNameTest, TheLastPartOfTheAddressAsAPlainFileName) {
       {"http://a.example/..", "picture"},
       {"http://a.example/a\\..\\..\\evil.png", "a_.._.._evil.png"},
       {"http://a.example/.hidden.png", "hidden.png"},
-      {"http://a.example/x%2F..png", "x%2F..png"},
+      {"http://a.example/x%2F..png", "x_..png"},
+      // As a download of the same address would name it: decoded, a host alone names nothing.
+      {"http://a.example", "picture"},
+      {"http://a.example/%E5%9B%BE%E7%89%87.png", "图片.png"},
       {"data:image/png;base64,AAAA", "png;base64,AAAA"},
       {"cat:1.png", "cat_1.png"},
       {"", "picture"},

@@ -29,6 +29,8 @@ struct TCurlLib {
   CURLUcode (*url_set)(CURLU*, CURLUPart, const char*, unsigned int);
   CURLUcode (*url_get)(const CURLU*, CURLUPart, char**, unsigned int);
   void (*free)(void*);
+  curl_slist* (*slist_append)(curl_slist*, const char*);
+  void (*slist_free_all)(curl_slist*);
 };
 
 // Null when the library or one of its functions is missing.
@@ -55,6 +57,8 @@ const TCurlLib* LoadCurl() {
     find(l.url_set, "curl_url_set");
     find(l.url_get, "curl_url_get");
     find(l.free, "curl_free");
+    find(l.slist_append, "curl_slist_append");
+    find(l.slist_free_all, "curl_slist_free_all");
     if (!all || l.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
     return &l;
   }();
@@ -93,6 +97,8 @@ struct TTransfer {
   bool InBody = false;          // the current reply is 2xx: its body is ours
   bool Begun = false;           // OnBegin ran
   int64_t ContentLength = -1;   // of the current reply
+  uint64_t Received = 0;        // body bytes of the current reply
+  std::vector<std::string> Lines;  // the current reply's header lines
   TGetError Stop = TGetError::None;  // why a callback stopped the transfer
 };
 
@@ -103,7 +109,13 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   if (line.rfind("HTTP/", 0) == 0) {  // a new reply (after a 1xx, say)
     t->InBody = false;
     t->ContentLength = -1;
+    t->Lines.clear();
     return n;
+  }
+  if (line != "\r\n" && line != "\n") {
+    size_t end = line.size();
+    while (end > 0 && (line[end - 1] == '\r' || line[end - 1] == '\n')) --end;
+    t->Lines.push_back(line.substr(0, end));
   }
   if (line.size() > 15 && strncasecmp(line.c_str(), "content-length:", 15) == 0) {
     t->ContentLength = std::strtoll(line.c_str() + 15, nullptr, 10);
@@ -120,7 +132,9 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     return 0;
   }
   t->InBody = true;
-  if (t->ContentLength > 0) t->Result->Body.reserve(static_cast<size_t>(t->ContentLength));
+  t->Received = 0;
+  if (o.OnHeaders) o.OnHeaders(t->Lines);
+  if (t->ContentLength > 0 && !o.OnData) t->Result->Body.reserve(static_cast<size_t>(t->ContentLength));
   if (!t->Begun) {
     t->Begun = true;
     if (o.OnBegin) o.OnBegin(t->ContentLength > 0 ? t->ContentLength : 0);
@@ -138,12 +152,20 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     return 0;
   }
   std::string& body = t->Result->Body;
-  if (body.size() + n > o.MaxBytes) {
+  if (t->Received + n > o.MaxBytes) {
     t->Stop = TGetError::TooLarge;
     return 0;
   }
-  body.append(data, n);
-  if (o.OnWork && !o.OnWork(static_cast<int64_t>(body.size()))) {
+  t->Received += n;
+  if (o.OnData) {
+    if (!o.OnData(data, n)) {
+      t->Stop = TGetError::Cancelled;
+      return 0;
+    }
+  } else {
+    body.append(data, n);
+  }
+  if (o.OnWork && !o.OnWork(static_cast<int64_t>(t->Received))) {
     t->Stop = TGetError::Cancelled;
     return 0;
   }
@@ -204,9 +226,16 @@ const char* ErrorName(TGetError e) {
 struct THttpClient::TImpl {
   CURL* Curl = nullptr;
   char ErrorBuffer[CURL_ERROR_SIZE] = {};
+  curl_slist* Headers = nullptr;  // the extra request headers of the request under way
 
   // The handle is made by the first request after the client was made or disconnected.
-  ~TImpl() { Close(); }
+  ~TImpl() {
+    Close();
+    FreeHeaders();
+  }
+  void FreeHeaders() {
+    if (Headers) Lib().slist_free_all(std::exchange(Headers, nullptr));
+  }
   void Open() {
     if (!Curl && LoadCurl()) Curl = Lib().easy_init();
   }
@@ -238,8 +267,13 @@ CURLcode THttpClient::TImpl::PerformOne(const std::string& url, const TGetOption
     Lib().easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(o.LowSpeedBytes));
     Lib().easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(o.LowSpeedTimeSec));
   }
-  Lib().easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(o.MaxBytes));
+  if (o.MaxBytes < uint64_t(INT64_MAX))
+    Lib().easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(o.MaxBytes));
   Lib().easy_setopt(c, CURLOPT_USERAGENT, "Qelm/1.0");
+  // Given headers replace ours of the same name; libcurl keeps the list until the next reset.
+  FreeHeaders();
+  for (const std::string& h : o.Headers) Headers = Lib().slist_append(Headers, h.c_str());
+  if (Headers) Lib().easy_setopt(c, CURLOPT_HTTPHEADER, Headers);
   // A proxy from the environment is used, but never for this machine's own addresses.
   Lib().easy_setopt(c, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
   Lib().easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
@@ -319,12 +353,12 @@ TGetResult THttpClient::Get(const std::string& url, const TGetOptions& options) 
       result.Message = "status " + std::to_string(result.Status);
       break;
     }
-    if (t.ContentLength >= 0 && static_cast<int64_t>(result.Body.size()) != t.ContentLength) {
+    if (t.ContentLength >= 0 && static_cast<int64_t>(t.Received) != t.ContentLength) {
       result.Error = TGetError::Short;
       result.Message = "body short of its Content-Length";
       break;
     }
-    if (result.Body.empty()) {
+    if (t.Received == 0 && !options.OnData) {
       result.Error = TGetError::Empty;
       result.Message = "empty body";
       break;

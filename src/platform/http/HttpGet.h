@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace http {
 
@@ -58,6 +59,16 @@ struct TGetOptions {
   std::function<bool(int64_t count)> OnWork;
   // Only after a complete body that is kept.
   std::function<void()> OnEnd;
+
+  // A download's wishes. Extra request headers, "Name: value" each (its cookies, its referrer;
+  // a User-Agent here replaces ours).
+  std::vector<std::string> Headers;
+  // The header lines of the 2xx reply whose body follows, once, before its first byte.
+  std::function<void(const std::vector<std::string>& lines)> OnHeaders;
+  // When set, the body goes here block by block instead of into Body, and an empty body is no
+  // failure; false stops the transfer (Cancelled). Whole means: the declared length came, or a
+  // chunked body ended with its last chunk (libcurl fails a body cut before either).
+  std::function<bool(const char* data, size_t size)> OnData;
 };
 
 struct TGetResult {

@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
+#include "platform/web/DownloadTransfer.h"
 #include "platform/web/ErrorPage.h"
 #include "platform/web/WebBrowser.h"
 #include "platform/web/WebContext.h"
@@ -41,20 +43,36 @@ class TEngineDownload : public TDownload, public std::enable_shared_from_this<TE
     url_ = Str(response ? webkit_uri_response_get_uri(response) : nullptr);
     if (url_.empty()) url_ = Str(webkit_uri_request_get_uri(webkit_download_get_request(download)));
     std::string name = AttachmentName(response);
-    if (name.empty()) name = AddressLastSegment(url_);
-    name_ = SafeFileName(name, "download");
+    if (!name.empty()) {
+      name_ = SafeFileName(name, "download");
+    } else if (g_str_has_prefix(url_.c_str(), "blob:") || g_str_has_prefix(url_.c_str(), "data:")) {
+      // Made by the page (the PDF viewer's save): the address is an identifier, the page's
+      // title names the file.
+      WebKitWebView* view = webkit_download_get_web_view(download);
+      const std::string type = Str(response ? webkit_uri_response_get_mime_type(response) : nullptr);
+      name_ = PageFileName(view ? Str(webkit_web_view_get_title(view)) : std::string(),
+                           view ? Str(webkit_web_view_get_uri(view)) : std::string(), ExtensionForType(type));
+    } else {
+      name_ = ProposedFileName(url_, "download");
+    }
     total_ = response ? webkit_uri_response_get_content_length(response) : 0;
     // A length of encoded bytes (gzip) says nothing about the bytes written.
     SoupMessageHeaders* headers = response ? webkit_uri_response_get_http_headers(response) : nullptr;
     const char* encoding = headers ? soup_message_headers_get_one(headers, "Content-Encoding") : nullptr;
     if (encoding && g_ascii_strcasecmp(encoding, "identity") != 0) total_ = 0;
     status_ = response ? webkit_uri_response_get_status_code(response) : 0;
+    // A body whose end the engine cannot check (chunked, compressed) is fetched by our own
+    // transfer, which sees it; one that cannot be asked again (a form's answer) stays the engine's.
+    const char* method = webkit_uri_request_get_http_method(webkit_download_get_request(download));
+    ownTransfer_ = !detail::EngineCanCheckEnd(response) && (!method || g_ascii_strcasecmp(method, "GET") == 0) &&
+                   (g_str_has_prefix(url_.c_str(), "http://") || g_str_has_prefix(url_.c_str(), "https://"));
     g_signal_connect(download_, "received-data", G_CALLBACK(OnReceivedData), this);
     g_signal_connect(download_, "failed", G_CALLBACK(OnFailed), this);
     g_signal_connect(download_, "finished", G_CALLBACK(OnFinished), this);
   }
   ~TEngineDownload() override {
     g_signal_handlers_disconnect_by_data(download_, this);
+    if (linkFd_ >= 0) close(linkFd_);
     if (!temp_.empty()) g_remove(temp_.c_str());
     g_object_unref(download_);
   }
@@ -69,25 +87,46 @@ class TEngineDownload : public TDownload, public std::enable_shared_from_this<TE
       return;
     }
     decided_ = true;
-    // A hidden name of our own beside the target: the same file system, so the last step is
-    // one rename, and no other download's file can be taken for it.
-    gchar* folder = g_path_get_dirname(path.c_str());
-    gchar* base = g_path_get_basename(path.c_str());
-    std::string shortBase(base);
-    if (shortBase.size() > 100) shortBase.resize(100);  // the temporary name must fit as well
-    std::string buffer = rtl::PathJoin(folder, "." + shortBase + ".XXXXXX.part");
-    g_free(folder);
-    g_free(base);
-    const int fd = g_mkstemp_full(buffer.data(), O_RDWR, 0644);
+    // A short hidden name of our own beside the target: the same file system, so the last step
+    // is one rename, and no other download's file can be taken for it. Nothing of the chosen
+    // name goes in: a long one would not fit, or be cut inside a character.
+    gchar* folderName = g_path_get_dirname(path.c_str());
+    const std::string folder = folderName;
+    g_free(folderName);
+    std::string buffer = rtl::PathJoin(folder, ".qelm-XXXXXX.part");
+    int fd = g_mkstemp_full(buffer.data(), O_RDWR, 0644);
     if (fd < 0) {
       const int error = errno;
       abandon_ = std::string("无法写入文件：") + g_strerror(error);
       webkit_download_cancel(download_);
       return;
     }
-    close(fd);
     temp_ = buffer;
     path_ = path;
+    if (ownTransfer_) {
+      // A file with no name until it is whole, where the folder's file system allows it: a page
+      // host that ends in the middle (its shell closed) then leaves nothing behind.
+      const int unnamed = open(folder.c_str(), O_TMPFILE | O_RDWR, 0644);
+      if (unnamed >= 0) {
+        close(fd);
+        g_remove(temp_.c_str());  // the name stays ours to link the whole file to
+        fd = unnamed;
+        linkFd_ = dup(unnamed);
+      }
+      std::weak_ptr<TEngineDownload> weak = weak_from_this();
+      detail::TOwnTransfer::TCallbacks callbacks;
+      callbacks.progress = [weak](uint64_t received, uint64_t total) {
+        if (auto self = weak.lock(); self && self->OnProgress) self->OnProgress(received, total);
+      };
+      callbacks.done = [weak](bool ok, bool cancelled, const std::string& reason) {
+        if (auto self = weak.lock()) self->Finish(ok ? std::string() : cancelled ? std::string() : reason, cancelled);
+      };
+      own_ = std::make_unique<detail::TOwnTransfer>(download_, url_, fd, std::move(callbacks));
+      webkit_download_cancel(download_);  // its ending is not ours: its signals are not heard
+      own_->Start();
+      return;
+    }
+    close(fd);
     gchar* uri = g_filename_to_uri(temp_.c_str(), nullptr, nullptr);
     webkit_download_set_allow_overwrite(download_, TRUE);  // our own empty file is there
     webkit_download_set_destination(download_, uri);       // the 4.1 interface takes a file URI
@@ -98,7 +137,10 @@ class TEngineDownload : public TDownload, public std::enable_shared_from_this<TE
     if (ended_) return;
     decided_ = true;
     cancelled_ = true;
-    webkit_download_cancel(download_);
+    if (own_)
+      own_->Cancel();  // ends with its callback
+    else
+      webkit_download_cancel(download_);
   }
 
   // The engine is to wait for Start or Cancel (the owner asks the user first).
@@ -106,10 +148,12 @@ class TEngineDownload : public TDownload, public std::enable_shared_from_this<TE
 
  private:
   static void OnReceivedData(WebKitDownload* d, guint64, TEngineDownload* self) {
+    if (self->own_) return;
     const uint64_t received = webkit_download_get_received_data_length(d);
     if (self->OnProgress) self->OnProgress(received, self->total_);
   }
   static void OnFailed(WebKitDownload*, GError* error, TEngineDownload* self) {
+    if (self->own_) return;
     if (error && error->domain == WEBKIT_DOWNLOAD_ERROR && error->code == WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER) {
       if (self->abandon_.empty()) self->cancelled_ = true;
       return;
@@ -119,9 +163,7 @@ class TEngineDownload : public TDownload, public std::enable_shared_from_this<TE
   }
   // Always the last signal, after a failure and after a cancel too.
   static void OnFinished(WebKitDownload* d, TEngineDownload* self) {
-    std::shared_ptr<TEngineDownload> keep = self->self_;  // this lives until the end of the call
-    self->ended_ = true;
-    TDownloadEnd end = TDownloadEnd::Finished;
+    if (self->own_) return;
     std::string reason = !self->abandon_.empty() ? self->abandon_ : self->failure_;
     // What is on disk counts: the engine's own count misses what came before a page became a
     // download.
@@ -129,24 +171,41 @@ class TEngineDownload : public TDownload, public std::enable_shared_from_this<TE
     const uint64_t received = !self->temp_.empty() && g_stat(self->temp_.c_str(), &st) == 0
                                   ? uint64_t(st.st_size)
                                   : webkit_download_get_received_data_length(d);
-    if (reason.empty() && self->cancelled_) {
+    if (reason.empty() && !self->cancelled_ && self->total_ > 0 && received < self->total_)
+      reason = "连接中断，文件没有下载完整";  // the engine calls a body cut off by the server a finished one
+    self->Finish(reason, reason.empty() && self->cancelled_);
+  }
+
+  // The whole unnamed file gets the temporary name, to be renamed over the chosen one.
+  bool LinkUnnamed() {
+    const std::string self = "/proc/self/fd/" + std::to_string(linkFd_);
+    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  }
+
+  // The end of either transfer: the temporary file becomes the chosen one only when whole.
+  void Finish(std::string reason, bool cancelled) {
+    std::shared_ptr<TEngineDownload> keep = self_;  // this lives until the end of the call
+    if (ended_) return;
+    ended_ = true;
+    TDownloadEnd end = TDownloadEnd::Finished;
+    if (reason.empty() && (cancelled || cancelled_)) {
       end = TDownloadEnd::Cancelled;
-    } else if (reason.empty() && self->status_ >= 400) {
-      reason = "服务器返回错误 " + std::to_string(self->status_);
-    } else if (reason.empty() && self->total_ > 0 && received < self->total_) {
-      // The engine calls a body cut off by the server a finished one.
-      reason = "连接中断，文件没有下载完整";
-    } else if (reason.empty() && std::rename(self->temp_.c_str(), self->path_.c_str()) != 0) {
+    } else if (reason.empty() && status_ >= 400) {
+      reason = "服务器返回错误 " + std::to_string(status_);
+    } else if (reason.empty() && linkFd_ >= 0 && !LinkUnnamed()) {
+      reason = std::string("无法保存文件：") + g_strerror(errno);
+    } else if (reason.empty() && std::rename(temp_.c_str(), path_.c_str()) != 0) {
       reason = std::string("无法保存文件：") + g_strerror(errno);
     } else if (reason.empty()) {
-      self->temp_.clear();  // it is the file now
+      temp_.clear();  // it is the file now
     }
     if (!reason.empty()) end = TDownloadEnd::Failed;
-    if (!self->temp_.empty()) g_remove(self->temp_.c_str());
-    self->temp_.clear();
-    auto ended = std::move(self->OnEnded);
-    self->OnProgress = nullptr;
-    self->self_.reset();
+    if (!temp_.empty()) g_remove(temp_.c_str());
+    temp_.clear();
+    if (linkFd_ >= 0) close(std::exchange(linkFd_, -1));
+    auto ended = std::move(OnEnded);
+    OnProgress = nullptr;
+    self_.reset();
     if (ended) ended(end, reason);
   }
 
@@ -158,6 +217,9 @@ class TEngineDownload : public TDownload, public std::enable_shared_from_this<TE
   std::string failure_;  // the engine's failure, in words
   std::string abandon_;  // why we gave up before the transfer
   bool decided_ = false, cancelled_ = false, ended_ = false;
+  bool ownTransfer_ = false;                 // the body's end is ours to check
+  std::unique_ptr<detail::TOwnTransfer> own_;
+  int linkFd_ = -1;  // our own transfer's file while it has no name  // while it runs, the engine's download is over
   std::shared_ptr<TEngineDownload> self_;
 };
 
@@ -190,14 +252,49 @@ std::string DownloadFolder() {
   return folder;
 }
 
+namespace {
+
+// The text as UTF-8: as it is when it is UTF-8, else read as GBK (what a Chinese server's
+// percent-encoded names mostly are) when it is GBK through and through, else each byte that
+// starts no character becomes "_".
+std::string AsUtf8(const std::string& text) {
+  if (g_utf8_validate(text.data(), gssize(text.size()), nullptr)) return text;
+  gsize written = 0;
+  if (gchar* gbk = g_convert(text.data(), gssize(text.size()), "UTF-8", "GBK", nullptr, &written, nullptr)) {
+    std::string out(gbk, written);
+    g_free(gbk);
+    return out;
+  }
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const gunichar c = g_utf8_get_char_validated(text.data() + i, gssize(text.size() - i));
+    if (c == gunichar(-1) || c == gunichar(-2)) {
+      out += '_';
+      ++i;
+      continue;
+    }
+    const size_t len = size_t(g_utf8_skip[static_cast<unsigned char>(text[i])]);
+    out.append(text, i, len);
+    i += len;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string SafeFileName(const std::string& name, const std::string& fallback) {
   std::string out;
-  for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':' || c == '*' || c == '"' || c == '<' ||
-        c == '>' || c == '|')
+  const std::string text = AsUtf8(name);
+  for (const char* p = text.c_str(); *p; p = g_utf8_next_char(p)) {
+    const gunichar c = g_utf8_get_char(p);
+    // Direction marks, embeddings, overrides and isolates (and the other invisible format
+    // characters) would show a name other than the file's: an override before "fdp.exe" reads "exe.pdf".
+    if (g_unichar_type(c) == G_UNICODE_FORMAT) continue;
+    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == '/' || c == '\\' || c == ':' || c == '*' ||
+        c == '"' || c == '<' || c == '>' || c == '|')
       out += '_';
     else
-      out += char(c);
+      out.append(p, size_t(g_utf8_next_char(p) - p));
   }
   out = rtl::Trim(out);
   while (!out.empty() && out.front() == '.') out.erase(0, 1);  // no hidden or "." / ".." names
@@ -227,6 +324,45 @@ std::string AddressLastSegment(const std::string& url) {
   std::string out = decoded ? decoded : s;
   g_free(decoded);
   return out;
+}
+
+std::string ProposedFileName(const std::string& url, const std::string& fallback) {
+  return SafeFileName(AddressLastSegment(url), fallback);
+}
+
+std::string PageFileName(const std::string& title, const std::string& address, const std::string& extension) {
+  std::string base = SafeFileName(title, "");
+  if (base.empty()) {
+    // The address's last segment stands for the page without its own extension ("index.html"
+    // saved as an archive is "index.mhtml").
+    base = ProposedFileName(address, "");
+    const size_t dot = base.rfind('.');
+    if (dot != std::string::npos && dot > 0 && !extension.empty() && base.size() - dot <= 6 &&
+        g_ascii_strcasecmp(base.c_str() + dot, extension.c_str()) != 0)
+      base.erase(dot);
+  }
+  if (base.empty()) base = "page";
+  if (base.size() < extension.size() ||
+      g_ascii_strcasecmp(base.c_str() + base.size() - extension.size(), extension.c_str()) != 0)
+    base += extension;
+  return SafeFileName(base, "page" + extension);
+}
+
+std::string ExtensionForType(const std::string& mimeType) {
+  static const struct {
+    const char* type;
+    const char* extension;
+  } kTypes[] = {
+      {"application/pdf", ".pdf"},  {"text/html", ".html"},  {"application/xhtml+xml", ".xhtml"},
+      {"text/plain", ".txt"},       {"image/png", ".png"},   {"image/jpeg", ".jpg"},
+      {"image/gif", ".gif"},        {"image/webp", ".webp"}, {"image/svg+xml", ".svg"},
+      {"application/zip", ".zip"},  {"application/json", ".json"}, {"text/csv", ".csv"},
+  };
+  std::string type = mimeType.substr(0, mimeType.find(';'));
+  type = rtl::LowerAscii(rtl::Trim(type));
+  for (const auto& t : kTypes)
+    if (type == t.type) return t.extension;
+  return {};
 }
 
 namespace detail {

@@ -38,13 +38,26 @@ class TDownload {
 // The desktop's download folder (XDG), else "Downloads" in the home folder; made when missing.
 std::string DownloadFolder();
 
-// name made a plain file name: no path separators or control characters, no leading dots (so
-// never "." or ".."), trimmed, at most 200 bytes cut between characters with a short extension
-// kept; fallback when nothing is left.
+// name made a plain file name: valid UTF-8 (bytes that are not are read as GBK, else each
+// becomes "_"), no Unicode format characters (direction marks, embeddings, overrides,
+// isolates), no path separators or control characters, no leading dots (so never "." or ".."),
+// trimmed, at most 200 bytes cut between characters with a short extension kept; fallback when
+// nothing is left.
 std::string SafeFileName(const std::string& name, const std::string& fallback);
 
 // The last segment of an address's path, without query or fragment, percent-decoded; empty for
 // an address that ends in "/".
 std::string AddressLastSegment(const std::string& url);
+
+// The name to propose for what an address names (a picture, a download): its last segment made
+// a plain file name; fallback for an address of a host alone or one that ends in "/".
+std::string ProposedFileName(const std::string& url, const std::string& fallback);
+
+// The name to propose for a page saved as a file: its title, else its address's last segment
+// without its own extension, else "page"; ending in extension (".mhtml", ".pdf").
+std::string PageFileName(const std::string& title, const std::string& address, const std::string& extension);
+
+// The usual file extension of a MIME type (".pdf" for "application/pdf"); empty when unknown.
+std::string ExtensionForType(const std::string& mimeType);
 
 }  // namespace web

@@ -30,7 +30,7 @@ void AddPictureFilters(GtkFileChooser* chooser) {
 
 }  // namespace
 
-void ChooseSaveFile(const std::string& title, const std::string& suggestedName, bool pictures,
+std::function<void()> ChooseSaveFile(const std::string& title, const std::string& suggestedName, bool pictures,
                     std::function<void(const std::string& path)> done) {
   detail::PlaceDialogs();  // modal, centred on the shell's window, with the keyboard
   GtkWidget* dialog = gtk_file_chooser_dialog_new(title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SAVE,
@@ -60,6 +60,15 @@ void ChooseSaveFile(const std::string& title, const std::string& suggestedName, 
                    }),
                    state);
   gtk_widget_show(dialog);
+  // Closing answers as Cancel would; a dialog already answered is gone and left alone.
+  GtkWidget** watch = new GtkWidget*(dialog);
+  g_object_add_weak_pointer(G_OBJECT(dialog), reinterpret_cast<gpointer*>(watch));
+  return [watch = std::shared_ptr<GtkWidget*>(watch, [](GtkWidget** w) {
+            if (*w) g_object_remove_weak_pointer(G_OBJECT(*w), reinterpret_cast<gpointer*>(w));
+            delete w;
+          })] {
+    if (*watch) gtk_dialog_response(GTK_DIALOG(*watch), GTK_RESPONSE_CANCEL);
+  };
 }
 
 }  // namespace web

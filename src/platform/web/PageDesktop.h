@@ -14,8 +14,9 @@ namespace web {
 
 // A save dialog, modal and centred on the shell's main window, in the desktop's download folder;
 // done runs once with the chosen path (an existing file there confirmed by the user) or with an
-// empty text. With pictures, the dialog offers the picture kinds as filters.
-void ChooseSaveFile(const std::string& title, const std::string& suggestedName, bool pictures,
+// empty text. With pictures, the dialog offers the picture kinds as filters. The answer closes
+// the dialog while it is open; done then runs with an empty text.
+std::function<void()> ChooseSaveFile(const std::string& title, const std::string& suggestedName, bool pictures,
                     std::function<void(const std::string& path)> done);
 
 }  // namespace web

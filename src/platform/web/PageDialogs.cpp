@@ -19,6 +19,8 @@ namespace web::detail {
 namespace {
 
 constexpr char kPlacedKey[] = "qelm-dialog-placed";
+// A window of ours that holds nothing up (a download's): its value is its step in the cascade.
+constexpr char kModelessKey[] = "qelm-dialog-modeless";
 
 struct TRect {
   int X = 0, Y = 0, W = 0, H = 0;
@@ -98,6 +100,7 @@ struct TPlacement {
   GdkWindow* foreign = nullptr;  // the shell's window as a toolkit window, for the transient hint
   int w = 0, h = 0;
   bool sized = false;        // a size of our own (the file chooser's), applied again once mapped
+  int step = 0;              // a modeless window's place in the cascade (1 is the first)
 };
 
 void FreePlacement(gpointer data) {
@@ -118,6 +121,11 @@ void Centre(GtkWindow* dialog, const TPlacement& p) {
   if (!p.sized) gtk_window_get_size(dialog, &w, &h);
   const TRect area = WorkArea(dialog, owner);
   int x = owner.X + (owner.W - w) / 2, y = owner.Y + (owner.H - h) / 2;
+  // Several download windows: each a step below and right of the one before, not on top of it.
+  if (p.step > 1) {
+    x += ((p.step - 1) % 8) * 28;
+    y += ((p.step - 1) % 8) * 28;
+  }
   if (area.W > 0) {
     x = std::clamp(x, area.X, std::max(area.X, area.X + area.W - w));
     y = std::clamp(y, area.Y, std::max(area.Y, area.Y + area.H - h));
@@ -189,7 +197,8 @@ void Place(GtkWindow* dialog) {
       }
     }
   }
-  gtk_window_set_modal(dialog, TRUE);
+  p->step = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), kModelessKey));
+  gtk_window_set_modal(dialog, p->step == 0);
 
   if (GTK_IS_FILE_CHOOSER(dialog)) {
     // The chooser's own size is for a large screen (1096 x 822 at the usual font): it fits the
@@ -220,6 +229,10 @@ gboolean OnShowHook(GSignalInvocationHint*, guint count, const GValue* params, g
 }
 
 }  // namespace
+
+void MarkModeless(GtkWindow* window, int cascade) {
+  g_object_set_data(G_OBJECT(window), kModelessKey, GINT_TO_POINTER(cascade + 1));
+}
 
 void PlaceDialogs() {
   static bool installed = false;

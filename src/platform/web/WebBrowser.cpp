@@ -161,6 +161,7 @@ TWebBrowser::TImpl::TImpl(TWebBrowser& o) : owner(o) {
   gtk_widget_set_can_focus(GTK_WIDGET(view), TRUE);
   detail::SetDownloadOwner(view, &owner);
   detail::PlaceDialogs();
+  detail::HandleFileChoosers(view);
   ConnectSignals();
 }
 

@@ -62,5 +62,11 @@ gboolean OnAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* reques
 // it belongs to (the shell's main window for one asked by a page) and takes the keyboard, also
 // with no window manager. Installed once; a second call does nothing.
 void PlaceDialogs();
+// The page's upload field opens our own chooser, placed like the dialogs and closed with the
+// page (UploadChooser.cpp).
+void HandleFileChoosers(WebKitWebView* view);
+// Before it is shown: the window is placed like the dialogs but holds nothing modal; cascade
+// (0 for the first open one) moves it a step down and right of the ones before.
+void MarkModeless(GtkWindow* window, int cascade);
 
 }  // namespace web::detail

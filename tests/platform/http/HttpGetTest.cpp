@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -93,6 +94,22 @@ class HttpGetTest : public ::testing::Test {
                                          sent += piece.size();
                                          return true;
                                        });
+    });
+    // A chunked body of 200,000 bytes whose connection closes before the last chunk.
+    s.Get("/chunked-cut", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+        if (offset >= 200000) return false;
+        std::string piece(50000, 'c');
+        sink.write(piece.data(), piece.size());
+        return true;
+      });
+    });
+    // Answers with the request's Cookie and Accept-Encoding, and a header of its own.
+    s.Get("/echo", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_header("X-Seen", "yes");
+      res.set_content(req.get_header_value("Cookie") + "|" + req.get_header_value("Accept-Encoding") + "|" +
+                          req.get_header_value("User-Agent"),
+                      "text/plain");
     });
     Server.Start();
   }
@@ -328,3 +345,36 @@ TEST_F(HttpsGetTest, NeverFromHttpsDownToHttp) {
 }
 
 }  // namespace
+
+// A download's GET: given headers go out, the reply's headers come before the body, the body
+// goes to OnData (nothing kept in Body), and a chunked body without its last chunk fails.
+TEST_F(HttpGetTest, ADownloadsBodyGoesToItsSinkAndIsWholeOnlyWithItsEnd) {
+  http::TGetOptions o = Quick();
+  o.Headers = {"Cookie: a=1; b=2", "Accept-Encoding: identity", "User-Agent: Page/2"};
+  std::vector<std::string> lines;
+  std::string sunk;
+  o.OnHeaders = [&](const std::vector<std::string>& l) { lines = l; };
+  o.OnData = [&](const char* data, size_t size) {
+    sunk.append(data, size);
+    return true;
+  };
+  auto r = http::Get(Server.URL("/echo"), o);
+  ASSERT_TRUE(r.Ok()) << r.Message;
+  EXPECT_TRUE(r.Body.empty());
+  EXPECT_EQ(sunk, "a=1; b=2|identity|Page/2");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "X-Seen: yes"), lines.end());
+
+  sunk.clear();
+  r = http::Get(Server.URL("/chunked"), o);
+  ASSERT_TRUE(r.Ok()) << r.Message;
+  EXPECT_EQ(sunk.size(), size_t(3) << 20);
+
+  sunk.clear();
+  r = http::Get(Server.URL("/chunked-cut"), o);
+  EXPECT_EQ(r.Error, TGetError::Short) << http::ErrorName(r.Error) << " " << r.Message;
+
+  // An empty body is a file of no bytes, no failure; false from the sink stops the transfer.
+  EXPECT_TRUE(http::Get(Server.URL("/empty"), o).Ok());
+  o.OnData = [](const char*, size_t) { return false; };
+  EXPECT_EQ(http::Get(Server.URL("/body/100000"), o).Error, TGetError::Cancelled);
+}

@@ -14,6 +14,7 @@
 
 #include "WebTestSupport.h"
 #include "platform/rtl/Strings.h"
+#include "platform/web/DownloadWindow.h"
 #include "platform/web/Downloads.h"
 #include "platform/web/ErrorPage.h"
 #include "platform/web/WebBrowser.h"
@@ -36,6 +37,21 @@ std::string Body(size_t n) {
   std::string s(n, '\0');
   for (size_t i = 0; i < n; ++i) s[i] = char('a' + i % 26);
   return s;
+}
+
+// The gzip form of the bytes.
+std::string Gzip(const std::string& bytes) {
+  GZlibCompressor* compressor = g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP, -1);
+  GOutputStream* memory = g_memory_output_stream_new_resizable();
+  GOutputStream* out = g_converter_output_stream_new(memory, G_CONVERTER(compressor));
+  g_output_stream_write_all(out, bytes.data(), bytes.size(), nullptr, nullptr, nullptr);
+  g_output_stream_close(out, nullptr, nullptr);
+  std::string gz(static_cast<const char*>(g_memory_output_stream_get_data(G_MEMORY_OUTPUT_STREAM(memory))),
+                 g_memory_output_stream_get_data_size(G_MEMORY_OUTPUT_STREAM(memory)));
+  g_object_unref(out);
+  g_object_unref(memory);
+  g_object_unref(compressor);
+  return gz;
 }
 
 std::string ReadAll(const fs::path& p) {
@@ -81,6 +97,54 @@ class PageLoadsTest : public testing::Test {
                                  sink.write(part.data(), part.size());
                                  return true;
                                });
+    });
+    // Chunked bodies of 50000 bytes: one that ends with its last chunk, one whose connection
+    // closes before it; gzip bodies of 200000, whole and cut in the middle of the compressed
+    // stream (the transport itself ends properly).
+    for (const bool whole : {true, false}) {
+      server.Get(whole ? "/chunked-whole" : "/chunked-cut", [whole](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Content-Disposition", "attachment; filename=\"chunked.bin\"");
+        res.set_chunked_content_provider("application/octet-stream", [whole](size_t offset, httplib::DataSink& sink) {
+          if (offset >= 50000) {
+            if (!whole) return false;  // closed without the last chunk
+            sink.done();
+            return true;
+          }
+          const std::string part = Body(50000).substr(offset, 10000);
+          sink.write(part.data(), part.size());
+          return true;
+        });
+      });
+      server.Get(whole ? "/gzip-whole" : "/gzip-cut", [whole](const httplib::Request&, httplib::Response& res) {
+        std::string gz = Gzip(Body(200000));
+        if (!whole) gz.resize(gz.size() / 2);
+        res.set_header("Content-Encoding", "gzip");
+        res.set_header("Content-Disposition", "attachment; filename=\"big.txt\"");
+        res.set_content(gz, "text/plain");
+      });
+    }
+    // An attachment named by the header's UTF-8 form (percent-encoded, as servers send it).
+    server.Get("/named", [](const httplib::Request& req, httplib::Response& res) {
+      gchar* encoded = g_uri_escape_string(req.get_param_value("n").c_str(), nullptr, FALSE);
+      res.set_header("Content-Disposition", std::string("attachment; filename*=UTF-8''") + encoded);
+      g_free(encoded);
+      res.set_content(Body(3000), "application/octet-stream");
+    });
+    server.Get(R"(/dl/.*)", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(Body(3000), "application/octet-stream");
+    });
+    server.Get("/upload.html", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("<html><body style='margin:0'><input type='file' accept='image/png' "
+                      "style='display:block;width:400px;height:300px'></body></html>",
+                      "text/html; charset=utf-8");
+    });
+    // A page that saves a PDF it made itself, as the engine's PDF viewer does.
+    server.Get("/makes-pdf.html", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("<html><head><title>季度报告</title></head><body><script>"
+                      "function save(){var a=document.createElement('a');"
+                      "a.href=URL.createObjectURL(new Blob(['%PDF-1.4 x'],{type:'application/pdf'}));"
+                      "a.download='';document.body.appendChild(a);a.click();}</script></body></html>",
+                      "text/html; charset=utf-8");
     });
     // GBK bytes with no charset anywhere, and UTF-8 bytes that declare theirs.
     server.Get("/gbk.html", [](const httplib::Request&, httplib::Response& res) {
@@ -218,6 +282,110 @@ TEST_F(PageLoadsTest, ACutOffOrCancelledTransferLeavesNothingUnderTheChosenName)
   EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"cut.bin"});
 }
 
+// A long Chinese name (40 characters, 120 bytes) lands whole under that name, and the
+// temporary file is never cut from it; a name with a direction override is proposed without it.
+TEST_F(PageLoadsTest, AttachmentNamesAreProposedCleanAndALongChineseOneLandsWhole) {
+  std::string longName;
+  for (int i = 0; i < 40; ++i) longName += "报";
+  longName += ".zip";
+  gchar* q = g_uri_escape_string(longName.c_str(), nullptr, FALSE);
+  struct {
+    std::string path, proposed;
+  } cases[] = {
+      {std::string("/named?n=") + q, longName},
+      // The engine makes an override in the header's name "_" itself; one in the address stays.
+      {"/dl/invoice%E2%80%AEfdp.exe", "invoicefdp.exe"},
+  };
+  g_free(q);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    browser->DownloadURL(URL(cases[i].path));
+    std::shared_ptr<TDownload> d = NextDownload(i);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->FileName(), cases[i].proposed);
+    d->Start((folder / cases[i].proposed).string());
+    ASSERT_TRUE(Ended(i + 1)) << "the transfer never ended: " << cases[i].proposed;
+    EXPECT_EQ(ends[i], cases[i].proposed + " finished");
+    EXPECT_EQ(ReadAll(folder / cases[i].proposed), Body(3000));
+  }
+  // No hidden temporary file stays behind.
+  EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"invoicefdp.exe", longName}));
+}
+
+TEST_F(PageLoadsTest, APdfThePageSavesItselfIsProposedUnderThePagesTitle) {
+  Load("/makes-pdf.html");
+  browser->RunScript("save()");
+  std::shared_ptr<TDownload> d = NextDownload(0);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->FileName(), "季度报告.pdf");
+  d->Cancel();
+  ASSERT_TRUE(Ended(1));
+}
+
+// Whole only when the end was seen: a chunked body without its last chunk and a compressed body
+// cut short fail, leave no file and keep an existing one as it was; whole ones land decoded.
+TEST_F(PageLoadsTest, AChunkedOrCompressedBodyIsWholeOnlyWhenItsEndArrived) {
+  struct {
+    const char* path;
+    const char* target;
+    bool whole;
+    std::string content;  // what the target holds afterwards
+  } cases[] = {
+      {"/chunked-cut", "chunked.bin", false, ""},
+      {"/gzip-cut", "big.txt", false, "the file the user had"},
+      {"/chunked-whole", "chunked.bin", true, Body(50000)},
+      {"/gzip-whole", "big.txt", true, Body(200000)},
+  };
+  std::ofstream(folder / "big.txt") << "the file the user had";
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].path);
+    browser->DownloadURL(URL(cases[i].path));
+    std::shared_ptr<TDownload> d = NextDownload(i);
+    ASSERT_TRUE(d);
+    d->Start((folder / cases[i].target).string());
+    ASSERT_TRUE(Ended(i + 1));
+    if (cases[i].whole) {
+      EXPECT_EQ(ends[i], std::string(cases[i].target) + " finished");
+    } else {
+      EXPECT_EQ(ends[i].rfind(std::string(cases[i].target) + " failed ", 0), 0u) << ends[i];
+      EXPECT_NE(ends[i].find("没有下载完整"), std::string::npos) << ends[i];
+    }
+    if (cases[i].content.empty())
+      EXPECT_FALSE(fs::exists(folder / cases[i].target));
+    else
+      EXPECT_EQ(ReadAll(folder / cases[i].target), cases[i].content);
+    // Nothing but the chosen files: the temporary ones went.
+    for (const std::string& name : FolderNames(folder)) EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+  }
+}
+
+namespace {
+
+// The upload chooser on show, if any.
+GtkWidget* OpenFileChooser() {
+  GtkWidget* found = nullptr;
+  GList* tops = gtk_window_list_toplevels();
+  for (GList* l = tops; l; l = l->next)
+    if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) found = GTK_WIDGET(l->data);
+  g_list_free(tops);
+  return found;
+}
+
+}  // namespace
+
+// The chooser of a page's upload field is modal, in Chinese, and goes when its page goes.
+TEST_F(PageLoadsTest, TheUploadChooserIsModalAndClosesWithItsPage) {
+  Load("/upload.html");
+  Pump(0.3);
+  SendClick(GTK_WIDGET(browser->Widget()), 100, 100);
+  ASSERT_TRUE(WaitUntil([] { return OpenFileChooser() != nullptr; })) << "no chooser";
+  GtkWidget* chooser = OpenFileChooser();
+  EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(chooser)));
+  EXPECT_EQ(std::string(gtk_window_get_title(GTK_WINDOW(chooser))), "选择要上传的文件");
+  window.reset();
+  browser.reset();
+  EXPECT_TRUE(WaitUntil([] { return OpenFileChooser() == nullptr; }, 5.0)) << "the chooser outlived its page";
+}
+
 TEST_F(PageLoadsTest, AFailedLoadShowsTheErrorPageInItsEntryAndTheOwnerHearsOnlyTheFailure) {
   Load("/title.html");
   // Two failures in a row, each named on its page.
@@ -318,8 +486,56 @@ TEST(PageTextsTest, ADownloadsNameIsTheAddressesLastSegmentMadeAPlainFileName) {
       {"http://a.test/", "download"},
       {"http://a.test", "download"},
       {"http://a.test/..", "download"},
+      // Bytes that are not UTF-8: GBK when they are GBK, else each one "_".
+      {"http://a.test/%B1%A8%B8%E6.doc", "报告.doc"},
+      {"http://a.test/a%FF%FEb.txt", "a__b.txt"},
+      // Format characters go: an override would show "invoiceexe.pdf" for an .exe.
+      {"http://a.test/invoice%E2%80%AEfdp.exe", "invoicefdp.exe"},
+      {"http://a.test/%E2%80%8Fa%E2%81%A6b%E2%81%A9%E2%80%AAc%E2%80%AC%E2%80%8B.zip", "abc.zip"},
+      {"http://a.test/%C2%85x%C2%9Fy", "_x_y"},
   };
-  for (const auto& c : cases) EXPECT_EQ(web::SafeFileName(web::AddressLastSegment(c.url), "download"), c.name) << c.url;
+  for (const auto& c : cases) {
+    EXPECT_EQ(web::SafeFileName(web::AddressLastSegment(c.url), "download"), c.name) << c.url;
+    EXPECT_EQ(web::ProposedFileName(c.url, "download"), c.name) << c.url;
+  }
+}
+
+TEST(PageTextsTest, APageSavedAsAFileIsNamedByItsTitleOrItsAddressWithTheRightExtension) {
+  struct {
+    const char* title;
+    const char* address;
+    const char* extension;
+    const char* name;
+  } cases[] = {
+      {"季度报告", "blob:http://a.test/2b9c6f0e-4d1a-4d8e-9a51-0c3f7e1d2a44", ".pdf", "季度报告.pdf"},
+      {"report.pdf", "http://a.test/files/report.pdf", ".pdf", "report.pdf"},
+      {"REPORT.PDF", "http://a.test/", ".pdf", "REPORT.PDF"},
+      {"", "http://a.test/docs/index.html", ".mhtml", "index.mhtml"},
+      {"", "http://a.test/docs/index.html", ".html", "index.html"},
+      {"", "http://a.test", ".mhtml", "page.mhtml"},
+      {"\xE2\x80\xAE", "http://a.test/", ".mhtml", "page.mhtml"},
+      {"a\xE2\x80\xAE" "fdp.exe", "http://a.test/", ".pdf", "afdp.exe.pdf"},
+      {"Notes", "http://a.test/", "", "Notes"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(web::PageFileName(c.title, c.address, c.extension), c.name) << c.title;
+  EXPECT_EQ(web::ExtensionForType("application/pdf"), ".pdf");
+  EXPECT_EQ(web::ExtensionForType("Text/HTML; charset=utf-8"), ".html");
+  EXPECT_EQ(web::ExtensionForType("application/x-unknown"), "");
+}
+
+TEST(PageTextsTest, TheDownloadWindowTellsAmountsWithOrWithoutASizeAndTheSpeedOfTheLastSeconds) {
+  EXPECT_EQ(web::DownloadAmountText(1572864, 314572800), "1.5 MB / 300.0 MB (0%)");
+  EXPECT_EQ(web::DownloadAmountText(314572800, 314572800), "300.0 MB / 300.0 MB (100%)");
+  EXPECT_EQ(web::DownloadAmountText(512, 0), "0.5 KB");
+  EXPECT_EQ(web::DownloadAmountText(uint64_t(3) << 30, 0), "3.00 GB");
+  EXPECT_EQ(web::DownloadSpeedText(870400), "850 KB/秒");
+  EXPECT_EQ(web::DownloadSpeedText(1258291), "1.2 MB/秒");
+  // 1 MB a second for a while, then a stall: the rate follows the last seconds, not the start.
+  web::TSpeedMeter meter;
+  for (uint64_t t = 0; t <= 4000; t += 500) meter.Add(t, t * 1048576 / 1000);
+  EXPECT_EQ(meter.BytesPerSecond(), 1048576u);
+  for (uint64_t t = 4500; t <= 10000; t += 500) meter.Add(t, uint64_t(4) << 20);
+  EXPECT_EQ(meter.BytesPerSecond(), 0u);
 }
 
 TEST(PageTextsTest, TheDownloadFolderIsTheDesktopsOrDownloadsInTheHomeFolderMadeWhenMissing) {

@@ -11,12 +11,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
+#include <tuple>
 
 #include "E2ESupport.h"
 #include "ProgramsTest.h"
@@ -87,6 +90,41 @@ class PagesEndToEnd : public TProgramsTest {
     s.Get("/cat.png", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(Cat(), "image/png");
     });
+    // Two bands: a 300 MB body at about 3 MB a second, and a 4 MB one at about 1.5.
+    s.Get("/two.html", [](const httplib::Request&, httplib::Response& res) {
+      std::string body = "<html><head><title>Two</title></head><body style='margin:0;background:#fff'>";
+      for (const char* href : {"/slow.bin", "/medium.bin", "/slow-chunked.bin"})
+        body += std::string("<a href='") + href + "' style='display:block;height:100px;background:#3060c0;"
+                "border-bottom:4px solid #fff'></a>";
+      res.set_content(body + "</body></html>", "text/html; charset=utf-8");
+    });
+    for (const auto& [path, size, pause] : {std::tuple<const char*, size_t, int>{"/slow.bin", size_t(300) << 20, 20},
+                                            std::tuple<const char*, size_t, int>{"/medium.bin", size_t(4) << 20, 40}}) {
+      const size_t total = size;
+      const int ms = pause;
+      s.Get(path, [total, ms](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(total, "application/octet-stream", [total, ms](size_t offset, size_t, httplib::DataSink& sink) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+          const std::string part = Body(std::min<size_t>(65536, total - offset), int(offset / 65536));
+          return sink.write(part.data(), part.size());
+        });
+      });
+    }
+    // A slow body of no declared length, which our own transfer fetches.
+    s.Get("/slow-chunked.bin", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::string part = Body(65536, int(offset / 65536));
+        return sink.write(part.data(), part.size());
+      });
+    });
+    // Ten hidden frames, each an attachment: no click asked for any of them.
+    s.Get("/frames.html", [](const httplib::Request&, httplib::Response& res) {
+      std::string body = "<html><head><title>Frames</title></head><body>";
+      for (int i = 1; i <= 10; ++i)
+        body += "<iframe style='display:none' src='/get?id=" + std::to_string(i) + "'></iframe>";
+      res.set_content(body + "</body></html>", "text/html; charset=utf-8");
+    });
     s.Get("/gbk.html", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(rtl::Utf8ToGbk("<html><head><title>中文标题</title></head><body>正文</body></html>"), "text/html");
     });
@@ -110,8 +148,9 @@ class PagesEndToEnd : public TProgramsTest {
     Shell("xdotool mousemove " + std::to_string(g.X + x) + " " + std::to_string(g.Y + y) + " click 1");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
-  // The link band n (0-based) of the links page, in the page area (which starts 127 down).
-  void ClickLink(int n) { ClickAt(400, 127 + 50 + n * 104); }
+  // The link band n (0-based) of the links page, in the page area (which starts 127 down); near
+  // its left end, clear of the download windows centred on the main window.
+  void ClickLink(int n) { ClickAt(100, 127 + 50 + n * 104); }
   void Key(const std::string& keys) {
     Shell("xdotool key --delay 80 " + keys);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -153,6 +192,19 @@ class PagesEndToEnd : public TProgramsTest {
     std::sort(out.begin(), out.end());
     return out;
   }
+  // A download's window with that title ("正在下载", "下载完成", ...), once shown.
+  std::string DownloadWindow(const std::string& title, int timeoutMs = 20000) {
+    return FindWindow("^" + title + "$", timeoutMs);
+  }
+  // Its 取消 (or 关闭): the right-most button, at the window's lower right.
+  void ClickWindowButton(const std::string& window) {
+    const TGeometry g = WindowGeometry(window);
+    Shell("xdotool mousemove " + std::to_string(g.X + g.W - 45) + " " + std::to_string(g.Y + g.H - 37) + " click 1");
+  }
+  int Visible(const std::string& caption) {
+    const std::string ids = Shell("xdotool search --onlyvisible --name '" + caption + "' 2>/dev/null");
+    return int(std::count(ids.begin(), ids.end(), '\n'));
+  }
   std::string History() const { return rtl::GbkToUtf8(ReadAll(programFolder + "/Recent.ini")); }
 
   std::atomic<int> zips{0};
@@ -182,7 +234,7 @@ TEST_F(PagesEndToEnd, AFileAsksInADialogCentredOnTheWindowAndLandsWholeUnderTheC
   Type("mine.zip");
   Key("Return");
   EXPECT_TRUE(DialogGone(dialog));
-  ASSERT_TRUE(Traced("host-download-status", "下载完成：plain.zip")) << "the end was never told";
+  ASSERT_TRUE(Traced("host-download-status", "下载完成：mine.zip")) << "the end was never told under the chosen name";
   EXPECT_EQ(ReadAll(downloads + "/mine.zip"), Body(200000, 1));
   EXPECT_EQ(Files(), std::vector<std::string>{"mine.zip"});
 
@@ -299,5 +351,119 @@ TEST_F(PagesEndToEnd, TheSavePictureDialogIsCentredOnTheWindowAndTakesTheKeyboar
     os::WaitForChild(qelm, 10000);
     qelm = 0;
     wm.reset();
+  }
+}
+
+// Two transfers at once, each in a window of its own: 取消 in the slow one's window ends it and
+// leaves nothing; the other lands whole and its window says so.
+TEST_F(PagesEndToEnd, TwoDownloadsAtOnceHaveTheirOwnWindowsAndCancelLeavesNothingOfTheSlowOne) {
+  Launch("/two.html", "Two");
+  ASSERT_TRUE(PollUntil([&] { return ScreenPixel(Main().X + 100, Main().Y + 127 + 50) == 0x3060C0; }, 20000));
+  ClickLink(0);
+  ASSERT_FALSE(SaveDialog().empty());
+  Key("Return");
+  const std::string slow = DownloadWindow("正在下载");
+  ASSERT_FALSE(slow.empty()) << "no window for the slow transfer";
+  ASSERT_TRUE(Traced("host-download-status", "正在下载：slow.bin")) << "the status bar never followed it";
+  ClickLink(1);
+  ASSERT_FALSE(SaveDialog().empty());
+  Key("ctrl+a");
+  Type("second.bin");
+  Key("Return");
+  ASSERT_TRUE(Traced("host-download-window", "下载完成 " + downloads + "/second.bin", 60000));
+  EXPECT_EQ(fs::file_size(downloads + "/second.bin"), size_t(4) << 20);
+  EXPECT_EQ(Visible("^正在下载$"), 1) << "the slow one's window";
+  EXPECT_EQ(Visible("^下载完成$"), 1) << "the finished one's window";
+  Snap("download-windows");
+
+  // The finished one's 关闭 (it lies a step below and right of the slow one, over its 取消).
+  const std::string done = DownloadWindow("下载完成");
+  ClickWindowButton(done);
+  ASSERT_TRUE(PollUntil([&] { return Visible("^下载完成$") == 0; }, 10000)) << "关闭 did not close it";
+  ClickWindowButton(slow);
+  EXPECT_TRUE(Traced("host-download-window", "已取消下载 " + downloads + "/slow.bin"));
+  EXPECT_TRUE(Traced("host-download-status", "已取消下载：slow.bin"));
+  EXPECT_TRUE(PollUntil([&] { return Files() == std::vector<std::string>{"second.bin"}; }, 10000))
+      << "left behind: " << Files().size();
+  EXPECT_EQ(Shell("xdotool getwindowname " + slow), "已取消下载\n");
+}
+
+// The tab that started a download closes: the transfer and its window run on to the end.
+TEST_F(PagesEndToEnd, ATabClosedDuringADownloadLeavesItToFinishInItsWindow) {
+  Launch("/two.html", "Two");
+  ASSERT_TRUE(PollUntil([&] { return ScreenPixel(Main().X + 100, Main().Y + 127 + 50) == 0x3060C0; }, 20000));
+  ClickLink(1);
+  ASSERT_FALSE(SaveDialog().empty());
+  Key("Return");
+  ASSERT_FALSE(DownloadWindow("正在下载").empty());
+  // A second tab (the "+" right of the tab), then the first one's close box.
+  bool opened = false;
+  for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+    ClickAt(222, 48);
+    opened = PollUntil([&] { return TraceEvents("tab-created").size() >= 2; }, 5000);
+  }
+  ASSERT_TRUE(opened) << "no second tab";
+  bool closed = false;
+  for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+    ClickAt(6 + 200 - 13, 46);
+    closed = PollUntil([&] { return !TraceEvents("tab-closed").empty(); }, 5000);
+  }
+  ASSERT_TRUE(closed) << "the tab did not close";
+  ASSERT_TRUE(Traced("host-download-window", "下载完成 " + downloads + "/medium.bin", 60000))
+      << "the transfer did not outlive its tab";
+  EXPECT_EQ(fs::file_size(downloads + "/medium.bin"), size_t(4) << 20);
+  EXPECT_EQ(Files(), std::vector<std::string>{"medium.bin"});
+  EXPECT_EQ(Visible("^下载完成$"), 1);
+}
+
+// Ten hidden frames each start a download with no click: one question at a time, three waiting
+// behind it, the other six dropped with a line each.
+TEST_F(PagesEndToEnd, APageStartingTenDownloadsFromHiddenFramesAsksOneAtATime) {
+  Launch("/frames.html", "Frames");
+  ASSERT_TRUE(PollUntil([&] { return TraceEvents("host-download").size() >= 10; }, 20000))
+      << TraceEvents("host-download").size() << " downloads came";
+  ASSERT_FALSE(SaveDialog().empty());
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  EXPECT_EQ(Visible("^另存为$"), 1);
+  EXPECT_TRUE(PollUntil([&] {
+    int dropped = 0;
+    for (const std::string& l : TraceEvents("host-download-status")) dropped += l.find("已阻止下载") != std::string::npos;
+    return dropped == 6;
+  }, 10000));
+  // Each answer brings the next question, and only then.
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(PollUntil([&] { return Visible("^另存为$") == 1; }, 10000)) << i;
+    Key("Escape");
+    EXPECT_TRUE(PollUntil([&] {
+      int cancelled = 0;
+      for (const std::string& l : TraceEvents("host-download-status")) cancelled += l.find("已取消下载") != std::string::npos;
+      return cancelled == i + 1;
+    }, 10000)) << i;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  EXPECT_EQ(Visible("^另存为$"), 0);
+  EXPECT_TRUE(Files().empty());
+}
+
+// The shell closes in the middle of a transfer (the engine's, or our own of a chunked body): the
+// page host ends with it and leaves no hidden temporary file in the download folder.
+TEST_F(PagesEndToEnd, ClosingTheBrowserDuringADownloadLeavesNoTemporaryFile) {
+  for (const auto& [band, name] : {std::pair<int, std::string>{0, "slow.bin"}, {2, "slow-chunked.bin"}}) {
+    SCOPED_TRACE(name);
+    Launch("/two.html", "Two");
+    ASSERT_TRUE(PollUntil([&] { return ScreenPixel(Main().X + 100, Main().Y + 127 + 50) == 0x3060C0; }, 20000));
+    ClickLink(band);
+    ASSERT_FALSE(SaveDialog().empty());
+    Key("Return");
+    ASSERT_TRUE(Traced("host-download-status", "正在下载：" + name));
+    // The engine writes a hidden temporary file; our own transfer's file has no name until whole.
+    if (band == 0) ASSERT_FALSE(Files().empty()) << "the transfer's temporary file";
+    const std::vector<int> hosts = LiveHosts();
+    ASSERT_FALSE(hosts.empty());
+    ::kill(qelm, SIGTERM);
+    os::WaitForChild(qelm, 10000);
+    qelm = 0;
+    EXPECT_TRUE(PollUntil([&] { return Gone(hosts[0]); }, 20000)) << "the page host stayed";
+    EXPECT_TRUE(PollUntil([&] { return Files().empty(); }, 5000)) << Files()[0];
   }
 }
