@@ -256,3 +256,42 @@ TEST_F(RemoteSocketTest, SocketGoingAwayEndsThePlugButNotThePage) {
 }
 
 }  // namespace
+
+// The engine is told what the screen shows: a page whose title is its visibility is hidden while
+// the shell's socket, or the shell's window above it, is unmapped, and visible again when it is
+// mapped; the frame's own visibility in the plug stays as its owner set it.
+TEST_F(RemoteSocketTest, APageIsHiddenToTheEngineWhileItsSocketIsNotOnScreen) {
+  TFixtureServer server;
+  server.Add("/v.html",
+             "<html><head><title>-</title></head><body><script>"
+             "function show(){document.title=document.visibilityState;}show();"
+             "document.addEventListener('visibilitychange',show);</script></body></html>");
+  auto plug = TPagePlug::Create(static_cast<web::BrHandle>(xid));
+  ASSERT_NE(plug, nullptr);
+  std::string line;
+  ASSERT_TRUE(helper.WaitForLine("plug-added", line));
+  TWebBrowser page;
+  plug->Add(page);
+  plug->SetVisible(page.Widget(), true);
+  page.Navigate(server.URL("/v.html"));
+  ASSERT_TRUE(WaitUntil([&] { return page.Title() == "visible"; })) << page.Title();
+  for (const std::string what : {"socket", "window"}) {
+    SCOPED_TRACE(what);
+    helper.WriteLine("hide " + what);
+    ASSERT_TRUE(helper.WaitForLine("hidden", line));
+    EXPECT_TRUE(WaitUntil([&] { return page.Title() == "hidden"; })) << page.Title();
+    EXPECT_TRUE(plug->IsVisible(page.Widget()));
+    helper.WriteLine("show " + what);
+    ASSERT_TRUE(helper.WaitForLine("shown", line));
+    EXPECT_TRUE(WaitUntil([&] { return page.Title() == "visible"; })) << page.Title();
+  }
+  // A frame its owner hides stays hidden when the socket comes back.
+  plug->SetVisible(page.Widget(), false);
+  EXPECT_TRUE(WaitUntil([&] { return page.Title() == "hidden"; })) << page.Title();
+  helper.WriteLine("hide socket");
+  ASSERT_TRUE(helper.WaitForLine("hidden", line));
+  helper.WriteLine("show socket");
+  ASSERT_TRUE(helper.WaitForLine("shown", line));
+  Pump(0.5);
+  EXPECT_EQ(page.Title(), "hidden");
+}
