@@ -252,24 +252,27 @@ void TPagePlug::TImpl::UpdateOnScreen() {
   GdkDisplay* display = gtk_widget_get_display(plug);
   Display* dpy = GDK_DISPLAY_XDISPLAY(display);
   gdk_x11_display_error_trap_push(display);
-  XWindowAttributes attributes;
-  bool viewable = XGetWindowAttributes(dpy, static_cast<::Window>(socket), &attributes) &&
-                  attributes.map_state == IsViewable;
-  bool iconic = false;
-  // Every window from the socket up to the root's child: any of them may be unmapped next, and
-  // the window manager may put the shell's window into a frame of its own at any time.
+  // Every window from the socket up to the root's child is watched before its state is read, so
+  // a change between the two still comes as an event: any of them may be unmapped next, and the
+  // window manager may put the shell's window into a frame of its own at any time.
+  std::vector<::Window> above;
   for (::Window w = static_cast<::Window>(socket); w;) {
     WatchWindow(dpy, w);
-    if (viewable && !iconic) iconic = WindowIconic(dpy, w);
+    above.push_back(w);
     ::Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(dpy, w, &root, &parent, &children, &count)) break;
     if (children) XFree(children);
     w = parent == root ? 0 : parent;
   }
+  XWindowAttributes attributes;
+  bool viewable = XGetWindowAttributes(dpy, static_cast<::Window>(socket), &attributes) &&
+                  attributes.map_state == IsViewable;
+  for (size_t i = 0; viewable && i < above.size(); ++i)
+    if (WindowIconic(dpy, above[i])) viewable = false;
   // BadWindow: the socket or a window above it went while we looked; its DestroyNotify follows.
   if (gdk_x11_display_error_trap_pop(display) != 0) viewable = false;
-  SetOnScreen(viewable && !iconic);
+  SetOnScreen(viewable);
 }
 
 void TPagePlug::TImpl::SetOnScreen(bool on) {
