@@ -15,8 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -146,6 +148,56 @@ inline void ServeLinkPages(httplib::Server& server, const std::string& openerTit
                     "text/html; charset=utf-8");
   });
 }
+
+// An X display of the test's own with openbox on it, for what needs a window manager (no other
+// test runs under it); DISPLAY names it from Start until the end of the object.
+class TManagedDisplay {
+ public:
+  static bool Available() { return !Shell("command -v openbox").empty() && !Shell("command -v Xvfb").empty(); }
+
+  // Empty when the display and its window manager are up, else what went wrong.
+  std::string Start() {
+    const char* old = std::getenv("DISPLAY");
+    m_HadDisplay = old != nullptr;
+    m_OldDisplay = old ? old : "";
+    // A free display number of our own.
+    for (int n = 90 + ::getpid() % 400; n < 1000 && m_Display.empty(); ++n)
+      if (!std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
+          !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+        m_Display = ":" + std::to_string(n);
+    if (m_Display.empty()) return "no free display number";
+    m_Xvfb = os::Spawn("/usr/bin/env",
+                       {"env", "Xvfb", m_Display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, "/");
+    if (m_Xvfb <= 0) return "Xvfb did not start";
+    if (!PollUntil([&] { return !Shell("xdpyinfo -display " + m_Display + " 2>/dev/null").empty(); }, 20000))
+      return "Xvfb never came up";
+    ::setenv("DISPLAY", m_Display.c_str(), 1);
+    m_Wm = os::Spawn("/usr/bin/env", {"env", "openbox", "--sm-disable"}, "/");
+    if (m_Wm <= 0) return "openbox did not start";
+    if (!PollUntil(
+            [&] { return Shell("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos; },
+            20000))
+      return "openbox never came up";
+    return {};
+  }
+  ~TManagedDisplay() {
+    for (int32_t* pid : {&m_Wm, &m_Xvfb})
+      if (*pid > 0 && os::ChildRunning(*pid)) {
+        ::kill(*pid, SIGTERM);
+        os::WaitForChild(*pid, 10000);
+      }
+    if (m_Display.empty()) return;
+    if (m_HadDisplay)
+      ::setenv("DISPLAY", m_OldDisplay.c_str(), 1);
+    else
+      ::unsetenv("DISPLAY");
+  }
+
+ private:
+  std::string m_Display, m_OldDisplay;
+  bool m_HadDisplay = false;
+  int32_t m_Xvfb = 0, m_Wm = 0;
+};
 
 // Serves the pages a test adds in AddPages on loopback and starts Qelm with its event trace;
 // whatever the test started is ended in TearDown.

@@ -319,45 +319,15 @@ TEST_F(VisibilityEndToEnd, AfterAPageHostRestartTheTabBehindIsHiddenStill) {
 class VisibilityWindowManagerEndToEnd : public VisibilityEndToEnd {
  protected:
   void SetUp() override {
-    if (Shell("command -v openbox").empty() || Shell("command -v Xvfb").empty())
-      GTEST_SKIP() << "needs openbox and Xvfb";
-    const char* old = std::getenv("DISPLAY");
-    oldDisplay = old ? old : "";
-    for (int n = 90 + ::getpid() % 400; n < 1000 && display.empty(); ++n)
-      if (!std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
-          !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-        display = ":" + std::to_string(n);
-    ASSERT_FALSE(display.empty());
-    xvfb = os::Spawn("/usr/bin/env",
-                     {"env", "Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, "/");
-    ASSERT_GT(xvfb, 0);
-    ASSERT_TRUE(PollUntil([&] { return !Shell("xdpyinfo -display " + display + " 2>/dev/null").empty(); }, 20000));
-    ::setenv("DISPLAY", display.c_str(), 1);
-    wm = os::Spawn("/usr/bin/env", {"env", "openbox", "--sm-disable"}, "/");
-    ASSERT_GT(wm, 0);
-    ASSERT_TRUE(PollUntil(
-        [&] { return Shell("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos; },
-        20000))
-        << "openbox never came up";
+    if (!TManagedDisplay::Available()) GTEST_SKIP() << "needs openbox and Xvfb";
+    const std::string failed = display.Start();
+    ASSERT_TRUE(failed.empty()) << failed;
     VisibilityEndToEnd::SetUp();
-  }
-  void TearDown() override {
-    VisibilityEndToEnd::TearDown();
-    for (int32_t* pid : {&wm, &xvfb})
-      if (*pid > 0 && os::ChildRunning(*pid)) {
-        ::kill(*pid, SIGTERM);
-        os::WaitForChild(*pid, 10000);
-      }
-    if (oldDisplay.empty())
-      ::unsetenv("DISPLAY");
-    else
-      ::setenv("DISPLAY", oldDisplay.c_str(), 1);
   }
   bool Iconified() {
     return Shell("xprop -id " + window + " WM_STATE 2>/dev/null").find("Iconic") != std::string::npos;
   }
-  std::string display, oldDisplay;
-  int32_t xvfb = 0, wm = 0;
+  TManagedDisplay display;  // ends after the programs, in the object's end
 };
 
 TEST_F(VisibilityWindowManagerEndToEnd, ATabBehindAnotherIsHiddenToTheEngineAndVisibleWhenShownAgain) {
