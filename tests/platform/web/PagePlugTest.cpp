@@ -156,6 +156,14 @@ class RemoteSocketTest : public testing::Test {
     ASSERT_LE(xid, 0xFFFFFFFFul);  // a socket's id fits BrHandle
   }
 
+  // A plug in the helper's socket once the helper has taken it in; null when it did not.
+  std::unique_ptr<TPagePlug> EmbedPlug() {
+    auto plug = TPagePlug::Create(static_cast<web::BrHandle>(xid));
+    std::string line;
+    if (plug && !helper.WaitForLine("plug-added", line)) plug.reset();
+    return plug;
+  }
+
   TChildProcess helper;
   unsigned long xid = 0;
 };
@@ -180,10 +188,9 @@ TEST_F(RemoteSocketTest, PageRendersInsideTheSocketOfAnotherProcess) {
              "<div style='position:fixed;left:0;top:0;width:50%;height:100%;background:#ff0000'></div>"
              "<div style='position:fixed;right:0;top:0;width:50%;height:100%;background:#0000ff'></div>"
              "</body></html>");
-  auto plug = TPagePlug::Create(static_cast<web::BrHandle>(xid));
+  auto plug = EmbedPlug();
   ASSERT_NE(plug, nullptr);
   std::string line;
-  ASSERT_TRUE(helper.WaitForLine("plug-added", line));
   EXPECT_TRUE(plug->IsEmbedded());
 
   TWebBrowser page;
@@ -228,10 +235,9 @@ TEST_F(RemoteSocketTest, PageRendersInsideTheSocketOfAnotherProcess) {
 }
 
 TEST_F(RemoteSocketTest, SocketGoingAwayEndsThePlugButNotThePage) {
-  auto plug = TPagePlug::Create(static_cast<web::BrHandle>(xid));
+  auto plug = EmbedPlug();
   ASSERT_NE(plug, nullptr);
   std::string line;
-  ASSERT_TRUE(helper.WaitForLine("plug-added", line));
   bool unembedded = false;
   plug->OnUnembedded = [&] { unembedded = true; };
   TWebBrowser page;
@@ -266,10 +272,9 @@ TEST_F(RemoteSocketTest, APageIsHiddenToTheEngineWhileItsSocketIsNotOnScreen) {
              "<html><head><title>-</title></head><body><script>"
              "function show(){document.title=document.visibilityState;}show();"
              "document.addEventListener('visibilitychange',show);</script></body></html>");
-  auto plug = TPagePlug::Create(static_cast<web::BrHandle>(xid));
+  auto plug = EmbedPlug();
   ASSERT_NE(plug, nullptr);
   std::string line;
-  ASSERT_TRUE(helper.WaitForLine("plug-added", line));
   TWebBrowser page;
   plug->Add(page);
   plug->SetVisible(page.Widget(), true);
