@@ -156,6 +156,26 @@ def memory(root):
     return named, sum(v[1] for v in named.values()), sum(v[2] for v in named.values())
 
 
+def end_tree(proc, children):
+    """Ends proc (SIGTERM, then SIGKILL after 15 s) and, 10 s later, any of its children left."""
+    if proc.poll() is None:
+        proc.send_signal(signal.SIGTERM)
+        try:
+            proc.wait(15)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+    # The page host ends when its connection closes; wait for it, then end any straggler of ours.
+    end = time.monotonic() + 10
+    while time.monotonic() < end and any(os.path.exists("/proc/%d" % p) for p in children):
+        time.sleep(0.1)
+    for p in children:
+        try:
+            os.kill(p, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+
 class Shell:
     """One run of Qelm from the program folder, traced into a file of its own."""
 
@@ -172,23 +192,7 @@ class Shell:
         return [p for p in pids if p != self.proc.pid]
 
     def close(self):
-        children = self.descendants()
-        if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGTERM)
-            try:
-                self.proc.wait(15)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-        # The page host ends when its connection closes; wait for it, then end any straggler of ours.
-        end = time.monotonic() + 10
-        while time.monotonic() < end and any(os.path.exists("/proc/%d" % p) for p in children):
-            time.sleep(0.1)
-        for p in children:
-            try:
-                os.kill(p, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
+        end_tree(self.proc, self.descendants())
 
 
 def xdotool(*args):

@@ -8,6 +8,8 @@
 # typed into a new tab (--runs, --dist, --vs DIST for a second program folder in turn).
 # With --find first, findpage.py: "a" typed in the find bar of a 3 MB and a 12 MB page (--sizes,
 # --dist): the time to the counter, the engine's memory growth and the page's own longest stall.
+# With --hidden first, hidden.py: tabs behind the one on show beside MiniBrowser in the same run
+# (a hidden tab's frames, ten animated tabs' CPU, ten heavy tabs' memory; --runs, --tabs, --dist).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 for tool in xvfb-run xdotool python3; do
@@ -20,6 +22,9 @@ if [ "${1:-}" = "--newtab" ]; then
   shift
 elif [ "${1:-}" = "--find" ]; then
   script=findpage.py
+  shift
+elif [ "${1:-}" = "--hidden" ]; then
+  script=hidden.py
   shift
 fi
 exec xvfb-run -a -s "-screen 0 ${QELM_BENCH_SCREEN}x24 -noreset" python3 "$here/$script" "$@"

@@ -3,7 +3,12 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/web/Toolkit.h"
 
@@ -84,6 +89,107 @@ GtkWidget* NewPlug(BrHandle socket) {
   return plug;
 }
 
+// ---------------------------------------------------------------------------------------------
+// On screen or not. The shell hides a tab by unmapping its socket and minimises by way of the
+// window manager; neither reaches the toolkit here, so for the engine every page would stay on
+// screen, drawing and running its timers at full rate. The X server knows: the socket and every
+// window above it are watched, and while the socket is not viewable (or the shell's window is
+// iconic) the plug's box is hidden, which unmaps the pages in it as a hidden tab of the engine's
+// own.
+
+std::vector<TPagePlug::TImpl*>& LivePlugs() {
+  static std::vector<TPagePlug::TImpl*> plugs;
+  return plugs;
+}
+
+// Windows watched, with the events this process had asked of each before: the events only the
+// watch asked for are taken out before the toolkit sees them.
+std::unordered_map<Window, long>& WatchedWindows() {
+  static std::unordered_map<Window, long> windows;
+  return windows;
+}
+
+void UpdateAllPlugs();
+
+void WatchWindow(Display* dpy, Window w) {
+  auto& watched = WatchedWindows();
+  if (watched.count(w)) return;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(dpy, w, &attributes)) return;
+  watched[w] = attributes.your_event_mask;
+  XSelectInput(dpy, w, attributes.your_event_mask | StructureNotifyMask | PropertyChangeMask);
+}
+
+// Iconic by ICCCM's WM_STATE or by the window manager's hidden state (some keep a minimised
+// window mapped).
+bool WindowIconic(Display* dpy, Window w) {
+  static const Atom wmState = XInternAtom(dpy, "WM_STATE", False);
+  static const Atom netState = XInternAtom(dpy, "_NET_WM_STATE", False);
+  static const Atom netHidden = XInternAtom(dpy, "_NET_WM_STATE_HIDDEN", False);
+  constexpr long kIconicState = 3;
+  bool iconic = false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy, w, wmState, 0, 2, False, wmState, &type, &format, &count, &after, &data) == Success &&
+      data) {
+    if (format == 32 && count >= 1) iconic = reinterpret_cast<long*>(data)[0] == kIconicState;
+    XFree(data);
+    data = nullptr;
+  }
+  if (!iconic && XGetWindowProperty(dpy, w, netState, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
+                                    &data) == Success && data) {
+    const Atom* atoms = reinterpret_cast<Atom*>(data);
+    if (format == 32) iconic = std::find(atoms, atoms + count, netHidden) != atoms + count;
+    XFree(data);
+  }
+  return iconic;
+}
+
+GdkFilterReturn OnWatchedEvent(GdkXEvent* xevent, GdkEvent*, gpointer) {
+  XEvent* e = static_cast<XEvent*>(xevent);
+  auto& watched = WatchedWindows();
+  auto it = watched.find(e->xany.window);
+  if (it == watched.end()) return GDK_FILTER_CONTINUE;
+  long mask = 0;
+  bool changes = false;
+  switch (e->type) {
+    case MapNotify:
+    case UnmapNotify:
+    case ReparentNotify:
+    case DestroyNotify:
+      mask = StructureNotifyMask;
+      changes = true;
+      break;
+    case ConfigureNotify:
+    case GravityNotify:
+    case CirculateNotify:
+      mask = StructureNotifyMask;
+      break;
+    case PropertyNotify: {
+      mask = PropertyChangeMask;
+      Display* dpy = e->xany.display;
+      changes = e->xproperty.atom == XInternAtom(dpy, "WM_STATE", False) ||
+                e->xproperty.atom == XInternAtom(dpy, "_NET_WM_STATE", False);
+      break;
+    }
+    default:
+      return GDK_FILTER_CONTINUE;
+  }
+  const bool onlyOurs = (it->second & mask) == 0;
+  if (e->type == DestroyNotify) watched.erase(it);
+  if (changes) UpdateAllPlugs();
+  return onlyOurs ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
+}
+
+void InstallWatchFilter() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  gdk_window_add_filter(nullptr, OnWatchedEvent, nullptr);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -94,9 +200,13 @@ struct TPagePlug::TImpl {
   GtkWidget* plug = nullptr;  // our own reference on top of the toolkit's
   GtkWidget* box = nullptr;
   bool destroyed = false;
+  bool onScreen = true;           // the socket is viewable and its window not minimised
+  GtkWidget* lastFocus = nullptr;  // weak: the plug's focus when it went off screen
 
   void ConnectSignals();
   void ReleaseChildren();
+  void UpdateOnScreen();
+  void SetOnScreen(bool on);
 
   static gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, TImpl* self);
   static void OnDestroy(GtkWidget*, TImpl* self);
@@ -128,6 +238,59 @@ void TPagePlug::TImpl::OnDestroy(GtkWidget*, TImpl* self) {
   if (self->owner && self->owner->OnUnembedded) self->owner->OnUnembedded();
 }
 
+namespace {
+
+void UpdateAllPlugs() {
+  // One walk for every plug: they hang from different sockets of the same window.
+  for (TPagePlug::TImpl* plug : LivePlugs()) plug->UpdateOnScreen();
+}
+
+}  // namespace
+
+void TPagePlug::TImpl::UpdateOnScreen() {
+  if (destroyed) return;
+  GdkDisplay* display = gtk_widget_get_display(plug);
+  Display* dpy = GDK_DISPLAY_XDISPLAY(display);
+  gdk_x11_display_error_trap_push(display);
+  // Every window from the socket up to the root's child is watched before its state is read, so
+  // a change between the two still comes as an event: any of them may be unmapped next, and the
+  // window manager may put the shell's window into a frame of its own at any time.
+  std::vector<::Window> above;
+  for (::Window w = static_cast<::Window>(socket); w;) {
+    WatchWindow(dpy, w);
+    above.push_back(w);
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(dpy, w, &root, &parent, &children, &count)) break;
+    if (children) XFree(children);
+    w = parent == root ? 0 : parent;
+  }
+  XWindowAttributes attributes;
+  bool viewable = XGetWindowAttributes(dpy, static_cast<::Window>(socket), &attributes) &&
+                  attributes.map_state == IsViewable;
+  for (size_t i = 0; viewable && i < above.size(); ++i)
+    if (WindowIconic(dpy, above[i])) viewable = false;
+  // BadWindow: the socket or a window above it went while we looked; its DestroyNotify follows.
+  if (gdk_x11_display_error_trap_pop(display) != 0) viewable = false;
+  SetOnScreen(viewable);
+}
+
+void TPagePlug::TImpl::SetOnScreen(bool on) {
+  if (on == onScreen) return;
+  onScreen = on;
+  if (!on) {
+    // Hidden, the box's children lose the plug's focus: it comes back with them.
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(plug));
+    g_set_weak_pointer(&lastFocus, focus && gtk_widget_is_ancestor(focus, box) ? focus : nullptr);
+    gtk_widget_hide(box);
+    return;
+  }
+  gtk_widget_show(box);
+  if (lastFocus && !gtk_window_get_focus(GTK_WINDOW(plug)) && gtk_widget_is_ancestor(lastFocus, box))
+    gtk_widget_grab_focus(lastFocus);
+  g_clear_weak_pointer(&lastFocus);
+}
+
 TPagePlug::TPagePlug(std::unique_ptr<TImpl> impl) : m_Impl(std::move(impl)) { m_Impl->owner = this; }
 
 std::unique_ptr<TPagePlug> TPagePlug::Create(BrHandle socket) {
@@ -143,10 +306,18 @@ std::unique_ptr<TPagePlug> TPagePlug::Create(BrHandle socket) {
   gtk_widget_show(impl->box);
   impl->ConnectSignals();
   gtk_widget_show(plug);  // step 3: realized and mapped, the socket takes it in
+  InstallWatchFilter();
+  TImpl* watched = impl.get();
+  LivePlugs().push_back(watched);
+  // A tab made behind the one on show starts hidden to the engine.
+  watched->UpdateOnScreen();
   return std::unique_ptr<TPagePlug>(new TPagePlug(std::move(impl)));
 }
 
 TPagePlug::~TPagePlug() {
+  auto& live = LivePlugs();
+  live.erase(std::remove(live.begin(), live.end(), m_Impl.get()), live.end());
+  g_clear_weak_pointer(&m_Impl->lastFocus);
   g_signal_handlers_disconnect_by_data(m_Impl->plug, m_Impl.get());
   if (!m_Impl->destroyed) {
     m_Impl->ReleaseChildren();

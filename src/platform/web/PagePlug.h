@@ -1,7 +1,9 @@
 // The page host's end of XEmbed: one plug per tab, embedded into the shell's tab-sheet socket,
 // holding that tab's frames (the page, a find bar above it, the start page) stacked top to
 // bottom. The plug takes the socket's size; it never asks for a size of its own, so nothing
-// inside it can resize the shell's layout.
+// inside it can resize the shell's layout. While the socket is not on screen (its tab behind
+// another, the shell's window minimised or hidden) the children are unmapped, so the engine
+// holds their pages hidden: no frames, throttled timers; the children keep their own visibility.
 #pragma once
 
 #include <cstdint>

@@ -156,6 +156,14 @@ class RemoteSocketTest : public testing::Test {
     ASSERT_LE(xid, 0xFFFFFFFFul);  // a socket's id fits BrHandle
   }
 
+  // A plug in the helper's socket once the helper has taken it in; null when it did not.
+  std::unique_ptr<TPagePlug> EmbedPlug() {
+    auto plug = TPagePlug::Create(static_cast<web::BrHandle>(xid));
+    std::string line;
+    if (plug && !helper.WaitForLine("plug-added", line)) plug.reset();
+    return plug;
+  }
+
   TChildProcess helper;
   unsigned long xid = 0;
 };
@@ -180,10 +188,9 @@ TEST_F(RemoteSocketTest, PageRendersInsideTheSocketOfAnotherProcess) {
              "<div style='position:fixed;left:0;top:0;width:50%;height:100%;background:#ff0000'></div>"
              "<div style='position:fixed;right:0;top:0;width:50%;height:100%;background:#0000ff'></div>"
              "</body></html>");
-  auto plug = TPagePlug::Create(static_cast<web::BrHandle>(xid));
+  auto plug = EmbedPlug();
   ASSERT_NE(plug, nullptr);
   std::string line;
-  ASSERT_TRUE(helper.WaitForLine("plug-added", line));
   EXPECT_TRUE(plug->IsEmbedded());
 
   TWebBrowser page;
@@ -228,10 +235,9 @@ TEST_F(RemoteSocketTest, PageRendersInsideTheSocketOfAnotherProcess) {
 }
 
 TEST_F(RemoteSocketTest, SocketGoingAwayEndsThePlugButNotThePage) {
-  auto plug = TPagePlug::Create(static_cast<web::BrHandle>(xid));
+  auto plug = EmbedPlug();
   ASSERT_NE(plug, nullptr);
   std::string line;
-  ASSERT_TRUE(helper.WaitForLine("plug-added", line));
   bool unembedded = false;
   plug->OnUnembedded = [&] { unembedded = true; };
   TWebBrowser page;
@@ -256,3 +262,41 @@ TEST_F(RemoteSocketTest, SocketGoingAwayEndsThePlugButNotThePage) {
 }
 
 }  // namespace
+
+// The engine is told what the screen shows: a page whose title is its visibility is hidden while
+// the shell's socket, or the shell's window above it, is unmapped, and visible again when it is
+// mapped; the frame's own visibility in the plug stays as its owner set it.
+TEST_F(RemoteSocketTest, APageIsHiddenToTheEngineWhileItsSocketIsNotOnScreen) {
+  TFixtureServer server;
+  server.Add("/v.html",
+             "<html><head><title>-</title></head><body><script>"
+             "function show(){document.title=document.visibilityState;}show();"
+             "document.addEventListener('visibilitychange',show);</script></body></html>");
+  auto plug = EmbedPlug();
+  ASSERT_NE(plug, nullptr);
+  std::string line;
+  TWebBrowser page;
+  plug->Add(page);
+  plug->SetVisible(page.Widget(), true);
+  page.Navigate(server.URL("/v.html"));
+  ASSERT_TRUE(WaitUntil([&] { return page.Title() == "visible"; })) << page.Title();
+  for (const std::string what : {"socket", "window"}) {
+    SCOPED_TRACE(what);
+    helper.WriteLine("hide " + what);
+    ASSERT_TRUE(helper.WaitForLine("hidden", line));
+    EXPECT_TRUE(WaitUntil([&] { return page.Title() == "hidden"; })) << page.Title();
+    EXPECT_TRUE(plug->IsVisible(page.Widget()));
+    helper.WriteLine("show " + what);
+    ASSERT_TRUE(helper.WaitForLine("shown", line));
+    EXPECT_TRUE(WaitUntil([&] { return page.Title() == "visible"; })) << page.Title();
+  }
+  // A frame its owner hides stays hidden when the socket comes back.
+  plug->SetVisible(page.Widget(), false);
+  EXPECT_TRUE(WaitUntil([&] { return page.Title() == "hidden"; })) << page.Title();
+  helper.WriteLine("hide socket");
+  ASSERT_TRUE(helper.WaitForLine("hidden", line));
+  helper.WriteLine("show socket");
+  ASSERT_TRUE(helper.WaitForLine("shown", line));
+  Pump(0.5);
+  EXPECT_EQ(page.Title(), "hidden");
+}

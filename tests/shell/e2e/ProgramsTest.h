@@ -15,8 +15,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -180,6 +183,65 @@ struct TWindowManager {
 
   std::string Log;
   int32_t Pid = 0;
+};
+
+// An X display of the test's own with openbox on it, for what needs a window manager (no other
+// test runs under it); DISPLAY names it from Start until the end of the object.
+class TManagedDisplay {
+ public:
+  static bool Available() { return !Shell("command -v openbox").empty() && !Shell("command -v Xvfb").empty(); }
+
+  // Empty when the display and its window manager are up, else what went wrong.
+  std::string Start() {
+    const char* old = std::getenv("DISPLAY");
+    m_HadDisplay = old != nullptr;
+    m_OldDisplay = old ? old : "";
+    char folder[] = "/tmp/managed-display-XXXXXX";
+    if (!::mkdtemp(folder)) return "no folder for the display";
+    m_Folder = folder;
+    // The server picks a free display itself and writes its number once it takes connections,
+    // so no client has to knock first. -noreset: a server regenerates when its last client
+    // leaves and refuses connections meanwhile, so a probe that came and went could turn away
+    // the window manager starting next.
+    const std::string numberFile = m_Folder + "/display.txt";
+    m_Xvfb = os::Spawn("/bin/sh",
+                       {"sh", "-c", "exec Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>\"$0\"",
+                        numberFile},
+                       "/");
+    if (m_Xvfb <= 0) return "Xvfb did not start";
+    std::string number;
+    if (!PollUntil([&] {
+          number = testsupport::ReadAll(numberFile);
+          return !number.empty() && number.back() == '\n';
+        }, 20000))
+      return "Xvfb never took connections";
+    m_Display = ":" + number.substr(0, number.size() - 1);
+    ::setenv("DISPLAY", m_Display.c_str(), 1);
+    m_Wm = std::make_unique<TWindowManager>(m_Folder + "/openbox.txt");
+    if (!m_Wm->WaitUp()) return "openbox never came up: " + m_Wm->Said();
+    return {};
+  }
+  ~TManagedDisplay() {
+    m_Wm.reset();
+    if (m_Xvfb > 0 && os::ChildRunning(m_Xvfb)) {
+      ::kill(m_Xvfb, SIGTERM);
+      os::WaitForChild(m_Xvfb, 10000);
+    }
+    if (!m_Display.empty()) {
+      if (m_HadDisplay)
+        ::setenv("DISPLAY", m_OldDisplay.c_str(), 1);
+      else
+        ::unsetenv("DISPLAY");
+    }
+    std::error_code ec;
+    if (!m_Folder.empty()) std::filesystem::remove_all(m_Folder, ec);
+  }
+
+ private:
+  std::string m_Display, m_OldDisplay, m_Folder;
+  bool m_HadDisplay = false;
+  int32_t m_Xvfb = 0;
+  std::unique_ptr<TWindowManager> m_Wm;
 };
 
 // Serves the pages a test adds in AddPages on loopback and starts Qelm with its event trace;

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <thread>
 
@@ -199,54 +198,15 @@ TEST_F(WindowEndToEnd, ALongAddressShowsItsStartOnceThePageHasTheKeyboard) {
 class WindowManagerEndToEnd : public WindowEndToEnd {
  protected:
   void SetUp() override {
-    if (Shell("command -v openbox").empty() || Shell("command -v Xvfb").empty())
-      GTEST_SKIP() << "needs openbox and Xvfb";
-    const char* old = std::getenv("DISPLAY");
-    oldDisplay = old ? old : "";
-    // The server picks a free display itself and writes its number once it takes connections,
-    // so no client has to knock first. -noreset: a server regenerates when its last client
-    // leaves and refuses connections meanwhile, so a probe that came and went could turn away
-    // the window manager starting next.
-    char folder[] = "/tmp/window-e2e-wm-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    wmFolder = folder;
-    const std::string displayFile = wmFolder + "/display.txt";
-    xvfb = os::Spawn("/bin/sh",
-                     {"sh", "-c", "exec Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>\"$0\"",
-                      displayFile},
-                     "/");
-    ASSERT_GT(xvfb, 0);
-    ASSERT_TRUE(PollUntil([&] {
-      const std::string number = testsupport::ReadAll(displayFile);
-      return !number.empty() && number.back() == '\n';
-    }, 20000)) << "Xvfb never took connections";
-    const std::string number = testsupport::ReadAll(displayFile);
-    display = ":" + number.substr(0, number.size() - 1);
-    ::setenv("DISPLAY", display.c_str(), 1);
-    wm = std::make_unique<TWindowManager>(wmFolder + "/openbox.txt");
-    ASSERT_TRUE(wm->WaitUp()) << "openbox never came up: " << wm->Said();
+    if (!TManagedDisplay::Available()) GTEST_SKIP() << "needs openbox and Xvfb";
+    const std::string failed = display.Start();
+    ASSERT_TRUE(failed.empty()) << failed;
     WindowEndToEnd::SetUp();
-  }
-  void TearDown() override {
-    WindowEndToEnd::TearDown();
-    wm.reset();
-    if (xvfb > 0 && os::ChildRunning(xvfb)) {
-      ::kill(xvfb, SIGTERM);
-      os::WaitForChild(xvfb, 10000);
-    }
-    if (oldDisplay.empty())
-      ::unsetenv("DISPLAY");
-    else
-      ::setenv("DISPLAY", oldDisplay.c_str(), 1);
-    std::error_code ec;
-    if (!wmFolder.empty()) std::filesystem::remove_all(wmFolder, ec);
   }
   bool Iconified() {
     return Shell("xprop -id " + window + " WM_STATE 2>/dev/null").find("Iconic") != std::string::npos;
   }
-  std::string display, oldDisplay, wmFolder;
-  int32_t xvfb = 0;
-  std::unique_ptr<TWindowManager> wm;
+  TManagedDisplay display;  // ends after the programs, in the object's end
 };
 
 TEST_F(WindowManagerEndToEnd, TheWindowDragsAtOnceAfterTheSkinsMinimiseAndARestore) {

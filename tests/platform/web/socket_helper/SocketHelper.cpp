@@ -1,8 +1,9 @@
 // Stands in for the shell in the embedding tests: a top-level window holding one GtkSocket.
 // Prints "xid N" once the socket is realized, then "plug-added" / "plug-removed" as they
 // happen. Reads commands from its input: "size" prints "size minW minH natW natH" of the
-// socket's size request, "close-socket" destroys the socket, "quit" (or the end of the input)
-// ends the program.
+// socket's size request, "close-socket" destroys the socket, "hide socket" / "show socket" and
+// "hide window" / "show window" unmap and map the socket or its window (answering "hidden" or
+// "shown" once the server has it), "quit" (or the end of the input) ends the program.
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
@@ -11,10 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
 GtkWidget* g_Socket = nullptr;
+GtkWidget* g_Window = nullptr;
 
 void Say(const char* text) {
   std::printf("%s\n", text);
@@ -48,6 +51,15 @@ gboolean OnInput(GIOChannel* channel, GIOCondition, gpointer) {
     std::snprintf(text, sizeof text, "size %d %d %d %d", minW, minH, natW, natH);
     Say(text);
   }
+  for (const char* verb : {"hide ", "show "}) {
+    if (!line || std::strncmp(line, verb, 5) != 0) continue;
+    GtkWidget* target = std::strncmp(line + 5, "socket", 6) == 0 ? g_Socket : g_Window;
+    if (!target) continue;
+    const bool show = verb[0] == 's';
+    gtk_widget_set_visible(target, show);
+    gdk_display_sync(gdk_display_get_default());
+    Say(show ? "shown" : "hidden");
+  }
   if (line && std::strncmp(line, "close-socket", 12) == 0 && g_Socket) {
     gtk_widget_destroy(g_Socket);
     g_Socket = nullptr;
@@ -65,7 +77,7 @@ int main(int argc, char** argv) {
   int x = argc > 1 ? std::atoi(argv[1]) : 0;
   int y = argc > 2 ? std::atoi(argv[2]) : 0;
 
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWidget* window = g_Window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 320, 240);
   gtk_window_move(GTK_WINDOW(window), x, y);
   g_Socket = gtk_socket_new();
