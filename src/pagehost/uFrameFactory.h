@@ -30,6 +30,7 @@ struct TPageEvents {
   std::function<bool(const web::TKeyEvent& key)> OnKeyDown;
   std::function<bool(const web::THitTest& hit)> OnContextMenu;
   std::function<void(web::TTermination reason)> OnWebProcessTerminated;
+  std::function<void(std::function<void(bool resend)> answer)> OnFormResubmission;
 };
 
 // One page control.
@@ -118,6 +119,9 @@ class IPageDesktop {
   // the hand-over time (a viewer that found nothing to open the file with), true when it ended
   // well or still runs then.
   virtual void StartProgram(const std::vector<std::string>& argv, std::function<void(bool handedOver)> done) = 0;
+  // Asks whether a posted form is sent again; done runs once with the answer (false when the
+  // question was closed).
+  virtual void AskResubmitForm(std::function<void(bool resend)> done) = 0;
   // The PATH entry that holds an executable of that name; empty when none.
   virtual std::string FindProgram(const std::string& name) = 0;
   // The host form is going: what was made on it (a menu) and pending callbacks go first.

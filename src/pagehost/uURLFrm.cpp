@@ -11,6 +11,7 @@
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
 #include "platform/rtl/Trace.h"
+#include "platform/rtl/WebAddress.h"
 #include "skin/uSkinControl.h"
 
 namespace pagehost {
@@ -73,9 +74,13 @@ void TURLFrm::ConnectPageEvents() {
   e.OnLoadStarted = [this](const std::string&) { OnLoadStarted(); };
   e.OnLoadCommitted = [this](const std::string& url) {
     rtl::Trace("host-commit", m_TabID, url);
+    m_ShownAddress = url;
     OnAddressMaybeChanged();
   };
-  e.OnAddressChanged = [this](const std::string&) { OnAddressMaybeChanged(); };
+  e.OnAddressChanged = [this](const std::string& url) {
+    m_ShownAddress = url;
+    OnAddressMaybeChanged();
+  };
   e.OnLoadFinished = [this](const std::string&) { OnLoadFinished(); };
   e.OnLoadFailed = [this](const std::string& url, const std::string& reason) { OnLoadFailed(url, reason); };
   e.OnDownload = [this](std::shared_ptr<web::TDownload> d) { OnDownload(std::move(d)); };
@@ -84,6 +89,7 @@ void TURLFrm::ConnectPageEvents() {
   e.OnKeyDown = [this](const web::TKeyEvent& k) { return OnKeyDown(k); };
   e.OnContextMenu = [this](const web::THitTest& h) { return OnContextMenu(h); };
   e.OnWebProcessTerminated = [this](web::TTermination) { OnWebProcessTerminated(); };
+  e.OnFormResubmission = [this](std::function<void(bool)> answer) { OnFormResubmission(std::move(answer)); };
 }
 
 // ---- helpers ------------------------------------------------------------------------------------
@@ -99,6 +105,8 @@ void TURLFrm::StopIfBusy() {
 void TURLFrm::FocusPage() {
   if (m_Page->HasDocument()) m_Page->Focus();
 }
+
+bool TURLFrm::ShowsAddress(const std::string& typed) const { return rtl::SameAddress(typed, m_ShownAddress); }
 
 void TURLFrm::PlaceVisible() {
   pagehost::TPageAreaValues area = m_Host.Area();
@@ -234,6 +242,7 @@ void TURLFrm::OnLoadFinished() {
 
 void TURLFrm::OnLoadFailed(const std::string& url, const std::string& reason) {
   rtl::Trace("host-load-failed", m_TabID, url + " " + reason);
+  if (!url.empty()) m_ShownAddress = url;  // the error page stands at it
   IPageHostLink* link = m_Host.UsableLink();
   if (!link || url.empty()) return;
   // The error page stands for the page: the tab and the window are named by the failing
@@ -251,6 +260,18 @@ void TURLFrm::OnWebProcessTerminated() {
   // and refresh, back, forward or a new address load again in a fresh web process.
   OnLoadFinished();
   m_Page->ShowNotice(kCrashedPageNotice);
+}
+
+void TURLFrm::OnFormResubmission(std::function<void(bool resend)> answer) {
+  rtl::Trace("host-resubmit-asked", m_TabID, m_ShownAddress);
+  std::weak_ptr<int> life = LifeToken();
+  m_Host.Factory().Desktop().AskResubmitForm([this, life, answer = std::move(answer)](bool resend) {
+    if (life.expired()) return;
+    rtl::Trace("host-resubmit", m_TabID, resend ? "resend" : "cancel");
+    answer(resend);
+    // Nothing loads: the tab stops spinning as after a load.
+    if (!resend) OnLoadFinished();
+  });
 }
 
 void TURLFrm::OnNewWindow(const web::TNewWindowRequest& request) {

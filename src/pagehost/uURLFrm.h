@@ -57,6 +57,9 @@ class TURLFrm : public vcl::TWinControl {
   int32_t m_iW = 0, m_iH = 0;  // the page-area size last applied
   bool m_Complete = false;     // the top-level document finished since the last navigation
   std::string m_Address;       // last top-level address reported to the shell
+  // The address of the page on show, hot or not: committed, moved within the page, or a failed
+  // load's error page standing at it. Empty before the first page commits.
+  std::string m_ShownAddress;
   std::string m_ImageURL;      // the picture under the last picture menu
   std::string m_AnchorURL;     // the link under the last link menu
   int32_t iBookCount = 0;      // find position: the current match, 1-based; 0 for none
@@ -72,6 +75,9 @@ class TURLFrm : public vcl::TWinControl {
   bool IsHot() const;
   void StopIfBusy();
   void FocusPage();
+  // The typed address names the page on show (not one that is still loading): the host form
+  // refreshes it instead of navigating.
+  bool ShowsAddress(const std::string& typed) const;
 
   // ---- messages from the host form ----
   void MsgShowFrm();
@@ -150,6 +156,7 @@ class TURLFrm : public vcl::TWinControl {
   void OnLoadFailed(const std::string& url, const std::string& reason);
   void OnDownload(std::shared_ptr<web::TDownload> download);
   void OnWebProcessTerminated();
+  void OnFormResubmission(std::function<void(bool resend)> answer);
   void OnNewWindow(const web::TNewWindowRequest& request);
   void OnClick(const web::TMouseClick& click);
   bool OnKeyDown(const web::TKeyEvent& key);

@@ -46,6 +46,12 @@ class TWebPageView : public IPageView {
     m_Browser.OnWebProcessTerminated = [this](web::TTermination r) {
       if (Events.OnWebProcessTerminated) Events.OnWebProcessTerminated(r);
     };
+    m_Browser.OnFormResubmission = [this](std::function<void(bool)> answer) {
+      if (Events.OnFormResubmission)
+        Events.OnFormResubmission(std::move(answer));
+      else
+        answer(false);
+    };
   }
 
   web::NativeWidget Widget() override { return m_Browser.Widget(); }
@@ -119,6 +125,7 @@ class TWebDesktop : public IPageDesktop {
     }
     m_WatchTimer->SetEnabled(true);
   }
+  void AskResubmitForm(std::function<void(bool)> done) override { web::AskResubmitForm(std::move(done)); }
   std::string FindProgram(const std::string& name) override { return os::FindOnPath(name); }
   void HostClosing() override {
     m_Menu.Drop();

@@ -208,6 +208,9 @@ class TFakeDesktop : public IPageDesktop {
     started.push_back(argv);
     done(handedOver);
   }
+  // Resubmission questions asked, answered by the test (oldest first).
+  std::vector<std::function<void(bool)>> resubmitQuestions;
+  void AskResubmitForm(std::function<void(bool)> done) override { resubmitQuestions.push_back(std::move(done)); }
   std::string FindProgram(const std::string& name) override {
     auto it = programs.find(name);
     return it == programs.end() ? std::string() : it->second;

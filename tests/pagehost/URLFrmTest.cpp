@@ -125,6 +125,32 @@ TEST_F(URLFrmTest, BackForwardStateGoesToTheShellTheMenuAndTheRecord) {
   EXPECT_TRUE(form->FindBr(2)->bBack);
 }
 
+// A reload that would post a form again asks first; 取消 loads nothing and ends the tab's
+// loading, 重新提交 lets the engine send it.
+TEST_F(URLFrmTest, AFormsResubmissionAsksFirstAndCancelEndsTheLoad) {
+  std::vector<bool> answers;
+  for (bool resend : {false, true}) {
+    SCOPED_TRACE(resend ? "resend" : "cancel");
+    link->events.clear();
+    Hot().Events.OnFormResubmission([&](bool r) { answers.push_back(r); });
+    ASSERT_EQ(factory.desktop.resubmitQuestions.size(), 1u);
+    EXPECT_TRUE(answers.empty()) << "the engine waits for the user";
+    auto answer = std::move(factory.desktop.resubmitQuestions.front());
+    factory.desktop.resubmitQuestions.clear();
+    answer(resend);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0], resend);
+    answers.clear();
+    const bool ended = std::count(link->events.begin(), link->events.end(), "DownloadComplete 1") == 1;
+    EXPECT_EQ(ended, !resend);
+  }
+  // The question of a tab that closed meanwhile answers nothing.
+  Hot().Events.OnFormResubmission([&](bool r) { answers.push_back(r); });
+  Command(WM_BR_CLOSEBR, 1);
+  factory.desktop.resubmitQuestions.front()(true);
+  EXPECT_TRUE(answers.empty());
+}
+
 TEST_F(URLFrmTest, NothingIsSentWhenTheLinkIsNotUsable) {
   link->usable = false;
   Hot().Events.OnTitleChanged("x");

@@ -75,6 +75,7 @@ struct TWebBrowser::TImpl {
   WebKitBackForwardListItem* ForwardTarget() const;
   void RememberResource(const std::string& url, WebKitWebResource* resource);
   bool TakeUpPreload(const std::string& url);
+  gboolean AskResubmit(WebKitPolicyDecision* decision);
   void FetchByDownload(const std::string& url, TDataCallback done);
 
   // Signal handlers, one per signal, named after it.
@@ -146,6 +147,8 @@ struct TWebBrowser::TImpl {
   std::deque<TKeyStamp> pendingKeys;  // presses whose echo may still come
   std::unordered_map<std::string, WebKitWebResource*> resources;  // each holds a reference
   std::deque<std::string> resourceOrder;
+  // A form's resubmission waiting for the owner's answer; holds a reference.
+  WebKitPolicyDecision* resubmit = nullptr;
   // Async requests check it before calling back, so nothing reaches a destroyed control.
   std::shared_ptr<int> alive = std::make_shared<int>(0);
 };
@@ -164,6 +167,10 @@ TWebBrowser::TImpl::TImpl(TWebBrowser& o) : owner(o) {
 
 TWebBrowser::TImpl::~TImpl() {
   TakeUpPreload({});
+  if (resubmit) {
+    webkit_policy_decision_ignore(resubmit);
+    g_object_unref(resubmit);
+  }
   for (auto& entry : resources) g_object_unref(entry.second);
   ForgetNotice();
   if (!view) return;
@@ -354,6 +361,8 @@ gboolean TWebBrowser::TImpl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;  // the engine's defaults
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED)
+    return self->AskResubmit(decision);
   // A link opened with the middle button or with Ctrl held asks for a new window, as users
   // expect of a browser; the engine alone would follow it in this page.
   bool newWindow = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
@@ -367,6 +376,26 @@ gboolean TWebBrowser::TImpl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision
   request.UserGesture = webkit_navigation_action_is_user_gesture(action);
   webkit_policy_decision_ignore(decision);
   if (self->owner.OnNewWindow) self->owner.OnNewWindow(request);
+  return TRUE;
+}
+
+// A posted form is never sent again unasked: the engine waits for the owner's answer.
+gboolean TWebBrowser::TImpl::AskResubmit(WebKitPolicyDecision* decision) {
+  if (resubmit || !owner.OnFormResubmission) {
+    webkit_policy_decision_ignore(decision);  // the question already open still stands
+    return TRUE;
+  }
+  resubmit = WEBKIT_POLICY_DECISION(g_object_ref(decision));
+  std::weak_ptr<int> life = alive;
+  owner.OnFormResubmission([this, life](bool resend) {
+    if (life.expired() || !resubmit) return;
+    WebKitPolicyDecision* d = std::exchange(resubmit, nullptr);
+    if (resend)
+      webkit_policy_decision_use(d);
+    else
+      webkit_policy_decision_ignore(d);
+    g_object_unref(d);
+  });
   return TRUE;
 }
 
