@@ -147,6 +147,16 @@ void TURLFrm::MsgOpenURL() {
   PlaceVisible();
   rtl::Trace("host-navigate", m_TabID, m_URL);
   m_Page->Navigate(m_URL);
+  if (rtl::IsScriptAddress(m_URL)) {
+    // A script runs in the page on show and loads nothing: the tab stops spinning and the
+    // address box shows the page's own address again, never the script.
+    OnLoadFinished();
+    IPageHostLink* link = m_Host.UsableLink();
+    if (link && IsHot() && !m_ShownAddress.empty()) {
+      m_Address = m_ShownAddress;
+      link->IPC_URLAddress(m_TabID, m_ShownAddress);
+    }
+  }
   FocusPage();
 }
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/WebAddress.h"
 #include "platform/web/ErrorPage.h"
 #include "platform/web/FindScript.h"
 #include "platform/web/Toolkit.h"
@@ -272,6 +273,8 @@ void TWebBrowser::TImpl::OnTitleChanged(GObject*, GParamSpec*, TImpl* self) {
 
 void TWebBrowser::TImpl::OnUriChanged(GObject*, GParamSpec*, TImpl* self) {
   if (self->notice || self->noticeShown) return;
+  // A javascript: address runs in the page on show, whose address it never becomes.
+  if (rtl::IsScriptAddress(Str(webkit_web_view_get_uri(self->view)))) return;
   if (const gchar* uri = webkit_web_view_get_uri(self->view); uri && *uri) self->lastUri = uri;
   if (self->asking || self->provisional || self->errorPage != TErrorPage::None) return;  // told at the commit
   if (self->owner.OnAddressChanged) self->owner.OnAddressChanged(Str(webkit_web_view_get_uri(self->view)));
@@ -284,7 +287,7 @@ void TWebBrowser::TImpl::OnIsLoadingChanged(GObject*, GParamSpec*, TImpl* self) 
 }
 
 void TWebBrowser::TImpl::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, TImpl* self) {
-  std::string url = Str(webkit_web_view_get_uri(self->view));
+  std::string url = self->owner.Address();
   TWebBrowser& owner = self->owner;
   if (self->notice) {
     if (event == WEBKIT_LOAD_FINISHED) self->notice = false;
@@ -769,7 +772,9 @@ std::string TWebBrowser::Address() const {
   if (!m_Impl->Alive()) return {};
   // Over a crash or its notice the page's own address stands.
   if (m_Impl->terminated || m_Impl->noticeShown) return m_Impl->lastUri;
-  return Str(webkit_web_view_get_uri(m_Impl->view));
+  std::string uri = Str(webkit_web_view_get_uri(m_Impl->view));
+  // A script the user ran is no address of the page's.
+  return rtl::IsScriptAddress(uri) ? m_Impl->lastUri : uri;
 }
 bool TWebBrowser::IsTerminated() const { return m_Impl->terminated; }
 

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
@@ -45,6 +47,10 @@ class TFormServer {
       const bool first = Count("GET /form") == 1;
       res.set_content(page("Form", first ? "<script>setTimeout(function(){document.forms[0].submit()},0)</script>" : ""),
                       "text/html; charset=utf-8");
+    });
+    server_.Get("/plain.txt", [this](const httplib::Request&, httplib::Response& res) {
+      Count("GET /plain.txt");
+      res.set_content("no title of its own", "text/plain; charset=utf-8");
     });
     server_.Post("/answer", [this, page](const httplib::Request&, httplib::Response& res) {
       Count("POST /answer");
@@ -138,6 +144,50 @@ TEST(NavigationTest, ATypedAddressOpensItAndAFormIsNeverPostedAgainUnasked) {
   host.Open(1, server.URL("/form"), 0);
   EXPECT_TRUE(WaitFor(app, [&] { return server.Requests("GET /form") == 2 && shows("/form"); }));
   EXPECT_EQ(server.Requests("POST /answer"), 2);
+
+  host.Form->PostMessage(WM_BR_CLOSEBR, 1, 0);
+  WaitFor(app, [&] { return !shell.Sheet.HasPlug(); }, 5);
+}
+
+// A javascript: address runs in the page on show and is never told as the page's address; a
+// page with no title of its own is titled by its own address, not left with the previous title.
+TEST(NavigationTest, AScriptIsNoAddressAndAPageWithoutATitleIsNamedByItsAddress) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  TFormServer server;
+  vcl::TApplication app(vcl::TBackendKind::Gtk);
+  webtest::TShellWindow shell;
+  webtest::TInProcessHost host(app, "pagehost-script-test");
+  ASSERT_TRUE(host.Created);
+  TRecordingLink*& link = host.Link;
+  const std::string b = server.URL("/b");
+  host.Open(1, b, shell.Sheet.BrHandle());
+  ASSERT_TRUE(WaitFor(app, [&] { return Has(link->events, "Title 1 B " + b) && Has(link->events, "DownloadComplete 1"); }));
+
+  link->events.clear();
+  host.Open(1, "javascript:document.title='Ran';void(0)", 0);
+  EXPECT_TRUE(WaitFor(app, [&] { return Has(link->events, "Title 1 Ran " + b); })) << ::testing::PrintToString(link->events);
+  EXPECT_TRUE(Has(link->events, "DownloadComplete 1")) << "the tab kept spinning";
+  EXPECT_TRUE(Has(link->events, "Address 1 " + b)) << "the address box kept the script";
+  for (const std::string& e : link->events) EXPECT_EQ(e.find("javascript:"), std::string::npos) << e;
+  PBrRecord r = host.Form->FindBr(1);
+  EXPECT_EQ(r->URLFrm->MainBrowser().Address(), b);
+
+  link->events.clear();
+  const std::string plain = server.URL("/plain.txt");
+  host.Open(1, plain, 0);
+  EXPECT_TRUE(WaitFor(app, [&] { return Has(link->events, "Title 1 " + plain + " " + plain); }))
+      << ::testing::PrintToString(link->events);
+
+  // A file typed as a path, after a page with a title.
+  host.Open(1, b, 0);
+  ASSERT_TRUE(WaitFor(app, [&] { return Has(link->events, "Title 1 B " + b); }));
+  const std::string file = std::filesystem::temp_directory_path() / "pagehost-script-test-notitle.txt";
+  { std::ofstream(file) << "no title either"; }
+  link->events.clear();
+  host.Open(1, file, 0);
+  EXPECT_TRUE(WaitFor(app, [&] { return Has(link->events, "Title 1 file://" + file + " file://" + file); }))
+      << ::testing::PrintToString(link->events);
+  std::filesystem::remove(file);
 
   host.Form->PostMessage(WM_BR_CLOSEBR, 1, 0);
   WaitFor(app, [&] { return !shell.Sheet.HasPlug(); }, 5);
