@@ -24,6 +24,8 @@ constexpr char kCrashedPageNotice[] =
     "<body style=\"margin:0;background:#fff;color:#333;font:14px sans-serif\">"
     "<p style=\"margin-top:120px;text-align:center\">网页已崩溃，请刷新。</p></body></html>";
 
+constexpr char kBlankPage[] = "about:blank";
+
 bool CoinFromClock() {
   static std::minstd_rand engine(static_cast<unsigned>(rtl::GetTickCount64()));
   return (engine() & 1) != 0;
@@ -200,8 +202,10 @@ void TURLFrm::MsgSaveWEB() { SavePage(); }
 void TURLFrm::OnTitleChanged(const std::string& title) {
   IPageHostLink* link = m_Host.UsableLink();
   if (!link) return;
-  // A page without a title is named by its address, as the shell never takes a blank title.
+  // A page without a title is named by its address, as the shell never takes a blank title;
+  // a blank page keeps the tab's own name ("空白页").
   std::string address = m_Page->Address();
+  if (rtl::Trim(title).empty() && rtl::SameTextAscii(address, kBlankPage)) return;
   rtl::Trace("host-title", m_TabID, title);
   link->IPC_URLTitle(m_TabID, rtl::Trim(title).empty() ? address : title, address);
 }
@@ -289,18 +293,18 @@ void TURLFrm::OnNewWindow(const web::TNewWindowRequest& request) {
   rtl::Trace("host-new-window", m_TabID, request.URL);
   IPageHostLink* link = m_Host.UsableLink();
   if (!link || !IsHot()) return;
-  // window.open() without an address would only make an empty tab.
-  if (rtl::Trim(request.URL).empty()) return;
+  // window.open('') asks for a window all the same: a blank tab, as the shell refuses none.
+  const std::string url = rtl::Trim(request.URL).empty() ? std::string(kBlankPage) : request.URL;
   if (!m_Host.Config().IsKillAD) {
-    link->IPC_NewURL(request.URL);
+    link->IPC_NewURL(url);
     return;
   }
   // Blocking: only what the user clicked opens, the link the status bar showed or a request
   // that came from a click or a key; the rest is counted as a blocked pop-up.
-  if (request.URL == m_StatusText || request.UserGesture)
-    link->IPC_NewURL(request.URL);
+  if (url == m_StatusText || request.UserGesture)
+    link->IPC_NewURL(url);
   else
-    link->IPC_KillAD(m_TabID, request.URL);
+    link->IPC_KillAD(m_TabID, url);
 }
 
 void TURLFrm::OnClick(const web::TMouseClick& click) {

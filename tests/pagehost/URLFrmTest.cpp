@@ -77,6 +77,15 @@ TEST_F(URLFrmTest, APageWithoutATitleIsNamedByItsAddress) {
                                         "Title 1 http://a.example/untitled.txt http://a.example/untitled.txt"));
 }
 
+// The blank tab window.open('') made keeps the shell's own name for it.
+TEST_F(URLFrmTest, ABlankPageKeepsTheTabsOwnName) {
+  Hot().address = "about:blank";
+  Hot().Events.OnTitleChanged("");
+  EXPECT_THAT(link->events, IsEmpty());
+  Hot().Events.OnTitleChanged("Named by its script");
+  EXPECT_THAT(link->events, ElementsAre("Title 1 Named by its script about:blank"));
+}
+
 TEST_F(URLFrmTest, LoadStartAndAddressAreSentForTheHotTabOnlyAndTheAddressOnceEach) {
   Background().Events.OnLoadStarted("http://b.example/");
   Background().address = "http://b.example/next";
@@ -213,7 +222,11 @@ INSTANTIATE_TEST_SUITE_P(
         TPopupCase{"ScriptInHotTab", false, true, false, false, "http://ad.example/", "NewURL http://ad.example/"},
         TPopupCase{"ClickedLinkInBackgroundTab", false, false, true, true, "http://x.example/", ""},
         TPopupCase{"ScriptInBackgroundTab", false, false, false, false, "http://ad.example/", ""},
-        TPopupCase{"EmptyAddress", false, true, true, false, "", ""},
+        // window.open(''): a blank tab, blocked as any other script's when blocking.
+        TPopupCase{"EmptyAddress", false, true, true, false, "", "NewURL about:blank"},
+        TPopupCase{"BlankAddressByScript", false, true, false, false, "  ", "NewURL about:blank"},
+        TPopupCase{"BlockingEmptyAddressByScript", true, true, false, false, "", "KillAD 1 about:blank"},
+        TPopupCase{"EmptyAddressInBackgroundTab", false, false, true, false, "", ""},
         TPopupCase{"BlockingStatusTextMatch", true, true, false, true, "http://x.example/", "NewURL http://x.example/"},
         TPopupCase{"BlockingUserGesture", true, true, true, false, "http://y.example/", "NewURL http://y.example/"},
         TPopupCase{"BlockingScript", true, true, false, false, "http://ad.example/", "KillAD 1 http://ad.example/"},

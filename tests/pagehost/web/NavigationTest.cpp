@@ -192,3 +192,20 @@ TEST(NavigationTest, AScriptIsNoAddressAndAPageWithoutATitleIsNamedByItsAddress)
   host.Form->PostMessage(WM_BR_CLOSEBR, 1, 0);
   WaitFor(app, [&] { return !shell.Sheet.HasPlug(); }, 5);
 }
+
+// window.open('') asks the shell for a blank tab; the engine opens no window of its own.
+TEST(NavigationTest, WindowOpenWithoutAnAddressAsksForABlankTab) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  webtest::TLocalServer server;
+  server.Add("/opener.html", "<html><head><title>Opener</title></head><body><script>window.open('')</script></body></html>");
+  vcl::TApplication app(vcl::TBackendKind::Gtk);
+  webtest::TShellWindow shell;
+  webtest::TInProcessHost host(app, "pagehost-blank-test");
+  ASSERT_TRUE(host.Created);
+  TRecordingLink*& link = host.Link;
+  host.Open(1, server.URL("/opener.html"), shell.Sheet.BrHandle());
+  EXPECT_TRUE(WaitFor(app, [&] { return link && Has(link->events, "NewURL about:blank"); }))
+      << (link ? ::testing::PrintToString(link->events) : std::string("no link"));
+  host.Form->PostMessage(WM_BR_CLOSEBR, 1, 0);
+  WaitFor(app, [&] { return !shell.Sheet.HasPlug(); }, 5);
+}
