@@ -154,8 +154,11 @@ PTabRecord TMainFrm::NewTab(const std::string& sURL, TBrType iTabStyle, bool bSh
   // 9.
   InitTab(btn, iTabStyle);
   SetMoveBtnPos();
-  // 10.
-  if (index >= m_LeftTabPos + m_MaxTabCount) ++m_LeftTabPos;
+  // 10. A new tab on show is in the strip, however far it was scrolled from the end.
+  if (m_HotTabPos == index)
+    KeepHotTabInView();
+  else if (index >= m_LeftTabPos + m_MaxTabCount)
+    ++m_LeftTabPos;
   SetTabPostion();
   // 11.
   SendTabCommand(p, sURL);

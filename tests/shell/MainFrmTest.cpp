@@ -160,6 +160,28 @@ TEST_F(MainFrmTest, StripTableAt800PixelsAndTheEleventhTab) {
   EXPECT_FALSE(f.TabAt(10)->Tab->Visible());
 }
 
+// The strip scrolled back with its arrows so that the last tabs are hidden: a tab the page opens
+// becomes the tab on show inside the strip, at its right end.
+TEST_F(MainFrmTest, ATabThePageOpensIsInTheStripAfterTheStripWasScrolledBack) {
+  TMainFrm& f = Start();
+  SetWidthFor800();
+  Login();
+  for (int n = 2; n <= 10; ++n) f.CreateTab("", true, tttStart);
+  NewUrlFromPageHost("http://11.test/");
+  NewUrlFromPageHost("http://12.test/");
+  ASSERT_EQ(f.m_LeftTabPos, 2);
+  f.leftmovebtnClick(nullptr);
+  f.leftmovebtnClick(nullptr);
+  ASSERT_EQ(f.m_LeftTabPos, 0);
+  NewUrlFromPageHost("http://13.test/");
+  ASSERT_EQ(HotTabID(), 13);
+  EXPECT_EQ(f.m_LeftTabPos, 3);
+  EXPECT_TRUE(f.TabAt(f.m_HotTabPos)->Tab->Visible());
+  EXPECT_EQ(f.TabAt(f.m_HotTabPos)->Tab->DrawTabState(), bsTabUp);
+  EXPECT_FALSE(f.TabAt(2)->Tab->Visible());
+  EXPECT_FALSE(f.rightmovebtn->Enabled());
+}
+
 TEST_F(MainFrmTest, HotIndexAfterClosingLeftOfOnAndRightOfTheHotTab) {
   struct {
     int close;  // TabID to close; tabs 1..5, hot tab 3 (index 2)
