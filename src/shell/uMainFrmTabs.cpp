@@ -308,7 +308,7 @@ void TMainFrm::SetShowTabInfo() {
   forwardbtn->SetEnabled(shown.Forward);
   rec->CurrURLIco = rec->URLIco;
   ShowURLIco(rec->URLIco);
-  ShowURLTxt(shown.URL);
+  ShowPageURLTxt(shown.URL);
   rec->Tab->SetDrawTabState(bsTabUp);
   URLPageControl->SetActivePage(rec->Sheet.get());
 }
@@ -558,7 +558,7 @@ void TMainFrm::MsgAddress(int iTabID) {
     rtl::TLockGuard lock(m_TabListCS);
     url = rec->URL;
   }
-  ShowURLTxt(url);
+  ShowPageURLTxt(url);
 }
 
 void TMainFrm::MsgToolBarBack(int iTabID) {
