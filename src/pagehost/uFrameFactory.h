@@ -28,6 +28,7 @@ struct TPageEvents {
   std::function<void(const web::TNewWindowRequest& request)> OnNewWindow;
   std::function<void(const web::TMouseClick& click)> OnClick;
   std::function<bool(const web::TKeyEvent& key)> OnKeyDown;
+  std::function<bool(const web::TKeyEvent& key)> OnUnusedKey;
   std::function<bool(const web::THitTest& hit)> OnContextMenu;
   std::function<void(web::TTermination reason)> OnWebProcessTerminated;
   std::function<void(std::function<void(bool resend)> answer)> OnFormResubmission;

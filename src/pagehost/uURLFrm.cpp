@@ -89,6 +89,7 @@ void TURLFrm::ConnectPageEvents() {
   e.OnNewWindow = [this](const web::TNewWindowRequest& r) { OnNewWindow(r); };
   e.OnClick = [this](const web::TMouseClick& c) { OnClick(c); };
   e.OnKeyDown = [this](const web::TKeyEvent& k) { return OnKeyDown(k); };
+  e.OnUnusedKey = [this](const web::TKeyEvent& k) { return OnUnusedKey(k); };
   e.OnContextMenu = [this](const web::THitTest& h) { return OnContextMenu(h); };
   e.OnWebProcessTerminated = [this](web::TTermination) { OnWebProcessTerminated(); };
   e.OnFormResubmission = [this](std::function<void(bool)> answer) { OnFormResubmission(std::move(answer)); };
@@ -313,9 +314,54 @@ void TURLFrm::OnClick(const web::TMouseClick& click) {
 }
 
 bool TURLFrm::OnKeyDown(const web::TKeyEvent& key) {
-  // Ctrl+F toggles the find bar and never reaches the page; every other key stays with it.
-  if (key.VirtualKey != 70 || !key.Ctrl) return false;
-  ToggleFindPanel();
+  // Ctrl+F toggles the find bar and never reaches the page, nor do the browser's own keys.
+  if (key.VirtualKey == 70 && key.Ctrl) {
+    ToggleFindPanel();
+    return true;
+  }
+  return PageKey(key, false);
+}
+
+bool TURLFrm::OnUnusedKey(const web::TKeyEvent& key) { return PageKey(key, true); }
+
+bool TURLFrm::PageKey(const web::TKeyEvent& key, bool unused) {
+  constexpr int kBackspace = 0x08, kEscape = 0x1B, kLeft = 0x25, kRight = 0x27, kF5 = 0x74;
+  const bool plain = !key.Ctrl && !key.Alt && !key.Shift;
+  const bool altOnly = key.Alt && !key.Ctrl && !key.Shift;
+  // Only what the page left unused: Backspace in an edit field deletes.
+  if (unused) return key.VirtualKey == kBackspace && plain && GoBackForward(true);
+  // The browser's before the page's. Esc stops a load (a page still loading is not yet the
+  // user's to press keys in); without one it stays the page's.
+  if (key.VirtualKey == kEscape && plain) {
+    if (!m_Page->IsBusy()) return false;
+    m_Complete = false;
+    m_Page->Stop();
+    return true;
+  }
+  // F5 (also with Ctrl) refreshes as the host's refresh does; a form's answer asks first.
+  if (key.VirtualKey == kF5 && !key.Alt && !key.Shift) {
+    Msgref();
+    return true;
+  }
+  if (key.VirtualKey == kLeft && altOnly) return GoBackForward(true);
+  if (key.VirtualKey == kRight && altOnly) return GoBackForward(false);
+  if (key.VirtualKey == 'P' && key.Ctrl && !key.Alt && !key.Shift) {
+    m_Page->Print();
+    return true;
+  }
+  return false;
+}
+
+bool TURLFrm::GoBackForward(bool back) {
+  // Only when the page can; the shell's buttons, caption and loading state follow from the
+  // page's events.
+  if (!(back ? m_BackEnabled : m_ForwardEnabled)) return false;
+  StopIfBusy();
+  m_Complete = false;
+  if (back)
+    m_Page->GoBack();
+  else
+    m_Page->GoForward();
   return true;
 }
 

@@ -160,6 +160,11 @@ class TURLFrm : public vcl::TWinControl {
   void OnNewWindow(const web::TNewWindowRequest& request);
   void OnClick(const web::TMouseClick& click);
   bool OnKeyDown(const web::TKeyEvent& key);
+  bool OnUnusedKey(const web::TKeyEvent& key);
+  // The page's own keys as a browser control handles them: F5, Esc, Alt+Left, Alt+Right and
+  // Ctrl+P as they are pressed; Backspace once the page left it unused.
+  bool PageKey(const web::TKeyEvent& key, bool unused);
+  bool GoBackForward(bool back);
   bool OnContextMenu(const web::THitTest& hit);
   // Wraps a menu command so that it does nothing once the frame is gone.
   std::function<void()> Guarded(std::function<void()> work);

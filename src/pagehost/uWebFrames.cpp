@@ -42,6 +42,7 @@ class TWebPageView : public IPageView {
     m_Browser.OnNewWindow = [this](const web::TNewWindowRequest& r) { if (Events.OnNewWindow) Events.OnNewWindow(r); };
     m_Browser.OnClick = [this](const web::TMouseClick& c) { if (Events.OnClick) Events.OnClick(c); };
     m_Browser.OnKeyDown = [this](const web::TKeyEvent& k) { return Events.OnKeyDown && Events.OnKeyDown(k); };
+    m_Browser.OnUnusedKey = [this](const web::TKeyEvent& k) { return Events.OnUnusedKey && Events.OnUnusedKey(k); };
     m_Browser.OnContextMenu = [this](const web::THitTest& h) { return Events.OnContextMenu && Events.OnContextMenu(h); };
     m_Browser.OnWebProcessTerminated = [this](web::TTermination r) {
       if (Events.OnWebProcessTerminated) Events.OnWebProcessTerminated(r);

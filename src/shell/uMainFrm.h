@@ -247,6 +247,7 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   void MsgAddress(int iTabID);
   void MsgToolBarBack(int iTabID);
   void MsgToolBarForward(int iTabID);
+  void MsgStartURL(int iTabID);
   void MsgDownloadComplete(int iTabID);
   void MsgNewUrl(vcl::TMessage& Msg);
   void MsgStartNewURL(vcl::TMessage& Msg);

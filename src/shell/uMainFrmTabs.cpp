@@ -504,6 +504,9 @@ void TMainFrm::MsgFrm(vcl::TMessage& Msg) {
       case IPC_DownloadComplete:
         MsgDownloadComplete(tabID);
         break;
+      case IPC_StartURL:
+        MsgStartURL(tabID);
+        break;
       default:
         break;  // progress (206) and the rest show nothing
     }
@@ -569,6 +572,13 @@ void TMainFrm::MsgToolBarBack(int iTabID) {
 void TMainFrm::MsgToolBarForward(int iTabID) {
   int pos = -1;
   if (FindTab(iTabID, pos) && pos == m_HotTabPos) SetShowTabInfo();
+}
+
+void TMainFrm::MsgStartURL(int iTabID) {
+  // A load the page began by itself (a link, a key of its own): the tab spins as after the
+  // shell's own buttons, until the load is complete.
+  int pos = -1;
+  if (PTabRecord rec = FindTab(iTabID, pos)) SettabIco(rec, false);
 }
 
 void TMainFrm::MsgDownloadComplete(int iTabID) {

@@ -160,6 +160,62 @@ TEST_F(URLFrmTest, AFormsResubmissionAsksFirstAndCancelEndsTheLoad) {
   EXPECT_TRUE(answers.empty());
 }
 
+// The page's own keys: F5 refreshes, Esc stops a load, Alt+Left goes back, Alt+Right forward and
+// Ctrl+P prints as they are pressed (the page never sees them); Backspace goes back only once
+// the page left it unused (an edit field deletes).
+TEST_F(URLFrmTest, ThePagesOwnKeys) {
+  auto key = [](int vk, bool ctrl = false, bool alt = false, bool shift = false) {
+    web::TKeyEvent k;
+    k.VirtualKey = vk;
+    k.Ctrl = ctrl;
+    k.Alt = alt;
+    k.Shift = shift;
+    return k;
+  };
+  enum TWhen { Pressed, Unused };
+  struct {
+    const char* name;
+    web::TKeyEvent key;
+    TWhen when;
+    bool busy, back, forward;
+    bool used;
+    const char* command;  // what the page was asked last besides a stop; "" for nothing
+  } cases[] = {
+      {"F5", key(0x74), Pressed, false, false, false, true, "Refresh"},
+      {"Ctrl+F5 while loading", key(0x74, true), Pressed, true, false, false, true, "Refresh"},
+      {"Alt+Left", key(0x25, false, true), Pressed, false, true, false, true, "GoBack"},
+      {"Alt+Left with nothing before", key(0x25, false, true), Pressed, false, false, true, false, ""},
+      {"Alt+Right", key(0x27, false, true), Pressed, false, false, true, true, "GoForward"},
+      {"Alt+Right with nothing after", key(0x27, false, true), Pressed, false, true, false, false, ""},
+      {"Ctrl+P", key('P', true), Pressed, false, false, false, true, "Print"},
+      {"Ctrl+N stays disabled", key('N', true), Pressed, false, false, false, false, ""},
+      {"Backspace as pressed is the page's", key(0x08), Pressed, false, true, false, false, ""},
+      {"Backspace left unused", key(0x08), Unused, true, true, false, true, "GoBack"},
+      {"Backspace with nothing before", key(0x08), Unused, false, false, true, false, ""},
+      {"Shift+Backspace", key(0x08, false, false, true), Unused, false, true, true, false, ""},
+      {"Esc while loading", key(0x1B), Pressed, true, false, false, true, ""},
+      {"Esc with nothing loading is the page's", key(0x1B), Pressed, false, false, false, false, ""},
+      {"a plain letter", key('P'), Pressed, false, false, false, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Hot().busy = c.busy;
+    URLFrm(1)->m_BackEnabled = c.back;
+    URLFrm(1)->m_ForwardEnabled = c.forward;
+    factory.log.clear();
+    const bool used = c.when == Pressed ? Hot().Events.OnKeyDown(c.key) : Hot().Events.OnUnusedKey(c.key);
+    EXPECT_EQ(used, c.used);
+    std::string last;
+    int stops = 0;
+    for (const std::string& e : factory.log) {
+      if (e == "page1 Stop") ++stops;
+      else if (e.rfind("page1 ", 0) == 0) last = e.substr(6);
+    }
+    EXPECT_EQ(last, c.command);
+    EXPECT_EQ(stops, c.used && c.busy ? 1 : 0);
+  }
+}
+
 TEST_F(URLFrmTest, NothingIsSentWhenTheLinkIsNotUsable) {
   link->usable = false;
   Hot().Events.OnTitleChanged("x");

@@ -424,6 +424,21 @@ TEST_F(MainFrmTest, EveryResizeKeepsTheTabOnShowInTheStripAndDrawnShown) {
 }
 
 // A start-page tile: the address bar shows the new address's cached favicon, or none.
+// A load the page begins by itself (a link, its own refresh or back key) spins the tab as the
+// shell's own buttons do, until it is complete.
+TEST_F(MainFrmTest, ALoadThePageBeginsSpinsItsTabUntilItIsComplete) {
+  TMainFrm& f = Start();
+  Login();
+  f.CreateTab("http://a.test/", true, tttURL);
+  const int tab = HotTabID();
+  Notify(IPC_DownloadComplete, tab);
+  ASSERT_EQ(f.TabAt(f.m_HotTabPos)->Tab->DrawURLIco(), tisURLIco);
+  Notify(IPC_StartURL, tab);
+  EXPECT_EQ(f.TabAt(f.m_HotTabPos)->Tab->DrawURLIco(), tisTurn);
+  Notify(IPC_DownloadComplete, tab);
+  EXPECT_EQ(f.TabAt(f.m_HotTabPos)->Tab->DrawURLIco(), tisURLIco);
+}
+
 TEST_F(MainFrmTest, AStartPageTileShowsItsCachedFaviconOrNone) {
   TMainFrm& f = Start();
   Login();

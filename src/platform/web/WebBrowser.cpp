@@ -463,21 +463,20 @@ gboolean TWebBrowser::TImpl::OnButtonPressEvent(GtkWidget*, GdkEventButton* even
 }
 
 gboolean TWebBrowser::TImpl::OnKeyPressEvent(GtkWidget*, GdkEventKey* event, TImpl* self) {
+  TKeyEvent key;
+  key.KeyVal = event->keyval;
+  key.VirtualKey = VirtualKeyFromKeyVal(event->keyval);
+  key.Ctrl = (event->state & GDK_CONTROL_MASK) != 0;
+  key.Shift = (event->state & GDK_SHIFT_MASK) != 0;
+  key.Alt = (event->state & GDK_MOD1_MASK) != 0;
   TKeyStamp stamp{event->time, event->hardware_keycode, event->state};
   for (auto it = self->pendingKeys.begin(); it != self->pendingKeys.end(); ++it)
     if (*it == stamp) {
       self->pendingKeys.erase(it);
-      return FALSE;  // the echo of a key the page did not use: let the toolkit have it
+      // The echo of a key the page did not use: the owner's, else the toolkit's.
+      return self->owner.OnUnusedKey && self->owner.OnUnusedKey(key) ? TRUE : FALSE;
     }
-  if (self->owner.OnKeyDown) {
-    TKeyEvent key;
-    key.KeyVal = event->keyval;
-    key.VirtualKey = VirtualKeyFromKeyVal(event->keyval);
-    key.Ctrl = (event->state & GDK_CONTROL_MASK) != 0;
-    key.Shift = (event->state & GDK_SHIFT_MASK) != 0;
-    key.Alt = (event->state & GDK_MOD1_MASK) != 0;
-    if (self->owner.OnKeyDown(key)) return TRUE;  // swallowed: the engine never sees it, no echo
-  }
+  if (self->owner.OnKeyDown && self->owner.OnKeyDown(key)) return TRUE;  // swallowed: no echo
   self->pendingKeys.push_back(stamp);
   if (self->pendingKeys.size() > kMaxPendingKeys) self->pendingKeys.pop_front();
   return FALSE;

@@ -822,3 +822,36 @@ TEST_F(WebBrowserTest, MutedReadsBackFromTheEngine) {
   browser->SetMuted(false);
   EXPECT_FALSE(browser->IsMuted());
 }
+
+// A key the page leaves unused comes to the owner once more after the page saw it; one an edit
+// field takes or the page's script stops does not.
+TEST_F(WebBrowserTest, KeysThePageLeavesUnusedReachTheOwnerAgain) {
+  server.Add("/unused.html",
+             "<html><body><input id='f' value='abc'>"
+             "<script>document.addEventListener('keydown', e => { if (e.key == 'F5') e.preventDefault(); });</script>"
+             "</body></html>");
+  Load("/unused.html");
+  WaitForLayout();
+  std::vector<web::TKeyEvent> unused;
+  browser->OnUnusedKey = [&](const web::TKeyEvent& k) {
+    unused.push_back(k);
+    return k.VirtualKey == 0x08;
+  };
+  browser->Focus();
+  SendKey(View(), GDK_KEY_z);  // no field has the keyboard: unused
+  ASSERT_TRUE(WaitUntil([&] { return unused.size() == 1; })) << unused.size() << " unused, keys " << rec.keys.size();
+  EXPECT_EQ(unused[0].VirtualKey, 'Z');
+  SendKey(View(), GDK_KEY_BackSpace);
+  ASSERT_TRUE(WaitUntil([&] { return unused.size() == 2; })) << unused.size() << " unused, keys " << rec.keys.size();
+  EXPECT_EQ(unused[1].VirtualKey, 0x08);
+  // Stopped by the page's script.
+  SendKey(View(), GDK_KEY_F5);
+  // In the edit field Backspace deletes: the field's, not the owner's.
+  RunScriptAndWait(*browser, "var f = document.getElementById('f'); f.focus(); f.selectionStart = f.selectionEnd = 3; ''");
+  SendKey(View(), GDK_KEY_BackSpace);
+  ASSERT_TRUE(WaitUntil([&] { return RunScriptAndWait(*browser, "document.getElementById('f').value") == "ab"; }));
+  RunScriptAndWait(*browser, "document.getElementById('f').blur(); ''");
+  SendKey(View(), GDK_KEY_z);  // a marker that the keys before have come back
+  ASSERT_TRUE(WaitUntil([&] { return unused.size() >= 3 && unused.back().VirtualKey == 'Z'; }));
+  EXPECT_EQ(unused.size(), 3u) << "F5 or the field's Backspace came back";
+}
