@@ -123,6 +123,9 @@ class IPageDesktop {
   // Asks whether a posted form is sent again; done runs once with the answer (false when the
   // question was closed).
   virtual void AskResubmitForm(std::function<void(bool resend)> done) = 0;
+  // The desktop's own viewer of plain text as a command that shows file (never a web browser);
+  // empty when it has none to take.
+  virtual std::vector<std::string> TextViewer(const std::string& file) = 0;
   // The PATH entry that holds an executable of that name; empty when none.
   virtual std::string FindProgram(const std::string& name) = 0;
   // The host form is going: what was made on it (a menu) and pending callbacks go first.

@@ -557,9 +557,11 @@ std::string GetPictureName(const std::string& url) {
 }
 
 std::vector<std::string> SourceViewerArgv(IPageDesktop& desktop, const std::string& file) {
-  static const char* const kViewers[] = {"xdg-open", "gedit",  "gnome-text-editor", "mousepad", "pluma",
-                                         "xed",      "kate",   "kwrite",            "featherpad", "leafpad",
-                                         "geany",    "xedit"};
+  // Never the desktop's opener for the file: it sniffs the markup as a web page and hands it to
+  // a web browser (this one, when it is the default), where its scripts run.
+  if (std::vector<std::string> viewer = desktop.TextViewer(file); !viewer.empty()) return viewer;
+  static const char* const kViewers[] = {"gedit", "gnome-text-editor", "mousepad", "pluma", "xed", "kate",
+                                         "kwrite", "featherpad", "leafpad", "geany", "xedit"};
   for (const char* name : kViewers) {
     std::string path = desktop.FindProgram(name);
     if (!path.empty()) return {path, file};

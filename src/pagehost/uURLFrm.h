@@ -197,8 +197,8 @@ std::string GetPictureName(const std::string& url);
 // the megabytes so far when the size is unknown).
 std::string DownloadProgressText(const std::string& name, uint64_t received, uint64_t total);
 
-// The command line that shows a text file: xdg-open when it is on PATH, else the first text
-// editor found there; empty when there is none.
+// The command line that shows a text file: the desktop's own viewer of plain text (never a web
+// browser), else the first known text editor on PATH; empty when there is none.
 std::vector<std::string> SourceViewerArgv(IPageDesktop& desktop, const std::string& file);
 
 }  // namespace pagehost

@@ -4,6 +4,7 @@
 
 #include "platform/os/PrivateFiles.h"
 #include "platform/os/Spawn.h"
+#include "platform/os/TextViewer.h"
 #include "platform/rtl/System.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Clipbrd.h"
@@ -127,6 +128,7 @@ class TWebDesktop : public IPageDesktop {
     m_WatchTimer->SetEnabled(true);
   }
   void AskResubmitForm(std::function<void(bool)> done) override { web::AskResubmitForm(std::move(done)); }
+  std::vector<std::string> TextViewer(const std::string& file) override { return os::DefaultTextViewer(file); }
   std::string FindProgram(const std::string& name) override { return os::FindOnPath(name); }
   void HostClosing() override {
     m_Menu.Drop();

@@ -211,6 +211,11 @@ class TFakeDesktop : public IPageDesktop {
   // Resubmission questions asked, answered by the test (oldest first).
   std::vector<std::function<void(bool)>> resubmitQuestions;
   void AskResubmitForm(std::function<void(bool)> done) override { resubmitQuestions.push_back(std::move(done)); }
+  std::vector<std::string> textViewer;  // the desktop's viewer of plain text; empty: none
+  std::vector<std::string> TextViewer(const std::string& file) override {
+    if (textViewer.empty()) return {};
+    return {textViewer[0], file};
+  }
   std::string FindProgram(const std::string& name) override {
     auto it = programs.find(name);
     return it == programs.end() ? std::string() : it->second;

@@ -394,12 +394,15 @@ TEST_F(URLFrmTest, AMenuCommandOfAClosedTabDoesNothing) {
 TEST_F(URLFrmTest, ViewSourceWritesThePageIntoAPrivateFileAndStartsTheViewer) {
   factory.desktop.programs["gedit"] = "/usr/bin/gedit";
   factory.desktop.programs["xdg-open"] = "/usr/bin/xdg-open";
+  factory.desktop.textViewer = {"/usr/bin/mousepad"};
   Hot().mainBytes = std::string("<html>\xD6\xD0\0</html>", 16);
   Command(WM_BR_SHOWSOURCE, 1);
   ASSERT_EQ(factory.desktop.started.size(), 1u);
   const std::vector<std::string> argv = factory.desktop.started[0];
   ASSERT_EQ(argv.size(), 2u);
-  EXPECT_EQ(argv[0], "/usr/bin/xdg-open");  // preferred over an editor
+  // The desktop's viewer of plain text, preferred over an editor; never the desktop's opener,
+  // which hands markup to a web browser.
+  EXPECT_EQ(argv[0], "/usr/bin/mousepad");
   EXPECT_EQ(ReadAll(argv[1]), Hot().mainBytes);
   struct stat st {};
   ASSERT_EQ(stat(argv[1].c_str(), &st), 0);
@@ -427,6 +430,7 @@ TEST_F(URLFrmTest, ViewSourceWritesThePageIntoAPrivateFileAndStartsTheViewer) {
 TEST_F(URLFrmTest, ViewSourceFallsBackToAnEditorAndTellsTheShellWhenNothingShowsIt) {
   const std::string told = "Prompt 1 " + std::to_string(IPC_PROMPT_VIEWSOURCE);
   link->events.clear();
+  factory.desktop.programs["xdg-open"] = "/usr/bin/xdg-open";  // the opener is no viewer
   Command(WM_BR_SHOWSOURCE, 1);  // no viewer at all: nothing starts, not even the fetch
   EXPECT_TRUE(factory.desktop.started.empty());
   EXPECT_TRUE(LogOf("page1 GetMainResourceData").empty());
