@@ -73,7 +73,7 @@ void TURLFrm::ConnectPageEvents() {
   e.OnTitleChanged = [this](const std::string& title) { OnTitleChanged(title); };
   e.OnStatusTextChanged = [this](const std::string& text) { OnStatusTextChanged(text); };
   e.OnBackForwardChanged = [this](bool back, bool forward) { OnBackForwardChanged(back, forward); };
-  e.OnLoadStarted = [this](const std::string&) { OnLoadStarted(); };
+  e.OnLoadStarted = [this](const std::string& url) { OnLoadStarted(url); };
   e.OnLoadCommitted = [this](const std::string& url) {
     rtl::Trace("host-commit", m_TabID, url);
     m_ShownAddress = url;
@@ -235,8 +235,12 @@ void TURLFrm::OnBackForwardChanged(bool canGoBack, bool canGoForward) {
   }
 }
 
-void TURLFrm::OnLoadStarted() {
-  if (IPageHostLink* link = m_Host.UsableLink(); link && IsHot()) link->IPC_StartURL(m_TabID);
+void TURLFrm::OnLoadStarted(const std::string& url) {
+  IPageHostLink* link = m_Host.UsableLink();
+  if (!link || !IsHot()) return;
+  link->IPC_StartURL(m_TabID);
+  // Until the server answers, the status bar says whom the load waits for; never thinned out.
+  if (std::string host = WaitedHost(url); !host.empty()) link->IPC_URLStatusBar(m_TabID, "正在等待 " + host + " 的响应...");
 }
 
 void TURLFrm::OnAddressMaybeChanged() {
@@ -554,6 +558,17 @@ std::string GetPictureName(const std::string& url) {
   size_t slash = s.find_last_of('/');
   if (slash != std::string::npos) s.erase(0, slash + 1);
   return web::SafeFileName(s, "picture");
+}
+
+std::string WaitedHost(const std::string& url) {
+  const size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return {};
+  const std::string name = rtl::UpperAscii(url.substr(0, scheme));
+  if (name != "HTTP" && name != "HTTPS") return {};
+  std::string host = url.substr(scheme + 3, url.find_first_of("/?#", scheme + 3) - (scheme + 3));
+  if (size_t at = host.rfind('@'); at != std::string::npos) host.erase(0, at + 1);
+  if (!host.empty() && host[0] == '[') return host.substr(0, host.find(']') + 1);  // [::1]:8080
+  return host.substr(0, host.find(':'));
 }
 
 std::vector<std::string> SourceViewerArgv(IPageDesktop& desktop, const std::string& file) {

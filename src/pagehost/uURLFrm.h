@@ -150,7 +150,7 @@ class TURLFrm : public vcl::TWinControl {
   void OnTitleChanged(const std::string& title);
   void OnStatusTextChanged(const std::string& text);
   void OnBackForwardChanged(bool canGoBack, bool canGoForward);
-  void OnLoadStarted();
+  void OnLoadStarted(const std::string& url);
   void OnAddressMaybeChanged();
   void OnLoadFinished();
   void OnLoadFailed(const std::string& url, const std::string& reason);
@@ -196,6 +196,10 @@ std::string GetPictureName(const std::string& url);
 // The status text of a download under way: the file's name and how far it is (a percentage, or
 // the megabytes so far when the size is unknown).
 std::string DownloadProgressText(const std::string& name, uint64_t received, uint64_t total);
+
+// The host a web address's load waits for ("127.0.0.1" of "http://127.0.0.1:8080/a"); empty
+// for an address that names no web server.
+std::string WaitedHost(const std::string& url);
 
 // The command line that shows a text file: the desktop's own viewer of plain text (never a web
 // browser), else the first known text editor on PATH; empty when there is none.

@@ -96,8 +96,27 @@ TEST_F(URLFrmTest, LoadStartAndAddressAreSentForTheHotTabOnlyAndTheAddressOnceEa
   Hot().address = "http://a.example/landing";
   Hot().Events.OnAddressChanged("http://a.example/landing");
   Hot().Events.OnLoadCommitted("http://a.example/landing");
-  EXPECT_THAT(link->events, ElementsAre("StartURL 1", "Address 1 http://a.example/landing"));
+  EXPECT_THAT(link->events, ElementsAre("StartURL 1", "Status 1 正在等待 a.example 的响应...",
+                                        "Address 1 http://a.example/landing"));
   EXPECT_EQ(URLFrm(1)->m_Address, "http://a.example/landing");
+}
+
+// While a load waits for its server the status bar names the server, every time (not thinned
+// out as the page's own status texts are).
+TEST_F(URLFrmTest, ALoadWaitingForItsServerSaysWhomItWaitsFor) {
+  URLFrm(1)->StatusCoin = [] { return false; };
+  for (int i = 0; i < 3; ++i) Hot().Events.OnLoadStarted("http://127.0.0.1:8080/slow");
+  EXPECT_EQ(std::count(link->events.begin(), link->events.end(), "Status 1 正在等待 127.0.0.1 的响应..."), 3);
+  struct {
+    const char* url;
+    const char* host;
+  } cases[] = {{"https://user:pw@www.example.com:8443/a?b#c", "www.example.com"},
+               {"http://[::1]:8080/", "[::1]"},
+               {"HTTP://Example.COM", "Example.COM"},
+               {"file:///tmp/a.txt", ""},
+               {"about:blank", ""},
+               {"javascript:void(0)", ""}};
+  for (const auto& c : cases) EXPECT_EQ(WaitedHost(c.url), c.host) << c.url;
 }
 
 TEST_F(URLFrmTest, StatusTextsAreThinnedWhileLoadingAndSentWhenComplete) {

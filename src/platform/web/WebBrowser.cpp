@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <unordered_map>
 #include <utility>
@@ -27,6 +28,8 @@ namespace {
 constexpr guint kMaxFindMatches = 100000;
 // Resources remembered per page for GetResourceData; older ones are fetched again.
 constexpr size_t kMaxRememberedResources = 512;
+// How long a load waits for its server's answer before it ends as timed out: 5 minutes.
+constexpr guint kServerWaitMs = 5 * 60 * 1000;
 // Key presses remembered to recognise their echo from the engine.
 constexpr size_t kMaxPendingKeys = 32;
 
@@ -150,6 +153,12 @@ struct TWebBrowser::TImpl {
   std::deque<std::string> resourceOrder;
   // A form's resubmission waiting for the owner's answer; holds a reference.
   WebKitPolicyDecision* resubmit = nullptr;
+  // A load waiting for its server: the time-out that ends it, and whether it has.
+  guint serverWait = 0;
+  bool serverTimedOut = false;
+  void WaitForServer();
+  void StopWaitingForServer();
+  static gboolean OnServerWaitOver(gpointer data);
   // Async requests check it before calling back, so nothing reaches a destroyed control.
   std::shared_ptr<int> alive = std::make_shared<int>(0);
 };
@@ -168,6 +177,7 @@ TWebBrowser::TImpl::TImpl(TWebBrowser& o) : owner(o) {
 
 TWebBrowser::TImpl::~TImpl() {
   TakeUpPreload({});
+  StopWaitingForServer();
   if (resubmit) {
     webkit_policy_decision_ignore(resubmit);
     g_object_unref(resubmit);
@@ -305,17 +315,21 @@ void TWebBrowser::TImpl::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, TI
     case WEBKIT_LOAD_STARTED:
       self->terminated = false;
       self->provisional = true;
+      self->WaitForServer();
       if (owner.OnLoadStarted) owner.OnLoadStarted(url);
       break;
     case WEBKIT_LOAD_REDIRECTED:
+      self->WaitForServer();  // another server, or the same asked again
       break;  // the address follows through notify::uri
     case WEBKIT_LOAD_COMMITTED:
+      self->StopWaitingForServer();
       self->committed = true;
       self->provisional = false;
       self->UpdateBackForward();
       if (owner.OnLoadCommitted) owner.OnLoadCommitted(url);
       break;
     case WEBKIT_LOAD_FINISHED:
+      self->StopWaitingForServer();
       self->provisional = false;
       // What follows a failure is the error page's load.
       if (self->errorPage == TErrorPage::Failed) self->errorPage = TErrorPage::Loading;
@@ -333,10 +347,14 @@ gboolean TWebBrowser::TImpl::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar
                               error->code == WEBKIT_NETWORK_ERROR_CANCELLED) ||
                              (error->domain == WEBKIT_POLICY_ERROR &&
                               error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE));
-  if (cancelled || self->notice) return FALSE;
+  // Our own stop of a load whose server never answered: a time-out, told as one.
+  const bool timedOut = std::exchange(self->serverTimedOut, false) && cancelled;
+  if ((cancelled && !timedOut) || self->notice) return FALSE;
   const std::string failing = Str(uri);
-  const std::string reason = LoadErrorReason(error ? g_quark_to_string(error->domain) : "", error ? error->code : 0,
-                                             error ? Str(error->message) : std::string());
+  const std::string reason =
+      timedOut ? LoadErrorReason(g_quark_to_string(G_IO_ERROR), G_IO_ERROR_TIMED_OUT, std::string())
+               : LoadErrorReason(error ? g_quark_to_string(error->domain) : "", error ? error->code : 0,
+                                 error ? Str(error->message) : std::string());
   // Ours in place of the engine's (English) page; given from here, the engine keeps it in the
   // failing address's history entry, so Back goes to the page before.
   self->errorPage = TErrorPage::Failed;
@@ -380,6 +398,34 @@ gboolean TWebBrowser::TImpl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision
   webkit_policy_decision_ignore(decision);
   if (self->owner.OnNewWindow) self->owner.OnNewWindow(request);
   return TRUE;
+}
+
+// The engine itself waits for a server that accepted the connection and never answers as long
+// as the connection stays: the load ends after kServerWaitMs (QELM_SERVER_WAIT_MS, for tests)
+// on the error page with the time-out reason.
+void TWebBrowser::TImpl::WaitForServer() {
+  StopWaitingForServer();
+  static const guint limit = [] {
+    const char* v = std::getenv("QELM_SERVER_WAIT_MS");
+    const long ms = v ? std::strtol(v, nullptr, 10) : 0;
+    return ms > 0 ? guint(ms) : guint(kServerWaitMs);
+  }();
+  serverWait = g_timeout_add(limit, OnServerWaitOver, this);
+}
+
+void TWebBrowser::TImpl::StopWaitingForServer() {
+  if (serverWait) g_source_remove(serverWait);
+  serverWait = 0;
+}
+
+gboolean TWebBrowser::TImpl::OnServerWaitOver(gpointer data) {
+  auto* self = static_cast<TImpl*>(data);
+  self->serverWait = 0;
+  if (self->Alive() && self->provisional) {
+    self->serverTimedOut = true;
+    webkit_web_view_stop_loading(self->view);  // load-failed follows, cancelled
+  }
+  return G_SOURCE_REMOVE;
 }
 
 // A posted form is never sent again unasked: the engine waits for the owner's answer.

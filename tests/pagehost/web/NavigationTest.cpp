@@ -3,6 +3,11 @@
 // a form's answer is never posted again by a typed address, and a reload of the answer asks
 // first in its own dialog (取消 sends nothing, 重新提交 sends once).
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <httplib.h>
 
 #include <atomic>
@@ -208,4 +213,38 @@ TEST(NavigationTest, WindowOpenWithoutAnAddressAsksForABlankTab) {
       << (link ? ::testing::PrintToString(link->events) : std::string("no link"));
   host.Form->PostMessage(WM_BR_CLOSEBR, 1, 0);
   WaitFor(app, [&] { return !shell.Sheet.HasPlug(); }, 5);
+}
+
+// A server that accepts the connection and never answers: the status bar says whom the load
+// waits for, and after the wait (shortened here by the test setting) the load ends on the error
+// page with the time-out reason, its tab no longer loading.
+TEST(NavigationTest, AServerThatNeverAnswersEndsOnTheTimeOutPage) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  // Accepts and reads, never writes.
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 8), 0);
+  socklen_t len = sizeof addr;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/never";
+  ::setenv("QELM_SERVER_WAIT_MS", "3000", 1);
+
+  vcl::TApplication app(vcl::TBackendKind::Gtk);
+  webtest::TShellWindow shell;
+  webtest::TInProcessHost host(app, "pagehost-timeout-test");
+  ASSERT_TRUE(host.Created);
+  TRecordingLink*& link = host.Link;
+  host.Open(1, url, shell.Sheet.BrHandle());
+  EXPECT_TRUE(WaitFor(app, [&] { return link && Has(link->events, "Status 1 正在等待 127.0.0.1 的响应..."); }))
+      << (link ? ::testing::PrintToString(link->events) : std::string());
+  EXPECT_FALSE(Has(link->events, "DownloadComplete 1"));
+  EXPECT_TRUE(WaitFor(app, [&] { return Has(link->events, "DownloadComplete 1"); }, 30)) << "the tab still spins";
+  EXPECT_TRUE(Has(link->events, "Title 1 " + url + " " + url)) << ::testing::PrintToString(link->events);
+  host.Form->PostMessage(WM_BR_CLOSEBR, 1, 0);
+  WaitFor(app, [&] { return !shell.Sheet.HasPlug(); }, 5);
+  ::close(listener);
 }
