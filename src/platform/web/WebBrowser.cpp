@@ -15,6 +15,7 @@
 
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/WebAddress.h"
+#include "platform/web/CertificatePage.h"
 #include "platform/web/ErrorPage.h"
 #include "platform/web/FindScript.h"
 #include "platform/web/Toolkit.h"
@@ -80,6 +81,7 @@ struct TWebBrowser::TImpl {
   void RememberResource(const std::string& url, WebKitWebResource* resource);
   bool TakeUpPreload(const std::string& url);
   gboolean AskResubmit(WebKitPolicyDecision* decision);
+  bool TakeWayOn(const std::string& uri);
   void FetchByDownload(const std::string& url, TDataCallback done);
 
   // Signal handlers, one per signal, named after it.
@@ -88,6 +90,8 @@ struct TWebBrowser::TImpl {
   static void OnIsLoadingChanged(GObject*, GParamSpec*, TImpl* self);
   static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, TImpl* self);
   static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, TImpl* self);
+  static gboolean OnLoadFailedWithTlsErrors(WebKitWebView*, gchar* uri, GTlsCertificate* certificate,
+                                            GTlsCertificateFlags errors, TImpl* self);
   static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, TImpl* self);
   static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  TImpl* self);
@@ -153,6 +157,16 @@ struct TWebBrowser::TImpl {
   std::deque<std::string> resourceOrder;
   // A form's resubmission waiting for the owner's answer; holds a reference.
   WebKitPolicyDecision* resubmit = nullptr;
+  // The certificate page's way on: its link's address (one no page can guess), the certificate
+  // and the host it would be accepted for, and the address to load then; holds a reference.
+  struct TCertificateWayOn {
+    std::string link, host, uri;
+    GTlsCertificate* certificate = nullptr;
+  } wayOn;
+  void ForgetWayOn() {
+    if (wayOn.certificate) g_object_unref(wayOn.certificate);
+    wayOn = {};
+  }
   // A load waiting for its server: the time-out that ends it, and whether it has.
   guint serverWait = 0;
   bool serverTimedOut = false;
@@ -178,6 +192,7 @@ TWebBrowser::TImpl::TImpl(TWebBrowser& o) : owner(o) {
 TWebBrowser::TImpl::~TImpl() {
   TakeUpPreload({});
   StopWaitingForServer();
+  ForgetWayOn();
   if (resubmit) {
     webkit_policy_decision_ignore(resubmit);
     g_object_unref(resubmit);
@@ -204,6 +219,7 @@ void TWebBrowser::TImpl::ConnectSignals() {
   g_signal_connect(view, "notify::is-loading", G_CALLBACK(OnIsLoadingChanged), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), this);
   g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailed), this);
+  g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(OnLoadFailedWithTlsErrors), this);
   g_signal_connect(view, "create", G_CALLBACK(OnCreate), this);
   g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
   g_signal_connect(view, "mouse-target-changed", G_CALLBACK(OnMouseTargetChanged), this);
@@ -363,6 +379,47 @@ gboolean TWebBrowser::TImpl::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar
   return TRUE;
 }
 
+gboolean TWebBrowser::TImpl::OnLoadFailedWithTlsErrors(WebKitWebView*, gchar* uri, GTlsCertificate* certificate,
+                                                       GTlsCertificateFlags errors, TImpl* self) {
+  if (self->notice) return FALSE;
+  const std::string failing = Str(uri);
+  const std::string reason = CertificateErrorReason(unsigned(errors));
+  self->ForgetWayOn();
+  gchar* token = g_uuid_string_random();
+  self->wayOn.link = std::string("qelm-certificate:") + token;
+  g_free(token);
+  GUri* parsed = g_uri_parse(failing.c_str(), G_URI_FLAGS_NONE, nullptr);
+  self->wayOn.host = parsed && g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
+  if (parsed) g_uri_unref(parsed);
+  self->wayOn.uri = failing;
+  self->wayOn.certificate = G_TLS_CERTIFICATE(g_object_ref(certificate));
+  // Stands in the failing address's history entry, as the other error pages do.
+  self->errorPage = TErrorPage::Failed;
+  webkit_web_view_load_alternate_html(self->view, CertificateErrorPageHtml(failing, reason, self->wayOn.link).c_str(),
+                                      failing.c_str(), nullptr);
+  if (self->owner.OnLoadFailed) self->owner.OnLoadFailed(failing, reason);
+  return TRUE;  // no load-failed after it
+}
+
+// The certificate page's link: the engine accepts that certificate for that host, for this run
+// only (the context keeps it in memory), and the page loads.
+bool TWebBrowser::TImpl::TakeWayOn(const std::string& uri) {
+  if (wayOn.link.empty() || uri != wayOn.link || !wayOn.certificate || wayOn.host.empty()) return false;
+  webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view), wayOn.certificate,
+                                                    wayOn.host.c_str());
+  const std::string target = wayOn.uri;
+  ForgetWayOn();
+  std::weak_ptr<int> life = alive;
+  auto* state = new std::pair<std::weak_ptr<int>, std::pair<TImpl*, std::string>>(life, {this, target});
+  // Not from inside the engine's question about the link.
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, [](gpointer data) -> gboolean {
+    auto* st = static_cast<std::pair<std::weak_ptr<int>, std::pair<TImpl*, std::string>>*>(data);
+    if (!st->first.expired()) st->second.first->owner.Navigate(st->second.second);
+    return G_SOURCE_REMOVE;
+  }, state, [](gpointer data) { delete static_cast<std::pair<std::weak_ptr<int>, std::pair<TImpl*, std::string>>*>(data); });
+  return true;
+}
+
 GtkWidget* TWebBrowser::TImpl::OnCreate(WebKitWebView*, WebKitNavigationAction* action, TImpl* self) {
   TNewWindowRequest request;
   if (WebKitURIRequest* r = webkit_navigation_action_get_request(action))
@@ -384,6 +441,11 @@ gboolean TWebBrowser::TImpl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED)
     return self->AskResubmit(decision);
+  if (WebKitURIRequest* r = webkit_navigation_action_get_request(action);
+      r && self->TakeWayOn(Str(webkit_uri_request_get_uri(r)))) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   // A link opened with the middle button or with Ctrl held asks for a new window, as users
   // expect of a browser; the engine alone would follow it in this page.
   bool newWindow = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
