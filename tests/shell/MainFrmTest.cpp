@@ -160,15 +160,28 @@ TEST_F(MainFrmTest, StripTableAt800PixelsAndTheEleventhTab) {
   EXPECT_FALSE(f.TabAt(10)->Tab->Visible());
 }
 
+namespace {
+
+// At 800 pixels: ten tabs of the shell's, two the page host opened past them.
+class TwelveTabsTest : public MainFrmTest {
+ protected:
+  TMainFrm& StartWithTwelveTabs() {
+    TMainFrm& f = Start();
+    SetWidthFor800();
+    Login();
+    for (int n = 2; n <= 10; ++n) f.CreateTab("", true, tttStart);
+    NewUrlFromPageHost("http://11.test/");
+    NewUrlFromPageHost("http://12.test/");
+    return f;
+  }
+};
+
+}  // namespace
+
 // The strip scrolled back with its arrows so that the last tabs are hidden: a tab the page opens
 // becomes the tab on show inside the strip, at its right end.
-TEST_F(MainFrmTest, ATabThePageOpensIsInTheStripAfterTheStripWasScrolledBack) {
-  TMainFrm& f = Start();
-  SetWidthFor800();
-  Login();
-  for (int n = 2; n <= 10; ++n) f.CreateTab("", true, tttStart);
-  NewUrlFromPageHost("http://11.test/");
-  NewUrlFromPageHost("http://12.test/");
+TEST_F(TwelveTabsTest, ATabThePageOpensIsInTheStripAfterTheStripWasScrolledBack) {
+  TMainFrm& f = StartWithTwelveTabs();
   ASSERT_EQ(f.m_LeftTabPos, 2);
   f.leftmovebtnClick(nullptr);
   f.leftmovebtnClick(nullptr);
@@ -215,13 +228,8 @@ TEST_F(MainFrmTest, HotIndexAfterClosingLeftOfOnAndRightOfTheHotTab) {
 
 // The tab that moves into the closed hot tab's place keeps its button in the strip when the
 // strip scrolls back.
-TEST_F(MainFrmTest, TheButtonOfTheTabOnShowStaysInTheStripAfterAClose) {
-  TMainFrm& f = Start();
-  SetWidthFor800();
-  Login();
-  for (int n = 2; n <= 10; ++n) f.CreateTab("", true, tttStart);
-  NewUrlFromPageHost("http://11.test/");
-  NewUrlFromPageHost("http://12.test/");
+TEST_F(TwelveTabsTest, TheButtonOfTheTabOnShowStaysInTheStripAfterAClose) {
+  TMainFrm& f = StartWithTwelveTabs();
   f.leftmovebtnClick(nullptr);
   ASSERT_EQ(f.m_LeftTabPos, 1);
   ClickTabButton(10);  // the last one in the strip; one more is right of it

@@ -2,18 +2,9 @@
 
 #include <gio/gio.h>
 
+#include "platform/web/ErrorPage.h"
+
 namespace web {
-
-namespace {
-
-std::string Escaped(const std::string& text) {
-  gchar* e = g_markup_escape_text(text.c_str(), static_cast<gssize>(text.size()));
-  std::string out = e ? e : "";
-  g_free(e);
-  return out;
-}
-
-}  // namespace
 
 std::string CertificateErrorReason(unsigned flags) {
   std::string out;
@@ -36,11 +27,11 @@ std::string CertificateErrorPageHtml(const std::string& address, const std::stri
          "<div style=\"max-width:560px;margin:100px auto 0;padding:0 24px\">"
          "<h1 style=\"font-size:20px;font-weight:normal;margin:0 0 16px;color:#b00\">此网站的安全证书有问题</h1>"
          "<p style=\"word-break:break-all;margin:0 0 8px\">地址：" +
-         Escaped(address) + "</p><p style=\"margin:0 0 16px\">原因：" + Escaped(reason) +
+         EscapedHtml(address) + "</p><p style=\"margin:0 0 16px\">原因：" + EscapedHtml(reason) +
          "</p><p style=\"margin:0 0 16px\">安全证书问题可能表示有人试图欺骗您或截获您向服务器发送的数据。"
          "建议关闭此网页，不要继续浏览该网站。</p>"
          "<p style=\"margin:0\"><a id=\"continue\" href=\"" +
-         Escaped(continueURL) + "\">继续浏览此网站(不推荐)</a></p></div></body></html>";
+         EscapedHtml(continueURL) + "\">继续浏览此网站(不推荐)</a></p></div></body></html>";
 }
 
 }  // namespace web
