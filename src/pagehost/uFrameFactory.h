@@ -51,6 +51,7 @@ class IPageView {
   virtual bool IsBusy() const = 0;
   virtual bool HasDocument() const = 0;
   virtual std::string Address() const = 0;
+  virtual std::string Title() const = 0;  // empty for a page without a title of its own
   virtual void Focus() = 0;
   // The page's sound off (true) or on.
   virtual void SetMuted(bool muted) = 0;

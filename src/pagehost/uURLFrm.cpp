@@ -256,7 +256,12 @@ void TURLFrm::OnLoadFinished() {
   // The top-level document is done: sent for every tab, so a background tab stops its
   // loading animation too.
   m_Complete = true;
-  if (IPageHostLink* link = m_Host.UsableLink()) link->IPC_DownloadComplete(m_TabID);
+  IPageHostLink* link = m_Host.UsableLink();
+  if (!link) return;
+  // A first page without a title of its own (a text file, a picture) tells no title change at
+  // all: it is named by its address, not left with the tab's earlier name.
+  if (rtl::Trim(m_Page->Title()).empty() && !m_Page->Address().empty()) OnTitleChanged("");
+  link->IPC_DownloadComplete(m_TabID);
 }
 
 void TURLFrm::OnLoadFailed(const std::string& url, const std::string& reason) {

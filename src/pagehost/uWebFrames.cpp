@@ -66,6 +66,7 @@ class TWebPageView : public IPageView {
   bool IsBusy() const override { return m_Browser.IsBusy(); }
   bool HasDocument() const override { return m_Browser.HasDocument(); }
   std::string Address() const override { return m_Browser.Address(); }
+  std::string Title() const override { return m_Browser.Title(); }
   void Focus() override { m_Browser.Focus(); }
   void SetMuted(bool muted) override { m_Browser.SetMuted(muted); }
   void GetMainResourceData(TDataCallback done) override { m_Browser.GetMainResourceData(std::move(done)); }

@@ -82,6 +82,7 @@ class TFakePage : public IPageView {
   bool IsBusy() const override { return busy; }
   bool HasDocument() const override { return hasDocument; }
   std::string Address() const override { return address; }
+  std::string Title() const override { return title; }
   void Focus() override { ++focusCount; }
   void SetMuted(bool m) override {
     log_.push_back(name_ + " Muted " + std::to_string(m));
@@ -126,6 +127,7 @@ class TFakePage : public IPageView {
   bool busy = false;
   bool hasDocument = true;
   std::string address;
+  std::string title = "Fake title";  // the page's own title; empty for one without
   std::string notice;  // the markup of the last ShowNotice
   int focusCount = 0;
   bool muted = false;

@@ -77,6 +77,20 @@ TEST_F(URLFrmTest, APageWithoutATitleIsNamedByItsAddress) {
                                         "Title 1 http://a.example/untitled.txt http://a.example/untitled.txt"));
 }
 
+// A first page without a title of its own tells no change of its title: when its load is done
+// it is named by its address all the same, before the tab hears the load is complete.
+TEST_F(URLFrmTest, APageThatNeverToldATitleIsNamedByItsAddressWhenLoaded) {
+  Hot().address = "data:text/html,<p>untitled";
+  Hot().title.clear();
+  Hot().Events.OnLoadFinished("data:text/html,<p>untitled");
+  EXPECT_THAT(link->events, ElementsAre("Title 1 data:text/html,<p>untitled data:text/html,<p>untitled",
+                                        "DownloadComplete 1"));
+  link->events.clear();
+  Hot().title = "Its own";
+  Hot().Events.OnLoadFinished("data:text/html,<p>untitled");
+  EXPECT_THAT(link->events, ElementsAre("DownloadComplete 1"));
+}
+
 // The blank tab window.open('') made keeps the shell's own name for it.
 TEST_F(URLFrmTest, ABlankPageKeepsTheTabsOwnName) {
   Hot().address = "about:blank";

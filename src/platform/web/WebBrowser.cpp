@@ -467,11 +467,9 @@ gboolean TWebBrowser::TImpl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision
 // on the error page with the time-out reason.
 void TWebBrowser::TImpl::WaitForServer() {
   StopWaitingForServer();
-  static const guint limit = [] {
-    const char* v = std::getenv("QELM_SERVER_WAIT_MS");
-    const long ms = v ? std::strtol(v, nullptr, 10) : 0;
-    return ms > 0 ? guint(ms) : guint(kServerWaitMs);
-  }();
+  const char* v = std::getenv("QELM_SERVER_WAIT_MS");
+  const long ms = v ? std::strtol(v, nullptr, 10) : 0;
+  const guint limit = ms > 0 ? guint(ms) : kServerWaitMs;
   serverWait = g_timeout_add(limit, OnServerWaitOver, this);
 }
 

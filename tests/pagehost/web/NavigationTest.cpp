@@ -248,3 +248,22 @@ TEST(NavigationTest, AServerThatNeverAnswersEndsOnTheTimeOutPage) {
   WaitFor(app, [&] { return !shell.Sheet.HasPlug(); }, 5);
   ::close(listener);
 }
+
+// The first page of a tab without a title of its own: the engine tells no title at all, and the
+// tab is named by the page's address once it has loaded.
+TEST(NavigationTest, AFirstPageWithoutATitleIsNamedByItsAddress) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+  webtest::TLocalServer server;
+  server.Add("/untitled.html", "<html><body>no title</body></html>");
+  vcl::TApplication app(vcl::TBackendKind::Gtk);
+  webtest::TShellWindow shell;
+  webtest::TInProcessHost host(app, "pagehost-untitled-test");
+  ASSERT_TRUE(host.Created);
+  TRecordingLink*& link = host.Link;
+  const std::string url = server.URL("/untitled.html");
+  host.Open(1, url, shell.Sheet.BrHandle());
+  EXPECT_TRUE(WaitFor(app, [&] { return link && Has(link->events, "Title 1 " + url + " " + url); }))
+      << (link ? ::testing::PrintToString(link->events) : std::string());
+  host.Form->PostMessage(WM_BR_CLOSEBR, 1, 0);
+  WaitFor(app, [&] { return !shell.Sheet.HasPlug(); }, 5);
+}
