@@ -25,6 +25,9 @@ constexpr char kCrashedPageNotice[] =
     "<p style=\"margin-top:120px;text-align:center\">网页已崩溃，请刷新。</p></body></html>";
 
 constexpr char kBlankPage[] = "about:blank";
+// How long a loaded page without a title told is given to tell its own before it is named by
+// its address.
+constexpr unsigned kTitleWaitMs = 1000;
 
 bool CoinFromClock() {
   static std::minstd_rand engine(static_cast<unsigned>(rtl::GetTickCount64()));
@@ -76,6 +79,7 @@ void TURLFrm::ConnectPageEvents() {
   e.OnLoadStarted = [this](const std::string& url) { OnLoadStarted(url); };
   e.OnLoadCommitted = [this](const std::string& url) {
     rtl::Trace("host-commit", m_TabID, url);
+    m_TitleTold = false;
     m_ShownAddress = url;
     OnAddressMaybeChanged();
   };
@@ -201,6 +205,7 @@ void TURLFrm::MsgSaveWEB() { SavePage(); }
 // ---- page events ----------------------------------------------------------------------------
 
 void TURLFrm::OnTitleChanged(const std::string& title) {
+  m_TitleTold = true;
   IPageHostLink* link = m_Host.UsableLink();
   if (!link) return;
   // A page without a title is named by its address, as the shell never takes a blank title;
@@ -258,10 +263,21 @@ void TURLFrm::OnLoadFinished() {
   m_Complete = true;
   IPageHostLink* link = m_Host.UsableLink();
   if (!link) return;
-  // A first page without a title of its own (a text file, a picture) tells no title change at
-  // all: it is named by its address, not left with the tab's earlier name.
-  if (rtl::Trim(m_Page->Title()).empty() && !m_Page->Address().empty()) OnTitleChanged("");
   link->IPC_DownloadComplete(m_TabID);
+  // A first page without a title of its own (a text file, a picture) tells no title change at
+  // all: it is named by its address, not left with the tab's earlier name. A page's own title
+  // may come a little after its load: the stand-in waits for it.
+  if (m_TitleTold) return;
+  if (!m_TitleTimer) {
+    m_TitleTimer = std::make_unique<vcl::TTimer>();
+    m_TitleTimer->SetInterval(kTitleWaitMs);
+    m_TitleTimer->OnTimer = [this](vcl::TObject*) {
+      m_TitleTimer->SetEnabled(false);
+      if (!m_TitleTold && rtl::Trim(m_Page->Title()).empty() && !m_Page->Address().empty()) OnTitleChanged("");
+    };
+  }
+  m_TitleTimer->SetEnabled(false);
+  m_TitleTimer->SetEnabled(true);
 }
 
 void TURLFrm::OnLoadFailed(const std::string& url, const std::string& reason) {

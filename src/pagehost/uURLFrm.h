@@ -22,6 +22,7 @@
 #include "pagehost/uFrameFactory.h"
 #include "pagehost/uPageHostTypes.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/EmbeddedForm.h"
 #include "platform/vcl/Label.h"
 #include "platform/vcl/StdCtrls.h"
@@ -141,6 +142,8 @@ class TURLFrm : public vcl::TWinControl {
   // Draws whether a status text of a loading page is sent (about one in two); tests replace it.
   std::function<bool()> StatusCoin;
 
+  bool m_TitleTold = false;  // the page told a title since its commit
+
  private:
   void InstallHandlers();
   void ConnectPageEvents();
@@ -178,6 +181,7 @@ class TURLFrm : public vcl::TWinControl {
   // Replies of searches asked before this are dropped.
   void NewFindGeneration();
 
+  std::unique_ptr<vcl::TTimer> m_TitleTimer;  // names an untitled page by its address
   TMainFrm& m_Host;
   IPagePlug& m_Plug;
   std::unique_ptr<IPageView> m_Page;

@@ -77,18 +77,26 @@ TEST_F(URLFrmTest, APageWithoutATitleIsNamedByItsAddress) {
                                         "Title 1 http://a.example/untitled.txt http://a.example/untitled.txt"));
 }
 
-// A first page without a title of its own tells no change of its title: when its load is done
-// it is named by its address all the same, before the tab hears the load is complete.
+// A first page without a title of its own tells no change of its title: a moment after its load
+// it is named by its address all the same.
 TEST_F(URLFrmTest, APageThatNeverToldATitleIsNamedByItsAddressWhenLoaded) {
   Hot().address = "data:text/html,<p>untitled";
   Hot().title.clear();
-  Hot().Events.OnLoadFinished("data:text/html,<p>untitled");
-  EXPECT_THAT(link->events, ElementsAre("Title 1 data:text/html,<p>untitled data:text/html,<p>untitled",
-                                        "DownloadComplete 1"));
+  Hot().Events.OnLoadCommitted(Hot().address);
   link->events.clear();
-  Hot().title = "Its own";
-  Hot().Events.OnLoadFinished("data:text/html,<p>untitled");
+  Hot().Events.OnLoadFinished(Hot().address);
   EXPECT_THAT(link->events, ElementsAre("DownloadComplete 1"));
+  vcl::headless::AdvanceTime(1000);
+  EXPECT_THAT(link->events, ElementsAre("DownloadComplete 1",
+                                        "Title 1 data:text/html,<p>untitled data:text/html,<p>untitled"));
+  // A page whose own title comes a little after its load: no stand-in before it.
+  Hot().Events.OnLoadCommitted(Hot().address);
+  link->events.clear();
+  Hot().Events.OnLoadFinished(Hot().address);
+  Hot().title = "Its own";
+  Hot().Events.OnTitleChanged("Its own");
+  vcl::headless::AdvanceTime(1000);
+  EXPECT_THAT(link->events, ElementsAre("DownloadComplete 1", "Title 1 Its own data:text/html,<p>untitled"));
 }
 
 // The blank tab window.open('') made keeps the shell's own name for it.
