@@ -28,8 +28,10 @@ struct TPageEvents {
   std::function<void(const web::TNewWindowRequest& request)> OnNewWindow;
   std::function<void(const web::TMouseClick& click)> OnClick;
   std::function<bool(const web::TKeyEvent& key)> OnKeyDown;
+  std::function<bool(const web::TKeyEvent& key)> OnUnusedKey;
   std::function<bool(const web::THitTest& hit)> OnContextMenu;
   std::function<void(web::TTermination reason)> OnWebProcessTerminated;
+  std::function<void(std::function<void(bool resend)> answer)> OnFormResubmission;
 };
 
 // One page control.
@@ -49,7 +51,7 @@ class IPageView {
   virtual bool IsBusy() const = 0;
   virtual bool HasDocument() const = 0;
   virtual std::string Address() const = 0;
-  virtual std::string Title() const = 0;
+  virtual std::string Title() const = 0;  // empty for a page without a title of its own
   virtual void Focus() = 0;
   // The page's sound off (true) or on.
   virtual void SetMuted(bool muted) = 0;
@@ -130,6 +132,12 @@ class IPageDesktop {
   // the hand-over time (a viewer that found nothing to open the file with), true when it ended
   // well or still runs then.
   virtual void StartProgram(const std::vector<std::string>& argv, std::function<void(bool handedOver)> done) = 0;
+  // Asks whether a posted form is sent again; done runs once with the answer (false when the
+  // question was closed).
+  virtual void AskResubmitForm(std::function<void(bool resend)> done) = 0;
+  // The desktop's own viewer of plain text as a command that shows file (never a web browser);
+  // empty when it has none to take.
+  virtual std::vector<std::string> TextViewer(const std::string& file) = 0;
   // The PATH entry that holds an executable of that name; empty when none.
   virtual std::string FindProgram(const std::string& name) = 0;
   // The host form is going: what was made on it (a menu) and pending callbacks go first.

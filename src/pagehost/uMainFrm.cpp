@@ -20,10 +20,6 @@ namespace {
 void DisposeStart(void* item) { delete static_cast<PStartRecord>(item); }
 void DisposeBr(void* item) { delete static_cast<PBrRecord>(item); }
 
-bool SameURL(const std::string& a, const std::string& b) {
-  return rtl::UpperAscii(rtl::Trim(a)) == rtl::UpperAscii(rtl::Trim(b));
-}
-
 }  // namespace
 
 // ---- creation and end ---------------------------------------------------------------------------
@@ -253,7 +249,9 @@ void TMainFrm::SwitchBr(int32_t iTabID, TBrType iStyle, const std::string& sURL)
   if (iStyle != tttURL) return;
   if (record->URLFrm) {
     TURLFrm& frm = *record->URLFrm;
-    if (SameURL(record->URL, sURL)) {
+    // Only the address on show refreshes: the page's own links, forms and redirects have moved
+    // it on from the last address sent here, and a refresh would post a form's answer again.
+    if (frm.ShowsAddress(sURL)) {
       vcl::PostMessage(frm.Handle(), WM_BR_REF);
       vcl::PostMessage(frm.Handle(), WM_BR_MOVE);
     } else {

@@ -11,6 +11,7 @@
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
 #include "platform/rtl/Trace.h"
+#include "platform/rtl/WebAddress.h"
 #include "skin/uSkinControl.h"
 
 namespace pagehost {
@@ -26,6 +27,11 @@ std::string CrashedPageNotice(web::TTermination reason) {
                      "<p style=\"margin-top:120px;text-align:center\">") +
          text + "</p></body></html>";
 }
+
+constexpr char kBlankPage[] = "about:blank";
+// How long a loaded page without a title told is given to tell its own before it is named by
+// its address.
+constexpr unsigned kTitleWaitMs = 1000;
 
 bool CoinFromClock() {
   static std::minstd_rand engine(static_cast<unsigned>(rtl::GetTickCount64()));
@@ -82,21 +88,28 @@ void TURLFrm::ConnectPageEvents() {
   e.OnTitleChanged = [this](const std::string& title) { OnTitleChanged(title); };
   e.OnStatusTextChanged = [this](const std::string& text) { OnStatusTextChanged(text); };
   e.OnBackForwardChanged = [this](bool back, bool forward) { OnBackForwardChanged(back, forward); };
-  e.OnLoadStarted = [this](const std::string&) { OnLoadStarted(); };
+  e.OnLoadStarted = [this](const std::string& url) { OnLoadStarted(url); };
   e.OnLoadCommitted = [this](const std::string& url) {
     rtl::Trace("host-commit", m_TabID, url);
     m_Downloads->PageChanged();
+    m_TitleTold = false;
+    m_ShownAddress = url;
     OnAddressMaybeChanged();
   };
-  e.OnAddressChanged = [this](const std::string&) { OnAddressMaybeChanged(); };
+  e.OnAddressChanged = [this](const std::string& url) {
+    m_ShownAddress = url;
+    OnAddressMaybeChanged();
+  };
   e.OnLoadFinished = [this](const std::string&) { OnLoadFinished(); };
   e.OnLoadFailed = [this](const std::string& url, const std::string& reason) { OnLoadFailed(url, reason); };
   e.OnDownload = [this](std::shared_ptr<web::TDownload> d) { OnDownload(std::move(d)); };
   e.OnNewWindow = [this](const web::TNewWindowRequest& r) { OnNewWindow(r); };
   e.OnClick = [this](const web::TMouseClick& c) { OnClick(c); };
   e.OnKeyDown = [this](const web::TKeyEvent& k) { return OnKeyDown(k); };
+  e.OnUnusedKey = [this](const web::TKeyEvent& k) { return OnUnusedKey(k); };
   e.OnContextMenu = [this](const web::THitTest& h) { return OnContextMenu(h); };
   e.OnWebProcessTerminated = [this](web::TTermination reason) { OnWebProcessTerminated(reason); };
+  e.OnFormResubmission = [this](std::function<void(bool)> answer) { OnFormResubmission(std::move(answer)); };
 }
 
 // ---- helpers ------------------------------------------------------------------------------------
@@ -112,6 +125,8 @@ void TURLFrm::StopIfBusy() {
 void TURLFrm::FocusPage() {
   if (m_Page->HasDocument()) m_Page->Focus();
 }
+
+bool TURLFrm::ShowsAddress(const std::string& typed) const { return rtl::SameAddress(typed, m_ShownAddress); }
 
 void TURLFrm::PlaceVisible() {
   pagehost::TPageAreaValues area = m_Host.Area();
@@ -152,6 +167,16 @@ void TURLFrm::MsgOpenURL() {
   PlaceVisible();
   rtl::Trace("host-navigate", m_TabID, m_URL);
   m_Page->Navigate(m_URL);
+  if (rtl::IsScriptAddress(m_URL)) {
+    // A script runs in the page on show and loads nothing: the tab stops spinning and the
+    // address box shows the page's own address again, never the script.
+    OnLoadFinished();
+    IPageHostLink* link = m_Host.UsableLink();
+    if (link && IsHot() && !m_ShownAddress.empty()) {
+      m_Address = m_ShownAddress;
+      link->IPC_URLAddress(m_TabID, m_ShownAddress);
+    }
+  }
   FocusPage();
 }
 
@@ -193,10 +218,13 @@ void TURLFrm::MsgSaveWEB() { SavePage(); }
 // ---- page events ----------------------------------------------------------------------------
 
 void TURLFrm::OnTitleChanged(const std::string& title) {
+  m_TitleTold = true;
   IPageHostLink* link = m_Host.UsableLink();
   if (!link) return;
-  // A page without a title is named by its address, as the shell never takes a blank title.
+  // A page without a title is named by its address, as the shell never takes a blank title;
+  // a blank page keeps the tab's own name ("空白页").
   std::string address = m_Page->Address();
+  if (rtl::Trim(title).empty() && rtl::SameTextAscii(address, kBlankPage)) return;
   rtl::Trace("host-title", m_TabID, title);
   link->IPC_URLTitle(m_TabID, rtl::Trim(title).empty() ? address : title, address);
 }
@@ -225,8 +253,12 @@ void TURLFrm::OnBackForwardChanged(bool canGoBack, bool canGoForward) {
   }
 }
 
-void TURLFrm::OnLoadStarted() {
-  if (IPageHostLink* link = m_Host.UsableLink(); link && IsHot()) link->IPC_StartURL(m_TabID);
+void TURLFrm::OnLoadStarted(const std::string& url) {
+  IPageHostLink* link = m_Host.UsableLink();
+  if (!link || !IsHot()) return;
+  link->IPC_StartURL(m_TabID);
+  // Until the server answers, the status bar says whom the load waits for; never thinned out.
+  if (std::string host = WaitedHost(url); !host.empty()) link->IPC_URLStatusBar(m_TabID, "正在等待 " + host + " 的响应...");
 }
 
 void TURLFrm::OnAddressMaybeChanged() {
@@ -242,11 +274,28 @@ void TURLFrm::OnLoadFinished() {
   // The top-level document is done: sent for every tab, so a background tab stops its
   // loading animation too.
   m_Complete = true;
-  if (IPageHostLink* link = m_Host.UsableLink()) link->IPC_DownloadComplete(m_TabID);
+  IPageHostLink* link = m_Host.UsableLink();
+  if (!link) return;
+  link->IPC_DownloadComplete(m_TabID);
+  // A first page without a title of its own (a text file, a picture) tells no title change at
+  // all: it is named by its address, not left with the tab's earlier name. A page's own title
+  // may come a little after its load: the stand-in waits for it.
+  if (m_TitleTold) return;
+  if (!m_TitleTimer) {
+    m_TitleTimer = std::make_unique<vcl::TTimer>();
+    m_TitleTimer->SetInterval(kTitleWaitMs);
+    m_TitleTimer->OnTimer = [this](vcl::TObject*) {
+      m_TitleTimer->SetEnabled(false);
+      if (!m_TitleTold && rtl::Trim(m_Page->Title()).empty() && !m_Page->Address().empty()) OnTitleChanged("");
+    };
+  }
+  m_TitleTimer->SetEnabled(false);
+  m_TitleTimer->SetEnabled(true);
 }
 
 void TURLFrm::OnLoadFailed(const std::string& url, const std::string& reason) {
   rtl::Trace("host-load-failed", m_TabID, url + " " + reason);
+  if (!url.empty()) m_ShownAddress = url;  // the error page stands at it
   IPageHostLink* link = m_Host.UsableLink();
   if (!link || url.empty()) return;
   // The error page stands for the page: the tab and the window are named by the failing
@@ -266,23 +315,35 @@ void TURLFrm::OnWebProcessTerminated(web::TTermination reason) {
   m_Page->ShowNotice(CrashedPageNotice(reason));
 }
 
+void TURLFrm::OnFormResubmission(std::function<void(bool resend)> answer) {
+  rtl::Trace("host-resubmit-asked", m_TabID, m_ShownAddress);
+  std::weak_ptr<int> life = LifeToken();
+  m_Host.Factory().Desktop().AskResubmitForm([this, life, answer = std::move(answer)](bool resend) {
+    if (life.expired()) return;
+    rtl::Trace("host-resubmit", m_TabID, resend ? "resend" : "cancel");
+    answer(resend);
+    // Nothing loads: the tab stops spinning as after a load.
+    if (!resend) OnLoadFinished();
+  });
+}
+
 void TURLFrm::OnNewWindow(const web::TNewWindowRequest& request) {
   // The engine's own window is always refused; at most a new shell tab opens.
   rtl::Trace("host-new-window", m_TabID, request.URL);
   IPageHostLink* link = m_Host.UsableLink();
   if (!link || !IsHot()) return;
-  // window.open() without an address would only make an empty tab.
-  if (rtl::Trim(request.URL).empty()) return;
+  // window.open('') asks for a window all the same: a blank tab, as the shell refuses none.
+  const std::string url = rtl::Trim(request.URL).empty() ? std::string(kBlankPage) : request.URL;
   if (!m_Host.Config().IsKillAD) {
-    link->IPC_NewURL(request.URL);
+    link->IPC_NewURL(url);
     return;
   }
   // Blocking: only what the user clicked opens, the link the status bar showed or a request
   // that came from a click or a key; the rest is counted as a blocked pop-up.
-  if (request.URL == m_StatusText || request.UserGesture)
-    link->IPC_NewURL(request.URL);
+  if (url == m_StatusText || request.UserGesture)
+    link->IPC_NewURL(url);
   else
-    link->IPC_KillAD(m_TabID, request.URL);
+    link->IPC_KillAD(m_TabID, url);
 }
 
 void TURLFrm::OnClick(const web::TMouseClick& click) {
@@ -293,9 +354,54 @@ void TURLFrm::OnClick(const web::TMouseClick& click) {
 
 bool TURLFrm::OnKeyDown(const web::TKeyEvent& key) {
   m_Downloads->NoteInput();
-  // Ctrl+F toggles the find bar and never reaches the page; every other key stays with it.
-  if (key.VirtualKey != 70 || !key.Ctrl) return false;
-  ToggleFindPanel();
+  // Ctrl+F toggles the find bar and never reaches the page, nor do the browser's own keys.
+  if (key.VirtualKey == 70 && key.Ctrl) {
+    ToggleFindPanel();
+    return true;
+  }
+  return PageKey(key, false);
+}
+
+bool TURLFrm::OnUnusedKey(const web::TKeyEvent& key) { return PageKey(key, true); }
+
+bool TURLFrm::PageKey(const web::TKeyEvent& key, bool unused) {
+  constexpr int kBackspace = 0x08, kEscape = 0x1B, kLeft = 0x25, kRight = 0x27, kF5 = 0x74;
+  const bool plain = !key.Ctrl && !key.Alt && !key.Shift;
+  const bool altOnly = key.Alt && !key.Ctrl && !key.Shift;
+  // Only what the page left unused: Backspace in an edit field deletes.
+  if (unused) return key.VirtualKey == kBackspace && plain && GoBackForward(true);
+  // The browser's before the page's. Esc stops a load (a page still loading is not yet the
+  // user's to press keys in); without one it stays the page's.
+  if (key.VirtualKey == kEscape && plain) {
+    if (!m_Page->IsBusy()) return false;
+    m_Complete = false;
+    m_Page->Stop();
+    return true;
+  }
+  // F5 (also with Ctrl) refreshes as the host's refresh does; a form's answer asks first.
+  if (key.VirtualKey == kF5 && !key.Alt && !key.Shift) {
+    Msgref();
+    return true;
+  }
+  if (key.VirtualKey == kLeft && altOnly) return GoBackForward(true);
+  if (key.VirtualKey == kRight && altOnly) return GoBackForward(false);
+  if (key.VirtualKey == 'P' && key.Ctrl && !key.Alt && !key.Shift) {
+    m_Page->Print();
+    return true;
+  }
+  return false;
+}
+
+bool TURLFrm::GoBackForward(bool back) {
+  // Only when the page can; the shell's buttons, caption and loading state follow from the
+  // page's events.
+  if (!(back ? m_BackEnabled : m_ForwardEnabled)) return false;
+  StopIfBusy();
+  m_Complete = false;
+  if (back)
+    m_Page->GoBack();
+  else
+    m_Page->GoForward();
   return true;
 }
 
@@ -446,10 +552,23 @@ void TURLFrm::OnDownload(std::shared_ptr<web::TDownload> download) {
 
 std::string GetPictureName(const std::string& url) { return web::ProposedFileName(url, "picture"); }
 
+std::string WaitedHost(const std::string& url) {
+  const size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return {};
+  const std::string name = rtl::UpperAscii(url.substr(0, scheme));
+  if (name != "HTTP" && name != "HTTPS") return {};
+  std::string host = url.substr(scheme + 3, url.find_first_of("/?#", scheme + 3) - (scheme + 3));
+  if (size_t at = host.rfind('@'); at != std::string::npos) host.erase(0, at + 1);
+  if (!host.empty() && host[0] == '[') return host.substr(0, host.find(']') + 1);  // [::1]:8080
+  return host.substr(0, host.find(':'));
+}
+
 std::vector<std::string> SourceViewerArgv(IPageDesktop& desktop, const std::string& file) {
-  static const char* const kViewers[] = {"xdg-open", "gedit",  "gnome-text-editor", "mousepad", "pluma",
-                                         "xed",      "kate",   "kwrite",            "featherpad", "leafpad",
-                                         "geany",    "xedit"};
+  // Never the desktop's opener for the file: it sniffs the markup as a web page and hands it to
+  // a web browser (this one, when it is the default), where its scripts run.
+  if (std::vector<std::string> viewer = desktop.TextViewer(file); !viewer.empty()) return viewer;
+  static const char* const kViewers[] = {"gedit", "gnome-text-editor", "mousepad", "pluma", "xed", "kate",
+                                         "kwrite", "featherpad", "leafpad", "geany", "xedit"};
   for (const char* name : kViewers) {
     std::string path = desktop.FindProgram(name);
     if (!path.empty()) return {path, file};

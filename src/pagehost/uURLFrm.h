@@ -23,6 +23,7 @@
 #include "pagehost/uFrameFactory.h"
 #include "pagehost/uPageHostTypes.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/EmbeddedForm.h"
 #include "platform/vcl/Label.h"
 #include "platform/vcl/StdCtrls.h"
@@ -58,6 +59,9 @@ class TURLFrm : public vcl::TWinControl {
   int32_t m_iW = 0, m_iH = 0;  // the page-area size last applied
   bool m_Complete = false;     // the top-level document finished since the last navigation
   std::string m_Address;       // last top-level address reported to the shell
+  // The address of the page on show, hot or not: committed, moved within the page, or a failed
+  // load's error page standing at it. Empty before the first page commits.
+  std::string m_ShownAddress;
   std::string m_ImageURL;      // the picture under the last picture menu
   std::string m_AnchorURL;     // the link under the last link menu
   int32_t iBookCount = 0;      // find position: the current match, 1-based; 0 for none
@@ -73,6 +77,9 @@ class TURLFrm : public vcl::TWinControl {
   bool IsHot() const;
   void StopIfBusy();
   void FocusPage();
+  // The typed address names the page on show (not one that is still loading): the host form
+  // refreshes it instead of navigating.
+  bool ShowsAddress(const std::string& typed) const;
 
   // ---- messages from the host form ----
   void MsgShowFrm();
@@ -139,6 +146,8 @@ class TURLFrm : public vcl::TWinControl {
   std::function<uint64_t()> InputClock;
   TFrameDownloads& Downloads() { return *m_Downloads; }
 
+  bool m_TitleTold = false;  // the page told a title since its commit
+
  private:
   void InstallHandlers();
   void ConnectPageEvents();
@@ -148,15 +157,21 @@ class TURLFrm : public vcl::TWinControl {
   void OnTitleChanged(const std::string& title);
   void OnStatusTextChanged(const std::string& text);
   void OnBackForwardChanged(bool canGoBack, bool canGoForward);
-  void OnLoadStarted();
+  void OnLoadStarted(const std::string& url);
   void OnAddressMaybeChanged();
   void OnLoadFinished();
   void OnLoadFailed(const std::string& url, const std::string& reason);
   void OnDownload(std::shared_ptr<web::TDownload> download);
   void OnWebProcessTerminated(web::TTermination reason);
+  void OnFormResubmission(std::function<void(bool resend)> answer);
   void OnNewWindow(const web::TNewWindowRequest& request);
   void OnClick(const web::TMouseClick& click);
   bool OnKeyDown(const web::TKeyEvent& key);
+  bool OnUnusedKey(const web::TKeyEvent& key);
+  // The page's own keys as a browser control handles them: F5, Esc, Alt+Left, Alt+Right and
+  // Ctrl+P as they are pressed; Backspace once the page left it unused.
+  bool PageKey(const web::TKeyEvent& key, bool unused);
+  bool GoBackForward(bool back);
   bool OnContextMenu(const web::THitTest& hit);
   // Wraps a menu command so that it does nothing once the frame is gone.
   std::function<void()> Guarded(std::function<void()> work);
@@ -170,6 +185,7 @@ class TURLFrm : public vcl::TWinControl {
   // Replies of searches asked before this are dropped.
   void NewFindGeneration();
 
+  std::unique_ptr<vcl::TTimer> m_TitleTimer;  // names an untitled page by its address
   TMainFrm& m_Host;
   IPagePlug& m_Plug;
   std::unique_ptr<IPageView> m_Page;
@@ -187,8 +203,12 @@ class TURLFrm : public vcl::TWinControl {
 // nothing is left (an address of a host alone).
 std::string GetPictureName(const std::string& url);
 
-// The command line that shows a text file: xdg-open when it is on PATH, else the first text
-// editor found there; empty when there is none.
+// The host a web address's load waits for ("127.0.0.1" of "http://127.0.0.1:8080/a"); empty
+// for an address that names no web server.
+std::string WaitedHost(const std::string& url);
+
+// The command line that shows a text file: the desktop's own viewer of plain text (never a web
+// browser), else the first known text editor on PATH; empty when there is none.
 std::vector<std::string> SourceViewerArgv(IPageDesktop& desktop, const std::string& file);
 
 }  // namespace pagehost

@@ -4,6 +4,7 @@
 
 #include "platform/os/PrivateFiles.h"
 #include "platform/os/Spawn.h"
+#include "platform/os/TextViewer.h"
 #include "platform/rtl/System.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Clipbrd.h"
@@ -43,9 +44,16 @@ class TWebPageView : public IPageView {
     m_Browser.OnNewWindow = [this](const web::TNewWindowRequest& r) { if (Events.OnNewWindow) Events.OnNewWindow(r); };
     m_Browser.OnClick = [this](const web::TMouseClick& c) { if (Events.OnClick) Events.OnClick(c); };
     m_Browser.OnKeyDown = [this](const web::TKeyEvent& k) { return Events.OnKeyDown && Events.OnKeyDown(k); };
+    m_Browser.OnUnusedKey = [this](const web::TKeyEvent& k) { return Events.OnUnusedKey && Events.OnUnusedKey(k); };
     m_Browser.OnContextMenu = [this](const web::THitTest& h) { return Events.OnContextMenu && Events.OnContextMenu(h); };
     m_Browser.OnWebProcessTerminated = [this](web::TTermination r) {
       if (Events.OnWebProcessTerminated) Events.OnWebProcessTerminated(r);
+    };
+    m_Browser.OnFormResubmission = [this](std::function<void(bool)> answer) {
+      if (Events.OnFormResubmission)
+        Events.OnFormResubmission(std::move(answer));
+      else
+        answer(false);
     };
   }
 
@@ -139,6 +147,8 @@ class TWebDesktop : public IPageDesktop {
     }
     m_WatchTimer->SetEnabled(true);
   }
+  void AskResubmitForm(std::function<void(bool)> done) override { web::AskResubmitForm(std::move(done)); }
+  std::vector<std::string> TextViewer(const std::string& file) override { return os::DefaultTextViewer(file); }
   std::string FindProgram(const std::string& name) override { return os::FindOnPath(name); }
   void HostClosing() override {
     m_Menu.Drop();

@@ -247,6 +247,7 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   void MsgAddress(int iTabID);
   void MsgToolBarBack(int iTabID);
   void MsgToolBarForward(int iTabID);
+  void MsgStartURL(int iTabID);
   void MsgDownloadComplete(int iTabID);
   void MsgNewUrl(vcl::TMessage& Msg);
   void MsgStartNewURL(vcl::TMessage& Msg);
@@ -312,6 +313,12 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   // the entries stay the history's.
   void GetFilterURL(const std::string& sURL, TDoubleList& pFilterList);
   void ShowURLTxt(const std::string& sURL);
+  // The page's own address for the address box: while the box has the keyboard and holds the
+  // user's own edits it waits, and the hot tab's latest address shows once the box loses it.
+  void ShowPageURLTxt(const std::string& sURL);
+  bool m_URLEdtEdited = false;   // typed into since the box last showed an address
+  bool m_URLEdtPending = false;  // a page's address waits for the box to lose the keyboard
+  bool m_SettingURLTxt = false;  // our own text going in: no edit of the user's
   void ShowDefaultSearchTxt();
   void SearchEdtKeyPress();
   void SearchEdtMouseDown();

@@ -7,6 +7,7 @@
 #include "platform/os/Folders.h"
 #include "platform/rtl/SafeFile.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/WebAddress.h"
 #include "platform/rtl/System.h"
 #include "platform/rtl/Trace.h"
 #include "shell/uAddressFrm.h"
@@ -85,6 +86,8 @@ bool TMainFrm::WriteHistoryFile() {
 
 void TMainFrm::SaveURL(const std::string& sTitle, const std::string& sURL) {
   if (rtl::Trim(sTitle).empty() || rtl::Trim(sURL).empty()) return;
+  // A script is no page: chosen later from the suggestions it would run in whatever page is on show.
+  if (rtl::IsScriptAddress(sURL)) return;
   std::unique_ptr<THistoryItem> item = MakeHistoryItem(sTitle, sURL);
   if (FindURL(item->sTitle, item->sURL)) return;
   // The new entry goes last in the list and so in the file.

@@ -31,8 +31,23 @@ void TMainFrm::BindNavigationHandlers() {
   URLEdt->OnKeyDown = [this](vcl::TObject*, std::uint16_t& key, vcl::TShiftState) { URLEdtKeyDown(key); };
   URLEdt->OnKeyUp = [this](vcl::TObject*, std::uint16_t& key, vcl::TShiftState) { URLEdtKeyUp(key); };
   URLEdt->OnDblClick = [this](vcl::TObject*) { URLEdtDblClick(); };
-  // Left for the page or another control: back to the address's start, as browsers show it.
-  URLEdt->OnExit = [this](vcl::TObject*) { URLEdt->SetSelStart(0); };
+  URLEdt->OnChange = [this](vcl::TObject*) {
+    if (!m_SettingURLTxt) m_URLEdtEdited = true;
+  };
+  // Left for the page or another control: the page's latest address if one waited, and back
+  // to the address's start, as browsers show it.
+  URLEdt->OnExit = [this](vcl::TObject*) {
+    if (m_URLEdtPending && m_HotTabPos >= 0 && m_HotTabPos < m_TabList.Count()) {
+      std::string url;
+      {
+        rtl::TLockGuard lock(m_TabListCS);
+        url = TabAt(m_HotTabPos)->URL;
+      }
+      ShowURLTxt(url);
+    }
+    m_URLEdtPending = false;
+    URLEdt->SetSelStart(0);
+  };
   urlframe->OnDblClick = [this](vcl::TObject*) { urlframeDblClick(); };
   auto focusURL = [this](vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, int, int) { URLEdt->SetFocus(); };
   urlframe->OnMouseDown = focusURL;
@@ -71,7 +86,8 @@ void TMainFrm::gobtnClick(vcl::TObject*) {
   const std::string text = URLEdt->Text();
   if (rtl::Trim(text).empty()) return;
   if (!m_Link || m_HotTabPos < 0 || m_HotTabPos >= m_TabList.Count()) return;
-  // 3. The text as typed, blanks and all.
+  // 3. The text as typed, blanks and all; sent, it is the user's edit no more.
+  m_URLEdtEdited = false;
   PTabRecord tab = TabAt(m_HotTabPos);
   tab->TabType = tttURL;
   {
@@ -131,10 +147,21 @@ void TMainFrm::homebtnClick(vcl::TObject*) { CreateTab(g_HomeURL, true, tttURL);
 
 void TMainFrm::ShowURLTxt(const std::string& sURL) {
   URLEdt->Font().SetColor(vcl::clWindowText);
+  m_SettingURLTxt = true;
   URLEdt->SetText(sURL);
+  m_SettingURLTxt = false;
+  m_URLEdtEdited = m_URLEdtPending = false;
   // A box without the keyboard shows an address longer than itself from its start; the caret
   // left where the last text had it would show the end.
   if (!URLEdt->Focused()) URLEdt->SetSelStart(0);
+}
+
+void TMainFrm::ShowPageURLTxt(const std::string& sURL) {
+  if (URLEdt->Focused() && m_URLEdtEdited) {
+    m_URLEdtPending = true;
+    return;
+  }
+  ShowURLTxt(sURL);
 }
 
 void TMainFrm::URLEdtKeyDown(std::uint16_t& Key) {

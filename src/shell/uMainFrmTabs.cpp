@@ -154,8 +154,11 @@ PTabRecord TMainFrm::NewTab(const std::string& sURL, TBrType iTabStyle, bool bSh
   // 9.
   InitTab(btn, iTabStyle);
   SetMoveBtnPos();
-  // 10.
-  if (index >= m_LeftTabPos + m_MaxTabCount) ++m_LeftTabPos;
+  // 10. A new tab on show is in the strip, however far it was scrolled from the end.
+  if (m_HotTabPos == index)
+    KeepHotTabInView();
+  else if (index >= m_LeftTabPos + m_MaxTabCount)
+    ++m_LeftTabPos;
   SetTabPostion();
   // 11.
   SendTabCommand(p, sURL);
@@ -305,7 +308,7 @@ void TMainFrm::SetShowTabInfo() {
   forwardbtn->SetEnabled(shown.Forward);
   rec->CurrURLIco = rec->URLIco;
   ShowURLIco(rec->URLIco);
-  ShowURLTxt(shown.URL);
+  ShowPageURLTxt(shown.URL);
   rec->Tab->SetDrawTabState(bsTabUp);
   URLPageControl->SetActivePage(rec->Sheet.get());
 }
@@ -501,6 +504,9 @@ void TMainFrm::MsgFrm(vcl::TMessage& Msg) {
       case IPC_DownloadComplete:
         MsgDownloadComplete(tabID);
         break;
+      case IPC_StartURL:
+        MsgStartURL(tabID);
+        break;
       default:
         break;  // progress (206) and the rest show nothing
     }
@@ -555,7 +561,7 @@ void TMainFrm::MsgAddress(int iTabID) {
     rtl::TLockGuard lock(m_TabListCS);
     url = rec->URL;
   }
-  ShowURLTxt(url);
+  ShowPageURLTxt(url);
 }
 
 void TMainFrm::MsgToolBarBack(int iTabID) {
@@ -566,6 +572,13 @@ void TMainFrm::MsgToolBarBack(int iTabID) {
 void TMainFrm::MsgToolBarForward(int iTabID) {
   int pos = -1;
   if (FindTab(iTabID, pos) && pos == m_HotTabPos) SetShowTabInfo();
+}
+
+void TMainFrm::MsgStartURL(int iTabID) {
+  // A load the page began by itself (a link, a key of its own): the tab spins as after the
+  // shell's own buttons, until the load is complete.
+  int pos = -1;
+  if (PTabRecord rec = FindTab(iTabID, pos)) SettabIco(rec, false);
 }
 
 void TMainFrm::MsgDownloadComplete(int iTabID) {

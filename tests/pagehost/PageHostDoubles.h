@@ -127,7 +127,7 @@ class TFakePage : public IPageView {
   bool busy = false;
   bool hasDocument = true;
   std::string address;
-  std::string title;
+  std::string title = "Fake title";  // the page's own title; empty for one without
   std::string notice;  // the markup of the last ShowNotice
   int focusCount = 0;
   bool muted = false;
@@ -257,6 +257,14 @@ class TFakeDesktop : public IPageDesktop {
   void StartProgram(const std::vector<std::string>& argv, std::function<void(bool)> done) override {
     started.push_back(argv);
     done(handedOver);
+  }
+  // Resubmission questions asked, answered by the test (oldest first).
+  std::vector<std::function<void(bool)>> resubmitQuestions;
+  void AskResubmitForm(std::function<void(bool)> done) override { resubmitQuestions.push_back(std::move(done)); }
+  std::vector<std::string> textViewer;  // the desktop's viewer of plain text; empty: none
+  std::vector<std::string> TextViewer(const std::string& file) override {
+    if (textViewer.empty()) return {};
+    return {textViewer[0], file};
   }
   std::string FindProgram(const std::string& name) override {
     auto it = programs.find(name);

@@ -29,11 +29,63 @@ TEST_F(PageHostTest, OpenURLForANewTabMakesAPlugAndAPageAndNavigatesOnce) {
 
 TEST_F(PageHostTest, TheSameAddressAgainRefreshesInsteadOfNavigating) {
   OpenURL(1, "http://a.example/x");
+  Page(1)->Events.OnLoadCommitted("http://a.example/x");
   // Letter case of the ASCII letters and surrounding blanks do not make another address.
   OpenURL(1, "  HTTP://A.EXAMPLE/X ");
   EXPECT_EQ(LogOf("page1 Navigate").size(), 1u);
   EXPECT_EQ(LogOf("page1 Refresh").size(), 1u);
   EXPECT_EQ(factory.livePages.size(), 1u);
+}
+
+// Only the address the page shows now refreshes: the page's own links, forms and redirects move
+// it on from the last address the shell sent, and a page still loading shows the old one.
+TEST_F(PageHostTest, OnlyTheAddressOnShowRefreshes) {
+  struct {
+    const char* name;
+    const char* sent;       // the tab's open-URL before
+    const char* shown;      // what the page committed since; empty: nothing yet
+    const char* typed;
+    bool refreshes;
+  } cases[] = {
+      {"a link moved the page on: its old address opens again", "http://a.example/a", "http://a.example/b",
+       "http://a.example/a", false},
+      {"the same without the scheme", "a.example/a", "http://a.example/b", "a.example/a", false},
+      {"the page on show, with its scheme", "http://a.example/a", "http://a.example/b", "http://a.example/b", true},
+      {"the page on show, as typed without the scheme", "http://a.example/a", "http://a.example/b",
+       " A.EXAMPLE/b ", true},
+      {"a host without its slash", "http://a.example/x", "http://a.example/", "http://a.example", true},
+      {"a form's answer: its form page opens, nothing is posted", "http://a.example/form",
+       "http://a.example/answer", "http://a.example/form", false},
+      {"still loading: nothing is on show yet", "http://a.example/a", "", "http://a.example/a", false},
+  };
+  int32_t tab = 10;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenURL(++tab, c.sent);
+    if (*c.shown) Page(tab)->Events.OnLoadCommitted(c.shown);
+    const std::string page = Page(tab)->Name();
+    factory.log.clear();
+    OpenURL(tab, c.typed);
+    Pump();
+    EXPECT_EQ(LogOf(page + " Refresh").size(), c.refreshes ? 1u : 0u);
+    EXPECT_EQ(LogOf(page + " Navigate").size(), c.refreshes ? 0u : 1u);
+  }
+}
+
+// Within the page (a fragment, history.pushState) the address on show follows.
+TEST_F(PageHostTest, AMoveWithinThePageIsTheAddressOnShow) {
+  OpenURL(1, "http://a.example/a");
+  Page(1)->Events.OnLoadCommitted("http://a.example/a");
+  Page(1)->Events.OnAddressChanged("http://a.example/a#part");
+  factory.log.clear();
+  OpenURL(1, "http://a.example/a");
+  EXPECT_EQ(LogOf("page1 Navigate").size(), 1u);
+  OpenURL(1, "http://a.example/a#part");
+  Page(1)->Events.OnAddressChanged("http://a.example/a#part");
+  factory.log.clear();
+  OpenURL(1, "http://a.example/a#part");
+  Pump();
+  EXPECT_EQ(LogOf("page1 Refresh").size(), 1u);
 }
 
 TEST_F(PageHostTest, ABAOnOneTabNavigatesThreeTimes) {

@@ -88,6 +88,37 @@ TEST_F(URLFrmTest, APageWithoutATitleIsNamedByItsAddress) {
                                         "Title 1 http://a.example/untitled.txt http://a.example/untitled.txt"));
 }
 
+// A first page without a title of its own tells no change of its title: a moment after its load
+// it is named by its address all the same.
+TEST_F(URLFrmTest, APageThatNeverToldATitleIsNamedByItsAddressWhenLoaded) {
+  Hot().address = "data:text/html,<p>untitled";
+  Hot().title.clear();
+  Hot().Events.OnLoadCommitted(Hot().address);
+  link->events.clear();
+  Hot().Events.OnLoadFinished(Hot().address);
+  EXPECT_THAT(link->events, ElementsAre("DownloadComplete 1"));
+  vcl::headless::AdvanceTime(1000);
+  EXPECT_THAT(link->events, ElementsAre("DownloadComplete 1",
+                                        "Title 1 data:text/html,<p>untitled data:text/html,<p>untitled"));
+  // A page whose own title comes a little after its load: no stand-in before it.
+  Hot().Events.OnLoadCommitted(Hot().address);
+  link->events.clear();
+  Hot().Events.OnLoadFinished(Hot().address);
+  Hot().title = "Its own";
+  Hot().Events.OnTitleChanged("Its own");
+  vcl::headless::AdvanceTime(1000);
+  EXPECT_THAT(link->events, ElementsAre("DownloadComplete 1", "Title 1 Its own data:text/html,<p>untitled"));
+}
+
+// The blank tab window.open('') made keeps the shell's own name for it.
+TEST_F(URLFrmTest, ABlankPageKeepsTheTabsOwnName) {
+  Hot().address = "about:blank";
+  Hot().Events.OnTitleChanged("");
+  EXPECT_THAT(link->events, IsEmpty());
+  Hot().Events.OnTitleChanged("Named by its script");
+  EXPECT_THAT(link->events, ElementsAre("Title 1 Named by its script about:blank"));
+}
+
 TEST_F(URLFrmTest, LoadStartAndAddressAreSentForTheHotTabOnlyAndTheAddressOnceEach) {
   Background().Events.OnLoadStarted("http://b.example/");
   Background().address = "http://b.example/next";
@@ -98,8 +129,27 @@ TEST_F(URLFrmTest, LoadStartAndAddressAreSentForTheHotTabOnlyAndTheAddressOnceEa
   Hot().address = "http://a.example/landing";
   Hot().Events.OnAddressChanged("http://a.example/landing");
   Hot().Events.OnLoadCommitted("http://a.example/landing");
-  EXPECT_THAT(link->events, ElementsAre("StartURL 1", "Address 1 http://a.example/landing"));
+  EXPECT_THAT(link->events, ElementsAre("StartURL 1", "Status 1 正在等待 a.example 的响应...",
+                                        "Address 1 http://a.example/landing"));
   EXPECT_EQ(URLFrm(1)->m_Address, "http://a.example/landing");
+}
+
+// While a load waits for its server the status bar names the server, every time (not thinned
+// out as the page's own status texts are).
+TEST_F(URLFrmTest, ALoadWaitingForItsServerSaysWhomItWaitsFor) {
+  URLFrm(1)->StatusCoin = [] { return false; };
+  for (int i = 0; i < 3; ++i) Hot().Events.OnLoadStarted("http://127.0.0.1:8080/slow");
+  EXPECT_EQ(std::count(link->events.begin(), link->events.end(), "Status 1 正在等待 127.0.0.1 的响应..."), 3);
+  struct {
+    const char* url;
+    const char* host;
+  } cases[] = {{"https://user:pw@www.example.com:8443/a?b#c", "www.example.com"},
+               {"http://[::1]:8080/", "[::1]"},
+               {"HTTP://Example.COM", "Example.COM"},
+               {"file:///tmp/a.txt", ""},
+               {"about:blank", ""},
+               {"javascript:void(0)", ""}};
+  for (const auto& c : cases) EXPECT_EQ(WaitedHost(c.url), c.host) << c.url;
 }
 
 TEST_F(URLFrmTest, StatusTextsAreThinnedWhileLoadingAndSentWhenComplete) {
@@ -134,6 +184,88 @@ TEST_F(URLFrmTest, BackForwardStateGoesToTheShellTheMenuAndTheRecord) {
   EXPECT_THAT(link->events, IsEmpty());
   EXPECT_FALSE(URLFrm(2)->m_BackEnabled);
   EXPECT_TRUE(form->FindBr(2)->bBack);
+}
+
+// A reload that would post a form again asks first; 取消 loads nothing and ends the tab's
+// loading, 重新提交 lets the engine send it.
+TEST_F(URLFrmTest, AFormsResubmissionAsksFirstAndCancelEndsTheLoad) {
+  std::vector<bool> answers;
+  for (bool resend : {false, true}) {
+    SCOPED_TRACE(resend ? "resend" : "cancel");
+    link->events.clear();
+    Hot().Events.OnFormResubmission([&](bool r) { answers.push_back(r); });
+    ASSERT_EQ(factory.desktop.resubmitQuestions.size(), 1u);
+    EXPECT_TRUE(answers.empty()) << "the engine waits for the user";
+    auto answer = std::move(factory.desktop.resubmitQuestions.front());
+    factory.desktop.resubmitQuestions.clear();
+    answer(resend);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0], resend);
+    answers.clear();
+    const bool ended = std::count(link->events.begin(), link->events.end(), "DownloadComplete 1") == 1;
+    EXPECT_EQ(ended, !resend);
+  }
+  // The question of a tab that closed meanwhile answers nothing.
+  Hot().Events.OnFormResubmission([&](bool r) { answers.push_back(r); });
+  Command(WM_BR_CLOSEBR, 1);
+  factory.desktop.resubmitQuestions.front()(true);
+  EXPECT_TRUE(answers.empty());
+}
+
+// The page's own keys: F5 refreshes, Esc stops a load, Alt+Left goes back, Alt+Right forward and
+// Ctrl+P prints as they are pressed (the page never sees them); Backspace goes back only once
+// the page left it unused (an edit field deletes).
+TEST_F(URLFrmTest, ThePagesOwnKeys) {
+  auto key = [](int vk, bool ctrl = false, bool alt = false, bool shift = false) {
+    web::TKeyEvent k;
+    k.VirtualKey = vk;
+    k.Ctrl = ctrl;
+    k.Alt = alt;
+    k.Shift = shift;
+    return k;
+  };
+  enum TWhen { Pressed, Unused };
+  struct {
+    const char* name;
+    web::TKeyEvent key;
+    TWhen when;
+    bool busy, back, forward;
+    bool used;
+    const char* command;  // what the page was asked last besides a stop; "" for nothing
+  } cases[] = {
+      {"F5", key(0x74), Pressed, false, false, false, true, "Refresh"},
+      {"Ctrl+F5 while loading", key(0x74, true), Pressed, true, false, false, true, "Refresh"},
+      {"Alt+Left", key(0x25, false, true), Pressed, false, true, false, true, "GoBack"},
+      {"Alt+Left with nothing before", key(0x25, false, true), Pressed, false, false, true, false, ""},
+      {"Alt+Right", key(0x27, false, true), Pressed, false, false, true, true, "GoForward"},
+      {"Alt+Right with nothing after", key(0x27, false, true), Pressed, false, true, false, false, ""},
+      {"Ctrl+P", key('P', true), Pressed, false, false, false, true, "Print"},
+      {"Ctrl+N stays disabled", key('N', true), Pressed, false, false, false, false, ""},
+      {"Backspace as pressed is the page's", key(0x08), Pressed, false, true, false, false, ""},
+      {"Backspace left unused", key(0x08), Unused, true, true, false, true, "GoBack"},
+      {"Backspace with nothing before", key(0x08), Unused, false, false, true, false, ""},
+      {"Shift+Backspace", key(0x08, false, false, true), Unused, false, true, true, false, ""},
+      {"Esc while loading", key(0x1B), Pressed, true, false, false, true, ""},
+      {"Esc with nothing loading is the page's", key(0x1B), Pressed, false, false, false, false, ""},
+      {"a plain letter", key('P'), Pressed, false, false, false, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Hot().busy = c.busy;
+    URLFrm(1)->m_BackEnabled = c.back;
+    URLFrm(1)->m_ForwardEnabled = c.forward;
+    factory.log.clear();
+    const bool used = c.when == Pressed ? Hot().Events.OnKeyDown(c.key) : Hot().Events.OnUnusedKey(c.key);
+    EXPECT_EQ(used, c.used);
+    std::string last;
+    int stops = 0;
+    for (const std::string& e : factory.log) {
+      if (e == "page1 Stop") ++stops;
+      else if (e.rfind("page1 ", 0) == 0) last = e.substr(6);
+    }
+    EXPECT_EQ(last, c.command);
+    EXPECT_EQ(stops, c.used && c.busy ? 1 : 0);
+  }
 }
 
 TEST_F(URLFrmTest, NothingIsSentWhenTheLinkIsNotUsable) {
@@ -198,7 +330,11 @@ INSTANTIATE_TEST_SUITE_P(
         TPopupCase{"ScriptInHotTab", false, true, false, false, "http://ad.example/", "NewURL http://ad.example/"},
         TPopupCase{"ClickedLinkInBackgroundTab", false, false, true, true, "http://x.example/", ""},
         TPopupCase{"ScriptInBackgroundTab", false, false, false, false, "http://ad.example/", ""},
-        TPopupCase{"EmptyAddress", false, true, true, false, "", ""},
+        // window.open(''): a blank tab, blocked as any other script's when blocking.
+        TPopupCase{"EmptyAddress", false, true, true, false, "", "NewURL about:blank"},
+        TPopupCase{"BlankAddressByScript", false, true, false, false, "  ", "NewURL about:blank"},
+        TPopupCase{"BlockingEmptyAddressByScript", true, true, false, false, "", "KillAD 1 about:blank"},
+        TPopupCase{"EmptyAddressInBackgroundTab", false, false, true, false, "", ""},
         TPopupCase{"BlockingStatusTextMatch", true, true, false, true, "http://x.example/", "NewURL http://x.example/"},
         TPopupCase{"BlockingUserGesture", true, true, true, false, "http://y.example/", "NewURL http://y.example/"},
         TPopupCase{"BlockingScript", true, true, false, false, "http://ad.example/", "KillAD 1 http://ad.example/"},
@@ -310,12 +446,15 @@ TEST_F(URLFrmTest, AMenuCommandOfAClosedTabDoesNothing) {
 TEST_F(URLFrmTest, ViewSourceWritesThePageIntoAPrivateFileAndStartsTheViewer) {
   factory.desktop.programs["gedit"] = "/usr/bin/gedit";
   factory.desktop.programs["xdg-open"] = "/usr/bin/xdg-open";
+  factory.desktop.textViewer = {"/usr/bin/mousepad"};
   Hot().mainBytes = std::string("<html>\xD6\xD0\0</html>", 16);
   Command(WM_BR_SHOWSOURCE, 1);
   ASSERT_EQ(factory.desktop.started.size(), 1u);
   const std::vector<std::string> argv = factory.desktop.started[0];
   ASSERT_EQ(argv.size(), 2u);
-  EXPECT_EQ(argv[0], "/usr/bin/xdg-open");  // preferred over an editor
+  // The desktop's viewer of plain text, preferred over an editor; never the desktop's opener,
+  // which hands markup to a web browser.
+  EXPECT_EQ(argv[0], "/usr/bin/mousepad");
   EXPECT_EQ(ReadAll(argv[1]), Hot().mainBytes);
   struct stat st {};
   ASSERT_EQ(stat(argv[1].c_str(), &st), 0);
@@ -343,6 +482,7 @@ TEST_F(URLFrmTest, ViewSourceWritesThePageIntoAPrivateFileAndStartsTheViewer) {
 TEST_F(URLFrmTest, ViewSourceFallsBackToAnEditorAndTellsTheShellWhenNothingShowsIt) {
   const std::string told = "Prompt 1 " + std::to_string(IPC_PROMPT_VIEWSOURCE);
   link->events.clear();
+  factory.desktop.programs["xdg-open"] = "/usr/bin/xdg-open";  // the opener is no viewer
   Command(WM_BR_SHOWSOURCE, 1);  // no viewer at all: nothing starts, not even the fetch
   EXPECT_TRUE(factory.desktop.started.empty());
   EXPECT_TRUE(LogOf("page1 GetMainResourceData").empty());

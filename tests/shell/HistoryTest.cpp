@@ -195,3 +195,16 @@ TEST_F(HistoryTest, AnAddressStandingInForTheTitleIsNotRecordedAndThePagesOwnTit
   TitleArrives(tab, "Typed page", "http://typed.test/", false);
   EXPECT_EQ(History(), (THistory{{"Typed page", "http://typed.test/"}}));
 }
+
+// A script typed into the address box is no page: recorded, choosing it later from the
+// suggestions would run it in whatever page is on show.
+TEST_F(HistoryTest, AScriptAddressIsNeverRecorded) {
+  Start(true);
+  PTabRecord tab = frm->TabAt(frm->m_HotTabPos);
+  for (const char* script : {"javascript:alert(1)", " JavaScript:void(0)", "javascript:"}) {
+    TitleArrives(tab, "Page before", script, false);
+    Visit("Page before", script);
+  }
+  EXPECT_EQ(History(), THistory{});
+  EXPECT_EQ(ReadHistoryFile().find("script"), std::string::npos);
+}

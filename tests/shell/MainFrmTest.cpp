@@ -160,6 +160,41 @@ TEST_F(MainFrmTest, StripTableAt800PixelsAndTheEleventhTab) {
   EXPECT_FALSE(f.TabAt(10)->Tab->Visible());
 }
 
+namespace {
+
+// At 800 pixels: ten tabs of the shell's, two the page host opened past them.
+class TwelveTabsTest : public MainFrmTest {
+ protected:
+  TMainFrm& StartWithTwelveTabs() {
+    TMainFrm& f = Start();
+    SetWidthFor800();
+    Login();
+    for (int n = 2; n <= 10; ++n) f.CreateTab("", true, tttStart);
+    NewUrlFromPageHost("http://11.test/");
+    NewUrlFromPageHost("http://12.test/");
+    return f;
+  }
+};
+
+}  // namespace
+
+// The strip scrolled back with its arrows so that the last tabs are hidden: a tab the page opens
+// becomes the tab on show inside the strip, at its right end.
+TEST_F(TwelveTabsTest, ATabThePageOpensIsInTheStripAfterTheStripWasScrolledBack) {
+  TMainFrm& f = StartWithTwelveTabs();
+  ASSERT_EQ(f.m_LeftTabPos, 2);
+  f.leftmovebtnClick(nullptr);
+  f.leftmovebtnClick(nullptr);
+  ASSERT_EQ(f.m_LeftTabPos, 0);
+  NewUrlFromPageHost("http://13.test/");
+  ASSERT_EQ(HotTabID(), 13);
+  EXPECT_EQ(f.m_LeftTabPos, 3);
+  EXPECT_TRUE(f.TabAt(f.m_HotTabPos)->Tab->Visible());
+  EXPECT_EQ(f.TabAt(f.m_HotTabPos)->Tab->DrawTabState(), bsTabUp);
+  EXPECT_FALSE(f.TabAt(2)->Tab->Visible());
+  EXPECT_FALSE(f.rightmovebtn->Enabled());
+}
+
 TEST_F(MainFrmTest, HotIndexAfterClosingLeftOfOnAndRightOfTheHotTab) {
   struct {
     int close;  // TabID to close; tabs 1..5, hot tab 3 (index 2)
@@ -193,13 +228,8 @@ TEST_F(MainFrmTest, HotIndexAfterClosingLeftOfOnAndRightOfTheHotTab) {
 
 // The tab that moves into the closed hot tab's place keeps its button in the strip when the
 // strip scrolls back.
-TEST_F(MainFrmTest, TheButtonOfTheTabOnShowStaysInTheStripAfterAClose) {
-  TMainFrm& f = Start();
-  SetWidthFor800();
-  Login();
-  for (int n = 2; n <= 10; ++n) f.CreateTab("", true, tttStart);
-  NewUrlFromPageHost("http://11.test/");
-  NewUrlFromPageHost("http://12.test/");
+TEST_F(TwelveTabsTest, TheButtonOfTheTabOnShowStaysInTheStripAfterAClose) {
+  TMainFrm& f = StartWithTwelveTabs();
   f.leftmovebtnClick(nullptr);
   ASSERT_EQ(f.m_LeftTabPos, 1);
   ClickTabButton(10);  // the last one in the strip; one more is right of it
@@ -402,6 +432,21 @@ TEST_F(MainFrmTest, EveryResizeKeepsTheTabOnShowInTheStripAndDrawnShown) {
 }
 
 // A start-page tile: the address bar shows the new address's cached favicon, or none.
+// A load the page begins by itself (a link, its own refresh or back key) spins the tab as the
+// shell's own buttons do, until it is complete.
+TEST_F(MainFrmTest, ALoadThePageBeginsSpinsItsTabUntilItIsComplete) {
+  TMainFrm& f = Start();
+  Login();
+  f.CreateTab("http://a.test/", true, tttURL);
+  const int tab = HotTabID();
+  Notify(IPC_DownloadComplete, tab);
+  ASSERT_EQ(f.TabAt(f.m_HotTabPos)->Tab->DrawURLIco(), tisURLIco);
+  Notify(IPC_StartURL, tab);
+  EXPECT_EQ(f.TabAt(f.m_HotTabPos)->Tab->DrawURLIco(), tisTurn);
+  Notify(IPC_DownloadComplete, tab);
+  EXPECT_EQ(f.TabAt(f.m_HotTabPos)->Tab->DrawURLIco(), tisURLIco);
+}
+
 TEST_F(MainFrmTest, AStartPageTileShowsItsCachedFaviconOrNone) {
   TMainFrm& f = Start();
   Login();

@@ -271,3 +271,42 @@ TEST_F(NavigationTest, AnAddressLongerThanTheBoxShowsItsStartWhileTheBoxHasNoKey
   EXPECT_EQ(frm->URLEdt->Text(), redirected);
   EXPECT_EQ(frm->URLEdt->SelStart(), 0);
 }
+
+// A page that navigates itself over and over while the user types in the address box: the
+// box keeps the user's text (and its caret) while it has the keyboard; the page's latest
+// address shows once the keyboard goes elsewhere. Without edits of the user's, or after they
+// were sent, the box follows the page at once.
+TEST_F(NavigationTest, ThePagesAddressesWaitWhileTheUserEditsTheAddressBox) {
+  Start();
+  const int tab = HotTabID();
+  auto pageMovesTo = [&](const std::string& url, uint16_t event) {
+    {
+      rtl::TLockGuard lock(frm->TabListCS());
+      frm->FindTab(tab)->URL = url;
+    }
+    if (event == IPC_URLAddress)
+      frm->MsgAddress(tab);
+    else
+      frm->MsgToolBarBack(tab);
+  };
+  frm->URLEdt->SetFocus();
+  pageMovesTo("http://127.0.0.1/tick0", IPC_URLAddress);
+  EXPECT_EQ(frm->URLEdt->Text(), "http://127.0.0.1/tick0") << "no edits yet: the box follows";
+  frm->URLEdt->SelectAll();
+  hl::TypeText(*frm, "example.test/mine");
+  ASSERT_EQ(frm->URLEdt->Text(), "example.test/mine");
+  for (int i = 1; i <= 5; ++i)
+    pageMovesTo("http://127.0.0.1/tick" + std::to_string(i), i % 2 ? IPC_URLAddress : IPC_ToolBarBack);
+  EXPECT_EQ(frm->URLEdt->Text(), "example.test/mine");
+  EXPECT_EQ(frm->URLEdt->SelStart(), int(std::string("example.test/mine").size()));
+  // The page takes the keyboard: its latest address.
+  frm->Input().FocusMoved(frm->TabAt(frm->m_HotTabPos)->Sheet.get());
+  EXPECT_EQ(frm->URLEdt->Text(), "http://127.0.0.1/tick5");
+  // Typed and sent: the box follows the page again, also while it keeps the keyboard.
+  frm->URLEdt->SetFocus();
+  hl::TypeText(*frm, "x");
+  hl::PressKey(*frm, vcl::VK_RETURN);
+  ASSERT_TRUE(frm->URLEdt->Focused());
+  pageMovesTo("http://127.0.0.1/after", IPC_URLAddress);
+  EXPECT_EQ(frm->URLEdt->Text(), "http://127.0.0.1/after");
+}

@@ -42,4 +42,26 @@ std::string NormalizeAddress(const std::string& typed) {
   return "http://" + address;
 }
 
+namespace {
+
+// "scheme://host" with no path gets its "/": the form the engine reports.
+std::string WithRootPath(std::string address) {
+  const size_t start = address.find("://");
+  if (start == std::string::npos) return address;
+  if (address.find_first_of("/?#", start + 3) == std::string::npos) address += '/';
+  return address;
+}
+
+}  // namespace
+
+bool SameAddress(const std::string& typed, const std::string& shown) {
+  const std::string a = NormalizeAddress(typed), b = Trim(shown);
+  if (a.empty() || b.empty()) return false;
+  return UpperAscii(WithRootPath(a)) == UpperAscii(WithRootPath(b));
+}
+
+bool IsScriptAddress(const std::string& address) {
+  return SameTextAscii(Trim(address).substr(0, 11), "javascript:");
+}
+
 }  // namespace rtl

@@ -75,6 +75,9 @@ class TScrollPeer : public TWidgetPeer {
  public:
   virtual void SetContentSize(int width, int height) = 0;
   virtual void ScrollTo(TPoint pos) = 0;
+  // The part of the content on show, smaller than the box by the scroll bars it shows; 0 for a
+  // side not known yet (the box's own size then).
+  virtual TSize ViewportSize() const { return {0, 0}; }
 };
 
 class TBackend {

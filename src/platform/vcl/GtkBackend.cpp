@@ -454,6 +454,9 @@ class TGtkScrollPeer : public TScrollPeer {
     g_object_ref_sink(scrolled_);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled_), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
     gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled_), GTK_SHADOW_NONE);
+    // Bars that stay while the content does not fit: overlay bars show only while the pointer
+    // moves over the box, so a page area smaller than its content looked cut off.
+    gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scrolled_), FALSE);
     gtk_container_add(GTK_CONTAINER(scrolled_), surface_.Layout());
     gtk_widget_show(surface_.Layout());
     for (GtkAdjustment* a : {H(), V()}) g_signal_connect(a, "value-changed", G_CALLBACK(OnScrolled), this);
@@ -466,20 +469,53 @@ class TGtkScrollPeer : public TScrollPeer {
   }
 
   GtkWidget* Container() const { return surface_.Layout(); }
-  void SetBounds(const TRect& r) override { PlaceChild(parent_, scrolled_, r); }
+  void SetBounds(const TRect& r) override {
+    PlaceChild(parent_, scrolled_, r);
+    size_ = {r.Width(), r.Height()};
+    ChooseBars();
+  }
   void SetVisible(bool v) override { gtk_widget_set_visible(scrolled_, v); }
   void Invalidate(const TRect& r) override { surface_.QueueDraw(r); }
   void SetCursor(TCursorKind c) override { surface_.Cursor(c); }
   void RaiseToTop() override {
     if (GdkWindow* w = gtk_widget_get_window(scrolled_)) gdk_window_raise(w);
   }
-  void SetContentSize(int w, int h) override { surface_.SizeTo(w, h); }
+  void SetContentSize(int w, int h) override {
+    surface_.SizeTo(w, h);
+    content_ = {w, h};
+    ChooseBars();
+  }
   void ScrollTo(TPoint p) override {
     gtk_adjustment_set_value(H(), p.X);
     gtk_adjustment_set_value(V(), p.Y);
   }
+  TSize ViewportSize() const override {
+    return {int(gtk_adjustment_get_page_size(H())), int(gtk_adjustment_get_page_size(V()))};
+  }
 
  private:
+  // The bars are ours to choose from the box's size and its content: left to the toolkit, it
+  // allocated the view once without them and once with them on every scroll (a native child
+  // moving), and the first pass cut the scroll position short of the content's end.
+  void ChooseBars() {
+    auto thickness = [](GtkWidget* bar, bool vertical) {
+      int min = 0, nat = 0;
+      if (vertical)
+        gtk_widget_get_preferred_width(bar, &min, &nat);
+      else
+        gtk_widget_get_preferred_height(bar, &min, &nat);
+      return std::max(min, nat);
+    };
+    GtkScrolledWindow* sw = GTK_SCROLLED_WINDOW(scrolled_);
+    const int barW = thickness(gtk_scrolled_window_get_vscrollbar(sw), true);
+    const int barH = thickness(gtk_scrolled_window_get_hscrollbar(sw), false);
+    bool h = content_.cx > size_.cx, v = content_.cy > size_.cy;
+    // A bar on one side takes room from the other.
+    if (h && !v) v = content_.cy > size_.cy - barH;
+    if (v && !h) h = content_.cx > size_.cx - barW;
+    gtk_scrolled_window_set_policy(sw, h ? GTK_POLICY_ALWAYS : GTK_POLICY_NEVER, v ? GTK_POLICY_ALWAYS : GTK_POLICY_NEVER);
+  }
+
   GtkAdjustment* H() const { return gtk_scrollable_get_hadjustment(GTK_SCROLLABLE(surface_.Layout())); }
   GtkAdjustment* V() const { return gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(surface_.Layout())); }
   static void OnScrolled(GtkAdjustment*, TGtkScrollPeer* p) {
@@ -490,6 +526,7 @@ class TGtkScrollPeer : public TScrollPeer {
   TSurface surface_;
   GtkWidget* parent_;
   GtkWidget* scrolled_;
+  TSize size_{0, 0}, content_{0, 0};
 };
 
 }  // namespace

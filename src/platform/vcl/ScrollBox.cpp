@@ -20,7 +20,14 @@ TSize TScrollBox::ContentSize() const {
 
 TPoint TScrollBox::ScrollRange() const {
   TSize s = ContentSize();
-  return {std::max(0, s.cx - Width()), std::max(0, s.cy - Height())};
+  // The scroll bars take room from the view: the content's end shows beside them.
+  TSize view{Width(), Height()};
+  if (TScrollPeer* p = ScrollPeer()) {
+    const TSize v = p->ViewportSize();
+    if (v.cx > 0) view.cx = std::min(view.cx, v.cx);
+    if (v.cy > 0) view.cy = std::min(view.cy, v.cy);
+  }
+  return {std::max(0, s.cx - view.cx), std::max(0, s.cy - view.cy)};
 }
 
 void TScrollBox::SetScrollPos(TPoint pos) {

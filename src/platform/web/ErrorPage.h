@@ -11,6 +11,9 @@ namespace web {
 // a general one with its code: the engine's message may be English, and is never shown.
 std::string LoadErrorReason(const std::string& domain, int code, const std::string& message);
 
+// Text made safe inside markup (the certificate page's too).
+std::string EscapedHtml(const std::string& text);
+
 // The error page's markup, UTF-8; address and reason are escaped.
 std::string ErrorPageHtml(const std::string& address, const std::string& reason);
 

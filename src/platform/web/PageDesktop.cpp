@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <memory>
+
 #include "platform/web/Downloads.h"
 #include "platform/web/WebContext.h"
 
@@ -69,6 +71,29 @@ std::function<void()> ChooseSaveFile(const std::string& title, const std::string
           })] {
     if (*watch) gtk_dialog_response(GTK_DIALOG(*watch), GTK_RESPONSE_CANCEL);
   };
+}
+
+// ---- the form's resubmission ------------------------------------------------------------------
+
+void AskResubmitForm(std::function<void(bool resend)> done) {
+  detail::PlaceDialogs();
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+                                             "要再次提交表单吗？");
+  gtk_message_dialog_format_secondary_text(
+      GTK_MESSAGE_DIALOG(dialog), "此网页使用了您之前输入的信息。再次提交会重复您之前的操作（例如一次付款或一条留言）。");
+  gtk_window_set_title(GTK_WINDOW(dialog), "重新提交表单");
+  gtk_dialog_add_buttons(GTK_DIALOG(dialog), "取消(_C)", GTK_RESPONSE_CANCEL, "重新提交(_R)", GTK_RESPONSE_ACCEPT,
+                         nullptr);
+  // Enter does the harmless thing.
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  auto* state = new std::function<void(bool)>(std::move(done));
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
+                     std::unique_ptr<std::function<void(bool)>> cb(static_cast<std::function<void(bool)>*>(data));
+                     gtk_widget_destroy(GTK_WIDGET(d));
+                     if (*cb) (*cb)(response == GTK_RESPONSE_ACCEPT);
+                   }),
+                   state);
+  gtk_widget_show(dialog);
 }
 
 }  // namespace web

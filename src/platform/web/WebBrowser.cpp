@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <unordered_map>
 #include <utility>
@@ -13,6 +14,8 @@
 #include <unistd.h>
 
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/WebAddress.h"
+#include "platform/web/CertificatePage.h"
 #include "platform/web/ErrorPage.h"
 #include "platform/web/FindCalls.h"
 #include "platform/web/FindScript.h"
@@ -27,6 +30,8 @@ namespace {
 constexpr guint kMaxFindMatches = 100000;
 // Resources remembered per page for GetResourceData; older ones are fetched again.
 constexpr size_t kMaxRememberedResources = 512;
+// How long a load waits for its server's answer before it ends as timed out: 5 minutes.
+constexpr guint kServerWaitMs = 5 * 60 * 1000;
 // Key presses remembered to recognise their echo from the engine.
 constexpr size_t kMaxPendingKeys = 32;
 
@@ -76,6 +81,8 @@ struct TWebBrowser::TImpl {
   WebKitBackForwardListItem* ForwardTarget() const;
   void RememberResource(const std::string& url, WebKitWebResource* resource);
   bool TakeUpPreload(const std::string& url);
+  gboolean AskResubmit(WebKitPolicyDecision* decision);
+  bool TakeWayOn(const std::string& uri);
   void FetchByDownload(const std::string& url, TDataCallback done);
 
   // Signal handlers, one per signal, named after it.
@@ -84,6 +91,8 @@ struct TWebBrowser::TImpl {
   static void OnIsLoadingChanged(GObject*, GParamSpec*, TImpl* self);
   static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, TImpl* self);
   static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, TImpl* self);
+  static gboolean OnLoadFailedWithTlsErrors(WebKitWebView*, gchar* uri, GTlsCertificate* certificate,
+                                            GTlsCertificateFlags errors, TImpl* self);
   static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, TImpl* self);
   static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  TImpl* self);
@@ -148,6 +157,24 @@ struct TWebBrowser::TImpl {
   std::deque<TKeyStamp> pendingKeys;  // presses whose echo may still come
   std::unordered_map<std::string, WebKitWebResource*> resources;  // each holds a reference
   std::deque<std::string> resourceOrder;
+  // A form's resubmission waiting for the owner's answer; holds a reference.
+  WebKitPolicyDecision* resubmit = nullptr;
+  // The certificate page's way on: its link's address (one no page can guess), the certificate
+  // and the host it would be accepted for, and the address to load then; holds a reference.
+  struct TCertificateWayOn {
+    std::string link, host, uri;
+    GTlsCertificate* certificate = nullptr;
+  } wayOn;
+  void ForgetWayOn() {
+    if (wayOn.certificate) g_object_unref(wayOn.certificate);
+    wayOn = {};
+  }
+  // A load waiting for its server: the time-out that ends it, and whether it has.
+  guint serverWait = 0;
+  bool serverTimedOut = false;
+  void WaitForServer();
+  void StopWaitingForServer();
+  static gboolean OnServerWaitOver(gpointer data);
   // Async requests check it before calling back, so nothing reaches a destroyed control.
   std::shared_ptr<int> alive = std::make_shared<int>(0);
 };
@@ -168,6 +195,12 @@ TWebBrowser::TImpl::TImpl(TWebBrowser& o) : owner(o) {
 TWebBrowser::TImpl::~TImpl() {
   findTicker.Stop();
   TakeUpPreload({});
+  StopWaitingForServer();
+  ForgetWayOn();
+  if (resubmit) {
+    webkit_policy_decision_ignore(resubmit);
+    g_object_unref(resubmit);
+  }
   for (auto& entry : resources) g_object_unref(entry.second);
   ForgetNotice();
   if (!view) return;
@@ -190,6 +223,7 @@ void TWebBrowser::TImpl::ConnectSignals() {
   g_signal_connect(view, "notify::is-loading", G_CALLBACK(OnIsLoadingChanged), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), this);
   g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailed), this);
+  g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(OnLoadFailedWithTlsErrors), this);
   g_signal_connect(view, "create", G_CALLBACK(OnCreate), this);
   g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
   g_signal_connect(view, "mouse-target-changed", G_CALLBACK(OnMouseTargetChanged), this);
@@ -271,6 +305,8 @@ void TWebBrowser::TImpl::OnTitleChanged(GObject*, GParamSpec*, TImpl* self) {
 
 void TWebBrowser::TImpl::OnUriChanged(GObject*, GParamSpec*, TImpl* self) {
   if (self->notice || self->noticeShown) return;
+  // A javascript: address runs in the page on show, whose address it never becomes.
+  if (rtl::IsScriptAddress(Str(webkit_web_view_get_uri(self->view)))) return;
   if (const gchar* uri = webkit_web_view_get_uri(self->view); uri && *uri) self->lastUri = uri;
   if (self->asking || self->provisional || self->errorPage != TErrorPage::None) return;  // told at the commit
   if (self->owner.OnAddressChanged) self->owner.OnAddressChanged(Str(webkit_web_view_get_uri(self->view)));
@@ -283,7 +319,7 @@ void TWebBrowser::TImpl::OnIsLoadingChanged(GObject*, GParamSpec*, TImpl* self) 
 }
 
 void TWebBrowser::TImpl::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, TImpl* self) {
-  std::string url = Str(webkit_web_view_get_uri(self->view));
+  std::string url = self->owner.Address();
   TWebBrowser& owner = self->owner;
   if (self->notice) {
     if (event == WEBKIT_LOAD_FINISHED) self->notice = false;
@@ -301,17 +337,21 @@ void TWebBrowser::TImpl::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, TI
     case WEBKIT_LOAD_STARTED:
       self->terminated = false;
       self->provisional = true;
+      self->WaitForServer();
       if (owner.OnLoadStarted) owner.OnLoadStarted(url);
       break;
     case WEBKIT_LOAD_REDIRECTED:
+      self->WaitForServer();  // another server, or the same asked again
       break;  // the address follows through notify::uri
     case WEBKIT_LOAD_COMMITTED:
+      self->StopWaitingForServer();
       self->committed = true;
       self->provisional = false;
       self->UpdateBackForward();
       if (owner.OnLoadCommitted) owner.OnLoadCommitted(url);
       break;
     case WEBKIT_LOAD_FINISHED:
+      self->StopWaitingForServer();
       self->provisional = false;
       // What follows a failure is the error page's load.
       if (self->errorPage == TErrorPage::Failed) self->errorPage = TErrorPage::Loading;
@@ -329,16 +369,61 @@ gboolean TWebBrowser::TImpl::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar
                               error->code == WEBKIT_NETWORK_ERROR_CANCELLED) ||
                              (error->domain == WEBKIT_POLICY_ERROR &&
                               error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE));
-  if (cancelled || self->notice) return FALSE;
+  // Our own stop of a load whose server never answered: a time-out, told as one.
+  const bool timedOut = std::exchange(self->serverTimedOut, false) && cancelled;
+  if ((cancelled && !timedOut) || self->notice) return FALSE;
   const std::string failing = Str(uri);
-  const std::string reason = LoadErrorReason(error ? g_quark_to_string(error->domain) : "", error ? error->code : 0,
-                                             error ? Str(error->message) : std::string());
+  const std::string reason =
+      timedOut ? LoadErrorReason(g_quark_to_string(G_IO_ERROR), G_IO_ERROR_TIMED_OUT, std::string())
+               : LoadErrorReason(error ? g_quark_to_string(error->domain) : "", error ? error->code : 0,
+                                 error ? Str(error->message) : std::string());
   // Ours in place of the engine's (English) page; given from here, the engine keeps it in the
   // failing address's history entry, so Back goes to the page before.
   self->errorPage = TErrorPage::Failed;
   webkit_web_view_load_alternate_html(self->view, ErrorPageHtml(failing, reason).c_str(), failing.c_str(), nullptr);
   if (self->owner.OnLoadFailed) self->owner.OnLoadFailed(failing, reason);
   return TRUE;
+}
+
+gboolean TWebBrowser::TImpl::OnLoadFailedWithTlsErrors(WebKitWebView*, gchar* uri, GTlsCertificate* certificate,
+                                                       GTlsCertificateFlags errors, TImpl* self) {
+  if (self->notice) return FALSE;
+  const std::string failing = Str(uri);
+  const std::string reason = CertificateErrorReason(unsigned(errors));
+  self->ForgetWayOn();
+  gchar* token = g_uuid_string_random();
+  self->wayOn.link = std::string("qelm-certificate:") + token;
+  g_free(token);
+  GUri* parsed = g_uri_parse(failing.c_str(), G_URI_FLAGS_NONE, nullptr);
+  self->wayOn.host = parsed && g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
+  if (parsed) g_uri_unref(parsed);
+  self->wayOn.uri = failing;
+  self->wayOn.certificate = G_TLS_CERTIFICATE(g_object_ref(certificate));
+  // Stands in the failing address's history entry, as the other error pages do.
+  self->errorPage = TErrorPage::Failed;
+  webkit_web_view_load_alternate_html(self->view, CertificateErrorPageHtml(failing, reason, self->wayOn.link).c_str(),
+                                      failing.c_str(), nullptr);
+  if (self->owner.OnLoadFailed) self->owner.OnLoadFailed(failing, reason);
+  return TRUE;  // no load-failed after it
+}
+
+// The certificate page's link: the engine accepts that certificate for that host, for this run
+// only (the context keeps it in memory), and the page loads.
+bool TWebBrowser::TImpl::TakeWayOn(const std::string& uri) {
+  if (wayOn.link.empty() || uri != wayOn.link || !wayOn.certificate || wayOn.host.empty()) return false;
+  webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view), wayOn.certificate,
+                                                    wayOn.host.c_str());
+  const std::string target = wayOn.uri;
+  ForgetWayOn();
+  std::weak_ptr<int> life = alive;
+  auto* state = new std::pair<std::weak_ptr<int>, std::pair<TImpl*, std::string>>(life, {this, target});
+  // Not from inside the engine's question about the link.
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, [](gpointer data) -> gboolean {
+    auto* st = static_cast<std::pair<std::weak_ptr<int>, std::pair<TImpl*, std::string>>*>(data);
+    if (!st->first.expired()) st->second.first->owner.Navigate(st->second.second);
+    return G_SOURCE_REMOVE;
+  }, state, [](gpointer data) { delete static_cast<std::pair<std::weak_ptr<int>, std::pair<TImpl*, std::string>>*>(data); });
+  return true;
 }
 
 GtkWidget* TWebBrowser::TImpl::OnCreate(WebKitWebView*, WebKitNavigationAction* action, TImpl* self) {
@@ -360,6 +445,13 @@ gboolean TWebBrowser::TImpl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;  // the engine's defaults
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED)
+    return self->AskResubmit(decision);
+  if (WebKitURIRequest* r = webkit_navigation_action_get_request(action);
+      r && self->TakeWayOn(Str(webkit_uri_request_get_uri(r)))) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   // A link opened with the middle button or with Ctrl held asks for a new window, as users
   // expect of a browser; the engine alone would follow it in this page.
   bool newWindow = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
@@ -373,6 +465,52 @@ gboolean TWebBrowser::TImpl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision
   request.UserGesture = webkit_navigation_action_is_user_gesture(action);
   webkit_policy_decision_ignore(decision);
   if (self->owner.OnNewWindow) self->owner.OnNewWindow(request);
+  return TRUE;
+}
+
+// The engine itself waits for a server that accepted the connection and never answers as long
+// as the connection stays: the load ends after kServerWaitMs (QELM_SERVER_WAIT_MS, for tests)
+// on the error page with the time-out reason.
+void TWebBrowser::TImpl::WaitForServer() {
+  StopWaitingForServer();
+  const char* v = std::getenv("QELM_SERVER_WAIT_MS");
+  const long ms = v ? std::strtol(v, nullptr, 10) : 0;
+  const guint limit = ms > 0 ? guint(ms) : kServerWaitMs;
+  serverWait = g_timeout_add(limit, OnServerWaitOver, this);
+}
+
+void TWebBrowser::TImpl::StopWaitingForServer() {
+  if (serverWait) g_source_remove(serverWait);
+  serverWait = 0;
+}
+
+gboolean TWebBrowser::TImpl::OnServerWaitOver(gpointer data) {
+  auto* self = static_cast<TImpl*>(data);
+  self->serverWait = 0;
+  if (self->Alive() && self->provisional) {
+    self->serverTimedOut = true;
+    webkit_web_view_stop_loading(self->view);  // load-failed follows, cancelled
+  }
+  return G_SOURCE_REMOVE;
+}
+
+// A posted form is never sent again unasked: the engine waits for the owner's answer.
+gboolean TWebBrowser::TImpl::AskResubmit(WebKitPolicyDecision* decision) {
+  if (resubmit || !owner.OnFormResubmission) {
+    webkit_policy_decision_ignore(decision);  // the question already open still stands
+    return TRUE;
+  }
+  resubmit = WEBKIT_POLICY_DECISION(g_object_ref(decision));
+  std::weak_ptr<int> life = alive;
+  owner.OnFormResubmission([this, life](bool resend) {
+    if (life.expired() || !resubmit) return;
+    WebKitPolicyDecision* d = std::exchange(resubmit, nullptr);
+    if (resend)
+      webkit_policy_decision_use(d);
+    else
+      webkit_policy_decision_ignore(d);
+    g_object_unref(d);
+  });
   return TRUE;
 }
 
@@ -437,21 +575,20 @@ gboolean TWebBrowser::TImpl::OnButtonPressEvent(GtkWidget*, GdkEventButton* even
 }
 
 gboolean TWebBrowser::TImpl::OnKeyPressEvent(GtkWidget*, GdkEventKey* event, TImpl* self) {
+  TKeyEvent key;
+  key.KeyVal = event->keyval;
+  key.VirtualKey = VirtualKeyFromKeyVal(event->keyval);
+  key.Ctrl = (event->state & GDK_CONTROL_MASK) != 0;
+  key.Shift = (event->state & GDK_SHIFT_MASK) != 0;
+  key.Alt = (event->state & GDK_MOD1_MASK) != 0;
   TKeyStamp stamp{event->time, event->hardware_keycode, event->state};
   for (auto it = self->pendingKeys.begin(); it != self->pendingKeys.end(); ++it)
     if (*it == stamp) {
       self->pendingKeys.erase(it);
-      return FALSE;  // the echo of a key the page did not use: let the toolkit have it
+      // The echo of a key the page did not use: the owner's, else the toolkit's.
+      return self->owner.OnUnusedKey && self->owner.OnUnusedKey(key) ? TRUE : FALSE;
     }
-  if (self->owner.OnKeyDown) {
-    TKeyEvent key;
-    key.KeyVal = event->keyval;
-    key.VirtualKey = VirtualKeyFromKeyVal(event->keyval);
-    key.Ctrl = (event->state & GDK_CONTROL_MASK) != 0;
-    key.Shift = (event->state & GDK_SHIFT_MASK) != 0;
-    key.Alt = (event->state & GDK_MOD1_MASK) != 0;
-    if (self->owner.OnKeyDown(key)) return TRUE;  // swallowed: the engine never sees it, no echo
-  }
+  if (self->owner.OnKeyDown && self->owner.OnKeyDown(key)) return TRUE;  // swallowed: no echo
   self->pendingKeys.push_back(stamp);
   if (self->pendingKeys.size() > kMaxPendingKeys) self->pendingKeys.pop_front();
   return FALSE;
@@ -746,7 +883,9 @@ std::string TWebBrowser::Address() const {
   if (!m_Impl->Alive()) return {};
   // Over a crash or its notice the page's own address stands.
   if (m_Impl->terminated || m_Impl->noticeShown) return m_Impl->lastUri;
-  return Str(webkit_web_view_get_uri(m_Impl->view));
+  std::string uri = Str(webkit_web_view_get_uri(m_Impl->view));
+  // A script the user ran is no address of the page's.
+  return rtl::IsScriptAddress(uri) ? m_Impl->lastUri : uri;
 }
 bool TWebBrowser::IsTerminated() const { return m_Impl->terminated; }
 

@@ -177,8 +177,15 @@ class TWebBrowser {
   std::function<void(const TMouseClick& click)> OnClick;
   // Once per key press, before the page sees it; return true to swallow the key.
   std::function<bool(const TKeyEvent& key)> OnKeyDown;
+  // A key the page did not use (no edit field took it, no script of the page stopped it), after
+  // the page saw it; return true when the owner used it.
+  std::function<bool(const TKeyEvent& key)> OnUnusedKey;
   // Return true when the owner showed its own menu; false lets the engine show its menu.
   std::function<bool(const THitTest& hit)> OnContextMenu;
+  // A navigation would send a posted form again (a reload of its answer, by whatever asked for
+  // it): it waits until answer runs, true to send it, false to load nothing. Without a handler
+  // it is refused. Once answered, a later answer does nothing.
+  std::function<void(std::function<void(bool resend)> answer)> OnFormResubmission;
   std::function<void(TTermination reason)> OnWebProcessTerminated;
   std::function<void()> OnCloseRequested;  // the page called window.close()
   // Find results: found or not, with the number of matches on the page (all of them, not the

@@ -16,19 +16,7 @@ using webtest::Has;
 using webtest::TLocalServer;
 using webtest::WaitFor;
 
-namespace {
-
-void Xdotool(vcl::TApplication& app, const std::string& args) {
-  std::atomic<bool> done{false};
-  std::thread t([&] {
-    std::system(("xdotool " + args).c_str());
-    done = true;
-  });
-  WaitFor(app, [&] { return done.load(); });
-  t.join();
-}
-
-}  // namespace
+using webtest::Xdotool;
 
 TEST(FrameMenuTest, ARightClickOnThePageOpensTheSkinnedMenuAndRefreshLoadsAgain) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";

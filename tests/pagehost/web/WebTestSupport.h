@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,6 +36,17 @@ inline bool WaitFor(vcl::TApplication& app, const std::function<bool()>& cond, d
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
+}
+
+// Runs xdotool with args while the loop goes on (the windows it acts on are this process's).
+inline void Xdotool(vcl::TApplication& app, const std::string& args) {
+  std::atomic<bool> done{false};
+  std::thread t([&] {
+    std::system(("xdotool " + args).c_str());
+    done = true;
+  });
+  WaitFor(app, [&] { return done.load(); });
+  t.join();
 }
 
 inline bool Has(const std::vector<std::string>& events, const std::string& e) {

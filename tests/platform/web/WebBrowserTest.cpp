@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "WebTestSupport.h"
+#include "platform/os/Spawn.h"
 #include "platform/rtl/System.h"
 #include "platform/web/Toolkit.h"
 #include "platform/web/WebBrowser.h"
@@ -821,4 +822,97 @@ TEST_F(WebBrowserTest, MutedReadsBackFromTheEngine) {
   EXPECT_TRUE(browser->IsMuted());
   browser->SetMuted(false);
   EXPECT_FALSE(browser->IsMuted());
+}
+
+// A key the page leaves unused comes to the owner once more after the page saw it; one an edit
+// field takes or the page's script stops does not.
+TEST_F(WebBrowserTest, KeysThePageLeavesUnusedReachTheOwnerAgain) {
+  server.Add("/unused.html",
+             "<html><body><input id='f' value='abc'>"
+             "<script>document.addEventListener('keydown', e => { if (e.key == 'F5') e.preventDefault(); });</script>"
+             "</body></html>");
+  Load("/unused.html");
+  WaitForLayout();
+  std::vector<web::TKeyEvent> unused;
+  browser->OnUnusedKey = [&](const web::TKeyEvent& k) {
+    unused.push_back(k);
+    return k.VirtualKey == 0x08;
+  };
+  browser->Focus();
+  SendKey(View(), GDK_KEY_z);  // no field has the keyboard: unused
+  ASSERT_TRUE(WaitUntil([&] { return unused.size() == 1; })) << unused.size() << " unused, keys " << rec.keys.size();
+  EXPECT_EQ(unused[0].VirtualKey, 'Z');
+  SendKey(View(), GDK_KEY_BackSpace);
+  ASSERT_TRUE(WaitUntil([&] { return unused.size() == 2; })) << unused.size() << " unused, keys " << rec.keys.size();
+  EXPECT_EQ(unused[1].VirtualKey, 0x08);
+  // Stopped by the page's script.
+  SendKey(View(), GDK_KEY_F5);
+  // In the edit field Backspace deletes: the field's, not the owner's.
+  RunScriptAndWait(*browser, "var f = document.getElementById('f'); f.focus(); f.selectionStart = f.selectionEnd = 3; ''");
+  SendKey(View(), GDK_KEY_BackSpace);
+  ASSERT_TRUE(WaitUntil([&] { return RunScriptAndWait(*browser, "document.getElementById('f').value") == "ab"; }));
+  RunScriptAndWait(*browser, "document.getElementById('f').blur(); ''");
+  SendKey(View(), GDK_KEY_z);  // a marker that the keys before have come back
+  ASSERT_TRUE(WaitUntil([&] { return unused.size() >= 3 && unused.back().VirtualKey == 'Z'; }));
+  EXPECT_EQ(unused.size(), 3u) << "F5 or the field's Backspace came back";
+}
+
+// A self-signed server on loopback: the certificate page names the reason and offers the one way
+// on, which accepts that certificate for that host only (the same server under another name
+// is still refused), for this run; a page cannot take the way on by guessing its link.
+TEST_F(WebBrowserTest, AnUntrustedCertificateShowsItsPageAndItsWayOnForThatHostOnly) {
+  using testsupport::Shell;
+  if (Shell("command -v openssl").empty()) GTEST_SKIP() << "needs openssl";
+  char tmpl[] = "/tmp/certificate-test-XXXXXX";
+  const std::string dir = ::mkdtemp(tmpl);
+  Shell("cd '" + dir + "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 2 "
+        "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 >/dev/null 2>&1");
+  {
+    std::ofstream page(dir + "/page.html");
+    page << "<html><head><title>Secure page</title></head><body>secure</body></html>";
+  }
+  const int port = ClosedPort();
+  const std::string portText = std::to_string(port);
+  const int32_t server = os::Spawn("/usr/bin/openssl",
+                                   {"openssl", "s_server", "-quiet", "-accept", "127.0.0.1:" + portText, "-cert",
+                                    "cert.pem", "-key", "key.pem", "-WWW"},
+                                   dir, {}, os::spQuiet);
+  ASSERT_GT(server, 0);
+  ASSERT_TRUE(WaitUntil([&] { return Shell("ss -ltn 2>/dev/null").find("127.0.0.1:" + portText) != std::string::npos; }));
+  std::vector<std::pair<std::string, std::string>> failures;
+  browser->OnLoadFailed = [&](const std::string& u, const std::string& reason) { failures.push_back({u, reason}); };
+
+  const std::string url = "https://127.0.0.1:" + portText + "/page.html";
+  browser->Navigate(url);
+  ASSERT_TRUE(WaitUntil([&] { return failures.size() == 1 && Script("document.getElementById('continue') != null") == "true"; }));
+  EXPECT_EQ(failures[0].first, url);
+  EXPECT_NE(failures[0].second.find("不是由受信任的证书颁发机构颁发的"), std::string::npos) << failures[0].second;
+  EXPECT_EQ(Script("document.getElementById('continue').textContent"), "继续浏览此网站(不推荐)");
+  EXPECT_NE(Script("document.body.textContent").find("不是由受信任的证书颁发机构颁发的"), std::string::npos);
+  // A guessed way on accepts nothing: the site is refused as before.
+  Script("location.href = 'qelm-certificate:00000000-0000-0000-0000-000000000000'; ''");
+  Pump(1.0);
+  browser->Navigate(url);
+  ASSERT_TRUE(WaitUntil([&] {
+    return failures.size() >= 2 && failures.back().first == url &&
+           Script("document.getElementById('continue') != null") == "true";
+  }));
+  const size_t refused = failures.size();
+
+  Script("document.getElementById('continue').click(); ''");
+  EXPECT_TRUE(WaitUntil([&] { return browser->Title() == "Secure page"; })) << browser->Title();
+  EXPECT_EQ(browser->Address(), url);
+  EXPECT_EQ(failures.size(), refused);
+
+  // The same server by another name: refused still.
+  const std::string other = "https://localhost:" + portText + "/page.html";
+  browser->Navigate(other);
+  EXPECT_TRUE(WaitUntil([&] { return failures.size() == refused + 1; }));
+  EXPECT_EQ(failures.back().first, other);
+  EXPECT_TRUE(WaitUntil([&] { return Script("document.getElementById('continue') != null") == "true"; }))
+      << "the certificate page for the other name";
+
+  ::kill(server, SIGTERM);
+  os::WaitForChild(server, 5000);
+  std::filesystem::remove_all(dir);
 }

@@ -95,20 +95,22 @@ TEST_F(ShutdownEndToEnd, CloseAllEndsTheOldPageHostQuietlyAndANewOneTakesOver) {
   EXPECT_EQ(Joined(Complaints()), "");
 }
 
-// No viewer takes the page's source (the desktop's opener finds nothing to open it with): the
-// shell says so in its prompt, the opener's chatter reaches nobody, and the file handed over
+// No viewer takes the page's source (the one editor there cannot show it): the
+// shell says so in its prompt, the editor's chatter reaches nobody, and the file handed over
 // is gone once the shell and its page host have ended.
 TEST_F(ShutdownEndToEnd, ViewSourceNobodyTakesIsToldAndItsFileGoesWithThePrograms) {
   const std::string bin = traceFolder + "/bin", tmp = traceFolder + "/tmp";
   fs::create_directories(bin);
   fs::create_directories(tmp);
   {
-    std::ofstream opener(bin + "/xdg-open");
+    // A text editor that cannot show the file (the desktop's own viewer of plain text, when it
+    // has one, would come first: a terminal program or a web browser is never taken).
+    std::ofstream opener(bin + "/mousepad");
     opener << "#!/bin/sh\n";
-    for (int i = 0; i < 17; ++i) opener << "echo 'xdg-open: no method available for opening' \"$1\" >&2\n";
+    for (int i = 0; i < 17; ++i) opener << "echo 'mousepad: cannot open' \"$1\" >&2\n";
     opener << "exit 4\n";
   }
-  fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
+  fs::permissions(bin + "/mousepad", fs::perms::owner_all);
   const std::string path = bin + ":/usr/local/bin:/usr/bin:/bin";
   const std::string window = StartOnBlue({{"PATH", path}, {"TMPDIR", tmp}});
   ASSERT_FALSE(window.empty());
@@ -126,7 +128,7 @@ TEST_F(ShutdownEndToEnd, ViewSourceNobodyTakesIsToldAndItsFileGoesWithTheProgram
   for (const auto& folder : fs::directory_iterator(tmp))
     for (const auto& file : fs::directory_iterator(folder.path())) sources += file.path().extension() == ".txt";
   EXPECT_EQ(sources, 1u);
-  EXPECT_EQ(testsupport::ReadAll(stderrFile).find("xdg-open"), std::string::npos) << testsupport::ReadAll(stderrFile);
+  EXPECT_EQ(testsupport::ReadAll(stderrFile).find("mousepad"), std::string::npos) << testsupport::ReadAll(stderrFile);
 
   // The shell goes; its page host sees the link close and ends, taking its folder along.
   const std::vector<int> hosts = LiveHosts();
