@@ -112,12 +112,21 @@ std::unordered_map<Window, long>& WatchedWindows() {
 void UpdateAllPlugs();
 
 void WatchWindow(Display* dpy, Window w) {
+  constexpr long kOurs = StructureNotifyMask | PropertyChangeMask;
   auto& watched = WatchedWindows();
-  if (watched.count(w)) return;
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(dpy, w, &attributes)) return;
-  watched[w] = attributes.your_event_mask;
-  XSelectInput(dpy, w, attributes.your_event_mask | StructureNotifyMask | PropertyChangeMask);
+  auto it = watched.find(w);
+  if (it == watched.end()) {
+    watched[w] = attributes.your_event_mask;
+  } else if ((attributes.your_event_mask & kOurs) == kOurs) {
+    return;
+  } else {
+    // The toolkit chose this window's events again (a dialog kept above the shell's window does)
+    // and left ours out: what it asked for is its own from now on.
+    it->second = attributes.your_event_mask;
+  }
+  XSelectInput(dpy, w, attributes.your_event_mask | kOurs);
 }
 
 // Iconic by ICCCM's WM_STATE or by the window manager's hidden state (some keep a minimised
@@ -177,7 +186,10 @@ GdkFilterReturn OnWatchedEvent(GdkXEvent* xevent, GdkEvent*, gpointer) {
     default:
       return GDK_FILTER_CONTINUE;
   }
-  const bool onlyOurs = (it->second & mask) == 0;
+  // A window the toolkit knows (the shell's window a dialog stays above) may have filters of
+  // its own waiting for the event: only what nobody else here asked for is taken out.
+  const bool onlyOurs = (it->second & mask) == 0 &&
+                        !gdk_x11_window_lookup_for_display(gdk_display_get_default(), e->xany.window);
   if (e->type == DestroyNotify) watched.erase(it);
   if (changes) UpdateAllPlugs();
   return onlyOurs ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
