@@ -35,6 +35,13 @@ void UseOwnProgramEnvironment() {
     if (Get(name.c_str()) != value) g_Changed.emplace_back(name, value);
 }
 
+void UseOwnSetting(const std::string& name, const std::string& value) {
+  std::lock_guard<std::mutex> lock(g_Lock);
+  if (Get(name.c_str())) return;
+  ::setenv(name.c_str(), value.c_str(), 1);
+  g_Changed.emplace_back(name, std::nullopt);
+}
+
 std::vector<TUserEnvEntry> UserEnvironment() {
   std::lock_guard<std::mutex> lock(g_Lock);
   return g_Changed;

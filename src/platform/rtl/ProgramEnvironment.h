@@ -23,4 +23,8 @@ void UseOwnProgramEnvironment();
 using TUserEnvEntry = std::pair<std::string, std::optional<std::string>>;
 std::vector<TUserEnvEntry> UserEnvironment();
 
+// A setting of the toolkit's or the engine's that our own processes run with, set unless the user
+// has the name already (theirs then stays), and given back for others as UserEnvironment tells.
+void UseOwnSetting(const std::string& name, const std::string& value);
+
 }  // namespace rtl

@@ -7,10 +7,12 @@
 #include <gdk/gdkx.h>
 #include <webkit2/webkit2.h>
 #include <glib/gstdio.h>
+#include <epoxy/egl.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <utility>
 
@@ -67,6 +69,34 @@ void DropWarmView(WebKitWebView* warm, WebKitWebProcessTerminationReason, gpoint
   g_WarmView = nullptr;
   gtk_widget_destroy(GTK_WIDGET(warm));
   g_object_unref(warm);
+}
+
+// Whether GL on this display is Mesa's software rasteriser, as on a virtual or remote X server.
+// Asked of the X display the engine's own GL uses, which it has initialised by then (or will
+// find initialised), so it is left so. Drivers that cannot say are taken for hardware.
+bool SoftwareRenderer() {
+  GdkDisplay* gdk = gdk_display_get_default();
+  if (!gdk || !GDK_IS_X11_DISPLAY(gdk)) return false;
+  Display* x = gdk_x11_display_get_xdisplay(gdk);
+  EGLDisplay egl = epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_EXT_platform_x11")
+                       ? eglGetPlatformDisplayEXT(EGL_PLATFORM_X11_EXT, x, nullptr)
+                       : eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(x));
+  if (egl == EGL_NO_DISPLAY || !eglInitialize(egl, nullptr, nullptr)) return false;
+  if (!epoxy_has_egl_extension(egl, "EGL_MESA_query_driver")) return false;
+  // Looked up by hand: the dispatcher finds a display's extension only on a current context.
+  using TDriverName = const char* (*)(EGLDisplay);
+  auto driverName = reinterpret_cast<TDriverName>(eglGetProcAddress("eglGetDisplayDriverName"));
+  const char* driver = driverName ? driverName(egl) : nullptr;
+  return driver && (std::strcmp(driver, "swrast") == 0 || std::strcmp(driver, "kms_swrast") == 0);
+}
+
+// Settings of the engine's processes, before it starts the first of them.
+void ChooseEngineSettings() {
+  // On a software rasteriser the engine's painting "on the GPU" is the processor's work through
+  // GL, and each painting thread keeps a GL context and caches of its own (some 17 MB in every
+  // page's process): the tiles are painted by the processor instead, and composited with GL as
+  // before.
+  if (SoftwareRenderer()) rtl::UseOwnSetting("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1");
 }
 
 }  // namespace
@@ -165,6 +195,7 @@ WebKitWebView* NewPageView(TPreload& preload) {
 
 WebKitWebContext* SharedWebContext() {
   static WebKitWebContext* context = [] {
+    ChooseEngineSettings();
     g_DataFolder = WebDataFolder();
     g_CacheFolder = WebCacheFolder();
     g_mkdir_with_parents(g_DataFolder.c_str(), 0700);

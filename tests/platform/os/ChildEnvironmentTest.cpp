@@ -80,3 +80,22 @@ TEST(ChildEnvironment, ValuesTheUserHadStayForOthers) {
   EXPECT_TRUE(Has(env, "LC_ALL=POSIX")) << env;
   EXPECT_TRUE(Has(env, "GSETTINGS_BACKEND=dconf")) << env;
 }
+
+// An engine setting of ours is set for our processes unless the user chose the name: others get
+// the user's environment, without the setting, or with the user's own value.
+TEST(ChildEnvironment, AnEngineSettingOfOursIsNotOtherProgramsAndTheUsersOwnValueStays) {
+  SKIP_IF_SET_BEFORE();
+  ::unsetenv("QELM_TEST_SETTING_OURS");
+  ::setenv("QELM_TEST_SETTING_USERS", "3", 1);
+  rtl::UseOwnSetting("QELM_TEST_SETTING_OURS", "1");
+  rtl::UseOwnSetting("QELM_TEST_SETTING_USERS", "1");
+  EXPECT_STREQ(std::getenv("QELM_TEST_SETTING_OURS"), "1");
+  EXPECT_STREQ(std::getenv("QELM_TEST_SETTING_USERS"), "3");
+
+  const std::string env = ChildEnvironment();
+  EXPECT_FALSE(Names(env, "QELM_TEST_SETTING_OURS")) << env;
+  EXPECT_TRUE(Has(env, "QELM_TEST_SETTING_USERS=3")) << env;
+  // What the caller names for the child still wins.
+  const std::string named = ChildEnvironment({{"QELM_TEST_SETTING_OURS", "2"}});
+  EXPECT_TRUE(Has(named, "QELM_TEST_SETTING_OURS=2")) << named;
+}

@@ -1,6 +1,8 @@
-// The engine's processes in the real programs, under the test's X display: a tab whose page
-// spins in an endless script loop takes its web process with it when it closes, and kill -9 of
-// the page host leaves none of the engine processes it started running.
+// The engine's processes in the real programs, under the test's X display: a page painted by the
+// processor on a software rasteriser, a tab whose page spins in an endless script loop takes its
+// web process with it when it closes, and kill -9 of the page host leaves none of the engine
+// processes it started running.
+#include <dirent.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -43,6 +45,22 @@ long CpuTicks(int pid) {
   }
   rest >> utime >> stime;
   return utime + stime;
+}
+
+// How many of a process's threads carry a name beginning with prefix (/proc keeps 15 characters).
+int ThreadsNamed(int pid, const std::string& prefix) {
+  int n = 0;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* d = ::opendir(tasks.c_str());
+  if (!d) return -1;
+  while (dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream f(tasks + "/" + e->d_name + "/comm");
+    std::string name;
+    if (std::getline(f, name) && name.rfind(prefix, 0) == 0) ++n;
+  }
+  ::closedir(d);
+  return n;
 }
 
 // The engine processes the page host started: its children of either name.
@@ -116,6 +134,23 @@ class EngineProcessesEndToEnd : public TProgramsTest {
 };
 
 }  // namespace
+
+// Under the test's virtual X server GL is the software rasteriser: the page's tiles are painted by
+// the processor, with no painting threads of GL's own, and still composited with GL (the
+// rasteriser's threads run in the page's process).
+TEST_F(EngineProcessesEndToEnd, OnASoftwareRendererThePageIsPaintedByTheProcessorAndCompositedWithGL) {
+  StartQelm({URL("/opener.html")});
+  ASSERT_FALSE(FindWindow(std::string(kBlueTitle) + kCaption, 30000).empty()) << "no window with the blue page's title";
+  ASSERT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) > kPageShown; }, 20000)) << "the blue page";
+  const std::vector<int> hosts = LiveHosts();
+  ASSERT_EQ(hosts.size(), 1u);
+  const std::vector<int> pages = ChildrenNamed(hosts[0], kWebProcess);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_TRUE(PollUntil([&] { return ThreadsNamed(pages[0], "SkiaCPUWorker") > 0; }, 5000))
+      << "the page was not painted by the processor";
+  EXPECT_EQ(ThreadsNamed(pages[0], "SkiaGPUWorker"), 0) << "painting threads with GL contexts of their own";
+  EXPECT_GT(ThreadsNamed(pages[0], "llvmpipe-"), 0) << "the page is not composited with GL";
+}
 
 // The tab of a page in an endless loop is closed by its close box: its web process is gone
 // within 5 s, the other tab's page still shows and the page host lives on.
