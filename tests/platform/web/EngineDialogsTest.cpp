@@ -16,14 +16,7 @@ using web::TWebBrowser;
 namespace {
 
 // The one dialog of ours on screen, or null.
-GtkWindow* ShownDialog() {
-  GtkWindow* found = nullptr;
-  GList* tops = gtk_window_list_toplevels();
-  for (GList* l = tops; l; l = l->next)
-    if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) found = GTK_WINDOW(l->data);
-  g_list_free(tops);
-  return found;
-}
+GtkWindow* ShownDialog() { return ShownToplevel(GTK_TYPE_DIALOG); }
 
 void CollectOf(GtkWidget* w, GType type, std::vector<GtkWidget*>& out) {
   if (G_TYPE_CHECK_INSTANCE_TYPE(w, type)) out.push_back(w);

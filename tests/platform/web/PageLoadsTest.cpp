@@ -362,12 +362,8 @@ namespace {
 
 // The upload chooser on show, if any.
 GtkWidget* OpenFileChooser() {
-  GtkWidget* found = nullptr;
-  GList* tops = gtk_window_list_toplevels();
-  for (GList* l = tops; l; l = l->next)
-    if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) found = GTK_WIDGET(l->data);
-  g_list_free(tops);
-  return found;
+  GtkWindow* chooser = ShownToplevel(GTK_TYPE_FILE_CHOOSER_DIALOG);
+  return chooser ? GTK_WIDGET(chooser) : nullptr;
 }
 
 }  // namespace

@@ -252,6 +252,16 @@ void SendKey(GtkWidget* widget, guint keyval, GdkModifierType state) {
   }
 }
 
+GtkWindow* ShownToplevel(GType type) {
+  GtkWindow* found = nullptr;
+  GList* tops = gtk_window_list_toplevels();
+  for (GList* l = tops; l; l = l->next)
+    if (G_TYPE_CHECK_INSTANCE_TYPE(l->data, type) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+      found = GTK_WINDOW(l->data);
+  g_list_free(tops);
+  return found;
+}
+
 std::string MakePng(int width, int height, guint32 rgba) {
   GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
   gdk_pixbuf_fill(pixbuf, rgba);

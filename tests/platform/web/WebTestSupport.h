@@ -83,6 +83,9 @@ void SendMotion(GtkWidget* widget, double x, double y);
 void SendClick(GtkWidget* widget, double x, double y, guint button = 1);
 void SendKey(GtkWidget* widget, guint keyval, GdkModifierType state = GdkModifierType(0));
 
+// The last top-level window of the given type on show (a dialog, a file chooser...), or null.
+GtkWindow* ShownToplevel(GType type);
+
 // A small PNG of one colour.
 std::string MakePng(int width, int height, guint32 rgba);
 
