@@ -587,6 +587,12 @@ void TMainFrm::MsgDownloadComplete(int iTabID) {
   if (!rec) return;
   SettabIco(rec, true);
   m_FreeHeapDue = true;
+  // Kept in the tab's record too: shown again, a loaded tab says it is done, never the last text
+  // of its load (a server it was waiting for).
+  {
+    rtl::TLockGuard lock(m_TabListCS);
+    rec->TabBarText = "完成";
+  }
   if (pos == m_HotTabPos) StatusBarLabel->SetCaption("完成");
   rtl::Trace("download-complete", iTabID);
 }

@@ -572,6 +572,16 @@ TEST_F(MainFrmTest, StatusAddressAndCompletionReachTheWindowForTheHotTab) {
   EXPECT_EQ(f.StatusText(), "Front status");
   EXPECT_EQ(f.AddressText(), "http://a.test/landing");
   EXPECT_EQ(f.TabAt(1)->Tab->DrawURLIco(), tisURLIco);
+  // Shown again, a tab whose load completed says so, not the last text of its load.
+  f.ClickTab(f.TabAt(1)->Tab.get());
+  EXPECT_EQ(f.StatusText(), "完成");
+  {
+    rtl::TLockGuard lock(f.TabListCS());
+    f.FindTab(1)->TabBarText = "正在等待 a.test 的响应...";
+  }
+  Notify(IPC_DownloadComplete, 1);
+  f.ClickTab(f.TabAt(0)->Tab.get());
+  EXPECT_EQ(f.StatusText(), "完成");
 }
 
 TEST_F(MainFrmTest, LoadingAnimationTurnsOnlyBusyTabsOnceASecond) {
