@@ -10,6 +10,8 @@
 # --dist): the time to the counter, the engine's memory growth and the page's own longest stall.
 # With --hidden first, hidden.py: tabs behind the one on show beside MiniBrowser in the same run
 # (a hidden tab's frames, ten animated tabs' CPU, ten heavy tabs' memory; --runs, --tabs, --dist).
+# With --floor first, floor.py: one plain tab's memory process by process beside surf's, and a
+# bare GTK 3 window's as the floor of a shell process (--runs, --dist, --surf).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 for tool in xvfb-run xdotool python3; do
@@ -25,6 +27,9 @@ elif [ "${1:-}" = "--find" ]; then
   shift
 elif [ "${1:-}" = "--hidden" ]; then
   script=hidden.py
+  shift
+elif [ "${1:-}" = "--floor" ]; then
+  script=floor.py
   shift
 fi
 exec xvfb-run -a -s "-screen 0 ${QELM_BENCH_SCREEN}x24 -noreset" python3 "$here/$script" "$@"
