@@ -28,15 +28,6 @@ PAGE = ("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%s</title></h
 ENGINE = ("WebKitWebProcess", "WebKitNetworkProcess")
 
 
-def window_named(name, timeout):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        if measure.xdotool("search", "--name", name).strip():
-            return True
-        time.sleep(0.05)
-    return False
-
-
 def sample(proc, settle):
     time.sleep(settle)
     by_name, rss, pss = measure.memory(proc.pid)
@@ -58,14 +49,12 @@ def qelm_run(dist, url, work, i, settle):
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def other_run(argv, title, work, i, settle, home=True):
-    env = dict(os.environ)
-    if home:
-        env["HOME"] = os.path.join(work, "home-%d-%d" % (i, time.monotonic_ns()))
-        os.makedirs(env["HOME"])
+def other_run(argv, title, work, i, settle):
+    env = dict(os.environ, HOME=os.path.join(work, "home-%d-%d" % (i, time.monotonic_ns())))
+    os.makedirs(env["HOME"])
     proc = subprocess.Popen(argv, cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        if not window_named(title, 60):
+        if not measure.window_of(title, 60):
             raise RuntimeError("%s: no window titled %s" % (os.path.basename(argv[0]), title))
         return sample(proc, settle)
     finally:
