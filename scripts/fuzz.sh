@@ -9,7 +9,8 @@ SOURCE=$(cd "$(dirname "$0")/.." && pwd)
 SECONDS_EACH=${1:-10}
 shift || true
 TARGETS=("$@")
-[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(frame ini skin number gbk)
+# Every target has its seed corpus folder: fuzz/corpus/<target>.
+[ ${#TARGETS[@]} -gt 0 ] || mapfile -t TARGETS < <(ls "$SOURCE/fuzz/corpus")
 if ! command -v clang++ >/dev/null || ! command -v clang >/dev/null; then
   echo "fuzz: clang is not installed; nothing to run"
   exit 0

@@ -40,6 +40,7 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/NativeControl.h"
 #include "platform/vcl/StdCtrls.h"
+#include "shell/uCollectionFile.h"
 #include "shell/uDownloadThread.h"
 #include "shell/uHistoryFile.h"
 #include "shell/uIEFavorites.h"
@@ -62,15 +63,6 @@ class xml_document;
 
 // ---- recommended sites -----------------------------------------------------------------------
 
-// One site of Collection.xml. iTag numbers the sites of all folders from 1 in file order.
-struct TCollectionNode {
-  int32_t iTag = 0;
-  std::string sTitle;  // cut to 200 GBK bytes
-  std::string sUrl;    // whole, up to 4095 characters
-  std::string sIcon;   // read, used by nothing
-};
-using PCollectionNode = TCollectionNode*;
-
 // One folder: its button on the bar (owned by the backdrop), its popup menu and its sites.
 struct TCollectionDir {
   TCollectionDir(std::string dir, TLumoMemuButton* button) : sDir(std::move(dir)), pCollectionBut(button) {}
@@ -81,9 +73,6 @@ struct TCollectionDir {
 };
 using PCollectionDir = TCollectionDir*;
 
-// Longest texts of the file, in GBK bytes and in characters.
-inline constexpr size_t kCollectionTextBytes = 200;
-inline constexpr size_t kCollectionUrlUnits = 4095;
 class TAddressFrm;
 class TPromptFrm;
 class TAboutFrm;

@@ -20,28 +20,6 @@ namespace {
 
 constexpr char kCollectionFile[] = "Collection.xml";
 
-// The encoding its XML declaration names, lower-cased; empty when it names none.
-std::string DeclaredEncoding(std::string_view bytes) {
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  if (bytes.substr(0, 5) != "<?xml") return {};
-  const size_t end = bytes.find("?>");
-  if (end == std::string_view::npos) return {};
-  const std::string decl = rtl::LowerAscii(bytes.substr(0, end));
-  const size_t at = decl.find("encoding");
-  if (at == std::string::npos) return {};
-  const size_t q = decl.find_first_of("\"'", at);
-  if (q == std::string::npos) return {};
-  const size_t q2 = decl.find(decl[q], q + 1);
-  if (q2 == std::string::npos) return {};
-  return decl.substr(q + 1, q2 - q - 1);
-}
-
-bool IsGbkFamily(const std::string& encoding) {
-  return encoding == "gbk" || encoding == "gb2312" || encoding == "gb18030" || encoding == "cp936";
-}
-
-std::string Short(std::string_view text) { return rtl::CutToGbkBytes(text, kCollectionTextBytes); }
-
 }  // namespace
 
 // ---- loading ---------------------------------------------------------------------------------------
@@ -51,35 +29,15 @@ bool TMainFrm::LoadCollection() {
   const std::string path = rtl::PathJoin(m_ProgramFolder, kCollectionFile);
   std::string bytes;
   if (!rtl::FileExists(path) || !rtl::ReadFileContents(path, bytes)) return false;
-  // 2. A file that declares GBK is converted first; the parser reads UTF-8 from then on.
+  // 2. Parsed into the document the window keeps.
   if (!m_Collection) m_Collection = std::make_unique<pugi::xml_document>();
-  pugi::xml_encoding encoding = pugi::encoding_auto;
-  if (IsGbkFamily(DeclaredEncoding(bytes))) {
-    bytes = rtl::GbkToUtf8(bytes);
-    encoding = pugi::encoding_utf8;
-  }
-  if (!m_Collection->load_buffer(bytes.data(), bytes.size(), pugi::parse_default, encoding)) {
-    m_Collection->reset();
-    return false;
-  }
+  std::vector<TCollectionFolderText> folders;
+  if (!ParseCollectionText(std::move(bytes), *m_Collection, folders)) return false;
   m_CollectionList.clear();
-  // 3. Folders are the document element's children; a blank name skips one, unnumbered.
-  int32_t counter = 1;
-  for (pugi::xml_node folder : m_Collection->document_element().children()) {
-    if (folder.type() != pugi::node_element) continue;
-    const std::string name = Short(rtl::Trim(folder.attribute("name").as_string()));
-    if (name.empty()) continue;
-    AddCollectionDir(name);
-    for (pugi::xml_node site : folder.children()) {
-      if (site.type() != pugi::node_element) continue;
-      auto node = std::make_unique<TCollectionNode>();
-      node->iTag = counter++;
-      node->sTitle = Short(rtl::Trim(site.child("title").text().as_string()));
-      // Whole: a cut address opens another page.
-      node->sUrl = rtl::CutToUtf16Units(site.child("url").text().as_string(), kCollectionUrlUnits);
-      node->sIcon = Short(site.child("icon").text().as_string());
-      AddCollection(name, std::move(node));
-    }
+  // 3. Every named folder gets its button; sites of a repeated name go to the first.
+  for (TCollectionFolderText& folder : folders) {
+    AddCollectionDir(folder.sDir);
+    for (auto& site : folder.Sites) AddCollection(folder.sDir, std::move(site));
   }
   rtl::Trace("collection-loaded", int64_t(m_CollectionList.size()));
   return true;

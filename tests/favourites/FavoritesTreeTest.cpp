@@ -35,6 +35,15 @@ const TLoadCase kLoadCases[] = {
     {"undeclared.xml", TLoadResult::Loaded, "I1:plain|||0"},
     {"truncated.xml", TLoadResult::Broken, ""},
     {"no-such-file.xml", TLoadResult::Missing, ""},
+    // Eight-bit text is GBK as declared or UTF-8, as it is written back, whatever else the
+    // declaration names: bytes that are neither would load and then be saved as a file that no
+    // longer reads (found by the fuzzer), and a Latin-1 declaration would double-encode the
+    // text at every save.
+    {"unknown-encoding-gbk-bytes.xml", TLoadResult::Broken, ""},
+    // "<?xmlrsion ... encoding="GBK"?>" is an instruction, not the declaration: read as GBK, the
+    // file was written back in GBK under a declaration that names no encoding.
+    {"instruction-naming-gbk.xml", TLoadResult::Broken, ""},
+    {"latin1-declared-utf8-bytes.xml", TLoadResult::Loaded, "I1:café crème|http://latin.example/||0"},
 };
 
 TEST(FavoritesStoreLoad, NamedFilesReadAsTheirTrees) {
@@ -107,7 +116,7 @@ TEST(FavoritesStoreSave, ATreeTooDeepToReadBackIsNotWritten) {
 // ---- writing ----
 
 TEST(FavoritesStoreSave, SaveLoadSaveIsByteIdenticalAndKeepsOrder) {
-  for (const char* file : {"edge-cases.xml", "utf8.xml", "gbk.xml", "long-title.xml"}) {
+  for (const char* file : {"edge-cases.xml", "utf8.xml", "gbk.xml", "long-title.xml", "latin1-declared-utf8-bytes.xml"}) {
     SCOPED_TRACE(file);
     TScratch dir;
     TFavoritesStore store;

@@ -72,8 +72,41 @@ IGPBitmap FromPixbuf(GdkPixbuf* pixbuf, std::string* error) {
   return result;
 }
 
+// A picture's header states its sides and a loader makes room for them before it reads a pixel,
+// so a file of a few bytes (a favicon from any server) could ask for gigabytes. No picture of
+// this system comes near this many pixels.
+constexpr int64_t kMaxPicturePixels = int64_t(1) << 24;
+
+// The bitmap loader makes room for its file's header, its colour table and everything up to its
+// pixels, at the sizes the file states, before it reads them: a bitmap whose header is larger
+// than the largest there is (124 bytes), or whose colour table or pixels start or end past its
+// bytes, is no bitmap.
+bool BitmapStatesTooMuch(const guchar* data, size_t size) {
+  if (size < 18 || data[0] != 'B' || data[1] != 'M') return false;
+  auto le32 = [data](size_t at) {
+    return uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 | uint32_t(data[at + 3]) << 24;
+  };
+  const uint32_t header = le32(14);
+  if (header > 124 || le32(10) > size) return true;
+  return header >= 36 && 14 + header <= size && le32(46) > (size - 14 - header) / 4;
+}
+
+void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer refused) {
+  if (width > MaxBitmapSide || height > MaxBitmapSide || int64_t(width) * height > kMaxPicturePixels) {
+    *static_cast<bool*>(refused) = true;
+    // Sides of 0 tell the loader to stop before it allocates the picture.
+    gdk_pixbuf_loader_set_size(loader, 0, 0);
+  }
+}
+
 IGPBitmap DecodeWithLoader(const guchar* data, size_t size, std::string* error) {
+  if (BitmapStatesTooMuch(data, size)) {
+    if (error) *error = "not a picture";
+    return nullptr;
+  }
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  bool refused = false;
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &refused);
   GError* gerror = nullptr;
   bool ok = gdk_pixbuf_loader_write(loader, data, size, &gerror);
   // Close even after a failed write, so the loader never warns about being dropped open.
@@ -84,11 +117,11 @@ IGPBitmap DecodeWithLoader(const guchar* data, size_t size, std::string* error) 
     else g_error_free(closeError);
   }
   IGPBitmap result;
-  GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  GdkPixbuf* pixbuf = ok && !refused ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
   if (pixbuf) {
     result = FromPixbuf(pixbuf, error);
   } else if (error) {
-    *error = gerror ? gerror->message : "not a picture";
+    *error = refused ? "picture too large" : gerror ? gerror->message : "not a picture";
   }
   if (gerror) g_error_free(gerror);
   g_object_unref(loader);
@@ -128,7 +161,10 @@ bool PictureSides(const guchar* image, size_t size, int64_t& w, int64_t& h) {
     w = LE16(image + 4), h = LE16(image + 6) / 2;
     return true;
   }
-  if (header < 16 || size < 16) return false;
+  // The icon loader makes room for the header and the colour table a picture states before it
+  // reads them: a header or table that would end past its bytes is cut short.
+  if (header < 16 || size < 16 || header > size) return false;
+  if (header >= 36 && LE32(image + 32) > (size - header) / 4) return false;
   w = int32_t(LE32(image + 4)), h = int32_t(LE32(image + 8));
   h = (h < 0 ? -h : h) / 2;
   return true;

@@ -17,7 +17,10 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
 
 std::string DeclaredEncoding(std::string_view data) {
   if (StartsWith(data, "\xEF\xBB\xBF")) data.remove_prefix(3);
-  if (!StartsWith(data, "<?xml")) return {};
+  // Only the declaration names the encoding: "<?xml" then a blank ("<?xml-stylesheet" is
+  // another instruction, and the document written back would have no such declaration).
+  if (!StartsWith(data, "<?xml") || data.size() < 6) return {};
+  if (data[5] != ' ' && data[5] != '\t' && data[5] != '\r' && data[5] != '\n') return {};
   const size_t end = data.find("?>");
   if (end == std::string_view::npos) return {};
   std::string_view decl = data.substr(0, end);
@@ -158,9 +161,12 @@ bool ParseXmlText(std::string data, pugi::xml_document& doc, unsigned options) {
   if (IsGbkName(declared)) {
     data = GbkToUtf8(data);
     encoding = pugi::encoding_utf8;
-  } else if ((declared.empty() || SameTextAscii(declared, "UTF-8")) &&
-             data.find('\0') == std::string::npos && !IsValidUtf8(data)) {
-    return false;  // neither declared otherwise nor UTF-16/32 (those hold NUL bytes)
+  } else if (data.find('\0') == std::string::npos) {
+    // Eight-bit text other than GBK is read as UTF-8 whatever it declares: that is what the
+    // document holds and what XmlToText writes back, so a text read is a text that reads back.
+    // (UTF-16/32 hold NUL bytes and are left to the parser.)
+    if (!IsValidUtf8(data)) return false;
+    encoding = pugi::encoding_utf8;
   }
   constexpr unsigned kRaw = (pugi::parse_default | pugi::parse_fragment) & ~pugi::parse_escapes;
   pugi::xml_document raw;

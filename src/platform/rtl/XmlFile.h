@@ -19,8 +19,9 @@ bool IsValidUtf8(std::string_view s);
 
 // Parses the file's bytes into doc; false when they are not well-formed XML (also what the
 // parser itself would let through: text outside the root, a second root, repeated attributes,
-// a bare "&", "<" in an attribute value, undeclared bytes that are not UTF-8). On false doc is
-// left as the parser left it. options: pugixml's parse flags.
+// a bare "&", "<" in an attribute value, eight-bit text that is neither GBK as declared nor
+// UTF-8, whatever other encoding it declares). On false doc is left as the parser left it.
+// options: pugixml's parse flags.
 bool ParseXmlText(std::string data, pugi::xml_document& doc, unsigned options = pugi::parse_default);
 
 // The document as text, indented by a tab per level; when gbk is set the text is converted to

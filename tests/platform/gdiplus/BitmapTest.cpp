@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/gdiplus/GdiPlus.h"
@@ -237,6 +239,74 @@ TEST(BitmapTest, MissingOrBrokenFilesGiveNoBitmapAndAReason) {
 
 namespace {
 
+// A run-length bitmap of w x h pixels that ends at once: a few bytes that a loader takes for a
+// whole picture, every pixel it never drew transparent.
+std::string RunLengthBitmap(int32_t w, int32_t h) {
+  std::string b = "BM";
+  auto put = [&b](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i, v >>= 8) b += char(v & 0xFF);
+  };
+  put(60, 4), put(0, 4), put(58, 4);                     // file size, reserved, pixels at 58
+  put(40, 4), put(uint32_t(w), 4), put(uint32_t(h), 4);  // info header
+  put(1, 2), put(8, 2), put(1, 4), put(2, 4);            // planes, 8 bits, run lengths, 2 bytes
+  put(2835, 4), put(2835, 4), put(1, 4), put(0, 4);      // resolution, one colour
+  put(0x00FF0000u, 4);                                   // the colour table: red
+  b += std::string("\0\1", 2);                          // end of the picture
+  return b;
+}
+
+}  // namespace
+
+// A header states the sides and the loaders make room for them before reading a pixel: a file
+// of 60 bytes from a site's favicon asked for 4100 x 4100 pixels (and one of 30000 x 30000 for
+// gigabytes). Such a picture is refused before anything is allocated for it.
+TEST(BitmapTest, APictureOfMoreThanSixteenMegapixelsIsRefusedUnread) {
+  std::ifstream in(std::string(QELM_TEST_DATA) + "/rle_bitmap_4100x4100.bmp", std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(file, RunLengthBitmap(4100, 4100));
+  std::string error;
+  EXPECT_FALSE(TGPBitmap::FromMemory(file.data(), file.size(), &error));
+  EXPECT_EQ(error, "picture too large");
+  // One row more than the limit is refused; the limit itself and small ones load.
+  const struct {
+    int32_t w, h;
+    bool loads;
+  } cases[] = {{4096, 4097, false}, {4096, 4096, true}, {3, 2, true}, {30000, 30000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    const std::string bmp = RunLengthBitmap(c.w, c.h);
+    error.clear();
+    IGPBitmap b = TGPBitmap::FromMemory(bmp.data(), bmp.size(), &error);
+    EXPECT_EQ(bool(b), c.loads) << error;
+    if (b) EXPECT_EQ(b->GetWidth(), c.w);
+  }
+}
+
+// Files the fuzzer made, whose headers state sizes far past their bytes: the loaders would make
+// room for gigabytes before finding the bytes missing. Each is refused before any loader sees it.
+TEST(BitmapTest, HeadersThatStateMoreThanTheFileHoldsAreRefusedUnread) {
+  auto read = [](const char* name) {
+    std::ifstream in(std::string(QELM_TEST_DATA) + "/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const uint64_t before = TGPBitmap::IconPictureDecodes();
+  const std::string ico = read("icon_header_and_colours_past_its_end.ico");
+  ASSERT_EQ(ico.size(), 1464u);
+  EXPECT_FALSE(TGPBitmap::FromMemory(ico.data(), ico.size()));
+  EXPECT_EQ(TGPBitmap::IconPictureDecodes(), before);
+  for (const char* name :
+       {"bitmap_header_of_2852170410_bytes.bmp", "bitmap_pixels_past_its_end.bmp", "bitmap_colours_past_its_end.bmp"}) {
+    SCOPED_TRACE(name);
+    const std::string bmp = read(name);
+    ASSERT_GE(bmp.size(), 55u);
+    std::string error;
+    EXPECT_FALSE(TGPBitmap::FromMemory(bmp.data(), bmp.size(), &error));
+    EXPECT_EQ(error, "not a picture");  // the loader's own reasons name what it found missing
+  }
+}
+
+namespace {
+
 // An icon whose directory entries (each claiming 256 x 256) point at pictures given as bytes:
 // entries[i] is the index of the picture entry i names, so many entries may share one.
 std::string IcoOf(const std::vector<std::string>& pictures, const std::vector<size_t>& entries) {
@@ -273,6 +343,12 @@ TEST(BitmapTest, IconsOfManyEntriesDecodeFewPictures) {
   std::string brokenPng48 = PictureOf(testsupport::EncodeIco(48, 48, std::vector<uint32_t>(48 * 48, kRed), true));
   brokenPng48.replace(40, 20, std::string(20, 'x'));  // the picture data past its header
   std::vector<size_t> manyOfOne(200, 0);
+  // The icon loader makes room for the header and the colour table a bitmap picture states
+  // before it reads them (found by the fuzzer: 1.9 GB asked for by a file of 1464 bytes).
+  std::string longHeader = bmp16;
+  longHeader.replace(0, 4, std::string("\xFF\xCC\x66\x33", 4));
+  std::string manyColours = bmp16;
+  manyColours.replace(32, 4, std::string("\x90\x00\x11\x5C", 4));
 
   struct Case {
     const char* name;
@@ -294,6 +370,8 @@ TEST(BitmapTest, IconsOfManyEntriesDecodeFewPictures) {
     e.push_back(1);
     cases.push_back({"200 entries of one broken PNG 48, bitmap 16", {brokenPng48, bmp16}, e, 16, kGreen, 2});
   }
+  cases.push_back({"a bitmap whose header ends past its bytes, bitmap 16", {longHeader, bmp16}, {0, 1}, 16, kGreen, 1});
+  cases.push_back({"a bitmap whose colour table ends past its bytes, bitmap 16", {manyColours, bmp16}, {0, 1}, 16, kGreen, 1});
   {
     std::vector<std::string> pictures(3000, brokenPng48);
     std::vector<size_t> e;
