@@ -28,10 +28,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::set<std::string> titles, urls;
   for (const THistoryRecord& r : ParseHistoryText(bytes)) {
     if (rtl::Trim(r.URL).empty()) continue;
+    // The same texts past the limit, so that whatever they hold meets the cut.
+    std::string longTitle = r.Title + ' ', longURL = r.URL + ' ';
+    while (rtl::Utf16Length(longURL) <= kHistoryTextUnits + 2) longURL += longURL;
+    while (rtl::Utf16Length(longTitle) <= kHistoryTextUnits + 2) longTitle += longTitle;
+    const std::unique_ptr<THistoryItem> cut = MakeHistoryItem(longTitle, longURL);
+    if (rtl::Utf16Length(cut->sURL) > kHistoryTextUnits || rtl::Utf16Length(cut->sTitle) > kHistoryTextUnits)
+      std::abort();
+    if (cut->sURL != rtl::Trim(cut->sURL) || cut->sTitle != rtl::Trim(cut->sTitle)) std::abort();
     std::unique_ptr<THistoryItem> item = MakeHistoryItem(r.Title, r.URL);
     if (rtl::Utf16Length(item->sURL) > kHistoryTextUnits || rtl::Utf16Length(item->sTitle) > kHistoryTextUnits)
       std::abort();
     if (!OneLine(item->sURL) || !OneLine(item->sTitle) || item->sURL != rtl::Trim(item->sURL)) std::abort();
+    if (item->sTitle != rtl::Trim(item->sTitle)) std::abort();
     // A known page is never added again (the shell's two indexes).
     if (titles.count(item->sTitle) || urls.count(item->sURL)) continue;
     titles.insert(item->sTitle);

@@ -15,6 +15,15 @@ if ! command -v clang++ >/dev/null || ! command -v clang >/dev/null; then
   echo "fuzz: clang is not installed; nothing to run"
   exit 0
 fi
+# The fuzzer and sanitizer runtimes come in their own package (libclang-rt-14-dev).
+PROBE=$(mktemp -d)
+echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' >"$PROBE/p.cpp"
+if ! clang++ -fsanitize=fuzzer,address,undefined "$PROBE/p.cpp" -o "$PROBE/p" 2>/dev/null; then
+  rm -rf "$PROBE"
+  echo "fuzz: clang cannot link fuzzers here (no libclang-rt); nothing to run"
+  exit 0
+fi
+rm -rf "$PROBE"
 BUILD=${FUZZ_BUILD_DIR:-$SOURCE/build-fuzz}
 cmake -S "$SOURCE" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELM_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null

@@ -25,8 +25,9 @@ void AppendEntry(std::string& utf8, const THistoryItem& item) {
 
 std::unique_ptr<THistoryItem> MakeHistoryItem(std::string_view sTitle, std::string_view sURL) {
   auto item = std::make_unique<THistoryItem>();
-  item->sTitle = rtl::CutToUtf16Units(rtl::Trim(rtl::FirstLine(sTitle)), kHistoryTextUnits);
-  item->sURL = rtl::CutToUtf16Units(rtl::Trim(rtl::FirstLine(sURL)), kHistoryTextUnits);
+  // Trimmed again after the cut: a blank where the cut falls would come back from the file trimmed.
+  item->sTitle = rtl::TrimRight(rtl::CutToUtf16Units(rtl::Trim(rtl::FirstLine(sTitle)), kHistoryTextUnits));
+  item->sURL = rtl::TrimRight(rtl::CutToUtf16Units(rtl::Trim(rtl::FirstLine(sURL)), kHistoryTextUnits));
   return item;
 }
 

@@ -34,8 +34,8 @@ void ForEachHistoryItem(TDoubleList& list, F&& f) {
 }
 
 // A new entry with both texts cut at their first CR or LF (a title can never add a line to the
-// file), trimmed (the file's values come back trimmed: memory and file must agree) and cut to
-// kHistoryTextUnits.
+// file), trimmed (the file's values come back trimmed: memory and file must agree), cut to
+// kHistoryTextUnits and trimmed again where the cut left a blank at the end.
 std::unique_ptr<THistoryItem> MakeHistoryItem(std::string_view sTitle, std::string_view sURL);
 
 // The block of $0464 (open the address) and $0465 (show the address): title then address,

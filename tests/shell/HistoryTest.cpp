@@ -135,6 +135,17 @@ TEST_F(HistoryTest, LongTextsAreCutAndATitleNeverAddsALine) {
   ExpectHistoryAgrees();
 }
 
+// The cut falls on the blank after 4094 letters (found by the fuzzer): kept, the blank would be
+// in memory but not in what the file gives back at the next start.
+TEST_F(HistoryTest, ABlankWhereALongTextIsCutIsTrimmedInMemoryAsInTheFile) {
+  StartWithFile("history_blank_at_the_cut.ini");
+  const THistory expected{{std::string(4094, 'a'), "http://cut.test/"}};
+  EXPECT_EQ(History(), expected);
+  Start(false);
+  EXPECT_EQ(History(), expected);
+  ExpectHistoryAgrees();
+}
+
 TEST_F(HistoryTest, DelURLRemovesExactlyThatAddress) {
   StartWithFile("history_case_variants.ini");
   EXPECT_FALSE(frm->DelURL("HTTP://H/PATH"));

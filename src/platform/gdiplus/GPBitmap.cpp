@@ -91,6 +91,32 @@ bool BitmapStatesTooMuch(const guchar* data, size_t size) {
   return header >= 36 && 14 + header <= size && le32(46) > (size - 14 - header) / 4;
 }
 
+// The GIF loader makes room for its screen and for each frame at the sides they state, and
+// does not stop for a size refused when it is prepared: either beyond the limit is refused here.
+bool GifStatesTooMuch(const guchar* data, size_t size) {
+  if (size < 13 || std::memcmp(data, "GIF", 3) != 0) return false;
+  auto sides = [data](size_t at) { return int64_t(data[at] | data[at + 1] << 8) * (data[at + 2] | data[at + 3] << 8); };
+  if (sides(6) > kMaxPicturePixels) return true;
+  size_t at = 13;
+  if (data[10] & 0x80) at += size_t(3) << ((data[10] & 7) + 1);  // the global colour table
+  while (at < size && data[at] != 0x3B) {
+    if (data[at] == 0x21) {  // an extension: its label, then its sub-blocks
+      at += 2;
+    } else if (data[at] == 0x2C) {  // a frame: its descriptor, colour table and code size
+      if (at + 10 > size) return false;
+      if (sides(at + 5) > kMaxPicturePixels) return true;
+      const guchar flags = data[at + 9];
+      at += 10 + ((flags & 0x80) ? size_t(3) << ((flags & 7) + 1) : 0) + 1;
+    } else {
+      ++at;  // the loader passes over a byte that starts no block
+      continue;
+    }
+    while (at < size && data[at] != 0) at += size_t(data[at]) + 1;
+    ++at;
+  }
+  return false;
+}
+
 void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer refused) {
   if (width > MaxBitmapSide || height > MaxBitmapSide || int64_t(width) * height > kMaxPicturePixels) {
     *static_cast<bool*>(refused) = true;
@@ -102,6 +128,10 @@ void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer r
 IGPBitmap DecodeWithLoader(const guchar* data, size_t size, std::string* error) {
   if (BitmapStatesTooMuch(data, size)) {
     if (error) *error = "not a picture";
+    return nullptr;
+  }
+  if (GifStatesTooMuch(data, size)) {
+    if (error) *error = "picture too large";
     return nullptr;
   }
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();

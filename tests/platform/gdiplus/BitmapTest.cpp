@@ -303,6 +303,12 @@ TEST(BitmapTest, HeadersThatStateMoreThanTheFileHoldsAreRefusedUnread) {
     EXPECT_FALSE(TGPBitmap::FromMemory(bmp.data(), bmp.size(), &error));
     EXPECT_EQ(error, "not a picture");  // the loader's own reasons name what it found missing
   }
+  // A GIF of a 16 x 20 screen whose frame states 14406 x 24889 pixels: the loader makes room
+  // for the frame, and the screen's size, checked when it is prepared, says nothing of it.
+  const std::string gif = read("gif_frame_past_the_limit.gif");
+  std::string error;
+  EXPECT_FALSE(TGPBitmap::FromMemory(gif.data(), gif.size(), &error));
+  EXPECT_EQ(error, "picture too large");
 }
 
 namespace {
