@@ -303,10 +303,16 @@ TEST(BitmapTest, HeadersThatStateMoreThanTheFileHoldsAreRefusedUnread) {
     EXPECT_FALSE(TGPBitmap::FromMemory(bmp.data(), bmp.size(), &error));
     EXPECT_EQ(error, "not a picture");  // the loader's own reasons name what it found missing
   }
+  // The same rule in a small good bitmap whose pixels are said to start past its end.
+  std::string farPixels = RunLengthBitmap(3, 2);
+  farPixels.replace(10, 4, std::string("\xE8\x03\0\0", 4));
+  std::string error;
+  EXPECT_FALSE(TGPBitmap::FromMemory(farPixels.data(), farPixels.size(), &error));
+  EXPECT_EQ(error, "not a picture");
   // A GIF of a 16 x 20 screen whose frame states 14406 x 24889 pixels: the loader makes room
   // for the frame, and the screen's size, checked when it is prepared, says nothing of it.
   const std::string gif = read("gif_frame_past_the_limit.gif");
-  std::string error;
+  error.clear();
   EXPECT_FALSE(TGPBitmap::FromMemory(gif.data(), gif.size(), &error));
   EXPECT_EQ(error, "picture too large");
 }
@@ -351,7 +357,7 @@ TEST(BitmapTest, IconsOfManyEntriesDecodeFewPictures) {
   std::vector<size_t> manyOfOne(200, 0);
   // The icon loader makes room for the header and the colour table a bitmap picture states
   // before it reads them (found by the fuzzer: 1.9 GB asked for by a file of 1464 bytes).
-  std::string longHeader = bmp16;
+  std::string longHeader = PictureOf(testsupport::EncodeIco(16, 16, std::vector<uint32_t>(256, kRed)));
   longHeader.replace(0, 4, std::string("\xFF\xCC\x66\x33", 4));
   std::string manyColours = bmp16;
   manyColours.replace(32, 4, std::string("\x90\x00\x11\x5C", 4));
@@ -376,7 +382,7 @@ TEST(BitmapTest, IconsOfManyEntriesDecodeFewPictures) {
     e.push_back(1);
     cases.push_back({"200 entries of one broken PNG 48, bitmap 16", {brokenPng48, bmp16}, e, 16, kGreen, 2});
   }
-  cases.push_back({"a bitmap whose header ends past its bytes, bitmap 16", {longHeader, bmp16}, {0, 1}, 16, kGreen, 1});
+  cases.push_back({"a red bitmap whose header ends past its bytes, bitmap 16", {longHeader, bmp16}, {0, 1}, 16, kGreen, 1});
   cases.push_back({"a bitmap whose colour table ends past its bytes, bitmap 16", {manyColours, bmp16}, {0, 1}, 16, kGreen, 1});
   {
     std::vector<std::string> pictures(3000, brokenPng48);
