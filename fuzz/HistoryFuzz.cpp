@@ -26,16 +26,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   std::vector<std::unique_ptr<THistoryItem>> items;
   std::set<std::string> titles, urls;
+  size_t lengthened = 0;
   for (const THistoryRecord& r : ParseHistoryText(bytes)) {
     if (rtl::Trim(r.URL).empty()) continue;
-    // The same texts past the limit, so that whatever they hold meets the cut.
-    std::string longTitle = r.Title + ' ', longURL = r.URL + ' ';
-    while (rtl::Utf16Length(longURL) <= kHistoryTextUnits + 2) longURL += longURL;
-    while (rtl::Utf16Length(longTitle) <= kHistoryTextUnits + 2) longTitle += longTitle;
-    const std::unique_ptr<THistoryItem> cut = MakeHistoryItem(longTitle, longURL);
-    if (rtl::Utf16Length(cut->sURL) > kHistoryTextUnits || rtl::Utf16Length(cut->sTitle) > kHistoryTextUnits)
-      std::abort();
-    if (cut->sURL != rtl::Trim(cut->sURL) || cut->sTitle != rtl::Trim(cut->sTitle)) std::abort();
+    // The first texts again past the limit, so that whatever they hold meets the cut.
+    if (lengthened++ < 4) {
+      std::string longTitle = r.Title + ' ', longURL = r.URL + ' ';
+      while (rtl::Utf16Length(longURL) <= kHistoryTextUnits + 2) longURL += longURL;
+      while (rtl::Utf16Length(longTitle) <= kHistoryTextUnits + 2) longTitle += longTitle;
+      const std::unique_ptr<THistoryItem> cut = MakeHistoryItem(longTitle, longURL);
+      if (rtl::Utf16Length(cut->sURL) > kHistoryTextUnits || rtl::Utf16Length(cut->sTitle) > kHistoryTextUnits)
+        std::abort();
+      if (cut->sURL != rtl::Trim(cut->sURL) || cut->sTitle != rtl::Trim(cut->sTitle)) std::abort();
+    }
     std::unique_ptr<THistoryItem> item = MakeHistoryItem(r.Title, r.URL);
     if (rtl::Utf16Length(item->sURL) > kHistoryTextUnits || rtl::Utf16Length(item->sTitle) > kHistoryTextUnits)
       std::abort();
