@@ -37,3 +37,22 @@ TEST(EventSelectCapTest, AConnectionMadeMeanwhileTakesTheLastPlaceAndTheLaterOne
   EXPECT_EQ(client.GetClientCount(), TEventSocketServer::MAX_CLIENTS);
   client.Destroy();
 }
+
+// The first check alone: with every place taken, a further connection is refused before any
+// connection object is made for it (so before it ever reached the network).
+TEST(EventSelectCapTest, WithEveryPlaceTakenNoConnectionIsStartedAtAll) {
+  TSocketServer peer{4};
+  ASSERT_TRUE(peer.StartServer("127.0.0.1", 0));
+  const int port = peer.GetListenPort();
+  TEventSocketServer client;
+  int made = 0;
+  client.OnCreateClientSocket = [&](int32_t) -> std::unique_ptr<TEventSocketClient> {
+    ++made;
+    return std::make_unique<TEventSocketClient>();
+  };
+  for (int i = 0; i < TEventSocketServer::MAX_CLIENTS; ++i)
+    ASSERT_NE(client.StartClient("127.0.0.1", port, 5), nullptr) << "connection " << i;
+  EXPECT_EQ(client.StartClient("127.0.0.1", port, 5), nullptr);
+  EXPECT_EQ(made, TEventSocketServer::MAX_CLIENTS) << "a connection was started past the cap";
+  client.Destroy();
+}
