@@ -248,6 +248,9 @@ void TDownloadWindow::Ended(TDownloadEnd end, const std::string& reason) {
   else if (w.progressed && w.received > 0 && end != TDownloadEnd::Interrupted)
     amount = "已收到 " + Megabytes(w.received) + "，没有保存";
   gtk_label_set_text(GTK_LABEL(w.amount), amount.c_str());
+  // The ending's line is read whole: wrapped, never cut in the middle.
+  gtk_label_set_ellipsize(GTK_LABEL(w.speed), PANGO_ELLIPSIZE_NONE);
+  gtk_label_set_line_wrap(GTK_LABEL(w.speed), TRUE);
   switch (end) {
     case TDownloadEnd::Finished:
     case TDownloadEnd::Unconfirmed:

@@ -184,8 +184,8 @@ class TEngineDownload : public TDownload, public std::enable_shared_from_this<TE
     TDownloadEnd end = body_ == detail::TBodyEnd::Counted ? TDownloadEnd::Finished : TDownloadEnd::Unconfirmed;
     if (reason.empty() && (cancelled || cancelled_)) {
       end = TDownloadEnd::Cancelled;
-    } else if (reason.empty() && status_ >= 400) {
-      reason = "服务器返回错误 " + std::to_string(status_);
+    } else if (status_ >= 400 && abandon_.empty()) {
+      reason = "服务器返回错误 " + std::to_string(status_);  // what the engine's words would not say
     } else if (reason.empty() && std::rename(temp_.c_str(), path_.c_str()) != 0) {
       reason = std::string("无法保存文件：") + g_strerror(errno);
     }
