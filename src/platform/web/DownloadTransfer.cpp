@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/http/HttpGet.h"
+#include "platform/rtl/Workers.h"
 #include "platform/web/WebContext.h"
 
 namespace web::detail {
@@ -149,7 +150,7 @@ void Run(TKeep self) {
   o.LowSpeedTimeSec = 120;  // but a server that sends nothing for two minutes is gone
   o.MaxBytes = UINT64_MAX;
   o.Headers = self->headers;
-  o.Cancelled = [&] { return self->cancel.load(); };
+  o.Cancelled = [&] { return self->cancel.load() || rtl::WorkersEnding(); };
   o.OnBegin = [&](int64_t total) { self->total = uint64_t(total); };
   o.OnHeaders = [&](const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
@@ -220,7 +221,7 @@ void OnCookies(GObject* source, GAsyncResult* result, gpointer data) {
     });
     return;
   }
-  std::thread(Run, std::move(self)).detach();
+  rtl::StartWorker([self = std::move(self)]() mutable { Run(std::move(self)); });
 }
 
 }  // namespace
