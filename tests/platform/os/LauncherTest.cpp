@@ -114,9 +114,14 @@ TEST_F(LauncherTest, TheDefaultForPlainTextIsTakenUnlessItIsABrowserOrNeedsATerm
       {"browser",
        "MimeType=text/html;text/plain;x-scheme-handler/http;x-scheme-handler/https;\nCategories=Network;WebBrowser;\n",
        ""},
-      {"pages", "MimeType=text/plain;application/xhtml+xml;\n", ""},
-      {"webcat", "MimeType=text/plain;\nCategories=Network;WebBrowser;\n", ""},
       {"terminal", "MimeType=text/plain;\nTerminal=true\n", ""},
+      // Each sign of a web browser is enough by itself: its categories, or any one type it opens.
+      {"categories", "MimeType=text/plain;\nCategories=Network;WebBrowser;\n", ""},
+      {"html", "MimeType=text/plain;text/html;\n", ""},
+      {"xhtml", "MimeType=text/plain;application/xhtml+xml;\n", ""},
+      {"http", "MimeType=text/plain;x-scheme-handler/http;\n", ""},
+      {"https", "MimeType=text/plain;x-scheme-handler/https;\n", ""},
+      {"plain", "MimeType=text/plain;\n", "plain.desktop"},
   };
   for (const auto& c : cases) Entry(c.id, "/bin/true %F", c.keys);
   for (const auto& c : cases) {
