@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/Launcher.h"
 #include "platform/web/WebBrowser.h"
 
 namespace pagehost {
@@ -127,17 +128,18 @@ class IPageDesktop {
                                                bool picture, std::function<void(const std::string& path)> done) = 0;
   // Shows the window of a download into path, in the menus' font; cancel runs on its "取消".
   virtual std::shared_ptr<IDownloadView> ShowDownload(const std::string& path, std::function<void()> cancel) = 0;
-  // Starts a program with argv (argv[0] a full path), no shell between, its output dropped.
-  // done runs once on the window thread: false when it could not start or ended failing within
-  // the hand-over time (a viewer that found nothing to open the file with), true when it ended
-  // well or still runs then.
-  virtual void StartProgram(const std::vector<std::string>& argv, std::function<void(bool handedOver)> done) = 0;
+  // Starts a program for the user (os::LaunchUserProgram: a desktop entry through GIO, else argv
+  // with argv[0] a full path, no shell between, its output dropped). done runs once on the window
+  // thread: false when it could not start, or (argv) ended failing within the hand-over time (a
+  // viewer that found nothing to open the file with); true when it started (a desktop entry),
+  // ended well or still runs then.
+  virtual void StartProgram(const os::TUserProgram& program, std::function<void(bool handedOver)> done) = 0;
   // Asks whether a posted form is sent again; done runs once with the answer (false when the
   // question was closed).
   virtual void AskResubmitForm(std::function<void(bool resend)> done) = 0;
-  // The desktop's own viewer of plain text as a command that shows file (never a web browser);
+  // The desktop's own viewer of plain text (never a web browser) as its desktop entry with file;
   // empty when it has none to take.
-  virtual std::vector<std::string> TextViewer(const std::string& file) = 0;
+  virtual os::TUserProgram TextViewer(const std::string& file) = 0;
   // The PATH entry that holds an executable of that name; empty when none.
   virtual std::string FindProgram(const std::string& name) = 0;
   // The host form is going: what was made on it (a menu) and pending callbacks go first.

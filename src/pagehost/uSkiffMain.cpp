@@ -7,6 +7,7 @@
 #include "pagehost/uSkiffIPC.h"
 #include "pagehost/uWebFrames.h"
 #include "platform/os/PrivateFiles.h"
+#include "platform/rtl/Workers.h"
 #include "platform/vcl/Forms.h"
 #include "platform/web/Toolkit.h"
 
@@ -99,6 +100,9 @@ int SkiffMain(int argc, char** argv) {
       result = 1;
     }
   }
+  // A download's transfer may still be inside the network library: it stops at its next check,
+  // and the process ends only after it has.
+  rtl::EndWorkers();
   // The files handed to viewers during the run (page sources) go with it.
   os::RemovePrivateTempFolder();
   return result;

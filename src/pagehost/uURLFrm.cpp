@@ -494,7 +494,7 @@ void TURLFrm::ViewSource() {
     if (IPageHostLink* link = host->UsableLink()) link->IPC_Prompt(tab, IPC_PROMPT_VIEWSOURCE);
   };
   // Without a viewer nothing starts, not even the fetch.
-  if (SourceViewerArgv(desktop, "-").empty()) {
+  if (SourceViewer(desktop, "-").Empty()) {
     failed();
     return;
   }
@@ -505,13 +505,13 @@ void TURLFrm::ViewSource() {
     char name[64];
     std::snprintf(name, sizeof name, "source-%d-%d.txt", int(tab), ++serial);
     std::string file = rtl::PathJoin(folder, name);
-    std::vector<std::string> argv;
-    if (!folder.empty() && os::WritePrivateFile(file, bytes)) argv = SourceViewerArgv(desktop, file);
-    if (argv.empty()) {
+    os::TUserProgram viewer;
+    if (!folder.empty() && os::WritePrivateFile(file, bytes)) viewer = SourceViewer(desktop, file);
+    if (viewer.Empty()) {
       failed();
       return;
     }
-    desktop.StartProgram(argv, [failed](bool handedOver) {
+    desktop.StartProgram(viewer, [failed](bool handedOver) {
       if (!handedOver) failed();
     });
   });
@@ -563,15 +563,15 @@ std::string WaitedHost(const std::string& url) {
   return host.substr(0, host.find(':'));
 }
 
-std::vector<std::string> SourceViewerArgv(IPageDesktop& desktop, const std::string& file) {
+os::TUserProgram SourceViewer(IPageDesktop& desktop, const std::string& file) {
   // Never the desktop's opener for the file: it sniffs the markup as a web page and hands it to
   // a web browser (this one, when it is the default), where its scripts run.
-  if (std::vector<std::string> viewer = desktop.TextViewer(file); !viewer.empty()) return viewer;
+  if (os::TUserProgram viewer = desktop.TextViewer(file); !viewer.Empty()) return viewer;
   static const char* const kViewers[] = {"gedit", "gnome-text-editor", "mousepad", "pluma", "xed", "kate",
                                          "kwrite", "featherpad", "leafpad", "geany", "xedit"};
   for (const char* name : kViewers) {
     std::string path = desktop.FindProgram(name);
-    if (!path.empty()) return {path, file};
+    if (!path.empty()) return {{}, {}, {path, file}};
   }
   return {};
 }

@@ -207,8 +207,8 @@ std::string GetPictureName(const std::string& url);
 // for an address that names no web server.
 std::string WaitedHost(const std::string& url);
 
-// The command line that shows a text file: the desktop's own viewer of plain text (never a web
-// browser), else the first known text editor on PATH; empty when there is none.
-std::vector<std::string> SourceViewerArgv(IPageDesktop& desktop, const std::string& file);
+// What shows a text file: the desktop's own viewer of plain text (never a web browser) by its
+// desktop entry, else the first known text editor on PATH; empty when there is none.
+os::TUserProgram SourceViewer(IPageDesktop& desktop, const std::string& file);
 
 }  // namespace pagehost

@@ -2,8 +2,8 @@
 
 #include "pagehost/uFrameMenu.h"
 
+#include "platform/os/Launcher.h"
 #include "platform/os/PrivateFiles.h"
-#include "platform/os/Spawn.h"
 #include "platform/os/TextViewer.h"
 #include "platform/rtl/System.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -131,14 +131,19 @@ class TWebDesktop : public IPageDesktop {
   std::shared_ptr<IDownloadView> ShowDownload(const std::string& path, std::function<void()> cancel) override {
     return std::make_shared<TWebDownloadView>(path, m_Look, std::move(cancel));
   }
-  void StartProgram(const std::vector<std::string>& argv, std::function<void(bool)> done) override {
+  void StartProgram(const os::TUserProgram& program, std::function<void(bool)> done) override {
     // No shell between: the file name is one argument, whatever it holds.
-    const int32_t pid = argv.empty() ? -1 : os::Spawn(argv[0], argv, "", {}, os::spQuiet);
-    if (pid <= 0) {
+    const os::TLaunchResult r = os::LaunchUserProgram(program, "", os::spQuiet);
+    if (!r.Ok) {
       done(false);
       return;
     }
-    m_Watches.push_back({pid, rtl::GetTickCount64() + kHandOverMs, std::move(done)});
+    // A desktop entry's process is the system's once GIO has started it: nothing to watch.
+    if (r.Pid <= 0) {
+      done(true);
+      return;
+    }
+    m_Watches.push_back({r.Pid, rtl::GetTickCount64() + kHandOverMs, std::move(done)});
     if (!m_WatchTimer) {
       // Made on first use: a timer needs the application, which this outlives at both ends.
       m_WatchTimer = std::make_unique<vcl::TTimer>();
@@ -148,7 +153,11 @@ class TWebDesktop : public IPageDesktop {
     m_WatchTimer->SetEnabled(true);
   }
   void AskResubmitForm(std::function<void(bool)> done) override { web::AskResubmitForm(std::move(done)); }
-  std::vector<std::string> TextViewer(const std::string& file) override { return os::DefaultTextViewer(file); }
+  os::TUserProgram TextViewer(const std::string& file) override {
+    std::string id = os::DefaultTextViewer();
+    if (id.empty()) return {};
+    return {std::move(id), {file}, {}};
+  }
   std::string FindProgram(const std::string& name) override { return os::FindOnPath(name); }
   void HostClosing() override {
     m_Menu.Drop();

@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "platform/os/PrivateFiles.h"
-#include "platform/os/Spawn.h"
+#include "platform/os/Launcher.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
 #include "platform/rtl/Trace.h"
@@ -264,7 +264,9 @@ void TMainFrm::Internet1Click() {
   for (const std::vector<std::string>& argv : InternetOptionsPrograms()) {
     const std::string program = os::FindOnPath(argv[0]);
     if (program.empty()) continue;
-    if (os::Spawn(program, argv, "") > 0) return;
+    std::vector<std::string> args = argv;
+    args[0] = program;
+    if (os::LaunchUserProgram({{}, {}, args}).Ok) return;
   }
   ShowPrompt(kNoNetworkSettingsText);
 }

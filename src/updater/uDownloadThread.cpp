@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/os/Spawn.h"
+#include "platform/os/Launcher.h"
 #include "platform/rtl/SafeFile.h"
 #include "platform/rtl/Sha256.h"
 #include "platform/rtl/Strings.h"
@@ -149,12 +149,15 @@ void TDownloadThread::Download_Install(const TOutPacketed&, const std::string& p
     ::unlink(path.c_str());
     return;
   }
-  const int32_t pid = os::Spawn(path, {path}, FolderOf(path), {}, os::spDetached);
-  if (pid <= 0) {
+  // The user's program, as any other we start for the user: their environment, none of our
+  // descriptors.
+  const os::TLaunchResult started = os::LaunchUserProgram({{}, {}, {path}}, FolderOf(path), os::spDetached);
+  if (!started.Ok) {
     ::unlink(path.c_str());
-    Fail(ufSaveOrStart, "cannot start " + path + ": " + std::strerror(-pid));
+    Fail(ufSaveOrStart, "cannot start " + path + ": " + started.Error);
     return;
   }
+  const int32_t pid = started.Pid;
   FInstallerPid = pid;
   rtl::Trace("installer-started", pid, path);
   // 9. The window closes.

@@ -209,7 +209,7 @@ class TFakeDesktop : public IPageDesktop {
   std::vector<std::string> chooserTitles, chooserNames;
   std::vector<bool> choseForPicture;
   std::string chooserAnswer;  // what the user picks; empty = cancel
-  std::vector<std::vector<std::string>> started;
+  std::vector<os::TUserProgram> started;
   std::map<std::string, std::string> programs;  // name -> path found on PATH
 
   void Popup(const std::vector<TMenuItem>& items, int rootX, int rootY) override {
@@ -258,17 +258,17 @@ class TFakeDesktop : public IPageDesktop {
     return view;
   }
   bool handedOver = true;  // what a started program reports
-  void StartProgram(const std::vector<std::string>& argv, std::function<void(bool)> done) override {
-    started.push_back(argv);
+  void StartProgram(const os::TUserProgram& program, std::function<void(bool)> done) override {
+    started.push_back(program);
     done(handedOver);
   }
   // Resubmission questions asked, answered by the test (oldest first).
   std::vector<std::function<void(bool)>> resubmitQuestions;
   void AskResubmitForm(std::function<void(bool)> done) override { resubmitQuestions.push_back(std::move(done)); }
-  std::vector<std::string> textViewer;  // the desktop's viewer of plain text; empty: none
-  std::vector<std::string> TextViewer(const std::string& file) override {
+  std::string textViewer;  // the desktop id of the desktop's viewer of plain text; empty: none
+  os::TUserProgram TextViewer(const std::string& file) override {
     if (textViewer.empty()) return {};
-    return {textViewer[0], file};
+    return {textViewer, {file}, {}};
   }
   std::string FindProgram(const std::string& name) override {
     auto it = programs.find(name);

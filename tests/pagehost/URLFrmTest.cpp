@@ -446,35 +446,40 @@ TEST_F(URLFrmTest, AMenuCommandOfAClosedTabDoesNothing) {
 TEST_F(URLFrmTest, ViewSourceWritesThePageIntoAPrivateFileAndStartsTheViewer) {
   factory.desktop.programs["gedit"] = "/usr/bin/gedit";
   factory.desktop.programs["xdg-open"] = "/usr/bin/xdg-open";
-  factory.desktop.textViewer = {"/usr/bin/mousepad"};
+  factory.desktop.textViewer = "mousepad.desktop";
   Hot().mainBytes = std::string("<html>\xD6\xD0\0</html>", 16);
   Command(WM_BR_SHOWSOURCE, 1);
   ASSERT_EQ(factory.desktop.started.size(), 1u);
-  const std::vector<std::string> argv = factory.desktop.started[0];
-  ASSERT_EQ(argv.size(), 2u);
-  // The desktop's viewer of plain text, preferred over an editor; never the desktop's opener,
-  // which hands markup to a web browser.
-  EXPECT_EQ(argv[0], "/usr/bin/mousepad");
-  EXPECT_EQ(ReadAll(argv[1]), Hot().mainBytes);
+  const os::TUserProgram viewer = factory.desktop.started[0];
+  // The desktop's viewer of plain text by its entry, with the file (the entry's whole Exec line
+  // runs), preferred over an editor; never the desktop's opener, which hands markup to a web
+  // browser.
+  EXPECT_EQ(viewer.DesktopId, "mousepad.desktop");
+  EXPECT_TRUE(viewer.Argv.empty());
+  ASSERT_EQ(viewer.Files.size(), 1u);
+  const std::string file = viewer.Files[0];
+  EXPECT_EQ(ReadAll(file), Hot().mainBytes);
   struct stat st {};
-  ASSERT_EQ(stat(argv[1].c_str(), &st), 0);
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  std::string dir = argv[1].substr(0, argv[1].rfind('/'));
+  std::string dir = file.substr(0, file.rfind('/'));
   ASSERT_EQ(stat(dir.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
   // Twice: a second file, the first one untouched.
   Command(WM_BR_SHOWSOURCE, 1);
   ASSERT_EQ(factory.desktop.started.size(), 2u);
-  EXPECT_NE(factory.desktop.started[1][1], argv[1]);
-  std::remove(argv[1].c_str());
-  std::remove(factory.desktop.started[1][1].c_str());
+  ASSERT_EQ(factory.desktop.started[1].Files.size(), 1u);
+  EXPECT_NE(factory.desktop.started[1].Files[0], file);
+  std::remove(file.c_str());
+  std::remove(factory.desktop.started[1].Files[0].c_str());
   // A folder removed meanwhile (a temporary-file cleaner) is made afresh.
   std::filesystem::remove(dir);
   Command(WM_BR_SHOWSOURCE, 1);
   ASSERT_EQ(factory.desktop.started.size(), 3u);
-  EXPECT_EQ(ReadAll(factory.desktop.started[2][1]), Hot().mainBytes);
-  std::filesystem::remove_all(factory.desktop.started[2][1].substr(0, factory.desktop.started[2][1].rfind('/')));
+  const std::string third = factory.desktop.started[2].Files.at(0);
+  EXPECT_EQ(ReadAll(third), Hot().mainBytes);
+  std::filesystem::remove_all(third.substr(0, third.rfind('/')));
 }
 
 // Every way the source can fail to reach a viewer is told by the shell's prompt; a viewer that
@@ -495,7 +500,11 @@ TEST_F(URLFrmTest, ViewSourceFallsBackToAnEditorAndTellsTheShellWhenNothingShows
   Hot().dataOk = true;
   Command(WM_BR_SHOWSOURCE, 1);
   ASSERT_EQ(factory.desktop.started.size(), 1u);
-  EXPECT_EQ(factory.desktop.started[0][0], "/opt/bin/mousepad");
+  // An editor without an entry starts by its path, with the file as its one argument.
+  const std::vector<std::string> argv = factory.desktop.started[0].Argv;
+  ASSERT_EQ(argv.size(), 2u);
+  EXPECT_EQ(argv[0], "/opt/bin/mousepad");
+  EXPECT_TRUE(factory.desktop.started[0].DesktopId.empty());
   EXPECT_THAT(link->events, ElementsAre(told, told));
   factory.desktop.handedOver = false;  // the viewer found nothing to open the file with
   Command(WM_BR_SHOWSOURCE, 1);
@@ -504,7 +513,7 @@ TEST_F(URLFrmTest, ViewSourceFallsBackToAnEditorAndTellsTheShellWhenNothingShows
   link->usable = false;  // no link: nothing to tell it with
   Command(WM_BR_SHOWSOURCE, 1);
   EXPECT_THAT(link->events, ElementsAre(told, told, told));
-  std::filesystem::remove_all(factory.desktop.started[0][1].substr(0, factory.desktop.started[0][1].rfind('/')));
+  std::filesystem::remove_all(argv[1].substr(0, argv[1].rfind('/')));
 }
 
 TEST_F(URLFrmTest, SavePictureWritesThePicturesBytesWhereTheUserChose) {

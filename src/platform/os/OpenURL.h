@@ -1,5 +1,6 @@
 // Opening a web address with the desktop's default handler of its scheme (GIO reads the
-// user's mimeapps.list and .desktop files), with no shell and no external command between.
+// user's mimeapps.list and .desktop files), with no shell and no external command between,
+// started through the launcher (Launcher.h).
 #pragma once
 
 #include <string>

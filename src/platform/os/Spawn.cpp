@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -32,6 +33,7 @@ namespace {
 // group and no other; after it, only the pidfds taken while it was a zombie name what it left.
 struct TLedGroup {
   bool LeaderRunning = true;
+  bool Terminated = false;  // asked to end: what its leader leaves is asked too, and not kept
   std::vector<std::pair<int32_t, int>> Left;  // pid and pidfd of each member left at its end
 };
 
@@ -98,6 +100,40 @@ void CloseMembers(std::vector<std::pair<int32_t, int>>& members) {
   members.clear();
 }
 
+// A pidfd turns readable once its process has ended.
+bool Ended(int pidfd) {
+  pollfd p{pidfd, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 1;
+}
+
+// Closes the handles of members that have ended since; a group whose leader has ended and that
+// has no member left is forgotten. Under the table's lock.
+void PruneGroups(std::map<int32_t, TLedGroup>& groups) {
+  for (auto it = groups.begin(); it != groups.end();) {
+    std::vector<std::pair<int32_t, int>>& left = it->second.Left;
+    std::erase_if(left, [](const std::pair<int32_t, int>& m) {
+      if (!Ended(m.second)) return false;
+      ::close(m.second);
+      return true;
+    });
+    if (!it->second.LeaderRunning && left.empty())
+      it = groups.erase(it);
+    else
+      ++it;
+  }
+}
+
+// Sends sig to what an ended leader left, then closes its handles and forgets the group.
+void SignalAndForget(std::map<int32_t, TLedGroup>& groups, std::map<int32_t, TLedGroup>::iterator it, int sig,
+                     bool* any = nullptr) {
+  for (const auto& [pid, fd] : it->second.Left) {
+    const bool sent = PidfdSignal(fd, sig);
+    if (any) *any = sent || *any;
+  }
+  CloseMembers(it->second.Left);
+  groups.erase(it);
+}
+
 int ExitCodeOf(const siginfo_t& info) {
   if (info.si_code == CLD_EXITED) return info.si_status;
   return 128 + info.si_status;
@@ -121,28 +157,35 @@ void ReapChild(int32_t pid) {
   }
   std::vector<std::pair<int32_t, int>> left;
   if (leads && seen) left = OpenGroupMembers(pid);
-  if (leads) {
-    std::lock_guard<std::mutex> lock(t.Lock);
-    TLedGroup& g = t.Groups[pid];
-    g.LeaderRunning = false;
-    g.Left = std::move(left);
-  }
-  if (seen) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
   {
+    // Reaped under the lock, with the table brought up to date before it is let go: the pid is
+    // free once reaped, and a child that takes it must find its entries, not this one's end.
     std::lock_guard<std::mutex> lock(t.Lock);
+    if (auto g = t.Groups.find(pid); g != t.Groups.end()) {
+      g->second.LeaderRunning = false;
+      CloseMembers(g->second.Left);
+      g->second.Left = std::move(left);
+      // A group asked to end was asked whole: what is left of it is asked again and not kept.
+      if (g->second.Terminated)
+        SignalAndForget(t.Groups, g, SIGTERM);
+    } else {
+      CloseMembers(left);
+    }
+    PruneGroups(t.Groups);
+    if (seen) {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
     t.Running.erase(pid);
     t.ExitCodes[pid] = code;
   }
   t.Ended.notify_all();
 }
 
-// The user's environment (ours, with what we set for our own programs given back as the user
-// had it) with extra entries replacing those of the same name.
-std::vector<std::string> BuildEnvironment(const std::vector<TEnvEntry>& extraEnv) {
+}  // namespace
+
+std::vector<std::string> UserProgramEnvironment(const std::vector<TEnvEntry>& extraEnv) {
   std::vector<TEnvEntry> entries;
   std::vector<std::string> dropped;
   for (const auto& [name, value] : rtl::UserEnvironment()) {
@@ -170,6 +213,8 @@ std::vector<std::string> BuildEnvironment(const std::vector<TEnvEntry>& extraEnv
   return env;
 }
 
+namespace {
+
 std::vector<char*> Pointers(std::vector<std::string>& texts) {
   std::vector<char*> p;
   p.reserve(texts.size() + 1);
@@ -189,7 +234,7 @@ int32_t Spawn(const std::string& program, const std::vector<std::string>& argv,
   if (!workingFolder.empty() && ::access(workingFolder.c_str(), X_OK) != 0) return -errno;
 
   std::vector<std::string> args = argv.empty() ? std::vector<std::string>{program} : argv;
-  std::vector<std::string> env = BuildEnvironment(extraEnv);
+  std::vector<std::string> env = UserProgramEnvironment(extraEnv);
   std::vector<char*> argp = Pointers(args);
   std::vector<char*> envp = Pointers(env);
 
@@ -200,6 +245,9 @@ int32_t Spawn(const std::string& program, const std::vector<std::string>& argv,
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   }
+  // Whatever of ours was opened without close-on-exec (a library's file, a socket, a download
+  // another thread opens at this moment) stays ours: the child gets 0, 1 and 2 only.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   // The child starts with default signal handling and an empty mask, whatever ours are.
@@ -227,6 +275,12 @@ int32_t Spawn(const std::string& program, const std::vector<std::string>& argv,
     std::lock_guard<std::mutex> lock(t.Lock);
     t.Running[pid] = true;
     t.ExitCodes.erase(pid);
+    // A number taken again: whatever the table still held under it named an ended group.
+    if (auto old = t.Groups.find(pid); old != t.Groups.end()) {
+      CloseMembers(old->second.Left);
+      t.Groups.erase(old);
+    }
+    PruneGroups(t.Groups);
     if ((flags & spOwnGroup) && !(flags & spDetached)) t.Groups[pid] = TLedGroup{};
   }
   std::thread(ReapChild, static_cast<int32_t>(pid)).detach();
@@ -301,6 +355,7 @@ int EndGroupMembers(int32_t group, const std::vector<std::string>& programs) {
   const int killed = KillListed(group, it->second.Left, programs);
   CloseMembers(it->second.Left);
   t.Groups.erase(it);
+  PruneGroups(t.Groups);
   return killed;
 }
 
@@ -310,10 +365,23 @@ bool TerminateGroup(int32_t group) {
   auto it = t.Groups.find(group);
   if (it == t.Groups.end()) return false;
   // Its leader is not reaped while we hold the lock: the number names its group and no other.
-  if (it->second.LeaderRunning) return ::kill(-static_cast<pid_t>(group), SIGTERM) == 0;
+  if (it->second.LeaderRunning) {
+    it->second.Terminated = true;
+    return ::kill(-static_cast<pid_t>(group), SIGTERM) == 0;
+  }
+  // Once asked, the group is nobody's to sweep later: its handles go now.
   bool any = false;
-  for (const auto& [pid, fd] : it->second.Left) any = PidfdSignal(fd, SIGTERM) || any;
+  SignalAndForget(t.Groups, it, SIGTERM, &any);
+  PruneGroups(t.Groups);
   return any;
+}
+
+size_t HeldGroupHandles() {
+  TChildTable& t = Children();
+  std::lock_guard<std::mutex> lock(t.Lock);
+  size_t n = 0;
+  for (const auto& [group, g] : t.Groups) n += g.Left.size();
+  return n;
 }
 
 }  // namespace os

@@ -5,8 +5,6 @@
 
 #include <cstring>
 
-#include "platform/os/PrivateFiles.h"
-
 namespace os {
 
 namespace {
@@ -26,18 +24,16 @@ bool IsWebBrowser(GAppInfo* app) {
 
 }  // namespace
 
-std::vector<std::string> DefaultTextViewer(const std::string& file) {
+std::string DefaultTextViewer() {
   GAppInfo* app = g_app_info_get_default_for_type("text/plain", FALSE);
   if (!app) return {};
-  std::vector<std::string> argv;
+  std::string id;
   const bool terminal = G_IS_DESKTOP_APP_INFO(app) && g_desktop_app_info_get_boolean(G_DESKTOP_APP_INFO(app), "Terminal");
-  const char* executable = g_app_info_get_executable(app);
-  if (!terminal && !IsWebBrowser(app) && executable && *executable) {
-    const std::string program = executable[0] == '/' ? std::string(executable) : FindOnPath(executable);
-    if (!program.empty()) argv = {program, file};
-  }
+  // By its entry, so that what starts is the whole Exec line and not its first word alone.
+  const char* appId = g_app_info_get_id(app);
+  if (!terminal && !IsWebBrowser(app) && G_IS_DESKTOP_APP_INFO(app) && appId && *appId) id = appId;
   g_object_unref(app);
-  return argv;
+  return id;
 }
 
 }  // namespace os

@@ -6,12 +6,11 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace os {
 
-// The command that shows file in that viewer, its program as a full path; empty when there is
-// none to take.
-std::vector<std::string> DefaultTextViewer(const std::string& file);
+// The desktop id of that viewer (launched with the file through LaunchUserProgram, which runs
+// its whole Exec line); empty when there is none to take.
+std::string DefaultTextViewer();
 
 }  // namespace os

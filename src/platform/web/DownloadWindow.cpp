@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/os/Launcher.h"
 #include "platform/rtl/System.h"
 #include "platform/rtl/Trace.h"
 #include "platform/web/WebContext.h"
@@ -120,17 +121,12 @@ struct TDownloadWindow::TImpl {
     --g_OpenWindows;
   }
 
-  // The desktop's default application for the file (or the file manager for the folder).
+  // The desktop's default application for the file (or the file manager for the folder),
+  // started as the desktop starts it, in the user's environment.
   void Launch(const std::string& file) {
-    GFile* f = g_file_new_for_path(file.c_str());
-    gchar* uri = g_file_get_uri(f);
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) {
-      if (window) gtk_label_set_text(GTK_LABEL(speed), ("无法打开：" + std::string(error ? error->message : "")).c_str());
-      g_clear_error(&error);
-    }
-    g_free(uri);
-    g_object_unref(f);
+    std::string error;
+    if (!os::OpenWithDefaultApplication(file, &error) && window)
+      gtk_label_set_text(GTK_LABEL(speed), ("无法打开：" + error).c_str());
   }
 };
 

@@ -2,6 +2,7 @@
 // were in them: never a process that took over a number after the child was reaped.
 #include <gtest/gtest.h>
 #include <linux/sched.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -121,4 +123,112 @@ TEST(SpawnGroup, TerminateGroupReachesTheGroupAndWhatAnEndedLeaderLeft) {
   ASSERT_TRUE(PollUntil([&] { return RunsProgram(left, "sleep"); }));
   EXPECT_TRUE(os::TerminateGroup(ended));
   EXPECT_TRUE(PollUntil([&] { return !ProcessRuns(left); }));
+}
+
+namespace {
+
+// Process handles (pidfds) this process holds open.
+int OpenProcessHandles() {
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(e.path(), ec).string() == "anon_inode:[pidfd]") ++n;
+  }
+  return n;
+}
+
+// A leader in a group of its own that leaves a sleep behind in it and ends; the sleep's pid.
+int LeaderThatLeavesAMember(const TempFolder& dir, const std::string& name, int32_t* leaderOut = nullptr,
+                            const std::string& seconds = "60") {
+  const int32_t leader = os::Spawn("/bin/sh", {"sh", "-c", "sleep " + seconds + " & echo $! > " + name + "; exit 0"},
+                                   dir.Path(), {}, os::spOwnGroup);
+  EXPECT_GT(leader, 0);
+  EXPECT_TRUE(os::WaitForChild(leader, 10000));
+  if (leaderOut) *leaderOut = leader;
+  const int member = NumberIn(dir, name);
+  EXPECT_GT(member, 0);
+  return member;
+}
+
+}  // namespace
+
+// A group that ended and was asked to end keeps no handle: nobody will sweep it later.
+TEST(SpawnGroup, AnEndedGroupAskedToEndKeepsNoHandles) {
+  TempFolder dir;
+  const int before = OpenProcessHandles();
+  int32_t leader = 0;
+  const int member = LeaderThatLeavesAMember(dir, "m.pid", &leader);
+  ASSERT_TRUE(PollUntil([&] { return RunsProgram(member, "sleep"); }));
+  EXPECT_EQ(OpenProcessHandles(), before + 1) << "what the ended leader left is held for a sweep";
+  EXPECT_TRUE(os::TerminateGroup(leader));
+  EXPECT_EQ(OpenProcessHandles(), before);
+  EXPECT_EQ(os::HeldGroupHandles(), 0u);
+  EXPECT_TRUE(PollUntil([&] { return !ProcessRuns(member); }));
+  EXPECT_FALSE(os::TerminateGroup(leader)) << "forgotten once asked";
+}
+
+// A head start abandoned while its page host ran: the group was asked whole, so what its
+// leader leaves when it ends (here one that ignores the ask) is not held for the whole run.
+TEST(SpawnGroup, AGroupAskedWhileItsLeaderRanIsForgottenWhenTheLeaderEnds) {
+  TempFolder dir;
+  const int before = OpenProcessHandles();
+  const int32_t leader = os::Spawn("/bin/sh", {"sh", "-c", "(trap '' TERM; exec sleep 60) & echo $! > m.pid; wait"},
+                                   dir.Path(), {}, os::spOwnGroup);
+  ASSERT_GT(leader, 0);
+  ASSERT_TRUE(PollUntil([&] { return NumberIn(dir, "m.pid") > 0; }));
+  const int member = NumberIn(dir, "m.pid");
+  ASSERT_TRUE(PollUntil([&] { return RunsProgram(member, "sleep"); }));
+  EXPECT_TRUE(os::TerminateGroup(leader));
+  ASSERT_TRUE(os::WaitForChild(leader, 10000));
+  EXPECT_TRUE(ProcessRuns(member)) << "it ignores the ask";
+  EXPECT_EQ(OpenProcessHandles(), before);
+  EXPECT_EQ(os::HeldGroupHandles(), 0u);
+  ::kill(member, SIGKILL);
+}
+
+// Members that ended on their own give their handles back at the table's next use.
+TEST(SpawnGroup, HandlesOfMembersThatEndedAreClosed) {
+  TempFolder dir;
+  const int before = OpenProcessHandles();
+  const int member = LeaderThatLeavesAMember(dir, "m.pid");
+  ASSERT_TRUE(PollUntil([&] { return RunsProgram(member, "sleep"); }));
+  ASSERT_EQ(OpenProcessHandles(), before + 1);
+  ::kill(member, SIGKILL);
+  ASSERT_TRUE(PollUntil([&] { return !ProcessRuns(member); }));
+  const int32_t next = os::Spawn("/bin/true", {"true"}, dir.Path());
+  ASSERT_GT(next, 0);
+  EXPECT_EQ(OpenProcessHandles(), before) << "an ended member's handle is still held";
+  EXPECT_TRUE(os::WaitForChild(next, 10000));
+}
+
+// The number of an ended group taken again by a new child of ours: the old group's handles are
+// closed, and the number names the new group.
+TEST(SpawnGroup, AReusedNumberClosesTheEndedGroupsHandles) {
+  // Orphans come to this process, so it can reap the old member and free the number.
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  TempFolder dir;
+  const int before = OpenProcessHandles();
+  int32_t leader = 0;
+  // The member ends soon after its leader, and stays unreaped (its group's number taken) until
+  // this process reaps it.
+  const int member = LeaderThatLeavesAMember(dir, "m.pid", &leader, "1");
+  ASSERT_GT(member, 0);
+  ASSERT_EQ(::waitpid(member, nullptr, 0), member);
+  ASSERT_EQ(OpenProcessHandles(), before + 1);
+  // Hold the table still: no other Spawn of this process prunes meanwhile.
+  std::FILE* last = std::fopen("/proc/sys/kernel/ns_last_pid", "w");
+  if (!last) GTEST_SKIP() << "cannot choose the next process number: " << std::strerror(errno);
+  std::fprintf(last, "%d", leader - 1);
+  const bool chosen = std::fclose(last) == 0;
+  const int32_t again = os::Spawn("/bin/sh", {"sh", "-c", "sleep 60"}, dir.Path(), {}, os::spOwnGroup);
+  ASSERT_GT(again, 0);
+  if (!chosen || again != leader) {
+    os::TerminateGroup(again);
+    GTEST_SKIP() << "another process took the number first";
+  }
+  EXPECT_EQ(OpenProcessHandles(), before) << "the ended group's handles were kept under the new child";
+  EXPECT_TRUE(os::TerminateGroup(again));
+  int code = 0;
+  EXPECT_TRUE(os::WaitForChild(again, 10000, &code));
+  EXPECT_EQ(code, 128 + SIGTERM);
 }

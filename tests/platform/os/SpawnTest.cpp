@@ -1,13 +1,17 @@
 #include "platform/os/Spawn.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -186,4 +190,27 @@ TEST(Spawn, EndGroupMembersKillsOnlyTheNamedProgramsOfThatGroup) {
   ::kill(tailer, SIGKILL);
   ::kill(outsider, SIGKILL);
   EXPECT_TRUE(os::WaitForChild(outsider, 10000));
+}
+
+// Whatever we hold open without close-on-exec (a download's file, a socket, one far up the
+// table) stays ours: the child gets standard input, output and error only.
+TEST(Spawn, TheChildGetsStandardDescriptorsOnly) {
+  TempFolder dir;
+  const int file = ::open((dir.path + "/download.part").c_str(), O_RDWR | O_CREAT, 0600);
+  const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(file, 0);
+  ASSERT_GE(sock, 0);
+  ASSERT_EQ(::dup2(file, 90), 90);
+  const int32_t pid = os::Spawn(QELM_RECORD_LAUNCH, {QELM_RECORD_LAUNCH, dir.path}, dir.path);
+  ASSERT_GT(pid, 0);
+  int code = -1;
+  ASSERT_TRUE(os::WaitForChild(pid, 10000, &code));
+  EXPECT_EQ(code, 0);
+  std::istringstream fds(dir.Read("fds"));
+  std::vector<std::string> numbers;
+  for (std::string line; std::getline(fds, line);) numbers.push_back(line.substr(0, line.find(' ')));
+  EXPECT_EQ(numbers, (std::vector<std::string>{"0", "1", "2"})) << dir.Read("fds");
+  ::close(90);
+  ::close(file);
+  ::close(sock);
 }

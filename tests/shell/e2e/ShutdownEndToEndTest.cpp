@@ -1,7 +1,7 @@
 // How the real programs end under the test's X display, with their standard error kept: closing
-// every tab ends the old page host without a toolkit complaint before the new one logs in, and a
+// every tab ends the old page host without a toolkit complaint before the new one logs in, a
 // page source that no viewer takes is told in the shell's prompt, with the temporary file gone
-// once the programs have ended.
+// once the programs have ended, and the desktop's viewer is started as the desktop starts it.
 #include <filesystem>
 #include <fstream>
 
@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 
 constexpr char kBlueTitle[] = "Blue shutdown page";
 constexpr char kGreenTitle[] = "Green shutdown page";
+constexpr char kScriptTitle[] = "Script shutdown page";
 constexpr char kCaption[] = "-Vantri浏览器1.0";
 constexpr TRgb kBlue{0x30, 0x60, 0xC0};
 constexpr TRgb kGreen{0x20, 0xA0, 0x40};
@@ -28,7 +29,15 @@ constexpr int kSourceX = 90, kSourceY = 173;       // 查看源代码
 
 class ShutdownEndToEnd : public TProgramsTest {
  protected:
-  void AddPages(httplib::Server& server) override { ServeLinkPages(server, kBlueTitle, kGreenTitle); }
+  void AddPages(httplib::Server& server) override {
+    ServeLinkPages(server, kBlueTitle, kGreenTitle);
+    // A page whose text is also a shell program: run as one, it leaves the marker.
+    server.Get("/script.html", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content("touch '" + marker + "' # <title>" + kScriptTitle +
+                          "</title><body style=\"margin:0;background:#3060c0\"></body>\n",
+                      "text/html; charset=utf-8");
+    });
+  }
 
   // The shell on the blue page with its standard error in stderrFile.
   std::string StartOnBlue(std::vector<os::TEnvEntry> env = {}) {
@@ -59,6 +68,7 @@ class ShutdownEndToEnd : public TProgramsTest {
   }
 
   std::string stderrFile;
+  std::string marker;  // set by the test before its page is asked for
 };
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -143,3 +153,60 @@ TEST_F(ShutdownEndToEnd, ViewSourceNobodyTakesIsToldAndItsFileGoesWithTheProgram
   }
   EXPECT_EQ(Joined(left), "");
 }
+
+#ifdef QELM_RECORD_LAUNCH
+// The desktop's viewer of plain text is an interpreter with its script (Exec=/bin/sh viewer.sh
+// %f): the script gets the page's file, the page's text never runs, and the viewer has the
+// user's language and none of the page host's descriptors (its sockets, the engine's files).
+TEST_F(ShutdownEndToEnd, ViewSourceStartsTheViewersWholeExecLineAsTheUsersProgram) {
+  const std::string home = traceFolder + "/home", got = traceFolder + "/got", tmp = traceFolder + "/tmp";
+  for (const std::string& d : {home + "/data/applications", home + "/config", got, tmp}) fs::create_directories(d);
+  marker = traceFolder + "/ran-as-program";
+  const std::string script = home + "/viewer.sh";
+  std::ofstream(script) << "exec " << QELM_RECORD_LAUNCH << " " << got << " \"$@\"\n";
+  std::ofstream(home + "/data/applications/qelm-test-viewer.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Viewer\nExec=/bin/sh " << script
+      << " %f\nMimeType=text/plain;\n";
+  std::ofstream(home + "/config/mimeapps.list") << "[Default Applications]\ntext/plain=qelm-test-viewer.desktop\n";
+  stderrFile = traceFolder + "/stderr.txt";
+  StartQelm({URL("/script.html")}, {},
+            {{"HOME", home},
+             {"XDG_DATA_HOME", home + "/data"},
+             {"XDG_CONFIG_HOME", home + "/config"},
+             {"XDG_CURRENT_DESKTOP", "X-Qelm-Test"},
+             {"TMPDIR", tmp},
+             {"LANGUAGE", "fr_FR"}},
+            stderrFile);
+  const std::string window = FindWindow(std::string(kScriptTitle) + kCaption, 30000);
+  ASSERT_FALSE(window.empty()) << "no window with the page's title";
+  ASSERT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) > kPageShown; }, 20000)) << "the page";
+  const TGeometry g = WindowGeometry(window);
+  FileMenu(g, kSourceX, kSourceY);
+  ASSERT_TRUE(PollUntil([&] { return fs::exists(got + "/done"); }, 20000)) << "the viewer was not started";
+  Shell("import -window root /tmp/view-source-viewer.png 2>/dev/null");
+
+  const std::vector<std::string> args = ReadLines(got + "/args");
+  ASSERT_EQ(args.size(), 1u);
+  EXPECT_EQ(args[0].rfind(tmp + "/", 0), 0u) << args[0];
+  EXPECT_EQ(fs::path(args[0]).extension(), ".txt");
+  EXPECT_NE(testsupport::ReadAll(args[0]).find(kScriptTitle), std::string::npos);
+  EXPECT_FALSE(fs::exists(marker)) << "the page's text ran as a program";
+
+  const std::vector<std::string> env = ReadLines(got + "/env");
+  auto value = [&](const std::string& name) -> std::string {
+    for (const std::string& e : env)
+      if (e.rfind(name + "=", 0) == 0) return e.substr(name.size() + 1);
+    return "(unset)";
+  };
+  EXPECT_EQ(value("LANGUAGE"), "fr_FR");
+  // Exactly what the user had (this test's own environment), not what our programs set.
+  for (const char* name : {"LC_ALL", "GSETTINGS_BACKEND", "WEBKIT_SKIA_ENABLE_CPU_RENDERING"}) {
+    const char* users = std::getenv(name);
+    EXPECT_EQ(value(name), users ? users : "(unset)") << name;
+  }
+  EXPECT_EQ(value("SKIFF_SESSION"), "(unset)");
+  std::vector<std::string> fds;
+  for (const std::string& l : ReadLines(got + "/fds")) fds.push_back(l.substr(0, l.find(' ')));
+  EXPECT_EQ(fds, (std::vector<std::string>{"0", "1", "2"})) << testsupport::ReadAll(got + "/fds");
+}
+#endif
