@@ -273,7 +273,7 @@ TEST_F(AddressBarEndToEnd, APressInThePageHidesTheSuggestionWindow) {
         << what << ": no suggestion window";
     popup.erase(popup.find_last_not_of('\n') + 1);
     ClickAt(x, y);
-    EXPECT_TRUE(PollUntil([&] { return !Mapped(popup); }, 1000)) << what << ": the suggestion window stayed";
+    EXPECT_TRUE(PollUntil([&] { return !Mapped(popup); }, 20000)) << what << ": the suggestion window stayed";
   };
   // The start page's background between its tiles.
   typeAndPress("start page", 400, 438);

@@ -80,6 +80,13 @@ inline std::vector<std::string> TraceEvents(const std::string& traceFile, const 
   return out;
 }
 
+// The whole screen as <name>.png in the folder QELM_E2E_SHOTS names, for a person to look at;
+// nothing when it names none (a fixed file under /tmp would be every run's at once).
+inline void Snapshot(const std::string& name) {
+  if (const char* shots = std::getenv("QELM_E2E_SHOTS"))
+    Shell("import -window root '" + std::string(shots) + "/" + name + ".png' 2>/dev/null");
+}
+
 // 0xRRGGBB of the screen pixel.
 inline unsigned ScreenPixel(int x, int y) {
   std::string out = Shell("import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +

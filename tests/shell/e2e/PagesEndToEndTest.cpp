@@ -181,10 +181,7 @@ class PagesEndToEnd : public TProgramsTest {
     return PollUntil([&] { return Shell("xdotool search --onlyvisible --name '^另存为$' 2>/dev/null").empty(); }, 10000) &&
            !dialog.empty();
   }
-  void Snap(const std::string& name) {
-    if (const char* shots = std::getenv("QELM_E2E_SHOTS"))
-      Shell("import -window root '" + std::string(shots) + "/" + name + ".png' 2>/dev/null");
-  }
+  void Snap(const std::string& name) { Snapshot(name); }
   std::vector<std::string> Files() const {
     std::vector<std::string> out;
     if (fs::is_directory(downloads))
@@ -272,7 +269,8 @@ TEST_F(PagesEndToEnd, AFileAsksInADialogCentredOnTheWindowAndLandsWholeUnderTheC
 
 TEST_F(PagesEndToEnd, FailedLoadsNameTheirAddressOneAfterAnotherAndStayOutOfTheHistory) {
   Launch("/p1.html", "Page 1");
-  const std::string refused = "http://127.0.0.1:" + std::to_string(testsupport::ClosedPort()) + "/gone";
+  const testsupport::TClosedPort closed;
+  const std::string refused = "http://127.0.0.1:" + std::to_string(closed.Port()) + "/gone";
   const std::string unknown = "http://no-such-host.invalid/";
   TypeAddress(refused);
   EXPECT_TRUE(Captioned(refused)) << "the first failure did not name the window";
@@ -314,15 +312,18 @@ TEST_F(PagesEndToEnd, APageWithoutACharsetIsReadAsGbk) {
 }
 
 // The save-picture dialog, with no window manager and under one: centred on the main window,
-// and the name typed at once is the file's.
+// and the name typed at once is the file's. The window manager runs on an X display of the
+// test's own: on the shared one it would stack and move other tests' windows, and leave its
+// properties on the root window behind it.
 TEST_F(PagesEndToEnd, TheSavePictureDialogIsCentredOnTheWindowAndTakesTheKeyboardWithAndWithoutAWindowManager) {
-  if (Shell("command -v openbox").empty()) GTEST_SKIP() << "needs openbox";
+  if (!TManagedDisplay::Available()) GTEST_SKIP() << "needs openbox and Xvfb";
   for (const bool managed : {false, true}) {
     SCOPED_TRACE(managed ? "under openbox" : "no window manager");
-    std::unique_ptr<TWindowManager> wm;
+    std::unique_ptr<TManagedDisplay> display;
     if (managed) {
-      wm = std::make_unique<TWindowManager>(traceFolder + "/openbox.txt");
-      ASSERT_TRUE(wm->WaitUp()) << "openbox did not start: " << wm->Said();
+      display = std::make_unique<TManagedDisplay>();
+      const std::string failed = display->Start();
+      ASSERT_TRUE(failed.empty()) << failed;
     }
     Launch("/picture.html", "Picture");
     ASSERT_TRUE(PollUntil([&] { return ScreenPixel(Main().X + 200, Main().Y + 127 + 150) == 0xC04080; }, 20000))
@@ -350,7 +351,7 @@ TEST_F(PagesEndToEnd, TheSavePictureDialogIsCentredOnTheWindowAndTakesTheKeyboar
     ::kill(qelm, SIGTERM);
     os::WaitForChild(qelm, 10000);
     qelm = 0;
-    wm.reset();
+    display.reset();
   }
 }
 

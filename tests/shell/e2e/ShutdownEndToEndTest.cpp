@@ -90,7 +90,7 @@ TEST_F(ShutdownEndToEnd, CloseAllEndsTheOldPageHostQuietlyAndANewOneTakesOver) {
   EXPECT_TRUE(PollUntil([&] { return TraceEvents("login").size() == logins + 1; }, 30000))
       << "no new page host logged in";
   EXPECT_TRUE(PollUntil([&] { return Gone(oldHosts[0]); }, 15000)) << "the old page host still runs";
-  Shell("import -window root /tmp/shutdown-close-all.png 2>/dev/null");
+  Snapshot("shutdown-close-all");
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_EQ(Joined(Complaints()), "");
 }
@@ -122,7 +122,7 @@ TEST_F(ShutdownEndToEnd, ViewSourceNobodyTakesIsToldAndItsFileGoesWithTheProgram
   const std::vector<std::string> prompts = TraceEvents("prompt");
   if (!prompts.empty())
     EXPECT_NE(prompts.back().find("无法打开网页源代码，没有可以显示它的程序。"), std::string::npos) << prompts.back();
-  Shell("import -window root /tmp/shutdown-view-source.png 2>/dev/null");
+  Snapshot("shutdown-view-source");
   // The source was written for the opener into the page host's own folder.
   size_t sources = 0;
   for (const auto& folder : fs::directory_iterator(tmp))

@@ -197,7 +197,7 @@ class VisibilityEndToEnd : public TProgramsTest {
     geometry = WindowGeometry(window);
   }
 
-  void Snap(const std::string& name) { Shell("import -window root /tmp/visibility-e2e-" + name + ".png 2>/dev/null"); }
+  void Snap(const std::string& name) { Snapshot("visibility-e2e-" + name); }
 
   void ForgetReports() {
     std::lock_guard<std::mutex> lock(reportsLock);
