@@ -71,7 +71,7 @@ class AddressBarEndToEnd : public ::testing::Test {
     const std::string program = folder + "/Qelm";
     qelm = os::Spawn(program, {program}, folder, {{"QELM_TRACE", traceFile}});
     ASSERT_GT(qelm, 0);
-    window = FindWindow(std::string("起始页") + kCaption, 30000);
+    window = FindWindow(std::string("起始页") + kCaption, kLaunchMs);
     ASSERT_FALSE(window.empty()) << "the main window never showed";
     geometry = WindowGeometry(window);
     Shell("xdotool windowactivate --sync " + window + " 2>/dev/null");

@@ -90,7 +90,7 @@ TEST_F(BrowseEndToEnd, PagesOpenLoadRenderAndCloseInTabsAndClosingTheWindowEndsB
   ASSERT_GT(qelm, 0);
   // The window shows once the page host has logged in; the page's title reaches its caption
   // once the page has loaded, and its colour fills the tab's sheet (798 x 442 = 352 716 pixels).
-  const std::string window = FindWindow(std::string(kTitle) + "-Vantri浏览器1.0", 30000);
+  const std::string window = FindWindow(std::string(kTitle) + "-Vantri浏览器1.0", kLaunchMs);
   ASSERT_FALSE(window.empty()) << "no window with the page's title";
   long blue = 0;
   ASSERT_TRUE(PollUntil(
@@ -107,7 +107,7 @@ TEST_F(BrowseEndToEnd, PagesOpenLoadRenderAndCloseInTabsAndClosingTheWindowEndsB
   // second tab, which becomes the one on show.
   const TGeometry g = WindowGeometry(window);
   Shell("xdotool mousemove " + std::to_string(g.X + g.W / 2) + " " + std::to_string(g.Y + g.H / 2) + " click 1");
-  EXPECT_FALSE(FindWindow(std::string(kGreenTitle) + "-Vantri浏览器1.0", 30000).empty())
+  EXPECT_FALSE(FindWindow(std::string(kGreenTitle) + "-Vantri浏览器1.0", kLaunchMs).empty())
       << "the second tab's title never reached the caption";
   long green = 0;
   EXPECT_TRUE(PollUntil(
@@ -174,7 +174,7 @@ TEST_F(BrowseEndToEnd, WindowDragsMaximisesRestoresAndKeepsItsSmallestSize) {
   const std::string program = rtl::PathJoin(programFolder, "Qelm");
   qelm = os::Spawn(program, {program}, programFolder, {{"QELM_TRACE", traceFile}});
   ASSERT_GT(qelm, 0);
-  const std::string window = FindWindow(std::string(kStartTabText) + kShellCaption, 30000);
+  const std::string window = FindWindow(std::string(kStartTabText) + kShellCaption, kLaunchMs);
   ASSERT_FALSE(window.empty()) << "no main window";
   auto geometry = [&] { return WindowGeometry(window); };
   auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
@@ -276,7 +276,7 @@ std::string BrowseEndToEnd::StartOnTestStartPage() {
   const std::string program = rtl::PathJoin(programFolder, "Qelm");
   qelm = os::Spawn(program, {program}, programFolder, {{"QELM_TRACE", traceFile}});
   if (qelm <= 0) return {};
-  return FindWindow(std::string(kStartTabText) + kShellCaption, 30000);
+  return FindWindow(std::string(kStartTabText) + kShellCaption, kLaunchMs);
 }
 
 TEST_F(BrowseEndToEnd, StartPageTilesAndSearchOpenTheirPages) {

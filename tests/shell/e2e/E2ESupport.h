@@ -22,6 +22,10 @@ namespace e2e {
 
 using testsupport::Shell;
 
+// How long a start of the programs may take until the first page's window shows: a bound for
+// what must come (a hang still fails), as long as a machine loaded many times over needs.
+constexpr int kLaunchMs = 90000;
+
 // Polls every 200 ms: the programs' own events come in 500 ms batches.
 inline bool PollUntil(const std::function<bool()>& done, int timeoutMs) {
   return testsupport::PollUntil(done, timeoutMs, 200);

@@ -93,7 +93,7 @@ class EngineProcessesEndToEnd : public TProgramsTest {
   // The shell on the blue page, then a click on it opens the spinning page in a second tab.
   void OpenSpinningTab() {
     StartQelm({URL("/opener.html")});
-    window = FindWindow(std::string(kBlueTitle) + kCaption, 30000);
+    window = FindWindow(std::string(kBlueTitle) + kCaption, kLaunchMs);
     ASSERT_FALSE(window.empty()) << "no window with the blue page's title";
     ASSERT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) > kPageShown; }, 20000)) << "the blue page";
     geometry = WindowGeometry(window);
@@ -140,7 +140,7 @@ class EngineProcessesEndToEnd : public TProgramsTest {
 // rasteriser's threads run in the page's process).
 TEST_F(EngineProcessesEndToEnd, OnASoftwareRendererThePageIsPaintedByTheProcessorAndCompositedWithGL) {
   StartQelm({URL("/opener.html")});
-  ASSERT_FALSE(FindWindow(std::string(kBlueTitle) + kCaption, 30000).empty()) << "no window with the blue page's title";
+  ASSERT_FALSE(FindWindow(std::string(kBlueTitle) + kCaption, kLaunchMs).empty()) << "no window with the blue page's title";
   ASSERT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) > kPageShown; }, 20000)) << "the blue page";
   const std::vector<int> hosts = LiveHosts();
   ASSERT_EQ(hosts.size(), 1u);

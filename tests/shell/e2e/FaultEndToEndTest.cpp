@@ -80,7 +80,7 @@ class FaultEndToEnd : public TProgramsTest {
   // The shell with the blue page in its first tab, on show.
   std::string StartOnBlue(const std::string& folder = {}) {
     StartQelm({URL("/opener.html")}, folder);
-    const std::string window = FindWindow(std::string(kBlueTitle) + kCaption, 30000);
+    const std::string window = FindWindow(std::string(kBlueTitle) + kCaption, kLaunchMs);
     EXPECT_FALSE(window.empty()) << "no window with the page's title";
     EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) > kPageShown; }, 20000)) << "the blue page";
     return window;
@@ -90,7 +90,7 @@ class FaultEndToEnd : public TProgramsTest {
   void OpenGreen(const std::string& window) {
     const TGeometry g = WindowGeometry(window);
     Shell("xdotool mousemove " + std::to_string(g.X + g.W / 2) + " " + std::to_string(g.Y + g.H / 2) + " click 1");
-    EXPECT_FALSE(FindWindow(std::string(kGreenTitle) + kCaption, 30000).empty());
+    EXPECT_FALSE(FindWindow(std::string(kGreenTitle) + kCaption, kLaunchMs).empty());
     EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kGreen) > kPageShown; }, 20000)) << "the green page";
   }
 
@@ -337,7 +337,7 @@ TEST_F(FaultEndToEnd, AKilledWebProcessShowsTheNoticeAndTheOtherTabWorks) {
 // the page before it (one press), and after a second kill the refresh button loads the page.
 TEST_F(FaultEndToEnd, AfterAKilledWebProcessTheShellsBackAndRefreshBringThePagesBack) {
   StartQelm({URL("/hop.html")}, PrivateFolder());
-  const std::string window = FindWindow(std::string(kHopTitle) + kCaption, 30000);
+  const std::string window = FindWindow(std::string(kHopTitle) + kCaption, kLaunchMs);
   ASSERT_FALSE(window.empty()) << "no window with the yellow page's title";
   ASSERT_TRUE(PollUntil([&] { return CountPagePixels(kYellow) > kPageShown; }, 20000)) << "the yellow page";
   // Into the blue page in the same tab.

@@ -119,7 +119,7 @@ TEST_F(FavoritesEndToEnd, PanelOpenDragAddAndRenameReachTheFile) {
   const std::string program = rtl::PathJoin(programFolder, "Qelm");
   qelm = os::Spawn(program, {program, Url("start")}, programFolder, {{"QELM_TRACE", traceFile}});
   ASSERT_GT(qelm, 0);
-  ASSERT_FALSE(FindWindow("start page-Vantri浏览器1.0", 30000).empty());
+  ASSERT_FALSE(FindWindow("start page-Vantri浏览器1.0", kLaunchMs).empty());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const TRect button = Place("favoritebtn");
   ASSERT_GT(button.w, 0);

@@ -50,7 +50,7 @@ class MenuSkinEndToEnd : public ::testing::Test {
     if (!url.empty()) argv.push_back(url);
     qelm = os::Spawn(program, argv, folder, {{"QELM_TRACE", traceFile}});
     ASSERT_GT(qelm, 0);
-    window = FindWindow(title + kCaption, 30000);
+    window = FindWindow(title + kCaption, kLaunchMs);
     ASSERT_FALSE(window.empty()) << "the main window never showed";
     geometry = WindowGeometry(window);
     Shell("xdotool windowactivate --sync " + window + " 2>/dev/null");

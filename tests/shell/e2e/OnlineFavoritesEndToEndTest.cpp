@@ -83,7 +83,7 @@ TEST_F(OnlineFavoritesEndToEnd, LogInListAndDownloadReplaceTheLocalFavorites) {
   const std::string program = rtl::PathJoin(programFolder, "Qelm");
   qelm = os::Spawn(program, {program}, programFolder, {{"QELM_TRACE", traceFile}});
   ASSERT_GT(qelm, 0);
-  ASSERT_FALSE(FindWindow("Vantri", 30000).empty()) << "no main window";
+  ASSERT_FALSE(FindWindow("Vantri", kLaunchMs).empty()) << "no main window";
   TGeometry off;
   ASSERT_TRUE(PollUntil([&] { return Place("offlinebtn", off); }, 20000)) << "offlinebtn never placed";
 

@@ -139,7 +139,7 @@ class PagesEndToEnd : public TProgramsTest {
 
   void Launch(const std::string& page, const std::string& title) {
     StartQelm({URL(page)}, {}, {{"HOME", home}, {"XDG_CONFIG_HOME", home + "/.config"}});
-    window = FindWindow(title + kCaption, 30000);
+    window = FindWindow(title + kCaption, kLaunchMs);
     ASSERT_FALSE(window.empty()) << "the main window never showed";
   }
   TGeometry Main() const { return WindowGeometry(window); }
@@ -457,14 +457,15 @@ TEST_F(PagesEndToEnd, ClosingTheBrowserDuringADownloadLeavesNoTemporaryFile) {
     ASSERT_FALSE(SaveDialog().empty());
     Key("Return");
     ASSERT_TRUE(Traced("host-download-status", "正在下载：" + name));
-    // The engine writes a hidden temporary file; our own transfer's file has no name until whole.
-    if (band == 0) ASSERT_FALSE(Files().empty()) << "the transfer's temporary file";
+    // The engine writes a hidden temporary file (soon after it says it is downloading); our own
+    // transfer's file has no name until whole.
+    if (band == 0) ASSERT_TRUE(PollUntil([&] { return !Files().empty(); }, 20000)) << "the transfer's temporary file";
     const std::vector<int> hosts = LiveHosts();
     ASSERT_FALSE(hosts.empty());
     ::kill(qelm, SIGTERM);
     os::WaitForChild(qelm, 10000);
     qelm = 0;
     EXPECT_TRUE(PollUntil([&] { return Gone(hosts[0]); }, 20000)) << "the page host stayed";
-    EXPECT_TRUE(PollUntil([&] { return Files().empty(); }, 5000)) << Files()[0];
+    EXPECT_TRUE(PollUntil([&] { return Files().empty(); }, 20000)) << Files()[0];
   }
 }

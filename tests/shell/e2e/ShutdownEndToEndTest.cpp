@@ -34,7 +34,7 @@ class ShutdownEndToEnd : public TProgramsTest {
   std::string StartOnBlue(std::vector<os::TEnvEntry> env = {}) {
     stderrFile = traceFolder + "/stderr.txt";
     StartQelm({URL("/opener.html")}, {}, std::move(env), stderrFile);
-    const std::string window = FindWindow(std::string(kBlueTitle) + kCaption, 30000);
+    const std::string window = FindWindow(std::string(kBlueTitle) + kCaption, kLaunchMs);
     EXPECT_FALSE(window.empty()) << "no window with the page's title";
     EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) > kPageShown; }, 20000)) << "the blue page";
     return window;
@@ -77,7 +77,7 @@ TEST_F(ShutdownEndToEnd, CloseAllEndsTheOldPageHostQuietlyAndANewOneTakesOver) {
   ASSERT_FALSE(window.empty());
   const TGeometry g = WindowGeometry(window);
   Shell("xdotool mousemove " + std::to_string(g.X + g.W / 2) + " " + std::to_string(g.Y + g.H / 2) + " click 1");
-  ASSERT_FALSE(FindWindow(std::string(kGreenTitle) + kCaption, 30000).empty());
+  ASSERT_FALSE(FindWindow(std::string(kGreenTitle) + kCaption, kLaunchMs).empty());
   ASSERT_TRUE(PollUntil([&] { return CountPagePixels(kGreen) > kPageShown; }, 20000)) << "the green page";
   FileMenu(g, kNewStartX, kNewStartY);
   ASSERT_TRUE(PollUntil([&] { return TraceEvents("tab-created").size() >= 3; }, 10000)) << "no start tab";

@@ -74,7 +74,7 @@ class TabsEndToEnd : public TProgramsTest {
   // last, which is on show.
   void OpenPages(int last) {
     StartQelm({URL("/p1.html")}, folder);
-    window = FindWindow(PageTitle(1) + kCaption, 30000);
+    window = FindWindow(PageTitle(1) + kCaption, kLaunchMs);
     ASSERT_FALSE(window.empty()) << "no window with the first page's title";
     geometry = WindowGeometry(window);
     ASSERT_TRUE(PageOnShow(1));
@@ -186,7 +186,7 @@ TEST_F(TabsEndToEnd, TheAddressIconAndBackButtonFollowTheTabClicked) {
                  std::to_string(geometry.Y + 68) + " rgb:- 2>/dev/null | md5sum");
   };
   StartQelm({}, folder);
-  window = FindWindow(std::string("起始页") + kCaption, 30000);
+  window = FindWindow(std::string("起始页") + kCaption, kLaunchMs);
   ASSERT_FALSE(window.empty());
   geometry = WindowGeometry(window);
   // A look once it has settled (two readings a while apart agree); empty if it never does.

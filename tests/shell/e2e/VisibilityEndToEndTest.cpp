@@ -155,7 +155,7 @@ class VisibilityEndToEnd : public TProgramsTest {
   // Page 1 in the first tab, then a click on it opens page 2 in a second tab, on show.
   void OpenTwoTabs() {
     StartQelm({URL("/vis.html?n=1")}, folder);
-    window = FindWindow(PageTitle(1) + kCaption, 30000);
+    window = FindWindow(PageTitle(1) + kCaption, kLaunchMs);
     ASSERT_FALSE(window.empty()) << "no window with the first page's title";
     geometry = WindowGeometry(window);
     ASSERT_TRUE(Reports(1, "visible", 20000)) << "page 1 never reported";

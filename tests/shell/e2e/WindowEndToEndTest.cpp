@@ -45,7 +45,7 @@ class WindowEndToEnd : public TProgramsTest {
 
   void Launch(const std::vector<std::string>& args, const std::string& caption) {
     StartQelm(args);
-    window = FindWindow(caption, 30000);
+    window = FindWindow(caption, kLaunchMs);
     ASSERT_FALSE(window.empty()) << "the main window never showed";
     ASSERT_TRUE(PollUntil([&] { return !TraceEvents("tab-created").empty(); }, 20000));
     geometry = WindowGeometry(window);
