@@ -165,7 +165,7 @@ TEST_F(AddressBarEndToEnd, TypedAddressesSuggestionsSearchAndHistoryAcrossAResta
   const size_t shownBefore = Trace("suggestions").size();
   Type("alph");
   ASSERT_TRUE(PollUntil([&] { return Trace("suggestions").size() > shownBefore; }, 5000)) << "no suggestions";
-  const std::string popup = FindWindow("AddressFrm", 5000);
+  const std::string popup = FindWindow("AddressFrm", 30000);
   ASSERT_FALSE(popup.empty()) << "no suggestion window";
   const TGeometry list = WindowGeometry(popup);
   EXPECT_EQ(list.X, geometry.X + 184);

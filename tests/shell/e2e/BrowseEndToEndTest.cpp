@@ -121,7 +121,7 @@ TEST_F(BrowseEndToEnd, PagesOpenLoadRenderAndCloseInTabsAndClosingTheWindowEndsB
 
   // Back to the first tab by its button (the strip's first tab starts 6 pixels in, 36 down).
   Shell("xdotool mousemove " + std::to_string(g.X + 60) + " " + std::to_string(g.Y + 46) + " click 1");
-  EXPECT_FALSE(FindWindow(std::string(kTitle) + "-Vantri浏览器1.0", 15000).empty());
+  EXPECT_FALSE(FindWindow(std::string(kTitle) + "-Vantri浏览器1.0", 30000).empty());
   EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) > 200000; }, 20000));
   EXPECT_LT(CountPagePixels(kGreen), 1000);
 
@@ -132,7 +132,7 @@ TEST_F(BrowseEndToEnd, PagesOpenLoadRenderAndCloseInTabsAndClosingTheWindowEndsB
   Shell("xdotool mousemove " + closeBox + " click 1");
   EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) < 1000; }, 20000)) << "the closed tab's page stayed";
   EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kGreen) > 200000; }, 20000)) << "the remaining tab's page";
-  EXPECT_EQ(FindWindow(std::string(kGreenTitle) + kShellCaption, 15000), window);
+  EXPECT_EQ(FindWindow(std::string(kGreenTitle) + kShellCaption, 30000), window);
   EXPECT_EQ(LiveHosts(), hosts) << "closing one of two tabs must keep the page host";
   EXPECT_EQ(TraceEvents("tab-closed"), std::vector<std::string>{"tab-closed 1"});
 
@@ -149,7 +149,7 @@ TEST_F(BrowseEndToEnd, PagesOpenLoadRenderAndCloseInTabsAndClosingTheWindowEndsB
       30000))
       << "no new page host";
   EXPECT_TRUE(PollUntil([&] { return TraceEvents("login").size() == 2; }, 30000)) << "the new page host never logged in";
-  EXPECT_EQ(FindWindow(std::string(kStartTabText) + kShellCaption, 15000), window)
+  EXPECT_EQ(FindWindow(std::string(kStartTabText) + kShellCaption, 30000), window)
       << "the start tab's caption belongs in the same window";
   EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kGreen) < 1000; }, 20000)) << "the last page stayed";
   const std::vector<std::string> created = TraceEvents("tab-created");

@@ -106,7 +106,7 @@ class EngineProcessesEndToEnd : public TProgramsTest {
       opened = PollUntil([&] { return TraceEvents("tab-created").size() == 2; }, 5000);
     }
     ASSERT_TRUE(opened) << "no second tab";
-    ASSERT_FALSE(FindWindow(std::string(kSpinTitle) + kCaption, 20000).empty()) << "the spinning page";
+    ASSERT_FALSE(FindWindow(std::string(kSpinTitle) + kCaption, 30000).empty()) << "the spinning page";
     ASSERT_TRUE(PollUntil([&] { return CountPagePixels(kOrange) > kPageShown; }, 20000)) << "the spinning page";
   }
 

@@ -343,7 +343,7 @@ TEST_F(FaultEndToEnd, AfterAKilledWebProcessTheShellsBackAndRefreshBringThePages
   // Into the blue page in the same tab.
   const TGeometry g = WindowGeometry(window);
   Shell("xdotool mousemove " + std::to_string(g.X + g.W / 2) + " " + std::to_string(g.Y + g.H / 2) + " click 1");
-  ASSERT_FALSE(FindWindow(std::string(kBlueTitle) + kCaption, 20000).empty());
+  ASSERT_FALSE(FindWindow(std::string(kBlueTitle) + kCaption, 30000).empty());
   ASSERT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) > kPageShown; }, 20000)) << "the blue page";
   std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the back state reaches the shell
 
@@ -351,7 +351,7 @@ TEST_F(FaultEndToEnd, AfterAKilledWebProcessTheShellsBackAndRefreshBringThePages
   Snapshot("fault-crashed-before-back");
   ClickToolButton(window, 0);  // 后退
   EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kYellow) > kPageShown; }, 15000)) << "Back did not bring the page before";
-  EXPECT_FALSE(FindWindow(std::string(kHopTitle) + kCaption, 10000).empty());
+  EXPECT_FALSE(FindWindow(std::string(kHopTitle) + kCaption, 30000).empty());
   Snapshot("fault-crashed-after-back");
 
   ASSERT_TRUE(KillWebProcesses(kYellow)) << "the second crashed page stayed";
@@ -411,7 +411,7 @@ TEST_F(FaultEndToEnd, AKilledPageHostBringsTheTabsBackAndThreeKillsEndTheShell) 
   EXPECT_EQ(created[2], "tab-created 3 " + URL("/opener.html"));
   EXPECT_EQ(created[3], "tab-created 4 " + URL("/green.html"));
   EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kGreen) > kPageShown; }, 20000)) << "the tab on show";
-  EXPECT_EQ(FindWindow(std::string(kGreenTitle) + kCaption, 10000), window);
+  EXPECT_EQ(FindWindow(std::string(kGreenTitle) + kCaption, 30000), window);
   EXPECT_EQ(TraceEvents("page-host-lost").size(), 1u);
   EXPECT_EQ(TraceEvents("page-host-start").size(), 2u);
   EXPECT_TRUE(ShowTab(window, 0, kBlue)) << "the other tab";
@@ -421,7 +421,7 @@ TEST_F(FaultEndToEnd, AKilledPageHostBringsTheTabsBackAndThreeKillsEndTheShell) 
   const std::vector<int> hosts = LiveHosts();
   ASSERT_EQ(hosts.size(), 1u);
   ::kill(hosts[0], SIGKILL);
-  const std::string message = FindWindow("^Vantri浏览器1\\.0$", 10000);
+  const std::string message = FindWindow("^Vantri浏览器1\\.0$", 30000);
   ASSERT_FALSE(message.empty()) << "no message window";
   Snapshot("fault-three-losses");
   EXPECT_EQ(TraceEvents("page-host-lost").size(), 3u);

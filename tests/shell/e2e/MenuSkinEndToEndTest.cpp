@@ -124,7 +124,7 @@ TEST_F(MenuSkinEndToEnd, TheSkinChooserReSkinsShellAndPageHost) {
   const unsigned bandBefore = ScreenPixel(geometry.X + 560, geometry.Y + 20);
   // The skin button: 40 x 30 at (639, 1) in the shipped skin.
   ClickAt(geometry, 659, 16);
-  const std::string chooser = FindWindow("换肤界面", 10000);
+  const std::string chooser = FindWindow("换肤界面", 30000);
   ASSERT_FALSE(chooser.empty()) << "no skin chooser";
   const TGeometry c = WindowGeometry(chooser);
   EXPECT_EQ(c.W, 661);

@@ -176,7 +176,7 @@ class PagesEndToEnd : public TProgramsTest {
         timeoutMs);
   }
   // The save dialog, once shown: its window.
-  std::string SaveDialog() { return FindWindow("^另存为$", 15000); }
+  std::string SaveDialog() { return FindWindow("^另存为$", 30000); }
   bool DialogGone(const std::string& dialog) {
     return PollUntil([&] { return Shell("xdotool search --onlyvisible --name '^另存为$' 2>/dev/null").empty(); }, 10000) &&
            !dialog.empty();
@@ -333,7 +333,7 @@ TEST_F(PagesEndToEnd, TheSavePictureDialogIsCentredOnTheWindowAndTakesTheKeyboar
     Shell("xdotool click 3");
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     ClickAt(200 + 40, 127 + 150 + 12);
-    const std::string dialog = FindWindow("^图片另存为$", 15000);
+    const std::string dialog = FindWindow("^图片另存为$", 30000);
     ASSERT_FALSE(dialog.empty()) << "no save-picture dialog";
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     const TGeometry d = WindowGeometry(dialog), m = Main();

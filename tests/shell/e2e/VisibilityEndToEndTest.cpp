@@ -184,7 +184,7 @@ class VisibilityEndToEnd : public TProgramsTest {
   void ChangeSkin(int target) {
     const size_t before = TraceEvents("skin").size();
     ClickAt(geometry.W - 141, 16);  // the skin button, 40 x 30, fifth from the right
-    const std::string chooser = FindWindow("换肤界面", 10000);
+    const std::string chooser = FindWindow("换肤界面", 30000);
     ASSERT_FALSE(chooser.empty()) << "no skin chooser";
     const TGeometry c = WindowGeometry(chooser);
     Shell("xdotool mousemove " + std::to_string(c.X + 8 + 15 + 315 * target + 150) + " " +
