@@ -80,11 +80,14 @@ class EngineProcessesEndToEnd : public TProgramsTest {
                           "height:100vh\"></a></body></html>",
                       "text/html; charset=utf-8");
     });
-    // Shows itself, then never gives its process back: an endless loop in script.
+    // Shows itself, then never gives its process back: an endless loop in script, once a frame
+    // of it has been drawn (a fixed delay after the load may come before the first frame on a
+    // loaded machine, and the page would spin unseen).
     server.Get("/spin.html", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string("<html><head><title>") + kSpinTitle +
                           "</title></head><body style=\"margin:0;background:#e08020\"><script>"
-                          "addEventListener('load', function () { setTimeout(function () { while (true) {} }, 300); });"
+                          "addEventListener('load', function () { requestAnimationFrame(function () { requestAnimationFrame("
+                          "function () { setTimeout(function () { while (true) {} }, 300); }); }); });"
                           "</script></body></html>",
                       "text/html; charset=utf-8");
     });
