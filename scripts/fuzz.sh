@@ -25,9 +25,14 @@ if ! clang++ -fsanitize=fuzzer,address,undefined "$PROBE/p.cpp" -o "$PROBE/p" 2>
 fi
 rm -rf "$PROBE"
 BUILD=${FUZZ_BUILD_DIR:-$SOURCE/build-fuzz}
+mkdir -p "$BUILD"
+# Two runs at once (two copies of the test suite from one build) build the same folder in turn.
+exec 9>"$BUILD.lock"
+flock 9
 cmake -S "$SOURCE" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELM_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$BUILD" --target fuzz_all --parallel "$(nproc)"
+flock -u 9
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 for t in "${TARGETS[@]}"; do

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/net/Winsock.h"
+#include "support/TestProcess.h"
 
 namespace transport_test {
 
@@ -26,14 +27,8 @@ inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 10000) 
   return true;
 }
 
-// A port where nothing listens right now (bound once to port 0, then released).
-inline int UnusedPort() {
-  int error = 0;
-  net::TSocket s = net::CreateOverlappedSocket("127.0.0.1", 0, net::TSocketType::Stream, &error);
-  int port = net::GetLocalPort(s);
-  net::CloseSocket(s);
-  return port;
-}
+// A port of the test's own where nothing listens, held while the object lives.
+using testsupport::TClosedPort;
 
 // A plain blocking socket to the loopback port, or -1.
 inline int RawConnect(int port) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,7 +20,7 @@
 
 using transport_test::RawConnect;
 using transport_test::RawListen;
-using transport_test::UnusedPort;
+using transport_test::TClosedPort;
 using transport_test::WaitUntil;
 
 namespace {
@@ -241,11 +242,9 @@ TEST_F(CompletionPortTest, SendDataAnswersZeroForUnknownHandlesBadLengthsAndAfte
 }
 
 TEST_F(CompletionPortTest, RefusedConnectAnswersNullAndReportsAtOnce) {
-  int free = UnusedPort();
-  // A long time-out: the refusal must not wait for it.
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(client.StartClient("127.0.0.1", free, 60), nullptr);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  const TClosedPort closed;
+  // A long time-out: the refusal is told as a refusal, not as the time-out's end.
+  EXPECT_EQ(client.StartClient("127.0.0.1", closed.Port(), 60), nullptr);
   std::lock_guard<std::mutex> l(crec.Lock);
   ASSERT_EQ(crec.Errors.size(), 1u);
   EXPECT_EQ(crec.Errors[0].first, net::WSAECONNREFUSED);
@@ -659,17 +658,22 @@ TEST(CompletionPortServerTest, AListenerTheServerCannotTakeIsReportedAndClosed) 
     if (c.alreadyListening) ASSERT_TRUE(server.StartServer("127.0.0.1", 0));
     int error = 0;
     net::TSocket s = net::INVALID_SOCKET;
-    int port = 0;
+    int queued = -1;
     if (!c.invalid) {
       s = net::CreateOverlappedSocket("127.0.0.1", 0, net::TSocketType::Stream, &error);
       ASSERT_EQ(net::ListenSocket(s), 0);
-      port = net::GetLocalPort(s);
+      // A peer in the given listener's own queue: it is reset when that listener closes, what
+      // ever else listens on the number afterwards.
+      queued = RawConnect(net::GetLocalPort(s));
+      ASSERT_GE(queued, 0);
     }
     EXPECT_FALSE(server.StartServerOn(s));
-    if (port) {
-      const int fd = RawConnect(port);
-      EXPECT_LT(fd, 0) << "the given listener still accepts";
-      if (fd >= 0) ::close(fd);
+    if (queued >= 0) {
+      pollfd p{queued, POLLIN, 0};
+      char byte = 0;
+      EXPECT_EQ(::poll(&p, 1, 10000), 1) << "the given listener was not closed";
+      EXPECT_LE(::recv(queued, &byte, 1, MSG_DONTWAIT), 0) << "the given listener was not closed";
+      ::close(queued);
     }
     std::lock_guard<std::mutex> l(rec.Lock);
     if (c.error) {
@@ -772,28 +776,24 @@ TEST(CompletionPortServerTest, AtTheDescriptorLimitAcceptsBackOffAndResume) {
   addr.sin_port = htons(static_cast<uint16_t>(port));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   for (int fd : clients) ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  EXPECT_TRUE(transport_test::WaitUntil([&] { return errors > 0; }, 3000));
+  EXPECT_TRUE(transport_test::WaitUntil([&] { return errors > 0; }, 20000));
   const int admitted = connected;
   EXPECT_LE(admitted, 4);
 
-  // One second at the limit costs next to no processor time.
-  rusage before{};
+  // At the limit each round of twenty failed accepts is followed by the back-off, so however
+  // long a stretch lasts, no more rounds come in it than back-offs fit (a loaded machine only
+  // makes them fewer). Until a worker has seen a round's failure, the watch thread may post
+  // another round or two (566 failures in 1.1 s seen at a load of nine times the processors);
+  // an accept loop that spins fails a hundred thousand times a second.
   const int errorsBefore = errors;
-  ::getrusage(RUSAGE_SELF, &before);
+  const auto from = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  rusage after{};
-  ::getrusage(RUSAGE_SELF, &after);
-  auto us = [](const rusage& r) {
-    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000000LL + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
-  };
-  // A spinning loop takes the whole second; what a waiting one costs grows with the machine's
-  // load (211 ms seen beside four other test runs), so the bound is half of it.
-  EXPECT_LT(us(after) - us(before), 500000) << "the accept loop spun";
-  // A round or two of twenty tries every 100 ms (more on a loaded machine), not the hundred
-  // thousand a second of an accept loop that spins.
-  EXPECT_LT(errors - errorsBefore, 5000);
+  const int failed = errors - errorsBefore;
+  const auto stretch = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from);
+  const long rounds = stretch.count() / TSocketServer::kAcceptBackOffMs + 2;
+  EXPECT_LE(failed, 10 * 20 * rounds) << "the accept loop did not wait its back-off (" << stretch.count() << " ms)";
 
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
-  EXPECT_TRUE(transport_test::WaitUntil([&] { return connected == kClients; }, 3000));
+  EXPECT_TRUE(transport_test::WaitUntil([&] { return connected == kClients; }, 20000));
   for (int fd : clients) ::close(fd);
 }

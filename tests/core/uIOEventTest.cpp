@@ -12,7 +12,7 @@
 #include "core/uCompeletionport.h"
 
 using transport_test::RawListen;
-using transport_test::UnusedPort;
+using transport_test::TClosedPort;
 using transport_test::WaitUntil;
 
 namespace {
@@ -379,7 +379,8 @@ TEST_F(EventSelectTest, ReusedObjectReportsItsNewHandleInsteadOfBeingCreated) {
 }
 
 TEST_F(EventSelectTest, RefusedConnectAnswersNullAndReportsWithHandleZero) {
-  EXPECT_EQ(client.StartClient("127.0.0.1", UnusedPort(), 60), nullptr);
+  const TClosedPort closed;
+  EXPECT_EQ(client.StartClient("127.0.0.1", closed.Port(), 60), nullptr);
   std::lock_guard<std::mutex> l(ev.Lock);
   ASSERT_EQ(ev.Errors.size(), 1u);
   EXPECT_EQ(ev.Errors[0], std::make_pair(int32_t{net::WSAECONNREFUSED}, int32_t{0}));

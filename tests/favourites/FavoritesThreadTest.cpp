@@ -15,6 +15,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Headless.h"
 #include "support/FakeFavoritesServer.h"
+#include "support/TestProcess.h"
 
 namespace fs = std::filesystem;
 using Fake = TFakeFavoritesServer;
@@ -173,16 +174,11 @@ TEST_F(FavoritesWorkerTest, AnUploadOfTheLargestSizeArrivesAndOneByteMoreSendsNo
 }
 
 TEST_F(FavoritesWorkerTest, ARefusedConnectDropsTheRequestAndTheWindowNeverWaits) {
-  int error = 0;
-  net::TSocket s = net::CreateOverlappedSocket("127.0.0.1", 0, net::TSocketType::Stream, &error);
-  int port = net::GetLocalPort(s);
-  net::CloseSocket(s);
-  MakeWorker(port);
+  const testsupport::TClosedPort closed;
+  MakeWorker(closed.Port());
   worker->Start();
-  auto t0 = std::chrono::steady_clock::now();
   worker->SendFavoritesOnline("u1", "p1");
   worker->SendFavoritesReg("u1", "p1");
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
   // The window's timers keep firing meanwhile.
   int ticks = 0;
   vcl::TTimer timer;

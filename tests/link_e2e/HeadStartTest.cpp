@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "link_e2e/LinkFakes.h"
@@ -112,10 +113,14 @@ TEST(HeadStart, TheFirstTabsAddressGoesInThePageHostsEnvironmentNotOnItsCommandL
 }
 
 TEST(HeadStart, APortTakenMovesOnToTheNextFreeOne) {
-  const int32_t first = TMainThread::GetListenPort(31000);
-  ASSERT_GT(first, 0);
-  TakenPort taken(first);
-  ASSERT_TRUE(taken.ok);
+  // A port of the test's own holding: a number found free may be another's a moment later.
+  std::unique_ptr<TakenPort> taken;
+  int32_t first = 31000;
+  for (; first < 32000; ++first) {
+    taken = std::make_unique<TakenPort>(first);
+    if (taken->ok) break;
+  }
+  ASSERT_TRUE(taken->ok);
   FakeProgramFolder prog("sleep 5\n");
   TPageHostHeadStart head = TPageHostHeadStart::Start(prog.folder, first);
   ASSERT_TRUE(head.Started());
@@ -128,18 +133,21 @@ TEST(HeadStart, APortTakenMovesOnToTheNextFreeOne) {
 TEST(HeadStart, OneNeverTakenOverEndsItsPageHostAndClosesItsListener) {
   FakeProgramFolder prog("sleep 30\n");
   int32_t pid = 0;
-  int32_t port = 0;
+  std::unique_ptr<RawConnection> queued;
   {
     TPageHostHeadStart head = TPageHostHeadStart::Start(prog.folder, TMainThread::kFirstListenPort);
     ASSERT_TRUE(head.Started());
     pid = head.Pid();
-    port = head.Port();
+    // A connection in this listener's own queue: once the port is free another program may
+    // listen on the number, but this connection is reset only when the listener itself closes.
+    queued = RawConnection::Connect(head.Port());
+    ASSERT_TRUE(queued && queued->Valid());
     ASSERT_TRUE(WaitUntil([&] { return !prog.Report().empty(); }));
   }
+  EXPECT_TRUE(queued->WaitClosed()) << "the listener stayed open";
   int code = 0;
-  ASSERT_TRUE(os::WaitForChild(pid, 5000, &code)) << "the page host still runs";
+  ASSERT_TRUE(os::WaitForChild(pid, 20000, &code)) << "the page host still runs";
   EXPECT_EQ(code, 128 + SIGTERM);
-  EXPECT_FALSE(Listening(port));
 }
 
 TEST(HeadStart, ThePumpTakesItOverAndThePageHostLogsInWithItsSession) {

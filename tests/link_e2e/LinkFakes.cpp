@@ -331,16 +331,6 @@ std::unique_ptr<RawConnection> RawListener::Accept(int timeoutMs) {
   return std::make_unique<RawConnection>(fd);
 }
 
-int UnusedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a = Loopback(0);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 FakeProgramFolder::FakeProgramFolder(const std::string& tail) {
   char tmpl[] = "/tmp/qelm-link-XXXXXX";
   folder = ::mkdtemp(tmpl);

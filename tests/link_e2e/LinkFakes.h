@@ -168,9 +168,6 @@ class RawListener {
   int m_Port = 0;
 };
 
-// A port on 127.0.0.1 on which nothing listens (just closed).
-int UnusedPort();
-
 // A program folder with a stand-in page host "Skiff" that writes what it was started with
 // (session, argument count, first argument, working folder) to started.txt, then runs tail.
 struct FakeProgramFolder {

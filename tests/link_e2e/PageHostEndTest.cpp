@@ -7,6 +7,7 @@
 #include "link_e2e/LinkFakes.h"
 #include "pagehost/uSkiffIPC.h"
 #include "platform/rtl/System.h"
+#include "support/TestProcess.h"
 
 using namespace linktest;
 using pagehost::HostMessage;
@@ -212,7 +213,8 @@ TEST_F(PageHostEnd, KeepAliveEveryFiveSeconds) {
 TEST(PageHostStart, NothingListeningEndsTheLinkWithoutKeepAlive) {
   FakeHostForm form;
   pagehost::TMainThread link(form);
-  EXPECT_FALSE(link.StartIPC(kSession, UnusedPort()));
+  const testsupport::TClosedPort closed;
+  EXPECT_FALSE(link.StartIPC(kSession, closed.Port()));
   ASSERT_TRUE(WaitUntil([&] { return link.m_bFree.load(); }));
   EXPECT_EQ(link.HitCount(), 0);
   EXPECT_FALSE(link.StartIPC(kSession, 0));

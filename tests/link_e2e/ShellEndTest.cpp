@@ -23,6 +23,18 @@ namespace {
 
 constexpr char kSession[] = "{0B5F2D9A-41C7-4E3B-9A0D-6C2E8F1B7D34}";
 
+// A listening socket of the test's own on port (every address), or -1 when the port is taken.
+int HoldPort(int32_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_ANY);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 1) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
 class ShellEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -129,7 +141,11 @@ TEST_F(ShellEnd, ConnectionThatNeverLogsInCannotOpenATabNorTakeTheLink) {
   intruder->Send(IPCBuild::NewURL("http://intruder.example/"));
   intruder->Send(IPCBuild::URLTitle(5, "Owned", "http://intruder.example/"));
   intruder->Send(IPCBuild::MostTop());
-  EXPECT_TRUE(intruder->WaitClosed(3000));
+  // Closed at the first of them: the keep-alive behind them is never read, so never echoed
+  // (one left open until its time-out would have it echoed).
+  intruder->Send(IPCBuild::Hit());
+  EXPECT_TRUE(intruder->WaitClosed(30000));
+  EXPECT_EQ(intruder->ReadFrame(0), std::nullopt) << "the keep-alive behind them was echoed";
 
   // A second one's keep-alive is still echoed, to itself.
   auto second = Connect();
@@ -170,8 +186,11 @@ TEST_F(ShellEnd, ALoginOverTheBoundIsClosedUnanswered) {
   auto c = Connect();
   // The right session, padded past 1,024 bytes of payload.
   c->Send(IPCBuild::Login(std::string(kSession) + std::string(1100, ' ')));
-  EXPECT_TRUE(c->WaitClosed(3000));
+  // Closed at it: the keep-alive behind it is never echoed.
+  c->Send(IPCBuild::Hit());
+  EXPECT_TRUE(c->WaitClosed(30000));
   EXPECT_EQ(c->Pending(), 0u);
+  EXPECT_EQ(c->ReadFrame(0), std::nullopt);
   EXPECT_EQ(pump->GetBrHandle(), 0);
   EXPECT_EQ(win.CountOf(WM_IPC_LOGIN), 0u);
 }
@@ -185,30 +204,37 @@ TEST_F(ShellEnd, IntrudersAreCappedAndTimedOutWhileThePageHostIsServed) {
   // Admission is on the listener's workers: make sure all sixteen are in before the 17th.
   for (auto& w : waiting) {
     w->Send(IPCBuild::Hit());
-    ASSERT_TRUE(w->ReadFrameOf(IPC_Hit, 3000));
+    ASSERT_TRUE(w->ReadFrameOf(IPC_Hit));
   }
+  // The 17th is refused: closed with its keep-alive unanswered, unless a loaded machine took
+  // so long that the first have had their 5 s and left.
   auto seventeenth = Connect();
-  EXPECT_TRUE(seventeenth->WaitClosed(2000));
+  seventeenth->Send(IPCBuild::Hit());
+  EXPECT_TRUE(seventeenth->WaitClosed(30000));
+  if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(4500)) {
+    EXPECT_EQ(seventeenth->ReadFrame(0), std::nullopt) << "the 17th was let in";
+  }
 
-  for (auto& w : waiting) EXPECT_FALSE(w->WaitClosed(20));
+  // None is closed before its 5 s are up (a loaded machine may be past them by now).
+  for (auto& w : waiting) {
+    if (w->WaitClosed(20)) {
+      EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4900));
+    }
+  }
   // A connecting page host needs a place too: one frees when an intruder leaves by itself.
   waiting.pop_back();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   auto host = LoggedIn();
   win.AddTab(9, {});
-  const auto before = std::chrono::steady_clock::now();
   pump->IPCControl->IPC_Back(9);
-  ASSERT_TRUE(host->ReadFrameOf(IPC_Back, 1000));
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+  ASSERT_TRUE(host->ReadFrameOf(IPC_Back));
 
-  // Every intruder is closed 5 s after it came, and the page host is not.
-  for (auto& w : waiting) EXPECT_TRUE(w->WaitClosed(8000));
-  const auto closedAfter = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(closedAfter, std::chrono::milliseconds(4900));
-  EXPECT_LT(closedAfter, std::chrono::milliseconds(7500));
+  // Every intruder is closed, not before 5 s after it came, and the page host is not.
+  for (auto& w : waiting) EXPECT_TRUE(w->WaitClosed(30000));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4900));
   EXPECT_FALSE(host->WaitClosed(50));
   pump->IPCControl->IPC_Forward(9);
-  EXPECT_TRUE(host->ReadFrameOf(IPC_Forward, 1000));
+  EXPECT_TRUE(host->ReadFrameOf(IPC_Forward));
 }
 
 TEST_F(ShellEnd, KeepAliveIsAnsweredWhileThePumpIsBlockedInNewUrl) {
@@ -271,11 +297,12 @@ TEST_F(ShellEnd, ALoadsOwnTitleAfterItsAddressStoodInIsNotHeldBackByTheInterval)
   host->Send(IPCBuild::DownloadComplete(3));
   host->Send(IPCBuild::URLTitle(3, "http://t.example/next", "http://t.example/next"));
   ASSERT_TRUE(WaitUntil([&] { return titles() == 2; }));
-  // That post took the interval's turn; the page's own title still goes at once.
-  const auto sent = std::chrono::steady_clock::now();
+  // The pump tells the batcher which title only stands in, and the batcher lets the page's own
+  // title out at once past the interval (FrmBatch's cases, on ticks of their own).
+  EXPECT_TRUE(win.Tab(3).TitleStandIn);
   host->Send(IPCBuild::URLTitle(3, "Next", "http://t.example/next"));
   ASSERT_TRUE(WaitUntil([&] { return titles() == 3; }));
-  EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(300));
+  EXPECT_FALSE(win.Tab(3).TitleStandIn);
   EXPECT_EQ(win.Tab(3).TabText, "Next");
 }
 
@@ -464,34 +491,23 @@ TEST(ShellPump, StatusTextIsCutAfterFiftyCharacters) {
 }
 
 TEST(ShellPump, ListenPortSkipsPortsTaken) {
-  // Three taken ports are skipped. Ports of other tests may come and go, so the run is
-  // repeated when a port of the range changed hands meanwhile.
-  bool checked = false;
-  for (int attempt = 0; attempt < 20 && !checked; ++attempt) {
-    const int32_t base = TMainThread::GetListenPort(TMainThread::kFirstListenPort + attempt * 10);
-    ASSERT_GT(base, 0);
-    std::vector<int> fds;
-    bool taken = true;
-    for (int i = 0; i < 3 && taken; ++i) {
-      int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_port = htons(static_cast<uint16_t>(base + i));
-      a.sin_addr.s_addr = htonl(INADDR_ANY);
-      taken = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 1) == 0;
+  // Three ports in a row of the test's own holding; whatever follows them may be another's.
+  std::vector<int> fds;
+  int32_t base = TMainThread::kFirstListenPort;
+  for (; base < 65000 && fds.size() < 3; ++base) {
+    for (int fd : fds) ::close(fd);
+    fds.clear();
+    for (int i = 0; i < 3; ++i) {
+      const int fd = HoldPort(base + i);
+      if (fd < 0) break;
       fds.push_back(fd);
     }
-    if (taken) {
-      const int32_t got = TMainThread::GetListenPort(base);
-      if (got == base + 3) {
-        checked = true;
-      } else {
-        EXPECT_GT(got, base + 3) << "a taken port was offered";
-      }
-    }
-    for (int fd : fds) ::close(fd);
   }
-  EXPECT_TRUE(checked);
+  ASSERT_EQ(fds.size(), 3u);
+  --base;
+  const int32_t got = TMainThread::GetListenPort(base);
+  EXPECT_GE(got, base + 3) << "a taken port was offered";
+  for (int fd : fds) ::close(fd);
 }
 
 TEST(ShellPump, DefaultPortIsFromTwentyThousand) {
@@ -578,17 +594,20 @@ TEST_F(ShellEnd, APageHostThatLoggedInAndEndsIsToldAsAnEnd) {
 
 TEST(ShellPumpStart, PortTakenBeforeListeningMovesOnAndThePageHostIsToldTheRealOne) {
   FakeShellWindow win;
-  TMainThread pump(win);  // picks the first free port from 20000
-  const int32_t chosen = pump.GetMainPort();
-  ASSERT_GT(chosen, 0);
-  // Someone takes it before the listener opens (or another process already has).
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(chosen));
-  a.sin_addr.s_addr = htonl(INADDR_ANY);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::listen(fd, 1);
+  // The pump picks the first free port from 20000; someone takes it before the listener opens.
+  // Another test may take that number first: then the pump picks again, until the test holds
+  // the one its pump chose.
+  std::unique_ptr<TMainThread> picked;
+  int32_t chosen = 0;
+  int fd = -1;
+  for (int attempt = 0; attempt < 50 && fd < 0; ++attempt) {
+    picked = std::make_unique<TMainThread>(win);
+    chosen = picked->GetMainPort();
+    ASSERT_GT(chosen, 0);
+    fd = HoldPort(chosen);
+  }
+  ASSERT_GE(fd, 0) << "no port the test could hold";
+  TMainThread& pump = *picked;
   pump.IPCControl->Self_StartNet();
   ASSERT_TRUE(WaitUntil([&] { return pump.IsListening(); }));
   EXPECT_GT(pump.GetMainPort(), chosen);

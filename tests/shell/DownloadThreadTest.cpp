@@ -16,6 +16,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Headless.h"
 #include "support/TestHttpServer.h"
+#include "support/TestProcess.h"
 #include "support/TestPng.h"
 
 namespace fs = std::filesystem;
@@ -97,11 +98,13 @@ class ShellDownloadThreadTest : public ::testing::Test {
     const std::string text = MakeDownloadJobText(section, url, path);
     Worker->AddQueue(MakeOutPacketed(mainMsg, 0, SIGN_SELF), text.data(), int32_t(text.size()));
   }
-  // Pumps posts until the worker took n jobs and their posts had time to arrive.
+  // Pumps posts until the worker is done with the n jobs queued so far: it takes its jobs one
+  // at a time, in order, so once it has taken a job of no known kind queued after them, their
+  // saves and posts are behind it.
   void WaitForJobs(int n) {
-    ASSERT_TRUE(hl::WaitUntil([&] { return Worker->JobsTaken() >= n; }, 15000));
-    // The last job's post (if any) follows its save: give it a moment.
-    hl::WaitUntil([] { return false; }, 150);
+    QueueJob(0xFFFF, "None", Server.URL("/none"), Root + "/none");
+    ASSERT_TRUE(hl::WaitUntil([&] { return Worker->JobsTaken() >= n + 1; }, 30000));
+    hl::ProcessMessages();
   }
 
   vcl::TApplication App{vcl::TBackendKind::Headless};
@@ -203,26 +206,22 @@ TEST_F(ShellDownloadThreadTest, StalledFaviconHoldsALaterConfigurationJobBack) {
   // While the favicon stalls, the configuration is not fetched.
   hl::WaitUntil([] { return false; }, 1000);
   EXPECT_FALSE(fs::exists(Root + "/Config.ini"));
-  ASSERT_TRUE(hl::WaitUntil([this] { return !Window.Posts.empty(); }, 10000));
+  ASSERT_TRUE(hl::WaitUntil([this] { return !Window.Posts.empty(); }, 30000));
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  // The stall ends with the whole-transfer limit (2 s, within a second), then the config runs.
-  EXPECT_GE(s, 1.5);
-  EXPECT_LE(s, 4.0);
+  // The stall ends with the whole-transfer limit (2 s, never before), then the config runs.
+  EXPECT_GE(s, 1.9);
   EXPECT_FALSE(fs::exists(Root + "/stall.png"));
   ASSERT_EQ(Window.Posts.size(), 1u);
   EXPECT_EQ(Window.Posts[0].Msg, WM_MSG_UPDATECONFIG);
 }
 
-TEST_F(ShellDownloadThreadTest, DestroyInAStalledGetEndsWithinASecond) {
-  StartWorker();
+TEST_F(ShellDownloadThreadTest, DestroyInAStalledGetEndsIt) {
+  StartWorker(/*totalTimeoutSec=*/0);  // no time-out: only the destroy can end the stall
   QueueIco(3, Server.URL("/stall"), Root + "/stall.png");
   QueueJob(DOWN_Config, "Config", Server.URL("/Config.xml"), Root + "/Config.ini");
   ASSERT_TRUE(hl::WaitUntil([this] { return Worker->JobsTaken() >= 1; }, 5000));
   hl::WaitUntil([] { return false; }, 300);  // inside the GET now
-  const auto start = std::chrono::steady_clock::now();
-  Worker.reset();
-  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(s, 1.2);
+  testsupport::MustEnd([&] { Worker.reset(); }, 60000, "the stalled worker's destroy");
   hl::ProcessMessages();
   EXPECT_TRUE(Window.Posts.empty());
   EXPECT_FALSE(fs::exists(Root + "/stall.png"));

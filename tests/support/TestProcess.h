@@ -1,6 +1,6 @@
 // Small helpers of the tests that drive real programs: a command's output (xdotool, xwininfo,
-// import), polling for a condition with a bound, a whole file's bytes, a port where nothing
-// listens, and the private copy of
+// import), polling for a condition with a bound, a whole file's bytes, a port of the test's own
+// where nothing listens, and the private copy of
 // the program folder every test runs the programs from (the programs write their history, cache
 // and settings beside themselves: never into the build's folder, which a user starts next).
 #pragma once
@@ -13,8 +13,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <initializer_list>
 #include <string>
 #include <thread>
@@ -23,19 +25,31 @@
 
 namespace testsupport {
 
-// A port that was free a moment ago, so nothing listens there (the web engine refuses
-// well-known ports such as 1 outright).
-inline int ClosedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
+// A loopback port of the test's own where nothing listens: bound and never listening, so a
+// connection there is refused and no other test can take the number while this object lives.
+class TClosedPort {
+ public:
+  TClosedPort() {
+    m_Fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (m_Fd >= 0 && ::bind(m_Fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(m_Fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+      m_Port = ntohs(a.sin_port);
+  }
+  ~TClosedPort() {
+    if (m_Fd >= 0) ::close(m_Fd);
+  }
+  TClosedPort(const TClosedPort&) = delete;
+  TClosedPort& operator=(const TClosedPort&) = delete;
+  int Port() const { return m_Port; }
+
+ private:
+  int m_Fd = -1;
+  int m_Port = 0;
+};
 
 // Runs command through /bin/sh (test commands of our own, never outside text) and returns its
 // standard output.
@@ -60,6 +74,22 @@ inline bool PollUntil(const std::function<bool()>& done, int timeoutMs, int step
   return done();
 }
 
+// Runs work and watches it for up to timeoutMs: a bound for what must end, never a measure of
+// how fast. Work still running then hangs: the test fails and its process ends there, as
+// nothing the work holds could be freed safely.
+inline void MustEnd(const std::function<void()>& work, int timeoutMs, const std::string& what) {
+  std::promise<void> ended;
+  std::thread watch([done = ended.get_future(), timeoutMs, what]() {
+    if (done.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready) return;
+    std::fprintf(stderr, "FAILED: %s did not end within %d ms\n", what.c_str(), timeoutMs);
+    std::fflush(nullptr);
+    std::_Exit(1);
+  });
+  work();
+  ended.set_value();
+  watch.join();
+}
+
 // The file's bytes; empty when it cannot be read.
 inline std::string ReadAll(const std::string& path) {
   std::string data;
@@ -75,7 +105,9 @@ inline bool ProcessRuns(int pid) {
 }
 
 // A copy of the program folder in a new folder made from pattern (mkdtemp's "XXXXXX"), without
-// the user's files: its history, cache and settings are the test's own. Empty when it fails.
+// the files the programs write beside themselves (the user's history, cache, favourites and
+// settings, also what the user's own use of the folder left): the test's are its own, and start
+// as a new user's. Empty when it fails.
 inline std::string CopyProgramFolder(const std::string& dist, std::string pattern,
                                      std::initializer_list<const char*> alsoLeftOut = {}) {
   if (!::mkdtemp(pattern.data())) return {};
@@ -83,7 +115,10 @@ inline std::string CopyProgramFolder(const std::string& dist, std::string patter
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(dist, ec)) {
     const std::string name = entry.path().filename().string();
-    bool leave = name == "WebCache" || name == "WebData" || name == "Recent.ini" || name == "User.ini";
+    bool leave = false;
+    for (const char* mine : {"WebCache", "WebData", "IcoCache", "Recent.ini", "User.ini", "Favorites.xml",
+                             "Collection.xml", "Config.ini"})
+      leave = leave || name == mine;
     for (const char* other : alsoLeftOut) leave = leave || name == other;
     if (!leave) fs::copy(entry.path(), fs::path(pattern) / name, fs::copy_options::recursive, ec);
     if (ec) break;

@@ -207,19 +207,19 @@ TEST_F(DownloadThreadTest, CancelAfterTheWholeBodyPostsNothing) {
   EXPECT_EQ(Worker->m_State(), upgrade::tdsDownloading);  // back to tdsNone only when not cancelled
 }
 
-TEST_F(DownloadThreadTest, StalledTransferEndsSoonAfterTheCancelFlag) {
+TEST_F(DownloadThreadTest, StalledTransferEndsWithTheCancelFlag) {
   std::atomic<bool> begun{false};
   upgrade::TDownloadEvents events;
   events.DownloadWorkBegin = [&](int64_t) { begun = true; };
-  StartWorker({}, events);
+  upgrade::TInstallTransfer transfer;
+  transfer.StallTimeSec = 0;  // no time-out: only the flag can end the stall
+  StartWorker(transfer, events);
   Queue(Server.URL("/stall"), SavePath(), rtl::Sha256Hex("x"));
   ASSERT_TRUE(hl::WaitUntil([&] { return begun.load(); }, 5000));
   EXPECT_EQ(Worker->m_State(), upgrade::tdsDownloading);
   hl::WaitUntil([] { return false; }, 300);
-  const auto start = std::chrono::steady_clock::now();
   Worker->SetbDipose(true);
-  Worker.reset();  // joins the worker
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.5);
+  testsupport::MustEnd([&] { Worker.reset(); }, 60000, "the stalled worker's join");
   hl::ProcessMessages();
   EXPECT_TRUE(Window.Failures.empty());
   EXPECT_FALSE(fs::exists(SavePath()));

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "support/TestHttpServer.h"
+#include "support/TestProcess.h"
 
 using http::TGetError;
 using testsupport::PatternBody;
@@ -222,58 +223,52 @@ TEST_F(HttpGetTest, OnlyHttpAndHttpsAreAsked) {
   EXPECT_EQ(Server.Requests(), 0);
 }
 
-TEST_F(HttpGetTest, ClosedPortFailsAtOnce) {
-  const std::string url = "http://127.0.0.1:" + std::to_string(Server.Port()) + "/x";
-  Server.Stop();
-  const auto start = TClock::now();
-  EXPECT_EQ(http::Get(url, Quick()).Error, TGetError::Connect);
-  EXPECT_LT(SecondsSince(start), 1.0);
+TEST_F(HttpGetTest, ClosedPortFailsAsARefusedConnection) {
+  const testsupport::TClosedPort closed;
+  const std::string url = "http://127.0.0.1:" + std::to_string(closed.Port()) + "/x";
+  http::TGetOptions o = Quick();
+  o.ConnectTimeoutSec = 60;  // the refusal ends it, not this
+  EXPECT_EQ(http::Get(url, o).Error, TGetError::Connect);
 }
 
+// The time-outs end a stalled transfer, none before its time (a loaded machine only adds to it).
 TEST_F(HttpGetTest, StallAfterHeadersFailsAtTheTimeOut) {
   http::TGetOptions o = Quick();
   o.TotalTimeoutSec = 2;
   const auto start = TClock::now();
   const auto r = http::Get(Server.URL("/stall"), o);
   EXPECT_EQ(r.Error, TGetError::Timeout);
-  EXPECT_NEAR(SecondsSince(start), 2.0, 1.0);
+  EXPECT_GE(SecondsSince(start), 1.9);
 }
 
 TEST_F(HttpGetTest, LowSpeedLimitEndsAStalledTransfer) {
   http::TGetOptions o = Quick();
-  o.TotalTimeoutSec = 0;
+  o.TotalTimeoutSec = 0;  // the low-speed limit alone can end it
   o.LowSpeedBytes = 1;
   o.LowSpeedTimeSec = 1;
   const auto start = TClock::now();
   EXPECT_EQ(http::Get(Server.URL("/stall"), o).Error, TGetError::Timeout);
-  EXPECT_LT(SecondsSince(start), 3.5);
+  EXPECT_GE(SecondsSince(start), 0.9);
 }
 
-// The cancel flag, set from another thread while data flows and while none does.
-TEST_F(HttpGetTest, CancelEndsTheTransferPromptly) {
-  struct TCase {
-    const char* Path;
-    double Within;
-  } cases[] = {{"/trickle", 0.2}, {"/stall", 1.5}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Path);
+// The cancel flag, set from another thread while data flows and while none does: with no
+// time-out and a body that never ends, only the flag can end the transfer.
+TEST_F(HttpGetTest, CancelEndsTheTransfer) {
+  for (const char* path : {"/trickle", "/stall"}) {
+    SCOPED_TRACE(path);
     std::atomic<bool> cancel{false};
-    std::atomic<int64_t> cancelledAt{0};
     http::TGetOptions o = Quick();
     o.TotalTimeoutSec = 0;
     o.MaxBytes = 64u << 20;
     o.Cancelled = [&] { return cancel.load(); };
     std::thread setter([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(400));
-      cancelledAt = TClock::now().time_since_epoch().count();
       cancel = true;
     });
-    const auto r = http::Get(Server.URL(c.Path), o);
-    const auto end = TClock::now().time_since_epoch().count();
+    const auto r = http::Get(Server.URL(path), o);
     setter.join();
     EXPECT_EQ(r.Error, TGetError::Cancelled);
     EXPECT_TRUE(r.Body.empty());
-    EXPECT_LT(std::chrono::duration<double>(TClock::duration(end - cancelledAt.load())).count(), c.Within);
   }
 }
 

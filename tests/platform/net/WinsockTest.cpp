@@ -40,12 +40,11 @@ TEST(WinsockTest, IsPortFreeAnswersFalseForAListeningPortAndTrueAfterwards) {
 TEST(WinsockTest, RefusedConnectFailsAtOnceWithTheRefusal) {
   int error = 0;
   TSocket s = CreateOverlappedSocket("127.0.0.1", 0, TSocketType::Stream, &error);
-  int port = GetLocalPort(s);
-  CloseSocket(s);  // nothing listens there now
-  auto start = std::chrono::steady_clock::now();
+  int port = GetLocalPort(s);  // bound and never listening: refused, and no other test's
+  // A long time-out: the refusal is told as a refusal, not as the time-out's end.
   EXPECT_EQ(CreateConnectSocket("127.0.0.1", port, 60, &error), INVALID_SOCKET);
   EXPECT_EQ(error, WSAECONNREFUSED);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  CloseSocket(s);
 }
 
 TEST(WinsockTest, AddressesMustBeDottedIPv4) {

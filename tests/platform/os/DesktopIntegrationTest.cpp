@@ -105,7 +105,7 @@ TEST_F(DesktopIntegrationTest, OddProgramPathIsValidNamedForBothSchemesAndGetsTh
   const std::string url = "http://127.0.0.1:8123/a?x=1&y=2";
   Shell(EnvPrefix() + "gio open '" + url + "' >/dev/null 2>&1");
   ASSERT_TRUE(testsupport::PollUntil([&] { return fs::exists(Root + "/args.txt"); }, 10000));
-  ASSERT_TRUE(testsupport::PollUntil([&] { return ReadAll(Root + "/args.txt").size() > 2; }, 2000));
+  ASSERT_TRUE(testsupport::PollUntil([&] { return ReadAll(Root + "/args.txt").size() > 2; }, 20000));
   EXPECT_EQ(ReadAll(Root + "/args.txt"), "1\n" + url + "\n");
   // Nothing but the entry, the choice and what the stand-in wrote.
   std::set<std::string> files = Files();

@@ -398,7 +398,8 @@ TEST_F(PageLoadsTest, TheUploadChooserIsModalAndClosesWithItsPage) {
 TEST_F(PageLoadsTest, AFailedLoadShowsTheErrorPageInItsEntryAndTheOwnerHearsOnlyTheFailure) {
   Load("/title.html");
   // Two failures in a row, each named on its page.
-  const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/a";
+  const TClosedPort closed;
+  const std::string refused = "http://127.0.0.1:" + std::to_string(closed.Port()) + "/a";
   const std::string unknown = "http://no-such-host.invalid/b";
   for (const std::string& url : {refused, unknown}) {
     titles.clear();

@@ -366,7 +366,8 @@ TEST_F(WebBrowserTest, AddressWithoutSchemeIsLoadedOverHttp) {
 
 
 TEST_F(WebBrowserTest, FailedLoadIsReportedAndStillFinishes) {
-  std::string url = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
+  const TClosedPort closed;
+  std::string url = "http://127.0.0.1:" + std::to_string(closed.Port()) + "/";
   int before = rec.finished;
   browser->Navigate(url);
   ASSERT_TRUE(WaitUntil([&] { return rec.finished > before; }));
@@ -871,14 +872,23 @@ TEST_F(WebBrowserTest, AnUntrustedCertificateShowsItsPageAndItsWayOnForThatHostO
     std::ofstream page(dir + "/page.html");
     page << "<html><head><title>Secure page</title></head><body>secure</body></html>";
   }
-  const int port = ClosedPort();
-  const std::string portText = std::to_string(port);
-  const int32_t server = os::Spawn("/usr/bin/openssl",
-                                   {"openssl", "s_server", "-quiet", "-accept", "127.0.0.1:" + portText, "-cert",
-                                    "cert.pem", "-key", "key.pem", "-WWW"},
+  // The server takes a port the system picks and says which once it listens: a number found
+  // free beforehand may be another test's by then.
+  const int32_t server = os::Spawn("/bin/sh",
+                                   {"sh", "-c",
+                                    "exec /usr/bin/openssl s_server -accept 127.0.0.1:0 -cert cert.pem -key key.pem "
+                                    "-WWW >accept.txt 2>/dev/null"},
                                    dir, {}, os::spQuiet);
   ASSERT_GT(server, 0);
-  ASSERT_TRUE(WaitUntil([&] { return Shell("ss -ltn 2>/dev/null").find("127.0.0.1:" + portText) != std::string::npos; }));
+  std::string portText;
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::string said = testsupport::ReadAll(dir + "/accept.txt");
+    const size_t at = said.find("ACCEPT 127.0.0.1:");
+    const size_t end = at == std::string::npos ? at : said.find('\n', at);
+    if (end == std::string::npos) return false;
+    portText = said.substr(at + 17, end - at - 17);
+    return true;
+  })) << "the server never listened";
   std::vector<std::pair<std::string, std::string>> failures;
   browser->OnLoadFailed = [&](const std::string& u, const std::string& reason) { failures.push_back({u, reason}); };
 

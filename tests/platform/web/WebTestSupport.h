@@ -29,7 +29,7 @@ namespace webtest {
 bool WaitUntil(const std::function<bool()>& cond, double seconds = 15.0);
 // Runs the main loop for a while (only to let echoes arrive after a positive wait).
 void Pump(double seconds);
-using testsupport::ClosedPort;
+using testsupport::TClosedPort;
 
 // Runs a script in the page and waits for its value as text (a failure is a test failure).
 std::string RunScriptAndWait(web::TWebBrowser& browser, const std::string& script);

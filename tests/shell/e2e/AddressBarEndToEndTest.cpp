@@ -71,7 +71,7 @@ class AddressBarEndToEnd : public ::testing::Test {
     const std::string program = folder + "/Qelm";
     qelm = os::Spawn(program, {program}, folder, {{"QELM_TRACE", traceFile}});
     ASSERT_GT(qelm, 0);
-    window = FindWindow(std::string("起始页") + kCaption, 30000);
+    window = FindWindow(std::string("起始页") + kCaption, kLaunchMs);
     ASSERT_FALSE(window.empty()) << "the main window never showed";
     geometry = WindowGeometry(window);
     Shell("xdotool windowactivate --sync " + window + " 2>/dev/null");
@@ -165,7 +165,7 @@ TEST_F(AddressBarEndToEnd, TypedAddressesSuggestionsSearchAndHistoryAcrossAResta
   const size_t shownBefore = Trace("suggestions").size();
   Type("alph");
   ASSERT_TRUE(PollUntil([&] { return Trace("suggestions").size() > shownBefore; }, 5000)) << "no suggestions";
-  const std::string popup = FindWindow("AddressFrm", 5000);
+  const std::string popup = FindWindow("AddressFrm", 30000);
   ASSERT_FALSE(popup.empty()) << "no suggestion window";
   const TGeometry list = WindowGeometry(popup);
   EXPECT_EQ(list.X, geometry.X + 184);
@@ -273,7 +273,7 @@ TEST_F(AddressBarEndToEnd, APressInThePageHidesTheSuggestionWindow) {
         << what << ": no suggestion window";
     popup.erase(popup.find_last_not_of('\n') + 1);
     ClickAt(x, y);
-    EXPECT_TRUE(PollUntil([&] { return !Mapped(popup); }, 1000)) << what << ": the suggestion window stayed";
+    EXPECT_TRUE(PollUntil([&] { return !Mapped(popup); }, 20000)) << what << ": the suggestion window stayed";
   };
   // The start page's background between its tiles.
   typeAndPress("start page", 400, 438);

@@ -90,7 +90,7 @@ TEST_F(BrowseEndToEnd, PagesOpenLoadRenderAndCloseInTabsAndClosingTheWindowEndsB
   ASSERT_GT(qelm, 0);
   // The window shows once the page host has logged in; the page's title reaches its caption
   // once the page has loaded, and its colour fills the tab's sheet (798 x 442 = 352 716 pixels).
-  const std::string window = FindWindow(std::string(kTitle) + "-Vantri浏览器1.0", 30000);
+  const std::string window = FindWindow(std::string(kTitle) + "-Vantri浏览器1.0", kLaunchMs);
   ASSERT_FALSE(window.empty()) << "no window with the page's title";
   long blue = 0;
   ASSERT_TRUE(PollUntil(
@@ -107,7 +107,7 @@ TEST_F(BrowseEndToEnd, PagesOpenLoadRenderAndCloseInTabsAndClosingTheWindowEndsB
   // second tab, which becomes the one on show.
   const TGeometry g = WindowGeometry(window);
   Shell("xdotool mousemove " + std::to_string(g.X + g.W / 2) + " " + std::to_string(g.Y + g.H / 2) + " click 1");
-  EXPECT_FALSE(FindWindow(std::string(kGreenTitle) + "-Vantri浏览器1.0", 30000).empty())
+  EXPECT_FALSE(FindWindow(std::string(kGreenTitle) + "-Vantri浏览器1.0", kLaunchMs).empty())
       << "the second tab's title never reached the caption";
   long green = 0;
   EXPECT_TRUE(PollUntil(
@@ -121,7 +121,7 @@ TEST_F(BrowseEndToEnd, PagesOpenLoadRenderAndCloseInTabsAndClosingTheWindowEndsB
 
   // Back to the first tab by its button (the strip's first tab starts 6 pixels in, 36 down).
   Shell("xdotool mousemove " + std::to_string(g.X + 60) + " " + std::to_string(g.Y + 46) + " click 1");
-  EXPECT_FALSE(FindWindow(std::string(kTitle) + "-Vantri浏览器1.0", 15000).empty());
+  EXPECT_FALSE(FindWindow(std::string(kTitle) + "-Vantri浏览器1.0", 30000).empty());
   EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) > 200000; }, 20000));
   EXPECT_LT(CountPagePixels(kGreen), 1000);
 
@@ -132,7 +132,7 @@ TEST_F(BrowseEndToEnd, PagesOpenLoadRenderAndCloseInTabsAndClosingTheWindowEndsB
   Shell("xdotool mousemove " + closeBox + " click 1");
   EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) < 1000; }, 20000)) << "the closed tab's page stayed";
   EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kGreen) > 200000; }, 20000)) << "the remaining tab's page";
-  EXPECT_EQ(FindWindow(std::string(kGreenTitle) + kShellCaption, 15000), window);
+  EXPECT_EQ(FindWindow(std::string(kGreenTitle) + kShellCaption, 30000), window);
   EXPECT_EQ(LiveHosts(), hosts) << "closing one of two tabs must keep the page host";
   EXPECT_EQ(TraceEvents("tab-closed"), std::vector<std::string>{"tab-closed 1"});
 
@@ -149,7 +149,7 @@ TEST_F(BrowseEndToEnd, PagesOpenLoadRenderAndCloseInTabsAndClosingTheWindowEndsB
       30000))
       << "no new page host";
   EXPECT_TRUE(PollUntil([&] { return TraceEvents("login").size() == 2; }, 30000)) << "the new page host never logged in";
-  EXPECT_EQ(FindWindow(std::string(kStartTabText) + kShellCaption, 15000), window)
+  EXPECT_EQ(FindWindow(std::string(kStartTabText) + kShellCaption, 30000), window)
       << "the start tab's caption belongs in the same window";
   EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kGreen) < 1000; }, 20000)) << "the last page stayed";
   const std::vector<std::string> created = TraceEvents("tab-created");
@@ -174,7 +174,7 @@ TEST_F(BrowseEndToEnd, WindowDragsMaximisesRestoresAndKeepsItsSmallestSize) {
   const std::string program = rtl::PathJoin(programFolder, "Qelm");
   qelm = os::Spawn(program, {program}, programFolder, {{"QELM_TRACE", traceFile}});
   ASSERT_GT(qelm, 0);
-  const std::string window = FindWindow(std::string(kStartTabText) + kShellCaption, 30000);
+  const std::string window = FindWindow(std::string(kStartTabText) + kShellCaption, kLaunchMs);
   ASSERT_FALSE(window.empty()) << "no main window";
   auto geometry = [&] { return WindowGeometry(window); };
   auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
@@ -276,7 +276,7 @@ std::string BrowseEndToEnd::StartOnTestStartPage() {
   const std::string program = rtl::PathJoin(programFolder, "Qelm");
   qelm = os::Spawn(program, {program}, programFolder, {{"QELM_TRACE", traceFile}});
   if (qelm <= 0) return {};
-  return FindWindow(std::string(kStartTabText) + kShellCaption, 30000);
+  return FindWindow(std::string(kStartTabText) + kShellCaption, kLaunchMs);
 }
 
 TEST_F(BrowseEndToEnd, StartPageTilesAndSearchOpenTheirPages) {

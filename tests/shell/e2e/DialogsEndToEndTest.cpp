@@ -47,7 +47,7 @@ class DialogsEndToEnd : public TProgramsTest {
 
   void Launch() {
     StartQelm({URL("/page.html")}, folder);
-    window = FindWindow("Dialog test page-Vantri浏览器1.0", 30000);
+    window = FindWindow("Dialog test page-Vantri浏览器1.0", kLaunchMs);
     ASSERT_FALSE(window.empty()) << "the main window never showed";
     ASSERT_TRUE(PollUntil([&] { return ScreenPixel(Main().X + 400, Main().Y + 400) == kPageColour; }, 20000))
         << "the page never showed";

@@ -22,6 +22,10 @@ namespace e2e {
 
 using testsupport::Shell;
 
+// How long a start of the programs may take until the first page's window shows: a bound for
+// what must come (a hang still fails), as long as a machine loaded many times over needs.
+constexpr int kLaunchMs = 90000;
+
 // Polls every 200 ms: the programs' own events come in 500 ms batches.
 inline bool PollUntil(const std::function<bool()>& done, int timeoutMs) {
   return testsupport::PollUntil(done, timeoutMs, 200);
@@ -78,6 +82,13 @@ inline std::vector<std::string> TraceEvents(const std::string& traceFile, const 
     if (name == event) out.push_back(line.substr(tick.size() + 1));
   }
   return out;
+}
+
+// The whole screen as <name>.png in the folder QELM_E2E_SHOTS names, for a person to look at;
+// nothing when it names none (a fixed file under /tmp would be every run's at once).
+inline void Snapshot(const std::string& name) {
+  if (const char* shots = std::getenv("QELM_E2E_SHOTS"))
+    Shell("import -window root '" + std::string(shots) + "/" + name + ".png' 2>/dev/null");
 }
 
 // 0xRRGGBB of the screen pixel.

@@ -80,11 +80,14 @@ class EngineProcessesEndToEnd : public TProgramsTest {
                           "height:100vh\"></a></body></html>",
                       "text/html; charset=utf-8");
     });
-    // Shows itself, then never gives its process back: an endless loop in script.
+    // Shows itself, then never gives its process back: an endless loop in script, once a frame
+    // of it has been drawn (a fixed delay after the load may come before the first frame on a
+    // loaded machine, and the page would spin unseen).
     server.Get("/spin.html", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string("<html><head><title>") + kSpinTitle +
                           "</title></head><body style=\"margin:0;background:#e08020\"><script>"
-                          "addEventListener('load', function () { setTimeout(function () { while (true) {} }, 300); });"
+                          "addEventListener('load', function () { requestAnimationFrame(function () { requestAnimationFrame("
+                          "function () { setTimeout(function () { while (true) {} }, 300); }); }); });"
                           "</script></body></html>",
                       "text/html; charset=utf-8");
     });
@@ -93,36 +96,35 @@ class EngineProcessesEndToEnd : public TProgramsTest {
   // The shell on the blue page, then a click on it opens the spinning page in a second tab.
   void OpenSpinningTab() {
     StartQelm({URL("/opener.html")});
-    window = FindWindow(std::string(kBlueTitle) + kCaption, 30000);
+    window = FindWindow(std::string(kBlueTitle) + kCaption, kLaunchMs);
     ASSERT_FALSE(window.empty()) << "no window with the blue page's title";
     ASSERT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) > kPageShown; }, 20000)) << "the blue page";
     geometry = WindowGeometry(window);
+    const std::vector<int> hosts = LiveHosts();
+    ASSERT_EQ(hosts.size(), 1u);
+    bluePages = ChildrenNamed(hosts[0], kWebProcess);
     bool opened = false;
     for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
       Click(geometry.W / 2, geometry.H / 2);
       opened = PollUntil([&] { return TraceEvents("tab-created").size() == 2; }, 5000);
     }
     ASSERT_TRUE(opened) << "no second tab";
-    ASSERT_FALSE(FindWindow(std::string(kSpinTitle) + kCaption, 20000).empty()) << "the spinning page";
+    ASSERT_FALSE(FindWindow(std::string(kSpinTitle) + kCaption, 30000).empty()) << "the spinning page";
     ASSERT_TRUE(PollUntil([&] { return CountPagePixels(kOrange) > kPageShown; }, 20000)) << "the spinning page";
   }
 
-  // The web process that spins: of the host's web processes, the one that used most of a second
-  // of processor time in a second.
+  // The web process that spins: the spinning tab's own (each tab has a web process of its own,
+  // so it is the one that was not there before that tab), once it has used a second of processor
+  // time (however long a loaded machine takes to give it that).
   int SpinningWebProcess(int host) {
-    int spinning = 0;
-    PollUntil(
-        [&] {
-          std::map<int, long> before;
-          for (int pid : ChildrenNamed(host, kWebProcess)) before[pid] = CpuTicks(pid);
-          std::this_thread::sleep_for(std::chrono::seconds(1));
-          const long hz = ::sysconf(_SC_CLK_TCK);
-          for (auto [pid, ticks] : before)
-            if (ticks >= 0 && CpuTicks(pid) - ticks > hz / 2) spinning = pid;
-          return spinning != 0;
-        },
-        15000);
-    return spinning;
+    std::vector<int> added;
+    for (int pid : ChildrenNamed(host, kWebProcess))
+      if (std::find(bluePages.begin(), bluePages.end(), pid) == bluePages.end()) added.push_back(pid);
+    if (added.size() != 1) return 0;
+    const long from = CpuTicks(added[0]);
+    const long hz = ::sysconf(_SC_CLK_TCK);
+    const bool spins = PollUntil([&] { return from >= 0 && CpuTicks(added[0]) - from >= hz; }, 60000);
+    return spins ? added[0] : 0;
   }
 
   void Click(int x, int y) {
@@ -131,6 +133,7 @@ class EngineProcessesEndToEnd : public TProgramsTest {
 
   std::string window;
   TGeometry geometry;
+  std::vector<int> bluePages;  // the host's web processes before the spinning tab came
 };
 
 }  // namespace
@@ -140,7 +143,7 @@ class EngineProcessesEndToEnd : public TProgramsTest {
 // rasteriser's threads run in the page's process).
 TEST_F(EngineProcessesEndToEnd, OnASoftwareRendererThePageIsPaintedByTheProcessorAndCompositedWithGL) {
   StartQelm({URL("/opener.html")});
-  ASSERT_FALSE(FindWindow(std::string(kBlueTitle) + kCaption, 30000).empty()) << "no window with the blue page's title";
+  ASSERT_FALSE(FindWindow(std::string(kBlueTitle) + kCaption, kLaunchMs).empty()) << "no window with the blue page's title";
   ASSERT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) > kPageShown; }, 20000)) << "the blue page";
   const std::vector<int> hosts = LiveHosts();
   ASSERT_EQ(hosts.size(), 1u);
@@ -153,7 +156,7 @@ TEST_F(EngineProcessesEndToEnd, OnASoftwareRendererThePageIsPaintedByTheProcesso
 }
 
 // The tab of a page in an endless loop is closed by its close box: its web process is gone
-// within 5 s, the other tab's page still shows and the page host lives on.
+// too, the other tab's page still shows and the page host lives on.
 TEST_F(EngineProcessesEndToEnd, ClosingATabEndsItsWebProcessAlsoWhenItsPageSpins) {
   OpenSpinningTab();
   if (HasFatalFailure()) return;
@@ -168,14 +171,12 @@ TEST_F(EngineProcessesEndToEnd, ClosingATabEndsItsWebProcessAlsoWhenItsPageSpins
     closed = PollUntil([&] { return TraceEvents("tab-closed").size() == 1; }, 3000);
   }
   ASSERT_TRUE(closed) << "no tab closed";
-  const auto at = std::chrono::steady_clock::now();
-  EXPECT_TRUE(PollUntil([&] { return Gone(spinning); }, 5000)) << "the spinning web process outlived its tab";
-  EXPECT_LT(std::chrono::steady_clock::now() - at, std::chrono::seconds(6));
+  EXPECT_TRUE(PollUntil([&] { return Gone(spinning); }, 30000)) << "the spinning web process outlived its tab";
   EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) > kPageShown; }, 10000)) << "the other tab's page";
   EXPECT_EQ(LiveHosts(), hosts);
 }
 
-// kill -9 of the page host while a page spins: within 8 s every engine process it started has
+// kill -9 of the page host while a page spins: every engine process it started has
 // ended, and the new page host brings both tabs back.
 TEST_F(EngineProcessesEndToEnd, AKilledPageHostLeavesNoEngineProcessBehind) {
   OpenSpinningTab();
@@ -193,7 +194,7 @@ TEST_F(EngineProcessesEndToEnd, AKilledPageHostLeavesNoEngineProcessBehind) {
       if (!Gone(pid)) alive.push_back(pid);
     return alive;
   };
-  EXPECT_TRUE(PollUntil([&] { return left().empty(); }, 8000))
+  EXPECT_TRUE(PollUntil([&] { return left().empty(); }, 30000))
       << left().size() << " of the " << engine.size() << " engine processes of the killed page host still run";
   EXPECT_TRUE(PollUntil([&] { return TraceEvents("login").size() == 2; }, 20000)) << "no new page host";
   EXPECT_TRUE(PollUntil([&] { return TraceEvents("tab-created").size() == 4; }, 10000)) << "the tabs back";

@@ -119,7 +119,7 @@ TEST_F(FavoritesEndToEnd, PanelOpenDragAddAndRenameReachTheFile) {
   const std::string program = rtl::PathJoin(programFolder, "Qelm");
   qelm = os::Spawn(program, {program, Url("start")}, programFolder, {{"QELM_TRACE", traceFile}});
   ASSERT_GT(qelm, 0);
-  ASSERT_FALSE(FindWindow("start page-Vantri浏览器1.0", 30000).empty());
+  ASSERT_FALSE(FindWindow("start page-Vantri浏览器1.0", kLaunchMs).empty());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const TRect button = Place("favoritebtn");
   ASSERT_GT(button.w, 0);
@@ -134,7 +134,7 @@ TEST_F(FavoritesEndToEnd, PanelOpenDragAddAndRenameReachTheFile) {
   // A double click on the item opens it in a new tab.
   Do("mousemove " + row(2) + " click --repeat 2 --delay 80 1");
   ASSERT_TRUE(PollUntil([&] { return Traced("tab-created 2 " + Url("item")); }, 10000)) << "no tab for the item";
-  ASSERT_FALSE(FindWindow("item page-Vantri浏览器1.0", 20000).empty());
+  ASSERT_FALSE(FindWindow("item page-Vantri浏览器1.0", 30000).empty());
 
   // Dragging the item onto the folder puts it last in the folder.
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
@@ -144,7 +144,7 @@ TEST_F(FavoritesEndToEnd, PanelOpenDragAddAndRenameReachTheFile) {
 
   // A left click on the button adds the page on show: the folder chosen, 确 定.
   Do("mousemove " + At(button.x + button.w / 2, button.y + button.h / 2) + " click 1");
-  const std::string dialog = FindWindow("添加到收藏夹", 10000);
+  const std::string dialog = FindWindow("添加到收藏夹", 30000);
   ASSERT_FALSE(dialog.empty()) << "no add dialog";
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const TGeometry d = WindowGeometry(dialog);

@@ -50,7 +50,7 @@ class MenuSkinEndToEnd : public ::testing::Test {
     if (!url.empty()) argv.push_back(url);
     qelm = os::Spawn(program, argv, folder, {{"QELM_TRACE", traceFile}});
     ASSERT_GT(qelm, 0);
-    window = FindWindow(title + kCaption, 30000);
+    window = FindWindow(title + kCaption, kLaunchMs);
     ASSERT_FALSE(window.empty()) << "the main window never showed";
     geometry = WindowGeometry(window);
     Shell("xdotool windowactivate --sync " + window + " 2>/dev/null");
@@ -124,7 +124,7 @@ TEST_F(MenuSkinEndToEnd, TheSkinChooserReSkinsShellAndPageHost) {
   const unsigned bandBefore = ScreenPixel(geometry.X + 560, geometry.Y + 20);
   // The skin button: 40 x 30 at (639, 1) in the shipped skin.
   ClickAt(geometry, 659, 16);
-  const std::string chooser = FindWindow("换肤界面", 10000);
+  const std::string chooser = FindWindow("换肤界面", 30000);
   ASSERT_FALSE(chooser.empty()) << "no skin chooser";
   const TGeometry c = WindowGeometry(chooser);
   EXPECT_EQ(c.W, 661);

@@ -83,14 +83,14 @@ TEST_F(OnlineFavoritesEndToEnd, LogInListAndDownloadReplaceTheLocalFavorites) {
   const std::string program = rtl::PathJoin(programFolder, "Qelm");
   qelm = os::Spawn(program, {program}, programFolder, {{"QELM_TRACE", traceFile}});
   ASSERT_GT(qelm, 0);
-  ASSERT_FALSE(FindWindow("Vantri", 30000).empty()) << "no main window";
+  ASSERT_FALSE(FindWindow("Vantri", kLaunchMs).empty()) << "no main window";
   TGeometry off;
   ASSERT_TRUE(PollUntil([&] { return Place("offlinebtn", off); }, 20000)) << "offlinebtn never placed";
 
   // Log in by keyboard: the form opens with the focus in the account edit.
   fake.SetReply(FavoritesOnline, 0);
   ClickAt(off.X + off.W / 2, off.Y + off.H / 2);
-  ASSERT_FALSE(FindWindow("登录网络收藏夹", 10000).empty()) << "no log-in form";
+  ASSERT_FALSE(FindWindow("登录网络收藏夹", 30000).empty()) << "no log-in form";
   Shell("xdotool sleep 0.5 type u1");
   Shell("xdotool key Return sleep 0.2 type p1");
   Shell("xdotool key Return");
@@ -113,7 +113,7 @@ TEST_F(OnlineFavoritesEndToEnd, LogInListAndDownloadReplaceTheLocalFavorites) {
   fake.SetReply(FavoritesDownload, 0, payload);
   ClickAt(on.X + on.W / 2, on.Y + on.H / 2);
   Shell("xdotool sleep 0.5 key Down sleep 0.2 key Down sleep 0.2 key Return");
-  const std::string list = FindWindow("网络收藏夹列表", 10000);
+  const std::string list = FindWindow("网络收藏夹列表", 30000);
   ASSERT_FALSE(list.empty()) << "no list form";
   ASSERT_TRUE(fake.WaitFor(FavoritesDownlist, 1, 10000));
   // The form is placed over the main window after it maps: wait until it stays put.

@@ -139,7 +139,7 @@ class PagesEndToEnd : public TProgramsTest {
 
   void Launch(const std::string& page, const std::string& title) {
     StartQelm({URL(page)}, {}, {{"HOME", home}, {"XDG_CONFIG_HOME", home + "/.config"}});
-    window = FindWindow(title + kCaption, 30000);
+    window = FindWindow(title + kCaption, kLaunchMs);
     ASSERT_FALSE(window.empty()) << "the main window never showed";
   }
   TGeometry Main() const { return WindowGeometry(window); }
@@ -176,15 +176,12 @@ class PagesEndToEnd : public TProgramsTest {
         timeoutMs);
   }
   // The save dialog, once shown: its window.
-  std::string SaveDialog() { return FindWindow("^另存为$", 15000); }
+  std::string SaveDialog() { return FindWindow("^另存为$", 30000); }
   bool DialogGone(const std::string& dialog) {
     return PollUntil([&] { return Shell("xdotool search --onlyvisible --name '^另存为$' 2>/dev/null").empty(); }, 10000) &&
            !dialog.empty();
   }
-  void Snap(const std::string& name) {
-    if (const char* shots = std::getenv("QELM_E2E_SHOTS"))
-      Shell("import -window root '" + std::string(shots) + "/" + name + ".png' 2>/dev/null");
-  }
+  void Snap(const std::string& name) { Snapshot(name); }
   std::vector<std::string> Files() const {
     std::vector<std::string> out;
     if (fs::is_directory(downloads))
@@ -272,7 +269,8 @@ TEST_F(PagesEndToEnd, AFileAsksInADialogCentredOnTheWindowAndLandsWholeUnderTheC
 
 TEST_F(PagesEndToEnd, FailedLoadsNameTheirAddressOneAfterAnotherAndStayOutOfTheHistory) {
   Launch("/p1.html", "Page 1");
-  const std::string refused = "http://127.0.0.1:" + std::to_string(testsupport::ClosedPort()) + "/gone";
+  const testsupport::TClosedPort closed;
+  const std::string refused = "http://127.0.0.1:" + std::to_string(closed.Port()) + "/gone";
   const std::string unknown = "http://no-such-host.invalid/";
   TypeAddress(refused);
   EXPECT_TRUE(Captioned(refused)) << "the first failure did not name the window";
@@ -314,15 +312,18 @@ TEST_F(PagesEndToEnd, APageWithoutACharsetIsReadAsGbk) {
 }
 
 // The save-picture dialog, with no window manager and under one: centred on the main window,
-// and the name typed at once is the file's.
+// and the name typed at once is the file's. The window manager runs on an X display of the
+// test's own: on the shared one it would stack and move other tests' windows, and leave its
+// properties on the root window behind it.
 TEST_F(PagesEndToEnd, TheSavePictureDialogIsCentredOnTheWindowAndTakesTheKeyboardWithAndWithoutAWindowManager) {
-  if (Shell("command -v openbox").empty()) GTEST_SKIP() << "needs openbox";
+  if (!TManagedDisplay::Available()) GTEST_SKIP() << "needs openbox and Xvfb";
   for (const bool managed : {false, true}) {
     SCOPED_TRACE(managed ? "under openbox" : "no window manager");
-    std::unique_ptr<TWindowManager> wm;
+    std::unique_ptr<TManagedDisplay> display;
     if (managed) {
-      wm = std::make_unique<TWindowManager>(traceFolder + "/openbox.txt");
-      ASSERT_TRUE(wm->WaitUp()) << "openbox did not start: " << wm->Said();
+      display = std::make_unique<TManagedDisplay>();
+      const std::string failed = display->Start();
+      ASSERT_TRUE(failed.empty()) << failed;
     }
     Launch("/picture.html", "Picture");
     ASSERT_TRUE(PollUntil([&] { return ScreenPixel(Main().X + 200, Main().Y + 127 + 150) == 0xC04080; }, 20000))
@@ -332,7 +333,7 @@ TEST_F(PagesEndToEnd, TheSavePictureDialogIsCentredOnTheWindowAndTakesTheKeyboar
     Shell("xdotool click 3");
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     ClickAt(200 + 40, 127 + 150 + 12);
-    const std::string dialog = FindWindow("^图片另存为$", 15000);
+    const std::string dialog = FindWindow("^图片另存为$", 30000);
     ASSERT_FALSE(dialog.empty()) << "no save-picture dialog";
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     const TGeometry d = WindowGeometry(dialog), m = Main();
@@ -350,7 +351,7 @@ TEST_F(PagesEndToEnd, TheSavePictureDialogIsCentredOnTheWindowAndTakesTheKeyboar
     ::kill(qelm, SIGTERM);
     os::WaitForChild(qelm, 10000);
     qelm = 0;
-    wm.reset();
+    display.reset();
   }
 }
 
@@ -456,14 +457,15 @@ TEST_F(PagesEndToEnd, ClosingTheBrowserDuringADownloadLeavesNoTemporaryFile) {
     ASSERT_FALSE(SaveDialog().empty());
     Key("Return");
     ASSERT_TRUE(Traced("host-download-status", "正在下载：" + name));
-    // The engine writes a hidden temporary file; our own transfer's file has no name until whole.
-    if (band == 0) ASSERT_FALSE(Files().empty()) << "the transfer's temporary file";
+    // The engine writes a hidden temporary file (soon after it says it is downloading); our own
+    // transfer's file has no name until whole.
+    if (band == 0) ASSERT_TRUE(PollUntil([&] { return !Files().empty(); }, 20000)) << "the transfer's temporary file";
     const std::vector<int> hosts = LiveHosts();
     ASSERT_FALSE(hosts.empty());
     ::kill(qelm, SIGTERM);
     os::WaitForChild(qelm, 10000);
     qelm = 0;
     EXPECT_TRUE(PollUntil([&] { return Gone(hosts[0]); }, 20000)) << "the page host stayed";
-    EXPECT_TRUE(PollUntil([&] { return Files().empty(); }, 5000)) << Files()[0];
+    EXPECT_TRUE(PollUntil([&] { return Files().empty(); }, 20000)) << Files()[0];
   }
 }

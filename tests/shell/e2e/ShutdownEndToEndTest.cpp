@@ -43,7 +43,7 @@ class ShutdownEndToEnd : public TProgramsTest {
   std::string StartOnBlue(std::vector<os::TEnvEntry> env = {}) {
     stderrFile = traceFolder + "/stderr.txt";
     StartQelm({URL("/opener.html")}, {}, std::move(env), stderrFile);
-    const std::string window = FindWindow(std::string(kBlueTitle) + kCaption, 30000);
+    const std::string window = FindWindow(std::string(kBlueTitle) + kCaption, kLaunchMs);
     EXPECT_FALSE(window.empty()) << "no window with the page's title";
     EXPECT_TRUE(PollUntil([&] { return CountPagePixels(kBlue) > kPageShown; }, 20000)) << "the blue page";
     return window;
@@ -87,7 +87,7 @@ TEST_F(ShutdownEndToEnd, CloseAllEndsTheOldPageHostQuietlyAndANewOneTakesOver) {
   ASSERT_FALSE(window.empty());
   const TGeometry g = WindowGeometry(window);
   Shell("xdotool mousemove " + std::to_string(g.X + g.W / 2) + " " + std::to_string(g.Y + g.H / 2) + " click 1");
-  ASSERT_FALSE(FindWindow(std::string(kGreenTitle) + kCaption, 30000).empty());
+  ASSERT_FALSE(FindWindow(std::string(kGreenTitle) + kCaption, kLaunchMs).empty());
   ASSERT_TRUE(PollUntil([&] { return CountPagePixels(kGreen) > kPageShown; }, 20000)) << "the green page";
   FileMenu(g, kNewStartX, kNewStartY);
   ASSERT_TRUE(PollUntil([&] { return TraceEvents("tab-created").size() >= 3; }, 10000)) << "no start tab";
@@ -100,7 +100,7 @@ TEST_F(ShutdownEndToEnd, CloseAllEndsTheOldPageHostQuietlyAndANewOneTakesOver) {
   EXPECT_TRUE(PollUntil([&] { return TraceEvents("login").size() == logins + 1; }, 30000))
       << "no new page host logged in";
   EXPECT_TRUE(PollUntil([&] { return Gone(oldHosts[0]); }, 15000)) << "the old page host still runs";
-  Shell("import -window root /tmp/shutdown-close-all.png 2>/dev/null");
+  Snapshot("shutdown-close-all");
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_EQ(Joined(Complaints()), "");
 }
@@ -132,7 +132,7 @@ TEST_F(ShutdownEndToEnd, ViewSourceNobodyTakesIsToldAndItsFileGoesWithTheProgram
   const std::vector<std::string> prompts = TraceEvents("prompt");
   if (!prompts.empty())
     EXPECT_NE(prompts.back().find("无法打开网页源代码，没有可以显示它的程序。"), std::string::npos) << prompts.back();
-  Shell("import -window root /tmp/shutdown-view-source.png 2>/dev/null");
+  Snapshot("shutdown-view-source");
   // The source was written for the opener into the page host's own folder.
   size_t sources = 0;
   for (const auto& folder : fs::directory_iterator(tmp))

@@ -72,7 +72,7 @@ class SitesEndToEnd : public ::testing::Test {
     const std::string program = folder + "/Qelm";
     pids.push_back(os::Spawn(program, {program}, folder));
     ASSERT_GT(pids.back(), 0);
-    window = FindWindow(std::string("起始页") + kCaption, 30000);
+    window = FindWindow(std::string("起始页") + kCaption, kLaunchMs);
     ASSERT_FALSE(window.empty()) << "the main window never showed";
     geometry = WindowGeometry(window);
     Shell("xdotool windowactivate --sync " + window + " 2>/dev/null");
@@ -158,7 +158,7 @@ TEST_F(SitesEndToEnd, RegisteredCopyIsWhatTheDesktopStartsForALink) {
   for (auto& [k, v] : env) prefix += " " + k + "='" + v + "'";
   // gio's output must not be ours: the Qelm it starts keeps it open.
   Shell(prefix + " gio open '" + Url("/opened.html") + "' >/dev/null 2>&1");
-  window = FindWindow(std::string("Opened page") + kCaption, 30000);
+  window = FindWindow(std::string("Opened page") + kCaption, kLaunchMs);
   ASSERT_FALSE(window.empty()) << "no Qelm window with the link's page";
   otherPid = std::atoi(Shell("xdotool getwindowpid " + window).c_str());
 }

@@ -63,7 +63,7 @@ TEST_P(StartPageEndToEnd, At800x600TheStartPageShowsItsBarsAndScrollsToItsLastTi
             << "\r\n";
   }
   StartQelm({});
-  const std::string window = FindWindow(std::string("起始页-Vantri浏览器1.0"), 30000);
+  const std::string window = FindWindow(std::string("起始页-Vantri浏览器1.0"), kLaunchMs);
   ASSERT_FALSE(window.empty()) << "the main window never showed";
   Shell("xdotool windowsize --sync " + window + " 800 600 2>/dev/null");
   TGeometry sheet;

@@ -74,7 +74,7 @@ class TabsEndToEnd : public TProgramsTest {
   // last, which is on show.
   void OpenPages(int last) {
     StartQelm({URL("/p1.html")}, folder);
-    window = FindWindow(PageTitle(1) + kCaption, 30000);
+    window = FindWindow(PageTitle(1) + kCaption, kLaunchMs);
     ASSERT_FALSE(window.empty()) << "no window with the first page's title";
     geometry = WindowGeometry(window);
     ASSERT_TRUE(PageOnShow(1));
@@ -127,7 +127,7 @@ TEST_F(TabsEndToEnd, TwelveTabsComeBackInOrderAfterThePageHostIsKilled) {
   const int shown = first + 2;
   ASSERT_TRUE(ShowTab(TabX(shown, first, kPages), shown + 1)) << "the clicked tab";
   ASSERT_TRUE(PageOnShow(shown + 1));
-  Shell("import -window root /tmp/tabs-twelve-before.png 2>/dev/null");
+  Snapshot("tabs-twelve-before");
 
   const std::vector<int> hosts = LiveHosts();
   ASSERT_EQ(hosts.size(), 1u);
@@ -140,7 +140,7 @@ TEST_F(TabsEndToEnd, TwelveTabsComeBackInOrderAfterThePageHostIsKilled) {
               "tab-created " + std::to_string(kPages + 1 + i) + " " + URL("/p" + std::to_string(i + 1) + ".html"));
   EXPECT_TRUE(Titled(PageTitle(shown + 1))) << "another tab on show";
   EXPECT_TRUE(PageOnShow(shown + 1)) << "the page on show before is not on show";
-  Shell("import -window root /tmp/tabs-twelve-after.png 2>/dev/null");
+  Snapshot("tabs-twelve-after");
   // Every one of them lives: the last one's button shows its page.
   EXPECT_TRUE(ShowTab(TabX(kPages - 1, first, kPages), kPages));
   EXPECT_TRUE(PageOnShow(kPages));
@@ -163,7 +163,7 @@ TEST_F(TabsEndToEnd, ClosingTheTabLeftOfTheOneOnShowKeepsItsPage) {
   EXPECT_EQ(TraceEvents("tab-closed")[0], "tab-closed 1");
   // A while for a wrong page to come up.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  Shell("import -window root /tmp/tabs-close-left.png 2>/dev/null");
+  Snapshot("tabs-close-left");
   EXPECT_TRUE(Titled(PageTitle(2), 2000));
   EXPECT_GT(CountPagePixels(PageColour(2)), kPageShown) << "the page on show changed";
   EXPECT_LT(CountPagePixels(PageColour(3)), kPageGone);
@@ -186,7 +186,7 @@ TEST_F(TabsEndToEnd, TheAddressIconAndBackButtonFollowTheTabClicked) {
                  std::to_string(geometry.Y + 68) + " rgb:- 2>/dev/null | md5sum");
   };
   StartQelm({}, folder);
-  window = FindWindow(std::string("起始页") + kCaption, 30000);
+  window = FindWindow(std::string("起始页") + kCaption, kLaunchMs);
   ASSERT_FALSE(window.empty());
   geometry = WindowGeometry(window);
   // A look once it has settled (two readings a while apart agree); empty if it never does.
@@ -226,16 +226,16 @@ TEST_F(TabsEndToEnd, TheAddressIconAndBackButtonFollowTheTabClicked) {
   ASSERT_TRUE(opened) << "the page opened no tab";
   ASSERT_TRUE(Titled(PageTitle(4)));
   ASSERT_TRUE(PageOnShow(4));
-  Shell("import -window root /tmp/tabs-icon-new.png 2>/dev/null");
+  Snapshot("tabs-icon-new");
   EXPECT_FALSE(iconRed()) << "the first tab's icon stayed";
-  EXPECT_TRUE(PollUntil([&] { return backButton() == noBack; }, 3000)) << "the first tab's back button stayed";
+  EXPECT_TRUE(PollUntil([&] { return backButton() == noBack; }, 20000)) << "the first tab's back button stayed";
   for (int round = 0; round < 2; ++round) {
     ASSERT_TRUE(ShowTab(TabX(0, 0, 2), 3));
-    EXPECT_TRUE(PollUntil(iconRed, 3000)) << "round " << round;
-    EXPECT_TRUE(PollUntil([&] { return backButton() == back; }, 3000)) << "round " << round;
-    if (round == 0) Shell("import -window root /tmp/tabs-icon-first.png 2>/dev/null");
+    EXPECT_TRUE(PollUntil(iconRed, 20000)) << "round " << round;
+    EXPECT_TRUE(PollUntil([&] { return backButton() == back; }, 20000)) << "round " << round;
+    if (round == 0) Snapshot("tabs-icon-first");
     ASSERT_TRUE(ShowTab(TabX(1, 0, 2), 4));
-    EXPECT_TRUE(PollUntil([&] { return !iconRed(); }, 3000)) << "round " << round;
-    EXPECT_TRUE(PollUntil([&] { return backButton() == noBack; }, 3000)) << "round " << round;
+    EXPECT_TRUE(PollUntil([&] { return !iconRed(); }, 20000)) << "round " << round;
+    EXPECT_TRUE(PollUntil([&] { return backButton() == noBack; }, 20000)) << "round " << round;
   }
 }

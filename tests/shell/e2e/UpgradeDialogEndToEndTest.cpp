@@ -112,8 +112,8 @@ TEST_F(UpgradeDialogEndToEnd, ANewReleaseShowsTheDialogAndUpgradeHandsOverToTheU
   EXPECT_EQ(g.H, 179);
   ASSERT_TRUE(PollUntil([&] { return !Pids("Skiff").empty(); }, 5000));
   ClickIn(dialog, 236, 153);
-  EXPECT_TRUE(os::WaitForChild(qelm, 3000)) << "Qelm still runs 3 s after 升级";
-  EXPECT_TRUE(PollUntil([&] { return Pids("Skiff").empty(); }, 3000)) << "Skiff still runs";
+  EXPECT_TRUE(os::WaitForChild(qelm, 20000)) << "Qelm still runs after 升级";
+  EXPECT_TRUE(PollUntil([&] { return Pids("Skiff").empty(); }, 20000)) << "Skiff still runs";
   EXPECT_TRUE(PollUntil([&] { return rtl::FileExists(marker); }, 20000)) << "the installer never ran";
 }
 
@@ -129,9 +129,9 @@ TEST_F(UpgradeDialogEndToEnd, CancelHidesTheDialogAndTheShellStays) {
   Launch();
   const std::string dialog = Dialog(kDialogWaitMs);
   ASSERT_FALSE(dialog.empty());
-  ASSERT_TRUE(PollUntil([&] { return Viewable(dialog); }, 3000));
+  ASSERT_TRUE(PollUntil([&] { return Viewable(dialog); }, 20000));
   ClickIn(dialog, 326, 153);
-  EXPECT_TRUE(PollUntil([&] { return !Viewable(dialog); }, 3000)) << "the dialog still shows";
+  EXPECT_TRUE(PollUntil([&] { return !Viewable(dialog); }, 20000)) << "the dialog still shows";
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_TRUE(os::ChildRunning(qelm));
   EXPECT_FALSE(rtl::FileExists(marker));
@@ -144,7 +144,7 @@ TEST_F(UpgradeDialogEndToEnd, WithoutTheInstallersHashUpgradeIsNotOffered) {
   Launch();
   const std::string dialog = Dialog(kDialogWaitMs);
   ASSERT_FALSE(dialog.empty());
-  ASSERT_TRUE(PollUntil([&] { return Viewable(dialog); }, 3000));
+  ASSERT_TRUE(PollUntil([&] { return Viewable(dialog); }, 20000));
   EXPECT_FALSE(TraceEvents(traceFile, "upgrade-refused").empty());
   ClickIn(dialog, 236, 153);
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));

@@ -155,7 +155,7 @@ class VisibilityEndToEnd : public TProgramsTest {
   // Page 1 in the first tab, then a click on it opens page 2 in a second tab, on show.
   void OpenTwoTabs() {
     StartQelm({URL("/vis.html?n=1")}, folder);
-    window = FindWindow(PageTitle(1) + kCaption, 30000);
+    window = FindWindow(PageTitle(1) + kCaption, kLaunchMs);
     ASSERT_FALSE(window.empty()) << "no window with the first page's title";
     geometry = WindowGeometry(window);
     ASSERT_TRUE(Reports(1, "visible", 20000)) << "page 1 never reported";
@@ -184,7 +184,7 @@ class VisibilityEndToEnd : public TProgramsTest {
   void ChangeSkin(int target) {
     const size_t before = TraceEvents("skin").size();
     ClickAt(geometry.W - 141, 16);  // the skin button, 40 x 30, fifth from the right
-    const std::string chooser = FindWindow("换肤界面", 10000);
+    const std::string chooser = FindWindow("换肤界面", 30000);
     ASSERT_FALSE(chooser.empty()) << "no skin chooser";
     const TGeometry c = WindowGeometry(chooser);
     Shell("xdotool mousemove " + std::to_string(c.X + 8 + 15 + 315 * target + 150) + " " +
@@ -197,7 +197,7 @@ class VisibilityEndToEnd : public TProgramsTest {
     geometry = WindowGeometry(window);
   }
 
-  void Snap(const std::string& name) { Shell("import -window root /tmp/visibility-e2e-" + name + ".png 2>/dev/null"); }
+  void Snap(const std::string& name) { Snapshot("visibility-e2e-" + name); }
 
   void ForgetReports() {
     std::lock_guard<std::mutex> lock(reportsLock);

@@ -45,7 +45,7 @@ class WindowEndToEnd : public TProgramsTest {
 
   void Launch(const std::vector<std::string>& args, const std::string& caption) {
     StartQelm(args);
-    window = FindWindow(caption, 30000);
+    window = FindWindow(caption, kLaunchMs);
     ASSERT_FALSE(window.empty()) << "the main window never showed";
     ASSERT_TRUE(PollUntil([&] { return !TraceEvents("tab-created").empty(); }, 20000));
     geometry = WindowGeometry(window);
@@ -141,7 +141,7 @@ TEST_F(WindowEndToEnd, TheTabOnShowStaysDrawnShownAfterAMaximiseAndARestore) {
     return shown;
   };
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  Shell("import -window root /tmp/window-e2e-tabs-maximised.png 2>/dev/null");
+  Snapshot("window-e2e-tabs-maximised");
   EXPECT_EQ(shownTabs(1280, 14, 0), std::vector<int>{13});
   DoubleClickAt(400, 10);
   ASSERT_TRUE(Width(restored)) << "not restored: " << geometry.W;
@@ -153,7 +153,7 @@ TEST_F(WindowEndToEnd, TheTabOnShowStaysDrawnShownAfterAMaximiseAndARestore) {
         return shown == std::vector<int>{13};
       },
       5000);
-  Shell("import -window root /tmp/window-e2e-tabs-restored.png 2>/dev/null");
+  Snapshot("window-e2e-tabs-restored");
   EXPECT_EQ(shown, std::vector<int>{13});
   EXPECT_EQ(Shell("xdotool getwindowname " + window), std::string(kStartCaption) + "\n");
   DoubleClickAt(400, 10);
@@ -188,7 +188,7 @@ TEST_F(WindowEndToEnd, ALongAddressShowsItsStartOnceThePageHasTheKeyboard) {
         return rows >= 6;
       },
       10000);
-  Shell("import -window root /tmp/window-e2e-long-address.png 2>/dev/null");
+  Snapshot("window-e2e-long-address");
   EXPECT_GE(rows, 6) << "the box's left shows no letters (only the underscores of the address's end)";
 }
 
@@ -213,7 +213,7 @@ TEST_F(WindowManagerEndToEnd, TheWindowDragsAtOnceAfterTheSkinsMinimiseAndAResto
   Launch({}, kStartCaption);
   Shell("xdotool windowactivate --sync " + window + " 2>/dev/null");
   geometry = WindowGeometry(window);
-  Shell("import -window root /tmp/window-e2e-wm-start.png 2>/dev/null");
+  Snapshot("window-e2e-wm-start");
   ClickAt(geometry.W - 101, 16);  // the skin's minimise
   ASSERT_TRUE(PollUntil([&] { return Iconified(); }, 10000)) << "the skin's minimise left the window on show";
   Shell("xdotool windowactivate " + window + " 2>/dev/null");  // the window manager restores it
@@ -236,7 +236,7 @@ TEST_F(WindowManagerEndToEnd, TheWindowDragsAtOnceAfterTheSkinsMinimiseAndAResto
         return geometry.X != before.X;
       },
       5000);
-  Shell("import -window root /tmp/window-e2e-wm-dragged.png 2>/dev/null");
+  Snapshot("window-e2e-wm-dragged");
   // The pointer went 60 and 30 pixels; the window follows from the drag's first step on.
   EXPECT_GE(geometry.X - before.X, 40) << "the drag did not move the window";
   EXPECT_LE(geometry.X - before.X, 64);
