@@ -95,3 +95,24 @@ std::string FormatHistoryEntry(const THistoryItem& item) {
   AppendEntry(utf8, item);
   return rtl::Utf8ToGbk(utf8);
 }
+
+bool THistoryIndex::Insert(std::string_view key, void* item) { return m_Map.emplace(std::string(key), item).second; }
+
+bool THistoryIndex::Find(std::string_view key, void*& item) const {
+  item = nullptr;
+  // As THashLineClass: a blank key names nothing.
+  bool blank = true;
+  for (char c : key) blank = blank && static_cast<unsigned char>(c) <= ' ';
+  if (blank) return false;
+  const auto it = m_Map.find(key);
+  if (it == m_Map.end()) return false;
+  item = it->second;
+  return true;
+}
+
+bool THistoryIndex::Delete(std::string_view key) {
+  const auto it = m_Map.find(key);
+  if (it == m_Map.end()) return false;
+  m_Map.erase(it);
+  return true;
+}

@@ -1,0 +1,99 @@
+#include "shell/uHistoryWriter.h"
+
+#include <chrono>
+#include <utility>
+
+#include "platform/rtl/SafeFile.h"
+
+THistoryWriter::THistoryWriter(std::string path, uint32_t gatherMs, std::function<void(int)> onError,
+                               std::function<void()> onWritten)
+    : m_Path(std::move(path)), m_GatherMs(gatherMs), m_OnError(std::move(onError)), m_OnWritten(std::move(onWritten)) {
+  m_Thread = std::thread([this] { Run(); });
+}
+
+THistoryWriter::~THistoryWriter() {
+  Flush();
+  {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Stop = true;
+  }
+  m_Wake.notify_all();
+  m_Thread.join();
+}
+
+void THistoryWriter::Reset(std::string text) {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  m_Text = std::move(text);
+  m_Written = ++m_Version;
+}
+
+void THistoryWriter::Append(std::string_view bytes) {
+  {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Text.append(bytes);
+    ++m_Version;
+  }
+  m_Wake.notify_all();
+}
+
+void THistoryWriter::Replace(std::string text) {
+  {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Text = std::move(text);
+    ++m_Version;
+  }
+  m_Wake.notify_all();
+}
+
+std::string THistoryWriter::Text() const {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  return m_Text;
+}
+
+bool THistoryWriter::Pending() const {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  return m_Written != m_Version;
+}
+
+bool THistoryWriter::Flush() {
+  std::unique_lock<std::mutex> lock(m_Lock);
+  // A write under way may hold older bytes: wait for it, then write what is left.
+  m_Done.wait(lock, [&] { return !m_Writing; });
+  if (m_Written == m_Version) return !m_Failing;
+  return WriteNow(lock);
+}
+
+bool THistoryWriter::WriteNow(std::unique_lock<std::mutex>& lock) {
+  m_Writing = true;
+  const uint64_t version = m_Version;
+  // A copy, so the window thread can go on appending while the disk is slow.
+  const std::string text = m_Text;
+  lock.unlock();
+  int error = 0;
+  const bool ok = rtl::ReplaceFileContents(m_Path, text, &error);
+  const bool wasFailing = m_Failing;
+  if (!ok && !wasFailing && m_OnError) m_OnError(error);
+  if (ok && wasFailing && m_OnWritten) m_OnWritten();
+  lock.lock();
+  m_Failing = !ok;
+  if (ok) m_Written = version;
+  m_Writing = false;
+  m_Done.notify_all();
+  return ok;
+}
+
+void THistoryWriter::Run() {
+  std::unique_lock<std::mutex> lock(m_Lock);
+  // The start counts as a write: the load has just read or written the file.
+  auto last = std::chrono::steady_clock::now();
+  for (;;) {
+    m_Wake.wait(lock, [&] { return m_Stop || (m_Written != m_Version && !m_Writing); });
+    if (m_Stop) return;
+    // Gather: visits within the interval after the last write go out in one write.
+    const auto due = last + std::chrono::milliseconds(m_GatherMs);
+    if (m_Wake.wait_until(lock, due, [&] { return m_Stop; })) return;
+    if (m_Writing || m_Written == m_Version) continue;
+    WriteNow(lock);
+    last = std::chrono::steady_clock::now();
+  }
+}
