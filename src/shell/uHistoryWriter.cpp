@@ -23,14 +23,16 @@ THistoryWriter::~THistoryWriter() {
 
 void THistoryWriter::Reset(std::string text) {
   std::lock_guard<std::mutex> lock(m_Lock);
-  m_Text = std::move(text);
+  m_Pending = std::move(text);
+  m_Replace = true;
+  // Already on disk: nothing to write until the next change.
   m_Written = ++m_Version;
 }
 
 void THistoryWriter::Append(std::string_view bytes) {
   {
     std::lock_guard<std::mutex> lock(m_Lock);
-    m_Text.append(bytes);
+    m_Pending.append(bytes);
     ++m_Version;
   }
   m_Wake.notify_all();
@@ -39,7 +41,8 @@ void THistoryWriter::Append(std::string_view bytes) {
 void THistoryWriter::Replace(std::string text) {
   {
     std::lock_guard<std::mutex> lock(m_Lock);
-    m_Text = std::move(text);
+    m_Pending = std::move(text);
+    m_Replace = true;
     ++m_Version;
   }
   m_Wake.notify_all();
@@ -47,7 +50,7 @@ void THistoryWriter::Replace(std::string text) {
 
 std::string THistoryWriter::Text() const {
   std::lock_guard<std::mutex> lock(m_Lock);
-  return m_Text;
+  return m_Replace ? m_Pending : m_Text + m_Pending;
 }
 
 bool THistoryWriter::Pending() const {
@@ -66,11 +69,18 @@ bool THistoryWriter::Flush() {
 bool THistoryWriter::WriteNow(std::unique_lock<std::mutex>& lock) {
   m_Writing = true;
   const uint64_t version = m_Version;
-  // A copy, so the window thread can go on appending while the disk is slow.
-  const std::string text = m_Text;
+  // What was handed over joins the writer's text; the window thread goes on handing over into
+  // m_Pending while the disk is slow.
+  if (m_Replace) {
+    m_Text.swap(m_Pending);
+    m_Replace = false;
+  } else {
+    m_Text.append(m_Pending);
+  }
+  m_Pending.clear();
   lock.unlock();
   int error = 0;
-  const bool ok = rtl::ReplaceFileContents(m_Path, text, &error);
+  const bool ok = rtl::ReplaceFileContents(m_Path, m_Text, &error);
   const bool wasFailing = m_Failing;
   if (!ok && !wasFailing && m_OnError) m_OnError(error);
   if (ok && wasFailing && m_OnWritten) m_OnWritten();

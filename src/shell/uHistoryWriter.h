@@ -50,8 +50,12 @@ class THistoryWriter {
   std::function<void()> m_OnWritten;
   mutable std::mutex m_Lock;
   std::condition_variable m_Wake, m_Done;
-  std::string m_Text;
-  uint64_t m_Version = 0;  // counts the changes of m_Text
+  // The writer's own text (only its thread changes it, under the lock) and what the window
+  // thread handed over since: lines to add, or a whole text when m_Replace. The window thread
+  // never waits for a copy of the whole file.
+  std::string m_Text, m_Pending;
+  bool m_Replace = false;
+  uint64_t m_Version = 0;  // counts the changes handed over
   uint64_t m_Written = 0;  // the version on disk
   bool m_Writing = false;
   bool m_Failing = false;  // the last write failed (told once)

@@ -33,10 +33,15 @@ void TPromptLabel::Paint() {
   std::vector<std::string> lines;
   const std::u32string chars = rtl::Utf8ToUtf32(Caption());
   const int most = std::max(1, Height() / lineHeight);
+  // Room kept at the end of a line for a closing mark pulled up to it.
+  const int fill = Width() - c.TextWidth("。");
   size_t at = 0;
   while (at < chars.size() && int(lines.size()) < most) {
     size_t end = at + 1;
-    while (end < chars.size() && width(rtl::Utf32ToUtf8(chars.substr(at, end + 1 - at))) <= Width()) ++end;
+    while (end < chars.size() && width(rtl::Utf32ToUtf8(chars.substr(at, end + 1 - at))) <= fill) ++end;
+    // A closing mark stays with the text before it: no line starts with "。" or "，".
+    while (end < chars.size() && std::u32string_view(U"。，、；：！？）」』”’》").find(chars[end]) != std::u32string_view::npos)
+      ++end;
     if (int(lines.size()) == most - 1) end = chars.size();  // the last line takes the rest, cut
     lines.push_back(CutTextToWidth(rtl::Utf32ToUtf8(chars.substr(at, end - at)), Width() + 1, width));
     at = end;

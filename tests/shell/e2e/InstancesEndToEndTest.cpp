@@ -49,8 +49,8 @@ class InstancesEndToEnd : public TProgramsTest {
     TGeometry g;
     for (const std::string& line : TraceEvents("favourites-ui")) {
       std::istringstream in(line);
-      std::string id, name;
-      in >> id >> name;
+      std::string event, id, name;
+      in >> event >> id >> name;
       if (name == control) in >> g.X >> g.Y >> g.W >> g.H;
     }
     return g;
