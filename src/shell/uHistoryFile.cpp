@@ -1,5 +1,7 @@
 #include "shell/uHistoryFile.h"
 
+#include <algorithm>
+
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TextFields.h"
 
@@ -52,6 +54,9 @@ bool PostHistoryBlock(vcl::HWND wnd, vcl::UINT msg, std::string_view sTitle, std
 std::vector<THistoryRecord> ParseHistoryText(std::string_view bytes) {
   const std::string text = Decode(bytes);
   std::vector<THistoryRecord> out;
+  // One section per entry: room for them all at once, so a long history is not moved again
+  // and again as it grows.
+  out.reserve(size_t(std::count(text.begin(), text.end(), '[')));
   bool inSection = false, haveURL = false, haveTitle = false;
   size_t pos = 0;
   while (pos <= text.size()) {
