@@ -1,5 +1,8 @@
 // The URL history on the window thread: loading a 10,000-entry Recent.ini, recording one more
-// page at 10,000 entries (goal 20 ms), and the resident size of that history.
+// page at 10,000 entries (goal 20 ms), and the resident size of that history; the window
+// thread's time per visit with an empty and a 50,000-entry history (no write or sync of the file
+// on the window thread: the two within 1.5x), and the start-up's time to the window (FormCreate)
+// with a 100 MB Recent.ini.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -7,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/rtl/FileStamp.h"
 #include "platform/rtl/SafeFile.h"
 #include "platform/rtl/System.h"
 #include "platform/vcl/Forms.h"
@@ -90,6 +94,66 @@ void BM_HistoryResidentSize10000(benchmark::State& state) {
   state.counters["bytes_per_entry"] = grown / b.frm->m_URLList.Count();
 }
 BENCHMARK(BM_HistoryResidentSize10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The window thread's share of a visit: the history's writer gathers the visits and writes the
+// file on its own thread (its interval is the program's), so the loop holds no file write.
+void BM_VisitOnWindowThread(benchmark::State& state) {
+  const int entries = int(state.range(0));
+  THistoryBench b(entries);
+  b.frm->LoadURLList();
+  int i = entries;
+  for (auto _ : state) {
+    b.frm->SaveURL(PageTitle(i), PageURL(i));
+    ++i;
+  }
+  state.counters["entries"] = b.frm->m_URLList.Count();
+  b.frm->FlushHistory();
+  const auto stamp = rtl::FileStampOf(b.frm->HistoryFilePath());
+  state.counters["file_MB"] = stamp ? double(stamp->Size) / 1e6 : 0;
+}
+BENCHMARK(BM_VisitOnWindowThread)->Arg(0)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
+// A Recent.ini of 100 MB (some 700,000 entries, years of use).
+const std::string& Fixture100MB() {
+  static const std::string text = [] {
+    std::string t;
+    for (int block = 0; t.size() < 100'000'000; block += 10000) {
+      std::vector<std::unique_ptr<THistoryItem>> owned;
+      std::vector<const THistoryItem*> items;
+      for (int i = block; i < block + 10000; ++i) {
+        owned.push_back(MakeHistoryItem(PageTitle(i), PageURL(i)));
+        items.push_back(owned.back().get());
+      }
+      t += FormatHistoryText(items);
+    }
+    return t;
+  }();
+  return text;
+}
+
+// Start-up to the point where the window waits for its page host's login (it shows then):
+// everything FormCreate does, with the history read whole.
+void BM_StartUpWith100MBHistory(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto b = std::make_unique<THistoryBench>(0);
+    rtl::ReplaceFileContents(rtl::PathJoin(b->folder.Path(), "Recent.ini"), Fixture100MB());
+    TMainFrmOptions o;
+    o.ProgramFolder = b->folder.Path();
+    o.SkinFolder = std::string(QELM_SOURCE_DIR_BENCH) + "/assets/Skin/Default";
+    o.LinkFactory = [&b](IShellWindow&) { return std::unique_ptr<ISkiffLink>(new TFakeSkiffLink(b->log)); };
+    o.NoFavoritesWorker = true;
+    b->frm.reset();
+    b->frm = std::make_unique<TMainFrm>(std::move(o));
+    state.ResumeTiming();
+    b->frm->FormCreate();
+    state.PauseTiming();
+    state.counters["entries"] = b->frm->m_URLList.Count();
+    b.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_StartUpWith100MBHistory)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "favourites/uFavoritesTree.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -251,9 +252,32 @@ std::string BadName(const std::string& path) {
 }
 
 // Parses a whole file into doc and tree; false when it is not XML or its folders nest too deep.
-bool ParseFavorites(std::string data, pugi::xml_document& doc, TFavoritesRecord& tree, int32_t& loadId) {
-  if (!rtl::ParseXmlText(std::move(data), doc, kParseOptions) || !doc.document_element()) return false;
+bool ParseFavorites(std::string data, pugi::xml_document& doc, TFavoritesRecord& tree, int32_t& loadId,
+                    rtl::TXmlCharset* charset = nullptr) {
+  if (!rtl::ParseXmlText(std::move(data), doc, kParseOptions, true, charset) || !doc.document_element()) return false;
   return ReadList(doc.document_element(), tree.DirList, loadId, 0);
+}
+
+// The damage cut the last entry the parser saw: an item whose "url" it never reached is no
+// entry of the user's (one whose url element is there, even empty, is kept).
+void DropCutEntry(pugi::xml_node root) {
+  pugi::xml_node last = root;
+  for (;;) {
+    pugi::xml_node child = last.last_child();
+    while (child && child.type() != pugi::node_element) child = child.previous_sibling();
+    if (!child) break;
+    last = child;
+    if (rtl::Trim(child.attribute("name").value()).empty()) break;  // an item: no entries below
+  }
+  if (last != root && rtl::Trim(last.attribute("name").value()).empty() && !last.child("url"))
+    last.parent().remove_child(last);
+}
+
+void Number(TNodeList& list, int32_t& loadId) {
+  for (auto& n : list) {
+    n->iLoadID = loadId++;
+    if (n->bDir && n->DirList) Number(*n->DirList, loadId);
+  }
 }
 
 }  // namespace
@@ -270,14 +294,51 @@ TLoadResult TFavoritesStore::Load(const std::string& path, bool keepKeys) {
   std::string data;
   pugi::xml_document doc;
   if (!rtl::ReadFileContents(path, data)) return TLoadResult::Broken;
-  const bool gbk = rtl::IsGbkName(rtl::DeclaredEncoding(data));
   auto tree = std::make_unique<TFavoritesRecord>();
-  if (!ParseFavorites(std::move(data), doc, *tree, m_LoadID)) return TLoadResult::Broken;
+  rtl::TXmlCharset charset = rtl::TXmlCharset::Declared;
+  if (!ParseFavorites(data, doc, *tree, m_LoadID, &charset)) {
+    if (pugi::xml_document probe; rtl::ParseXmlText(data, probe, kParseOptions, true)) {
+      m_DamagedBytes.clear();
+      return TLoadResult::Broken;  // well-formed, but too deep to read
+    }
+    // Not well-formed: what the parser still built before the damage.
+    m_LoadID = 1;
+    tree = std::make_unique<TFavoritesRecord>();
+    pugi::xml_document prefix;
+    if (rtl::ParseXmlPrefix(data, prefix, kParseOptions, true)) {
+      DropCutEntry(prefix.document_element());
+      if (!ReadList(prefix.document_element(), tree->DirList, m_LoadID, 0)) tree = std::make_unique<TFavoritesRecord>();
+    }
+    m_pFavorites = std::move(tree);
+    Renumber();
+    m_DamagedBytes = std::move(data);
+    return TLoadResult::Damaged;
+  }
   if (keepKeys && previous && SameShape(previous->DirList, tree->DirList)) CopyKeys(previous->DirList, tree->DirList);
   m_Favorites.reset(doc);
   m_pFavorites = std::move(tree);
-  m_Gbk = gbk;
+  // A file that declared nothing is written back as UTF-8, which needs no declaration.
+  m_Gbk = charset == rtl::TXmlCharset::DeclaredGbk;
+  m_DamagedBytes.clear();
   return TLoadResult::Loaded;
+}
+
+void TFavoritesStore::Renumber() {
+  m_LoadID = 1;
+  Number(m_pFavorites->DirList, m_LoadID);
+}
+
+std::string TFavoritesStore::KeepDamagedCopy(const std::string& path, int* error) {
+  *error = 0;
+  const std::string bad = BadName(path);
+  if (bad.empty()) {
+    *error = EEXIST;
+    return {};
+  }
+  if (!rtl::ReplaceFileContents(bad, m_DamagedBytes, error)) return {};
+  m_KeptBytes = m_DamagedBytes;
+  m_Kept = true;
+  return bad;
 }
 
 bool TFavoritesStore::Rebuild() {
@@ -290,25 +351,46 @@ bool TFavoritesStore::Rebuild() {
 
 std::string TFavoritesStore::SaveText() {
   Rebuild();
+  if (m_Gbk && !rtl::FitsGbk(rtl::XmlToText(m_Favorites, false))) {
+    // GBK cannot hold every name: UTF-8, said so in the declaration, loses nothing.
+    m_Gbk = false;
+    pugi::xml_node decl = m_Favorites.first_child();
+    if (decl.type() == pugi::node_declaration) {
+      pugi::xml_attribute enc = decl.attribute("encoding");
+      if (!enc) enc = decl.append_attribute("encoding");
+      enc.set_value("UTF-8");
+    }
+  }
   return rtl::XmlToText(m_Favorites, m_Gbk);
 }
 
 bool TFavoritesStore::Save(const std::string& path) {
+  m_LastError = 0;
   if (FolderDepth(m_pFavorites->DirList) > kMaxFolderDepth) return false;
   const std::string text = SaveText();
   if (rtl::FileExists(path)) {
     std::string old;
-    if (!rtl::ReadFileContents(path, old)) return false;
+    if (!rtl::ReadFileContents(path, old)) {
+      m_LastError = errno;
+      return false;
+    }
     pugi::xml_document probe;
     TFavoritesRecord probeTree;
     int32_t probeId = 1;
-    if (!ParseFavorites(std::move(old), probe, probeTree, probeId)) {
+    const bool kept = m_Kept && old == m_KeptBytes;
+    if (!kept && !ParseFavorites(std::move(old), probe, probeTree, probeId)) {
       // Never overwrite a file we could not read: keep it beside the new one.
       const std::string bad = BadName(path);
-      if (bad.empty() || std::rename(path.c_str(), bad.c_str()) != 0) return false;
+      if (bad.empty() || std::rename(path.c_str(), bad.c_str()) != 0) {
+        m_LastError = bad.empty() ? EEXIST : errno;
+        return false;
+      }
     }
   }
-  return rtl::ReplaceFileContents(path, text);
+  if (!rtl::ReplaceFileContents(path, text, &m_LastError)) return false;
+  m_KeptBytes.clear();
+  m_Kept = false;
+  return true;
 }
 
 }  // namespace favourites

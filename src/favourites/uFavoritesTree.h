@@ -86,7 +86,9 @@ int LevelOf(const TNodeList& list, uint64_t key);
 // How deep folders nest in the list (0 without folders, 1 for folders without sub-folders).
 int FolderDepth(const TNodeList& list);
 
-enum class TLoadResult { Loaded, Missing, Broken };
+// Damaged: the file is not well-formed; the tree holds what could be read of it (the entries
+// before the damage), and the file's bytes are kept (DamagedBytes) until a copy is kept aside.
+enum class TLoadResult { Loaded, Missing, Broken, Damaged };
 
 class TFavoritesStore {
  public:
@@ -97,16 +99,29 @@ class TFavoritesStore {
   TFavoritesRecord& Root() { return *m_pFavorites; }
   TNodeList& List() { return m_pFavorites->DirList; }
 
-  // Missing: nothing changes. Broken (unreadable, not XML, folders too deep): the tree is a new
-  // empty root, the document stays the last good one. keepKeys: a reload of what Save just
+  // Missing: nothing changes. Broken (unreadable, folders too deep): the tree is a new empty
+  // root, the document stays the last good one. Damaged (not XML): the tree is what could be
+  // read. A file that declares no encoding and is GBK is read as GBK. keepKeys: a reload of what Save just
   // wrote hands every node the key of the node in the same place before (when both trees have
   // the same shape; fresh keys otherwise).
   TLoadResult Load(const std::string& path, bool keepKeys = false);
   // Writes the tree; a tree whose folders nest deeper than kMaxFolderDepth is not written (it
   // could not be read back). When the file on disk does not parse it is first renamed to
   // path + ".bad" (".bad.1", ... when taken); when that fails, or the file cannot be read,
-  // nothing is written. False when nothing was written.
+  // nothing is written; a damaged file already kept aside (KeepDamagedCopy) is not kept twice.
+  // A GBK file whose entries GBK cannot hold is written as UTF-8, its declaration changed so.
+  // False when nothing was written; LastError() then holds the errno (0: the tree is too deep).
   bool Save(const std::string& path);
+  int LastError() const { return m_LastError; }
+  // Renumbers every entry 1..n in pre-order, as a load of the saved tree would (a save that
+  // failed leaves the tree in memory, and the menus find entries by number).
+  void Renumber();
+
+  // The bytes of the damaged file the last load read (empty after a good load).
+  const std::string& DamagedBytes() const { return m_DamagedBytes; }
+  // Copies the damaged file's bytes to a free name beside path (path + ".bad", ...); the name,
+  // or empty with *error set when the copy could not be written.
+  std::string KeepDamagedCopy(const std::string& path, int* error);
   // The text Save writes.
   std::string SaveText();
 
@@ -119,6 +134,10 @@ class TFavoritesStore {
   std::unique_ptr<TFavoritesRecord> m_pFavorites;
   int32_t m_LoadID = 1;
   bool m_Gbk = false;
+  int m_LastError = 0;
+  std::string m_DamagedBytes;
+  std::string m_KeptBytes;  // a damaged file's bytes that are already kept aside
+  bool m_Kept = false;
 };
 
 }  // namespace favourites

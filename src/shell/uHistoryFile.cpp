@@ -1,5 +1,7 @@
 #include "shell/uHistoryFile.h"
 
+#include <algorithm>
+
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TextFields.h"
 
@@ -53,6 +55,9 @@ bool PostHistoryBlock(vcl::HWND wnd, vcl::UINT msg, std::string_view sTitle, std
 std::vector<THistoryRecord> ParseHistoryText(std::string_view bytes) {
   const std::string text = Decode(bytes);
   std::vector<THistoryRecord> out;
+  // One section per entry: room for them all at once, so a long history is not moved again
+  // and again as it grows.
+  out.reserve(size_t(std::count(text.begin(), text.end(), '[')));
   bool inSection = false, haveURL = false, haveTitle = false;
   size_t pos = 0;
   while (pos <= text.size()) {
@@ -95,4 +100,25 @@ std::string FormatHistoryEntry(const THistoryItem& item) {
   std::string utf8;
   AppendEntry(utf8, item);
   return rtl::Utf8ToGbk(utf8);
+}
+
+bool THistoryIndex::Insert(std::string_view key, void* item) { return m_Map.emplace(std::string(key), item).second; }
+
+bool THistoryIndex::Find(std::string_view key, void*& item) const {
+  item = nullptr;
+  // As THashLineClass: a blank key names nothing.
+  bool blank = true;
+  for (char c : key) blank = blank && static_cast<unsigned char>(c) <= ' ';
+  if (blank) return false;
+  const auto it = m_Map.find(key);
+  if (it == m_Map.end()) return false;
+  item = it->second;
+  return true;
+}
+
+bool THistoryIndex::Delete(std::string_view key) {
+  const auto it = m_Map.find(key);
+  if (it == m_Map.end()) return false;
+  m_Map.erase(it);
+  return true;
 }

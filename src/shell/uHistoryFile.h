@@ -8,7 +8,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +54,29 @@ std::string HistoryBlockTitle(const THistoryBlock& block);
 std::string HistoryBlockURL(const THistoryBlock& block);
 // Posts a new block of the two texts; false (the block freed) when the window is gone.
 bool PostHistoryBlock(vcl::HWND wnd, vcl::UINT msg, std::string_view sTitle, std::string_view sURL);
+
+// The history's index from a text (a title, an address) to its entry, with the calls of
+// THashLineClass (a key that is empty or all blanks is never found) over a hash of the whole
+// key. THashLineClass's text hash keeps only the last characters of a key, so addresses that
+// share their ends, as a year of one site's pages do, fall into one chain: a 100 MB history
+// took minutes to index before the window could show.
+class THistoryIndex {
+ public:
+  explicit THistoryIndex(int32_t size = 1024) { m_Map.reserve(size_t(size)); }
+  // False when the key is present (the stored item stays).
+  bool Insert(std::string_view key, void* item);
+  bool Find(std::string_view key, void*& item) const;
+  bool Delete(std::string_view key);
+  void Clear() { m_Map.clear(); }
+  int32_t Count() const { return int32_t(m_Map.size()); }
+
+ private:
+  struct THash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, void*, THash, std::equal_to<>> m_Map;
+};
 
 // One section of the file as read: its URL and Title values (empty when missing).
 struct THistoryRecord {

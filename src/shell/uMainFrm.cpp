@@ -10,6 +10,7 @@
 
 #include "platform/net/Winsock.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/SafeFile.h"
 #include "link/uEndpoints.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
@@ -30,6 +31,8 @@ namespace {
 // Private: the start-up found something the user must be told (wParam: which text). Outside
 // the numbers the catalogue gives ($0659 is the online favourites' MsgFavoritesOnline).
 constexpr uint32_t WM_MSG_FATAL = vcl::WM_USER + 900;
+// Private: the message box closed; the next held notice, if any.
+constexpr uint32_t WM_MSG_NEXTNOTICE = vcl::WM_USER + 903;
 enum : uintptr_t { kFatalMissing = 0, kFatalNoLogin = 1, kFatalSkin = 2 };
 
 const char* FatalText(uintptr_t kind) {
@@ -75,6 +78,9 @@ TMainFrm::TMainFrm(TMainFrmOptions options)
   SetMessageHandler(WM_MSG_UPDATECONFIG, [this](vcl::TMessage& m) { MsgUpdateConfig(m); });
   SetMessageHandler(WM_MSG_DOWNCHECKCONFIG, [this](vcl::TMessage& m) { MsgDownCheckConfig(m); });
   SetMessageHandler(WM_MSG_FATAL, [this](vcl::TMessage& m) { Fatal(FatalText(m.WParam)); });
+  SetMessageHandler(WM_MSG_HISTORYFAILED, [this](vcl::TMessage& m) { MsgHistoryFailed(m); });
+  SetMessageHandler(WM_MSG_HANDOVER, [this](vcl::TMessage& m) { MsgHandOver(m); });
+  SetMessageHandler(WM_MSG_NEXTNOTICE, [this](vcl::TMessage&) { ShowNextNotice(); });
 
   m_TurnTimer = std::make_unique<vcl::TTimer>();
   m_TurnTimer->SetEnabled(false);
@@ -88,6 +94,10 @@ TMainFrm::TMainFrm(TMainFrmOptions options)
 }
 
 TMainFrm::~TMainFrm() {
+  // The user's files first: what a failed save left in memory gets one more try, and the
+  // history's writer writes what it gathered.
+  if (m_FavoritesUnsaved) m_Favorites.Save(FavoritesPath());
+  m_HistoryWriter.reset();
   // The pump first: it calls into this window until its thread has ended. It may be waiting in
   // $2BD8 for this thread, so the window's handle goes before it is stopped.
   Detach();
@@ -131,6 +141,9 @@ void TMainFrm::FormCreate() {
     m_KillADCount = 0;
     // 4.
     LoadConfig(m_ProgramFolder);
+    // What a save killed halfway left behind (another running program's files stay).
+    if (const int stale = rtl::RemoveStaleTempFiles(m_ProgramFolder))
+      rtl::Trace("stale-temp-removed", stale);
     // 5.
     g_SkinControl = std::make_unique<TSkinControl>();
     g_SkinControl->SetSkinPath(g_SkinPath);
@@ -313,6 +326,8 @@ void TMainFrm::MsgLogin(vcl::TMessage&) {
     else
       CreateTab("", true, tttStart);
     Show();
+    for (std::string& url : std::exchange(m_HandedOver, {})) OpenHandedOver(url);
+    ShowNextNotice();
   } else if (std::exchange(m_RecreateTabs, false)) {
     // A new page host after the old one was lost: the open tabs are made again there.
     RecreateTabs();
@@ -331,6 +346,54 @@ void TMainFrm::MsgKillAD(vcl::TMessage& Msg) {
 }
 
 void TMainFrm::MsgSkiffClose(vcl::TMessage&) { Close(); }
+
+// ---- notices and hand-over ---------------------------------------------------------------------
+
+void TMainFrm::TellUser(const std::string& text) {
+  m_Notices.push_back(text);
+  ShowNextNotice();
+}
+
+void TMainFrm::ShowNextNotice() {
+  // Before the window shows, a box transient for it would stand alone: held for the login.
+  if (!m_bReLogin && !m_Options.OnPrompt) return;
+  while (!m_Notices.empty()) {
+    if (m_PromptFrm && m_PromptFrm->Visible()) return;
+    const std::string text = m_Notices.front();
+    m_Notices.erase(m_Notices.begin());
+    const bool made = !m_PromptFrm;
+    ShowPrompt(text);
+    if (made && m_PromptFrm) {
+      const vcl::HWND wnd = Handle();
+      m_PromptFrm->OnHide = [wnd](vcl::TObject*) { vcl::PostMessage(wnd, WM_MSG_NEXTNOTICE); };
+    }
+  }
+}
+
+void TMainFrm::MsgHandOver(vcl::TMessage& Msg) {
+  std::unique_ptr<THandOverBlock> block = Msg.TakeBlock<THandOverBlock>();
+  if (!block) return;
+  // A window that is closing opens nothing: the start that sent it waits for it to end.
+  if (m_bClose || m_Fatal) {
+    block->Taken.set_value(false);
+    return;
+  }
+  rtl::Trace("handed-over", 0, block->URL);
+  block->Taken.set_value(true);
+  if (!m_bReLogin) {
+    m_HandedOver.push_back(std::move(block->URL));
+    return;
+  }
+  OpenHandedOver(block->URL);
+}
+
+void TMainFrm::OpenHandedOver(const std::string& sURL) {
+  if (rtl::Trim(sURL).empty())
+    CreateTab("", true, tttStart);
+  else
+    CreateTab(sURL, true, tttURL);
+  RaiseWindow();
+}
 
 // ---- IShellWindow: called on the pump's thread -----------------------------------------------
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,7 @@
 #include "shell/uCollectionFile.h"
 #include "shell/uDownloadThread.h"
 #include "shell/uHistoryFile.h"
+#include "shell/uHistoryWriter.h"
 #include "shell/uIEFavorites.h"
 #include "shell/uIPCWindow.h"
 #include "shell/uMainThread.h"
@@ -142,6 +144,26 @@ inline constexpr int kMaxFavoriteCaptionWidth = 200;
 // The favourites menu's own entries, kept on reload.
 inline constexpr int kFixedFavoritesTag = 9999;
 
+// Told when the user's files cannot be written or read.
+// "<what> could not be saved (<why>)." then kKeptForNextSaveText.
+inline constexpr char kFavoritesSaveFailedText[] = "收藏夹无法保存";
+inline constexpr char kHistorySaveFailedText[] = "上网记录无法保存";
+inline constexpr char kKeptForNextSaveText[] = "改动在程序运行期间保留，下次保存成功时写入。";
+inline constexpr char kFavoritesTooDeepText[] = "文件夹层次太深";
+inline constexpr char kFavoritesDamagedText[] = "收藏夹文件已损坏。";
+// The history's writer: a failed write (wParam errno) or, lParam 1, a write that worked again.
+inline constexpr uint32_t WM_MSG_HISTORYFAILED = vcl::WM_USER + 901;
+// Another start of the program from this folder handed over its address (a THandOverBlock).
+inline constexpr uint32_t WM_MSG_HANDOVER = vcl::WM_USER + 902;
+// The block of WM_MSG_HANDOVER: the address, and the window's answer (false: it is closing;
+// broken: the window had gone before it saw the message).
+struct THandOverBlock {
+  std::string URL;
+  std::promise<bool> Taken;
+};
+// Recent.ini is written at most once in this many milliseconds (and at exit).
+inline constexpr uint32_t kHistoryGatherMs = 2000;
+
 // Told once the history is cleared.
 inline constexpr char kHistoryClearedText[] = "已经清除了您的上网记录!";
 // Told when the page host could not hand a page's source to a viewer.
@@ -177,6 +199,8 @@ struct TMainFrmOptions {
   std::function<void(const std::string& text)> OnPrompt;
   // Local time for the upload form's preset name; empty: the system clock.
   std::function<std::time_t()> UploadClock;
+  // Recent.ini's gathered writes: at most one in this many milliseconds.
+  uint32_t HistoryGatherMs = kHistoryGatherMs;
   // No online favourites worker (tests of other parts).
   bool NoFavoritesWorker = false;
   // Sees every job the window queues on the download worker, header and text (tests).
@@ -268,7 +292,7 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   bool FindURL(const std::string& sTitle, const std::string& sAddr);
   void LoadURLList();
   void SetURLIni();
-  void FormatURLList();  // m_HistoryFileText from the list as it stands
+  std::string FormatURLList();  // the file's bytes as the list gives them
   void SaveURL(const std::string& sTitle, const std::string& sURL);
   // Removes the entry of exactly this address / exactly this title and address, from the list,
   // the indexes and the file. False when there is none.
@@ -277,6 +301,11 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   void ClearURL();
   void ClearHistory();
   std::string HistoryFilePath() const;
+  // Writes what the history still waits to write, now; false when the file cannot be written.
+  bool FlushHistory();
+  // $0A89 from the history's writer: wParam the errno of a failed write; lParam 1 when a write
+  // succeeded again after failures.
+  void MsgHistoryFailed(vcl::TMessage& Msg);
   // Suggestions.
   void ShowAddress(TDoubleList* pShowList, bool bShow);
   void HideAddressWindow();
@@ -399,8 +428,12 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   // ---- local favourites (uMainFrmFavorites.cpp) ----
   // The tree lives in m_Favorites from the start (empty until a file loads); every change is
   // saved at once and then reloaded, which renumbers the entries and rebuilds menu and panel.
+  // A file that could not be read (or only in part) is told to the user, a copy of it kept
+  // aside; a save that fails is told, and the tree stays as the user made it for the next save.
   bool LoadFavorites();
   bool SaveFavorites();
+  // A save failed since the last one that succeeded: the tree holds changes the file lacks.
+  bool FavoritesUnsaved() const { return m_FavoritesUnsaved; }
   void AddFavoritesMemu();
   // Removes exactly the entries AddFavoritesMemu added.
   void ClearMemu();
@@ -476,6 +509,13 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   // Tells the user something that needs no answer, in the message box m_PromptFrm (made on
   // first use, shown without waiting). A text that arrives while the box shows is dropped.
   void ShowPrompt(const std::string& text);
+  // The same for what must not be missed (a file not saved or not read): held until the window
+  // shows, and one after another while the box shows another.
+  void TellUser(const std::string& text);
+  // Another start from this folder handed over its address: a new tab for it (the start page
+  // for a blank one), in front, the window raised; held until the first login.
+  void MsgHandOver(vcl::TMessage& Msg);
+  void OpenHandedOver(const std::string& sURL);
   TPromptFrm* PromptFrm() const { return m_PromptFrm.get(); }
   TAboutFrm* AboutFrm() const { return m_AboutFrm.get(); }
   // The skin chooser while its modal run lasts, else null.
@@ -518,8 +558,8 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   int m_URLWidth = 0, m_URLHeight = 0;
   bool bAddressState = false;
   TDoubleList m_URLList{&DisposeHistoryItem};
-  THashLineClass m_URLTitleHash{1024};
-  THashLineClass m_URLAddrHash{1024};
+  THistoryIndex m_URLTitleHash{1024};
+  THistoryIndex m_URLAddrHash{1024};
   bool m_CurrShowFinishPnled = false;
   TConfig m_Config;
 
@@ -720,10 +760,10 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   PHistoryItem AddHistoryItem(std::unique_ptr<THistoryItem> item);
   void DelHistoryItem(PHistoryItem item);
   void Prompt(const std::string& text);
-  bool WriteHistoryFile();
-  // Recent.ini's bytes as the list gives them: a recorded page appends its lines here, so the
-  // whole file is written without converting every entry again.
-  std::string m_HistoryFileText;
+  // Recent.ini's writer (made with the first load or visit): holds the file's bytes, a recorded
+  // page appends its lines, and its thread writes them gathered, off the window thread.
+  THistoryWriter& HistoryWriter();
+  std::unique_ptr<THistoryWriter> m_HistoryWriter;
   std::unique_ptr<TAddressFrm> m_AddressFrm;  // kept for the run once made
   std::unique_ptr<TPromptFrm> m_PromptFrm;    // kept for the run once made
   std::unique_ptr<TSetDefaultFrm> m_SetDefaultFrm;  // kept for the run once made
@@ -733,6 +773,13 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   // The menu entries AddFavoritesMemu added, for ClearMemu.
   std::vector<vcl::TMenuItem*> m_FavoritesMenuItems;
   bool m_KeepFavoriteKeys = false;  // the load under way reads back what was just saved
+  bool m_FavoritesUnsaved = false;
+  void NoteDamagedFavorites(favourites::TLoadResult r);
+  // What TellUser holds: until the window shows, and while the box shows another text.
+  std::vector<std::string> m_Notices;
+  void ShowNextNotice();
+  // Addresses handed over before the first login.
+  std::vector<std::string> m_HandedOver;
   void BindFavoritesHandlers();
   // Trace: the screen rectangles of the favourites' controls an outside test clicks.
   void TraceFavoritesUi();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/rtl/SafeFile.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
 #include "platform/rtl/Trace.h"
@@ -99,14 +100,42 @@ void TMainFrm::TraceFavoritesUi() {
 
 bool TMainFrm::LoadFavorites() {
   const TLoadResult r = m_Favorites.Load(FavoritesPath(), m_KeepFavoriteKeys);
-  if (r != TLoadResult::Loaded) return false;
+  if (r == TLoadResult::Broken || r == TLoadResult::Damaged) NoteDamagedFavorites(r);
+  if (r == TLoadResult::Missing || r == TLoadResult::Broken) return false;
   rtl::Trace("favourites-loaded", favourites::CountEntries(m_Favorites.List()));
   return true;
 }
 
+void TMainFrm::NoteDamagedFavorites(TLoadResult r) {
+  const int read = favourites::CountEntries(m_Favorites.List());
+  std::string text = std::string(kFavoritesDamagedText);
+  if (r == TLoadResult::Damaged) {
+    if (read > 0) text += "读出了损坏处之前的 " + std::to_string(read) + " 项。";
+    int error = 0;
+    const std::string kept = m_Favorites.KeepDamagedCopy(FavoritesPath(), &error);
+    rtl::Trace("favourites-damaged", read, kept);
+    if (!kept.empty())
+      text += "原文件另存为 " + kept.substr(kept.rfind('/') + 1) + "。";
+    else
+      text += "原文件无法另存（" + rtl::WriteErrorText(error) + "），不会被覆盖。";
+  } else {
+    rtl::Trace("favourites-damaged", 0, "unreadable");
+    text += "文件无法读取，不会被覆盖。";
+  }
+  TellUser(text);
+}
+
 bool TMainFrm::SaveFavorites() {
   const bool ok = m_Favorites.Save(FavoritesPath());
-  if (ok) rtl::Trace("favourites-saved", favourites::CountEntries(m_Favorites.List()));
+  if (ok) {
+    rtl::Trace("favourites-saved", favourites::CountEntries(m_Favorites.List()));
+  } else {
+    const int error = m_Favorites.LastError();
+    const std::string reason = error ? rtl::WriteErrorText(error) : std::string(kFavoritesTooDeepText);
+    rtl::Trace("favourites-save-failed", favourites::CountEntries(m_Favorites.List()), reason);
+    TellUser(std::string(kFavoritesSaveFailedText) + "（" + reason + "）。" + kKeptForNextSaveText);
+  }
+  m_FavoritesUnsaved = !ok;
   return ok;
 }
 
@@ -114,11 +143,18 @@ void TMainFrm::MsgSaveFavorites(vcl::TMessage&) { SaveAndReloadFavorites(); }
 
 void TMainFrm::SaveAndReloadFavorites() {
   ClearMemu();
-  // The reload of what was just written keeps every entry's key, so open dialogs still name
-  // the same folders.
-  m_KeepFavoriteKeys = SaveFavorites();
-  if (LoadFavorites()) AddFavoritesMemu();
-  m_KeepFavoriteKeys = false;
+  if (SaveFavorites()) {
+    // The reload of what was just written keeps every entry's key, so open dialogs still name
+    // the same folders.
+    m_KeepFavoriteKeys = true;
+    if (LoadFavorites()) AddFavoritesMemu();
+    m_KeepFavoriteKeys = false;
+  } else {
+    // Not written: the tree in memory is what the user made; it stays, numbered as a load of
+    // it would be, until a save succeeds.
+    m_Favorites.Renumber();
+    AddFavoritesMemu();
+  }
   ActivateSkinnedMenus();
   OpenDir();
   if (m_FavoritesFrm) m_FavoritesFrm->FavoritesReloaded();
@@ -127,6 +163,7 @@ void TMainFrm::SaveAndReloadFavorites() {
 void TMainFrm::ReloadFavorites() {
   ClearMemu();
   if (LoadFavorites()) AddFavoritesMemu();
+  m_FavoritesUnsaved = false;
   ActivateSkinnedMenus();
   OpenDir();
   if (m_FavoritesFrm) m_FavoritesFrm->FavoritesReloaded();

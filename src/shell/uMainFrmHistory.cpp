@@ -12,6 +12,7 @@
 #include "platform/rtl/Trace.h"
 #include "shell/uAddressFrm.h"
 #include "shell/uMainFrm.h"
+#include "shell/uHistoryWriter.h"
 #include "shell/uShellMessage.h"
 
 // ---- the list and its indexes ---------------------------------------------------------------
@@ -60,28 +61,51 @@ void TMainFrm::LoadURLList() {
   }
   // 3. Drops duplicates and sections without an address from the file. A file that holds
   // nothing to drop is not written again: every start would flush it all to disk for nothing.
-  FormatURLList();
-  if (read && bytes == m_HistoryFileText) return;
-  if (!read && m_HistoryFileText.empty() && rtl::CreateEmptyFile(HistoryFilePath())) return;
-  WriteHistoryFile();
+  std::string text = FormatURLList();
+  THistoryWriter& writer = HistoryWriter();
+  if (read && bytes == text) {
+    writer.Reset(std::move(text));
+    return;
+  }
+  if (!read && text.empty() && rtl::CreateEmptyFile(HistoryFilePath())) {
+    writer.Reset(std::move(text));
+    return;
+  }
+  writer.Replace(std::move(text));
 }
 
-void TMainFrm::FormatURLList() {
+std::string TMainFrm::FormatURLList() {
   std::vector<const THistoryItem*> items;
   items.reserve(size_t(m_URLList.Count()));
   ForEachHistoryItem(m_URLList, [&](PHistoryItem p) { items.push_back(p); });
-  m_HistoryFileText = FormatHistoryText(items);
+  return FormatHistoryText(items);
 }
 
-void TMainFrm::SetURLIni() {
-  FormatURLList();
-  WriteHistoryFile();
+void TMainFrm::SetURLIni() { HistoryWriter().Replace(FormatURLList()); }
+
+THistoryWriter& TMainFrm::HistoryWriter() {
+  const std::string path = HistoryFilePath();
+  if (!m_HistoryWriter || m_HistoryWriter->Path() != path) {
+    m_HistoryWriter.reset();  // writes what the old file still waits for
+    const vcl::HWND wnd = Handle();
+    m_HistoryWriter = std::make_unique<THistoryWriter>(
+        path, m_Options.HistoryGatherMs,
+        [wnd](int error) { vcl::PostMessage(wnd, WM_MSG_HISTORYFAILED, vcl::WPARAM(error), 0); },
+        [wnd] { vcl::PostMessage(wnd, WM_MSG_HISTORYFAILED, 0, 1); });
+  }
+  return *m_HistoryWriter;
 }
 
-bool TMainFrm::WriteHistoryFile() {
-  if (rtl::ReplaceFileContents(HistoryFilePath(), m_HistoryFileText)) return true;
-  std::fprintf(stderr, "Qelm: cannot write %s\n", HistoryFilePath().c_str());
-  return false;
+bool TMainFrm::FlushHistory() { return !m_HistoryWriter || m_HistoryWriter->Flush(); }
+
+void TMainFrm::MsgHistoryFailed(vcl::TMessage& Msg) {
+  if (Msg.LParam == 1) {
+    rtl::Trace("history-saved-again", 0);
+    return;
+  }
+  const std::string reason = rtl::WriteErrorText(int(Msg.WParam));
+  rtl::Trace("history-save-failed", 0, reason);
+  TellUser(std::string(kHistorySaveFailedText) + "（" + reason + "）。" + kKeptForNextSaveText);
 }
 
 void TMainFrm::SaveURL(const std::string& sTitle, const std::string& sURL) {
@@ -90,9 +114,8 @@ void TMainFrm::SaveURL(const std::string& sTitle, const std::string& sURL) {
   if (rtl::IsScriptAddress(sURL)) return;
   std::unique_ptr<THistoryItem> item = MakeHistoryItem(sTitle, sURL);
   if (FindURL(item->sTitle, item->sURL)) return;
-  // The new entry goes last in the list and so in the file.
-  m_HistoryFileText += FormatHistoryEntry(*AddHistoryItem(std::move(item)));
-  WriteHistoryFile();
+  // The new entry goes last in the list and so in the file; the writer gathers the visits.
+  HistoryWriter().Append(FormatHistoryEntry(*AddHistoryItem(std::move(item))));
 }
 
 bool TMainFrm::DelURL(const std::string& sURL) {
@@ -113,8 +136,7 @@ bool TMainFrm::DelURLEntry(const std::string& sTitle, const std::string& sURL) {
 }
 
 void TMainFrm::ClearURL() {
-  m_HistoryFileText.clear();
-  WriteHistoryFile();
+  HistoryWriter().Replace(std::string());
   m_URLTitleHash.Clear();
   m_URLAddrHash.Clear();
   m_URLList.Clear();

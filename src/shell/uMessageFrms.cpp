@@ -1,6 +1,11 @@
 #include "shell/uMessageFrms.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
+
+#include "controls/TextCut.h"
+#include "platform/rtl/Strings.h"
 
 #include "shell/uMainThread.h"
 #include "shell/uShellRes.h"
@@ -12,10 +17,40 @@ TPromptFrm::TPromptFrm()
   SetName("PromptFrm");
   CentreOnScreen();
   RzLabel1.SetParent(this);
-  RzLabel1.SetBounds(101, 53, 248, 17);
+  // Three lines about the middle of the one the box was drawn for (53, 17 high).
+  RzLabel1.SetBounds(101, 36, 248, 51);
   RzLabel1.SetCaption(TAboutFrm::VersionLine(""));
   AddLabel(RzLabel1);
   InitDialog();
+}
+
+void TPromptLabel::Paint() {
+  vcl::TCanvas& c = *Canvas();
+  c.Font().Assign(Font());
+  c.Brush().Style = vcl::bsClear;
+  auto width = [&c](std::string_view t) { return c.TextWidth(t); };
+  const int lineHeight = std::max(1, c.TextHeight("M") + 2);
+  std::vector<std::string> lines;
+  const std::u32string chars = rtl::Utf8ToUtf32(Caption());
+  const int most = std::max(1, Height() / lineHeight);
+  // Room kept at the end of a line for a closing mark pulled up to it.
+  const int fill = Width() - c.TextWidth("。");
+  size_t at = 0;
+  while (at < chars.size() && int(lines.size()) < most) {
+    size_t end = at + 1;
+    while (end < chars.size() && width(rtl::Utf32ToUtf8(chars.substr(at, end + 1 - at))) <= fill) ++end;
+    // A closing mark stays with the text before it: no line starts with "。" or "，".
+    while (end < chars.size() && std::u32string_view(U"。，、；：！？）」』”’》").find(chars[end]) != std::u32string_view::npos)
+      ++end;
+    if (int(lines.size()) == most - 1) end = chars.size();  // the last line takes the rest, cut
+    lines.push_back(CutTextToWidth(rtl::Utf32ToUtf8(chars.substr(at, end - at)), Width() + 1, width));
+    at = end;
+  }
+  int y = (Height() - int(lines.size()) * lineHeight) / 2;
+  for (const std::string& line : lines) {
+    c.TextRect(ClientRect(), 0, y + 1, line);
+    y += lineHeight;
+  }
 }
 
 void TPromptFrm::SetShowCaption(const std::string& text) {

@@ -12,6 +12,13 @@
 // ---- the message box ---------------------------------------------------------------------------
 
 // One message and an OK button. The main window keeps one (TMainFrm::ShowPrompt).
+// The message box's text: one line as a label, or, when wider, as many lines as the label's
+// height holds, broken between characters (the last one cut with "...").
+class TPromptLabel : public TShellLabel {
+ protected:
+  void Paint() override;
+};
+
 class TPromptFrm : public TOneButtonDialog {
  public:
   TPromptFrm();
@@ -22,7 +29,7 @@ class TPromptFrm : public TOneButtonDialog {
   vcl::HWND ParentHandle() const { return m_ParentHandle; }
   void SetParentHandle(vcl::HWND handle);
 
-  TShellLabel RzLabel1;
+  TPromptLabel RzLabel1;
 
  private:
   std::string FShowCaption;

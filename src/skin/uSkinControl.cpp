@@ -229,8 +229,22 @@ bool TSkinControl::LoadSkinXml() {
   return true;
 }
 
+bool TSkinControl::HasSections() const {
+  static const char* const kShell[] = {"backpanel", "header",      "toolbar", "mainmenu", "collection",      "tab",
+                                       "normal",    "address",     "distinctive", "skin", "networkfavorites"};
+  static const char* const kPageHost[] = {"backpanel", "header", "toolbar", "collection", "tab",
+                                          "normal",    "address", "distinctive"};
+  const pugi::xml_node root = m_SkinXml->document_element();
+  auto any = [&](const auto& names) {
+    for (const char* name : names)
+      if (root.child(name)) return true;
+    return false;
+  };
+  return m_loadSet == lsPageHost ? any(kPageHost) : any(kShell);
+}
+
 TSkinControl::TSkinUse TSkinControl::LoadSkinOrDefault(std::string_view who) {
-  if (LoadSkinXml()) return TSkinUse::Named;
+  if (LoadSkinXml() && HasSections()) return TSkinUse::Named;
   const std::string named = m_folderOverride.empty() ? m_skinPath : m_folderOverride;
   if (m_folderOverride.empty()) {
     if (rtl::SameTextAscii(m_skinPath, kDefaultSkinName)) return TSkinUse::None;
@@ -248,7 +262,7 @@ TSkinControl::TSkinUse TSkinControl::LoadSkinOrDefault(std::string_view who) {
   }
   std::fprintf(stderr, "%.*s: the skin \"%s\" cannot be used; \"%s\" is used for this run\n",
                static_cast<int>(who.size()), who.data(), named.c_str(), kDefaultSkinName);
-  return LoadSkinXml() ? TSkinUse::Default : TSkinUse::None;
+  return LoadSkinXml() && HasSections() ? TSkinUse::Default : TSkinUse::None;
 }
 
 // ---- window size, back panel, caption bar ----

@@ -71,8 +71,13 @@ class TSkinControl {
   // folder or its Skin.xml is missing or the file is not well-formed (nothing was loaded).
   bool LoadSkinXml();
 
+  // Whether the last parsed file holds any section this program's loaders read (a well-formed
+  // "<Skin></Skin>" holds none: it would give windows without a single control).
+  bool HasSections() const;
+
   enum class TSkinUse { Named, Default, None };
-  // Start-up's load: a skin that cannot be used (LoadSkinXml false) is replaced by "Default"
+  // Start-up's load: a skin that cannot be used (LoadSkinXml false, or no section: HasSections
+  // false) is replaced by "Default"
   // from the same folder of skins for this run, with one stderr line from who; the setting
   // that named it is left alone. None: "Default" could not be loaded either.
   TSkinUse LoadSkinOrDefault(std::string_view who);

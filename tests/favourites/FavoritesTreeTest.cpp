@@ -12,6 +12,7 @@
 #include "favourites/uFavoritesTree.h"
 #include "FavoritesTestSupport.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/XmlFile.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ const TLoadCase kLoadCases[] = {
     {"utf8.xml", TLoadResult::Loaded, "D1:新闻[I2:中文标题|http://news.example/||0]"},
     {"gbk.xml", TLoadResult::Loaded, "D1:收藏[I2:国标码标题|http://gbk.example/||1]"},
     {"undeclared.xml", TLoadResult::Loaded, "I1:plain|||0"},
-    {"truncated.xml", TLoadResult::Broken, ""},
+    // Cut inside its second entry: the folder it opened is kept, the cut entry is not whole.
+    {"truncated.xml", TLoadResult::Damaged, "D1:A[]"},
     {"no-such-file.xml", TLoadResult::Missing, ""},
     // Eight-bit text is GBK as declared or UTF-8, as it is written back, whatever else the
     // declaration names: bytes that are neither would load and then be saved as a file that no
@@ -70,8 +72,8 @@ TEST(FavoritesStoreLoad, MissingFileChangesNothingAndBrokenFileGivesAnEmptyTree)
   ASSERT_EQ(store.Load(DataFile("utf8.xml")), TLoadResult::Loaded);
   EXPECT_EQ(store.Load(DataFile("no-such-file.xml")), TLoadResult::Missing);
   EXPECT_EQ(Dump(store.List()), "D1:新闻[I2:中文标题|http://news.example/||0]");
-  EXPECT_EQ(store.Load(DataFile("truncated.xml")), TLoadResult::Broken);
-  EXPECT_TRUE(store.List().empty());
+  EXPECT_EQ(store.Load(DataFile("truncated.xml")), TLoadResult::Damaged);
+  EXPECT_EQ(store.DamagedBytes(), ReadBytes(DataFile("truncated.xml")));
 }
 
 std::string Nested(int depth) {
@@ -191,7 +193,7 @@ TEST(FavoritesStoreSave, BrokenFileIsRenamedAsideNeverOverwritten) {
   WriteBytes(path, broken);
   WriteBytes(path + ".bad", "older");
   TFavoritesStore store;
-  EXPECT_EQ(store.Load(path), TLoadResult::Broken);
+  EXPECT_EQ(store.Load(path), TLoadResult::Damaged);
   EXPECT_EQ(ReadBytes(path), broken);  // a failed load never touches the file
   store.List().push_back(TMemuNodeInfo::NewItem("Added", "http://a/", -1));
   ASSERT_TRUE(store.Save(path));
@@ -199,7 +201,7 @@ TEST(FavoritesStoreSave, BrokenFileIsRenamedAsideNeverOverwritten) {
   EXPECT_EQ(ReadBytes(path + ".bad.1"), broken);
   TFavoritesStore again;
   ASSERT_EQ(again.Load(path), TLoadResult::Loaded);
-  EXPECT_EQ(Dump(again.List()), "I1:Added|http://a/||0");
+  EXPECT_EQ(Dump(again.List()), "D1:A[],I2:Added|http://a/||0");  // what the cut file still held, then the new
 }
 
 TEST(FavoritesStoreSave, UnwritableFolderKeepsTheOldFile) {
@@ -293,6 +295,114 @@ TEST(FavoritesStoreSearch, FoldersAndUrlsAreFoundTrimmedIgnoringCaseAtAnyDepth) 
   EXPECT_TRUE(IsInside(f2, f2.DirList->at(1)->iKey));
   EXPECT_TRUE(IsInside(f2, f2.iKey));
   EXPECT_FALSE(IsInside(f2, store.List()[0]->iKey));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace favourites;
+using namespace favtest;
+
+// ---- damaged and foreign files ----
+
+struct TDamageCase {
+  const char* name;
+  std::string bytes;
+  const char* tree;
+};
+
+TEST(FavoritesStoreDamage, WhatCouldBeReadBeforeTheDamageIsKeptAndTheFileIsKeptAside) {
+  const std::string whole =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Favorites><item><title>One</title><url>http://1/</url></item>"
+      "<dir name=\"F\"><item><title>Two</title><url>http://2/</url></item><item><title>Three</title><url>http://3/"
+      "</url></item></dir></Favorites>\n";
+  const TDamageCase cases[] = {
+      // Cut in half: the entries before the cut, the folder it was in, not the cut entry.
+      {"cut in the third entry", whole.substr(0, whole.find("Three") + 3), "I1:One|http://1/||0,D2:F[I3:Two|http://2/||0]"},
+      {"cut after its url", whole.substr(0, whole.find("http://3/") + 4), "I1:One|http://1/||0,D2:F[I3:Two|http://2/||0,I4:Three|http||0]"},
+      {"garbage", std::string("\x13\x37garbage \xff\xfe not xml at all"), ""},
+      {"garbage after the root", whole + "trailing words", "I1:One|http://1/||0,D2:F[I3:Two|http://2/||0,I4:Three|http://3/||0]"},
+      {"empty", "", ""},
+  };
+  for (const TDamageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScratch dir;
+    const std::string path = dir / "Favorites.xml";
+    WriteBytes(path, c.bytes);
+    TFavoritesStore store;
+    ASSERT_EQ(store.Load(path), TLoadResult::Damaged);
+    EXPECT_EQ(Dump(store.List()), c.tree);
+    EXPECT_EQ(store.DamagedBytes(), c.bytes);
+    int error = -1;
+    const std::string kept = store.KeepDamagedCopy(path, &error);
+    EXPECT_EQ(kept, path + ".bad");
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(ReadBytes(kept), c.bytes);
+    EXPECT_EQ(ReadBytes(path), c.bytes);  // the file itself until the next save
+    // The next save writes what was read, and keeps no second copy of the same damage.
+    ASSERT_TRUE(store.Save(path));
+    EXPECT_FALSE(fs::exists(path + ".bad.1"));
+    TFavoritesStore again;
+    ASSERT_EQ(again.Load(path), TLoadResult::Loaded);
+    EXPECT_EQ(Dump(again.List()), c.tree);
+  }
+}
+
+TEST(FavoritesStoreDamage, ADamagedFileNotKeptAsideIsRenamedAsideByTheSave) {
+  TScratch dir;
+  const std::string path = dir / "Favorites.xml";
+  WriteBytes(path, "<Favorites><item><title>A</title><url>u</url></item><item>");
+  TFavoritesStore store;
+  ASSERT_EQ(store.Load(path), TLoadResult::Damaged);
+  ASSERT_TRUE(store.Save(path));
+  EXPECT_EQ(ReadBytes(path + ".bad"), "<Favorites><item><title>A</title><url>u</url></item><item>");
+}
+
+TEST(FavoritesStoreLoad, AnUndeclaredGbkFileIsReadAsGbkAndWrittenBackAsUtf8) {
+  TScratch dir;
+  const std::string path = dir / "Favorites.xml";
+  WriteBytes(path, rtl::Utf8ToGbk("<Favorites><dir name=\"新闻\"><item><title>国标码标题</title><url>http://g/</url>"
+                                  "</item></dir></Favorites>"));
+  TFavoritesStore store;
+  ASSERT_EQ(store.Load(path), TLoadResult::Loaded);
+  EXPECT_EQ(Dump(store.List()), "D1:新闻[I2:国标码标题|http://g/||0]");
+  EXPECT_FALSE(store.Gbk());
+  ASSERT_TRUE(store.Save(path));
+  EXPECT_NE(ReadBytes(path).find("国标码标题"), std::string::npos);
+  TFavoritesStore again;
+  ASSERT_EQ(again.Load(path), TLoadResult::Loaded);
+  EXPECT_EQ(Dump(again.List()), "D1:新闻[I2:国标码标题|http://g/||0]");
+}
+
+TEST(FavoritesStoreSave, NamesGbkCannotHoldTurnAGbkFileIntoUtf8) {
+  TScratch dir;
+  const std::string path = dir / "Favorites.xml";
+  WriteBytes(path, ReadBytes(DataFile("gbk.xml")));
+  const std::string name = "Emoji😀한국어ü名";
+  {
+    TFavoritesStore store;
+    ASSERT_EQ(store.Load(path), TLoadResult::Loaded);
+    ASSERT_TRUE(store.Gbk());
+    store.List().push_back(TMemuNodeInfo::NewItem(name, "http://e/", -1));
+    ASSERT_TRUE(store.Save(path));
+    EXPECT_FALSE(store.Gbk());
+  }
+  const std::string bytes = ReadBytes(path);
+  EXPECT_EQ(rtl::DeclaredEncoding(bytes), "UTF-8");
+  EXPECT_NE(bytes.find(name), std::string::npos);
+  EXPECT_NE(bytes.find("国标码标题"), std::string::npos);
+  // Across a restart the name is whole, and so is everything the GBK file held.
+  TFavoritesStore again;
+  ASSERT_EQ(again.Load(path), TLoadResult::Loaded);
+  EXPECT_EQ(Dump(again.List()), "D1:收藏[I2:国标码标题|http://gbk.example/||1],I3:" + name + "|http://e/||0");
+  // Names GBK holds keep a GBK file GBK.
+  WriteBytes(path, ReadBytes(DataFile("gbk.xml")));
+  TFavoritesStore gbk;
+  ASSERT_EQ(gbk.Load(path), TLoadResult::Loaded);
+  gbk.List().push_back(TMemuNodeInfo::NewItem("普通名字", "http://p/", -1));
+  ASSERT_TRUE(gbk.Save(path));
+  EXPECT_TRUE(rtl::IsGbkName(rtl::DeclaredEncoding(ReadBytes(path))));
 }
 
 }  // namespace

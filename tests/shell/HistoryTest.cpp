@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "NavFixture.h"
+#include "support/FileSizeLimit.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ TEST_F(HistoryTest, AFileWithNothingToDropIsNotRewrittenAtStartButIsOnTheNextVis
   ASSERT_EQ(stat(HistoryFile().c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);  // every rewrite is a new file renamed over it
   Visit("Page E", "http://e.test/");
+  ASSERT_TRUE(frm->FlushHistory());
   std::string raw;
   rtl::ReadFileContents(HistoryFile(), raw);
   EXPECT_EQ(raw, clean + "[http://e.test/]\r\nURL=http://e.test/\r\nTitle=Page E\r\n");
@@ -219,3 +221,59 @@ TEST_F(HistoryTest, AScriptAddressIsNeverRecorded) {
   EXPECT_EQ(History(), THistory{});
   EXPECT_EQ(ReadHistoryFile().find("script"), std::string::npos);
 }
+
+namespace {
+
+// ---- writing off the window thread ----
+
+TEST_F(HistoryTest, VisitsAreGatheredForTheWriterAndWrittenWholeAtTheEnd) {
+  Start(false);
+  const std::string empty = ReadHistoryFile();
+  Visit("Page A", "http://a.test/");
+  Visit("Page B", "http://b.test/");
+  // The writer's interval has not come: the window thread wrote nothing.
+  std::string raw;
+  rtl::ReadFileContents(HistoryFile(), raw);
+  EXPECT_EQ(raw, empty);
+  // Closing the window writes what was gathered.
+  frm.reset();
+  rtl::ReadFileContents(HistoryFile(), raw);
+  EXPECT_EQ(raw, "[http://a.test/]\r\nURL=http://a.test/\r\nTitle=Page A\r\n"
+                 "[http://b.test/]\r\nURL=http://b.test/\r\nTitle=Page B\r\n");
+}
+
+TEST_F(HistoryTest, AFailedWriteIsToldOnceAndTheVisitsAreWrittenByTheNextWriteThatWorks) {
+  Start(false);
+  Visit("Page A", "http://a.test/");
+  ASSERT_TRUE(frm->FlushHistory());
+  const std::string before = ReadHistoryFile();
+  {
+    testsupport::TFileSizeLimit full(16);
+    ASSERT_TRUE(full.Set());
+    Visit("Page B", "http://b.test/");
+    EXPECT_FALSE(frm->FlushHistory());
+    Visit("Page C", "http://c.test/");
+    EXPECT_FALSE(frm->FlushHistory());
+    vcl::headless::ProcessMessages();
+  }
+  // Told once, in the window's own message box, with the reason.
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_EQ(prompts[0], std::string(kHistorySaveFailedText) + "（文件超过了允许的大小）。" + kKeptForNextSaveText);
+  std::string raw;
+  rtl::ReadFileContents(HistoryFile(), raw);
+  EXPECT_EQ(rtl::GbkToUtf8(raw), before);  // the old file, whole
+  // Nothing was lost meanwhile: memory and, once it can be written, the file hold all three.
+  EXPECT_EQ(History(), (THistory{{"Page A", "http://a.test/"}, {"Page B", "http://b.test/"}, {"Page C", "http://c.test/"}}));
+  ASSERT_TRUE(frm->FlushHistory());
+  ExpectHistoryAgrees();
+  // The next failure is told again.
+  {
+    testsupport::TFileSizeLimit full(16);
+    Visit("Page D", "http://d.test/");
+    EXPECT_FALSE(frm->FlushHistory());
+    vcl::headless::ProcessMessages();
+  }
+  EXPECT_EQ(prompts.size(), 2u);
+}
+
+}  // namespace

@@ -20,7 +20,11 @@
 #include "shell/uMainFrm.h"
 #include "shell/uMessageFrms.h"
 #include "skin/uSkinControl.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestSkin.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace hl = vcl::headless;
 using favourites::TNodeList;
@@ -44,6 +48,11 @@ constexpr char kFavorites[] = R"(<?xml version="1.0" encoding="UTF-8"?>
   </dir>
 </Favorites>
 )";
+
+std::string ReadBytesOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 std::string Dump(const TNodeList& list) {
   std::string out;
@@ -586,6 +595,149 @@ TEST_F(MainFrmFavoritesTest, NoShortcutFolderSettingTellsTheUser) {
   f.ImportIE();
   f.ExportIE();
   EXPECT_EQ(prompts, (std::vector<std::string>{"访问收藏夹主键错误！", "访问收藏夹主键错误！"}));
+}
+
+}  // namespace
+
+// ---- the file cannot be written, or read ----
+
+namespace {
+
+class MainFrmFavoritesFileTest : public MainFrmFavoritesTest {
+ protected:
+  // Adds the page on show at the top level through the dialog's 确 定.
+  void AddThroughDialog(const std::string& title, const std::string& url) {
+    ShowPage(title, url);
+    frm->addfavoritesbutClick();
+    TFavoritesFrm& d = *frm->FavoritesFrm();
+    d.DirTreeView.SetSelected(d.DirTreeView.Items().GetFirstNode());
+    d.OKButClick();
+    hl::ProcessMessages();
+  }
+  std::vector<std::string> TopMenu() {
+    std::vector<std::string> out;
+    const vcl::TMenuItem& m = frm->FavoritesMemu->Items();
+    for (int i = 5; i < m.Count(); ++i) out.push_back(m[i].Caption + ":" + std::to_string(m[i].Tag));
+    return out;
+  }
+};
+
+TEST_F(MainFrmFavoritesFileTest, AFailedSaveIsToldAndTheEntryStaysUntilASaveWorks) {
+  WriteFavorites("<Favorites><item><title>Old</title><url>http://old/</url></item></Favorites>");
+  Start();
+  const std::string before = ReadBytesOf(FilePath());
+  {
+    testsupport::TFileSizeLimit full(16);
+    ASSERT_TRUE(full.Set());
+    AddThroughDialog("Added page", "http://added/");
+  }
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_EQ(prompts[0], std::string(kFavoritesSaveFailedText) + "（文件超过了允许的大小）。" + kKeptForNextSaveText);
+  EXPECT_EQ(ReadBytesOf(FilePath()), before);
+  // In the menu, numbered as a load would number it, and it opens.
+  EXPECT_EQ(TopMenu(), (std::vector<std::string>{"Old:1", "Added page:2"}));
+  EXPECT_TRUE(frm->FavoritesUnsaved());
+  frm->FavoritesMemu->Items()[6].Click();
+  hl::ProcessMessages();
+  EXPECT_EQ(frm->AddressText(), "http://added/");
+  // The next change that can be written writes both.
+  AddThroughDialog("Second", "http://second/");
+  EXPECT_EQ(File(), "Old,Added page,Second");
+  EXPECT_FALSE(frm->FavoritesUnsaved());
+  EXPECT_EQ(prompts.size(), 1u);
+}
+
+TEST_F(MainFrmFavoritesFileTest, WhatNoSaveCouldWriteIsWrittenAsTheWindowCloses) {
+  Start();
+  {
+    testsupport::TFileSizeLimit full(16);
+    AddThroughDialog("Added page", "http://added/");
+  }
+  EXPECT_FALSE(rtl::FileExists(FilePath()));
+  frm.reset();
+  EXPECT_EQ(File(), "Added page");
+}
+
+TEST_F(MainFrmFavoritesFileTest, ADamagedFileIsToldAtStartKeptAsideAndWhatWasReadStays) {
+  const std::string damaged =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Favorites><item><title>Kept</title><url>http://kept/</url></item>"
+      "<item><title>Cut in ha";
+  WriteFavorites(damaged);
+  Start();
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_EQ(prompts[0], std::string(kFavoritesDamagedText) + "读出了损坏处之前的 1 项。原文件另存为 Favorites.xml.bad。");
+  EXPECT_EQ(ReadBytesOf(FilePath() + ".bad"), damaged);
+  EXPECT_EQ(ReadBytesOf(FilePath()), damaged);
+  EXPECT_EQ(TopMenu(), (std::vector<std::string>{"Kept:1"}));
+  AddThroughDialog("Added page", "http://added/");
+  EXPECT_EQ(File(), "Kept,Added page");
+  EXPECT_EQ(ReadBytesOf(FilePath() + ".bad"), damaged);
+  EXPECT_FALSE(rtl::FileExists(FilePath() + ".bad.1"));
+}
+
+TEST_F(MainFrmFavoritesFileTest, GarbageIsToldAsUnreadableAndKept) {
+  WriteFavorites("\x01\x02 not a favourites file \xff");
+  Start();
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_EQ(prompts[0], std::string(kFavoritesDamagedText) + "原文件另存为 Favorites.xml.bad。");
+  EXPECT_EQ(TopMenu(), std::vector<std::string>{});
+}
+
+TEST_F(MainFrmFavoritesFileTest, TemporaryFilesOfKilledSavesAreClearedAtStart) {
+  // A process that has ended: its pid is free.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  const std::string dead = rtl::PathJoin(folder.Path(), ".Favorites.xml.tmp" + std::to_string(child) + "-0");
+  const std::string deadHistory = rtl::PathJoin(folder.Path(), ".Recent.ini.tmp" + std::to_string(child) + "-3");
+  // A save under way in a process that still runs (this one), and a file of the user's.
+  const std::string live = rtl::PathJoin(folder.Path(), ".Favorites.xml.tmp" + std::to_string(getpid()) + "-9");
+  const std::string users = rtl::PathJoin(folder.Path(), ".notes.tmp-keep");
+  for (const std::string& f : {dead, deadHistory, live, users}) ASSERT_TRUE(testsupport::WriteTextFile(f, "half"));
+  Start();
+  EXPECT_FALSE(rtl::FileExists(dead));
+  EXPECT_FALSE(rtl::FileExists(deadHistory));
+  EXPECT_TRUE(rtl::FileExists(live));
+  EXPECT_TRUE(rtl::FileExists(users));
+}
+
+}  // namespace
+
+namespace {
+
+// The program folder is another user's: root ignores permission bits, so the window runs in a
+// child process that gives them up first (nobody, over a folder it may read but not write).
+TEST_F(MainFrmFavoritesFileTest, AReadOnlyFolderIsToldForTheFavouritesAndTheHistory) {
+  WriteFavorites("<Favorites><item><title>Old</title><url>http://old/</url></item></Favorites>");
+  testsupport::WriteTextFile(rtl::PathJoin(folder.Path(), "Recent.ini"), "");
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder.Path()))
+    chmod(e.path().c_str(), e.is_directory() ? 0555 : 0644);
+  chmod(folder.Path().c_str(), 0555);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+    Start();
+    AddThroughDialog("Added page", "http://added/");
+    if (prompts.size() != 1) _exit(11);
+    if (prompts[0] != std::string(kFavoritesSaveFailedText) + "（没有写入文件夹的权限）。" + kKeptForNextSaveText) _exit(12);
+    if (TopMenu() != std::vector<std::string>{"Old:1", "Added page:2"}) _exit(13);
+    frm->SaveURL("Visited", "http://visited/");
+    if (frm->FlushHistory()) _exit(14);
+    hl::ProcessMessages();
+    if (prompts.size() != 2 ||
+        prompts[1] != std::string(kHistorySaveFailedText) + "（没有写入文件夹的权限）。" + kKeptForNextSaveText)
+      _exit(15);
+    if (frm->m_URLList.Count() != 1) _exit(16);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  chmod(folder.Path().c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the step that failed";
+  EXPECT_EQ(File(), "Old");
 }
 
 }  // namespace

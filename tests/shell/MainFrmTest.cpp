@@ -65,6 +65,19 @@ TEST_F(MainFrmTest, WithoutAUsableSkinNorDefaultTheUserIsToldAndTheShellEnds) {
   EXPECT_EQ(Commands(), std::vector<std::string>{});  // no page host is started
 }
 
+TEST_F(MainFrmTest, SkinsWithoutElementsAreRefusedLikeBrokenOnes) {
+  const std::string skins = rtl::PathJoin(folder.Path(), "Skin");
+  skinFolder = rtl::PathJoin(skins, "Blue");
+  std::filesystem::create_directories(skinFolder);
+  std::filesystem::create_directories(rtl::PathJoin(skins, "Default"));
+  ASSERT_TRUE(testsupport::WriteTextFile(rtl::PathJoin(skinFolder, "Skin.xml"), "<Skin></Skin>"));
+  ASSERT_TRUE(testsupport::WriteTextFile(rtl::PathJoin(skins, "Default/Skin.xml"), "<Skin/>"));
+  Start();
+  EXPECT_EQ(fatal, std::vector<std::string>{kSkinUnreadableText});
+  EXPECT_TRUE(app.Terminated());
+  EXPECT_EQ(Commands(), std::vector<std::string>{});
+}
+
 TEST_F(MainFrmTest, PageHostThatNeverLogsInEndsTheShellAfter15Seconds) {
   Start();
   hl::AdvanceTime(kLoginTimeoutMs - 1);

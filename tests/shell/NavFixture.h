@@ -45,6 +45,8 @@ class NavFixture : public ::testing::Test {
     o.OnFatal = [this](const std::string& text) { fatal.push_back(text); };
     o.OnPrompt = [this](const std::string& text) { prompts.push_back(text); };
     o.SetDefault = [this] { ++defaultRegistrations; };  // never the real desktop's
+    // The history reaches the file only when a test reads it (FlushHistory), never by the clock.
+    o.HistoryGatherMs = 3600 * 1000;
     frm = std::make_unique<TMainFrm>(std::move(o));
     frm->FormCreate();
     vcl::headless::ProcessMessages();
@@ -78,6 +80,7 @@ class NavFixture : public ::testing::Test {
 
   std::string HistoryFile() const { return rtl::PathJoin(folder.Path(), "Recent.ini"); }
   std::string ReadHistoryFile() const {
+    if (frm) frm->FlushHistory();
     std::string s;
     rtl::ReadFileContents(HistoryFile(), s);
     return rtl::GbkToUtf8(s);
@@ -111,6 +114,7 @@ class NavFixture : public ::testing::Test {
     EXPECT_EQ(frm->m_URLAddrHash.Count(), frm->m_URLList.Count());
     EXPECT_EQ(frm->m_URLTitleHash.Count(), titled);
     std::string bytes;
+    frm->FlushHistory();
     rtl::ReadFileContents(HistoryFile(), bytes);
     std::vector<std::pair<std::string, std::string>> inFile;
     for (const THistoryRecord& r : ParseHistoryText(bytes)) inFile.emplace_back(r.Title, r.URL);

@@ -356,7 +356,7 @@ TEST(SkinObject, StartsEmpty) {
 // A skin whose folder or Skin.xml is missing, or whose Skin.xml is not well-formed, is replaced
 // by "Default" for the run; a broken "Default" leaves nothing to use.
 TEST(SkinFallBack, AnUnusableSkinGivesDefault) {
-  enum class State { Good, NoFolder, NoFile, Truncated, Garbage, Empty };
+  enum class State { Good, NoFolder, NoFile, Truncated, Garbage, Empty, NoElements, OnlyUnknown };
   auto prepare = [](const TTempProgramFolder& folder, const std::string& name, State state,
                     const std::string& height) {
     if (state == State::NoFolder) return;
@@ -370,6 +370,9 @@ TEST(SkinFallBack, AnUnusableSkinGivesDefault) {
     if (state == State::Truncated) broken = text.substr(0, text.size() / 2);
     if (state == State::Garbage) broken = "\x89PNG\r\n\x1a\n not xml <<<";
     if (state == State::Empty) broken.clear();
+    // Well-formed, but without a single section: a window without controls.
+    if (state == State::NoElements) broken = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Skin></Skin>\n";
+    if (state == State::OnlyUnknown) broken = "<Skin><notes text=\"x\"/><Header height=\"41\"/></Skin>";
     ASSERT_TRUE(WriteTextFile(path, broken));
   };
   using U = TSkinControl::TSkinUse;
@@ -386,6 +389,9 @@ TEST(SkinFallBack, AnUnusableSkinGivesDefault) {
       {"truncated Skin.xml", State::Truncated, State::Good, U::Default, 30},
       {"garbage Skin.xml", State::Garbage, State::Good, U::Default, 30},
       {"empty Skin.xml", State::Empty, State::Good, U::Default, 30},
+      {"<Skin></Skin>", State::NoElements, State::Good, U::Default, 30},
+      {"only elements no loader reads", State::OnlyUnknown, State::Good, U::Default, 30},
+      {"<Skin></Skin> and Default too", State::NoElements, State::NoElements, U::None, 0},
       {"Default broken too", State::Truncated, State::Truncated, U::None, 0},
       {"Default missing too", State::NoFolder, State::NoFolder, U::None, 0},
   };

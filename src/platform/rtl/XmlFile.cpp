@@ -155,25 +155,77 @@ bool IsWellFormedTree(pugi::xml_document& raw) {
 
 }  // namespace
 
-bool ParseXmlText(std::string data, pugi::xml_document& doc, unsigned options) {
-  pugi::xml_encoding encoding = pugi::encoding_auto;
+bool IsValidGbk(std::string_view s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) continue;
+    if (c == 0x80 || c == 0xFF || i + 1 >= s.size()) return false;
+    const auto t = static_cast<unsigned char>(s[++i]);
+    if (t < 0x40 || t == 0x7F || t == 0xFF) return false;
+  }
+  return true;
+}
+
+bool FitsGbk(std::string_view utf8) {
+  // A character GBK lacks comes back as "?" from the round trip.
+  return GbkToUtf8(Utf8ToGbk(utf8)) == utf8;
+}
+
+namespace {
+
+// The bytes as the parser should take them: GBK converted to UTF-8 (encoding then UTF-8), or
+// left for the parser to detect. False when they are neither declared nor UTF-8 (nor GBK with
+// undeclaredGbk).
+bool PrepareXmlBytes(std::string& data, pugi::xml_encoding& encoding, bool undeclaredGbk, TXmlCharset& charset) {
+  encoding = pugi::encoding_auto;
+  charset = TXmlCharset::Declared;
   const std::string declared = DeclaredEncoding(data);
   if (IsGbkName(declared)) {
     data = GbkToUtf8(data);
     encoding = pugi::encoding_utf8;
+    charset = TXmlCharset::DeclaredGbk;
   } else if (data.find('\0') == std::string::npos) {
     // Eight-bit text other than GBK is read as UTF-8 whatever it declares: that is what the
     // document holds and what XmlToText writes back, so a text read is a text that reads back.
-    // (UTF-16/32 hold NUL bytes and are left to the parser.)
-    if (!IsValidUtf8(data)) return false;
+    // (UTF-16/32 hold NUL bytes and are left to the parser.) Bytes that declare nothing and are
+    // not UTF-8 may be GBK, from files written by hand or by older tools.
+    if (!IsValidUtf8(data)) {
+      if (!undeclaredGbk || !declared.empty() || !IsValidGbk(data)) return false;
+      data = GbkToUtf8(data);
+      charset = TXmlCharset::UndeclaredGbk;
+    }
     encoding = pugi::encoding_utf8;
   }
+  return true;
+}
+
+}  // namespace
+
+bool ParseXmlText(std::string data, pugi::xml_document& doc, unsigned options, bool undeclaredGbk,
+                  TXmlCharset* charset) {
+  pugi::xml_encoding encoding;
+  TXmlCharset taken;
+  if (!PrepareXmlBytes(data, encoding, undeclaredGbk, taken)) return false;
+  if (charset) *charset = taken;
   constexpr unsigned kRaw = (pugi::parse_default | pugi::parse_fragment) & ~pugi::parse_escapes;
   pugi::xml_document raw;
   if (!raw.load_buffer(data.data(), data.size(), kRaw, encoding) || !IsWellFormedTree(raw)) return false;
   return static_cast<bool>(doc.load_buffer(data.data(), data.size(), options, encoding));
 }
 
+bool ParseXmlPrefix(std::string data, pugi::xml_document& doc, unsigned options, bool undeclaredGbk) {
+  pugi::xml_encoding encoding;
+  TXmlCharset taken;
+  if (!PrepareXmlBytes(data, encoding, undeclaredGbk, taken)) {
+    // Bytes of no known encoding: what is ASCII of them still reads.
+    for (char& c : data)
+      if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+    encoding = pugi::encoding_utf8;
+  }
+  // The parser keeps what it built before it stopped.
+  doc.load_buffer(data.data(), data.size(), options, encoding);
+  return static_cast<bool>(doc.document_element());
+}
 
 std::string XmlToText(const pugi::xml_document& doc, bool gbk) {
   std::ostringstream out;
