@@ -66,8 +66,9 @@ void OnViewDestroyed(GtkWidget*, gpointer data) {
   auto* state = static_cast<TViewFind*>(data);
   std::deque<TFindCall*> held;
   held.swap(state->Held);
+  // The page goes: nobody is told, its owner is going too.
   for (TFindCall* call : held) {
-    Answer(call, -1);
+    call->Answered = true;
     Release(call);
   }
 }

@@ -245,6 +245,7 @@ TEST_F(FindInPageTest, TheLibraryGoesOncePerPageAndTicksCallIt) {
 TEST_F(FindInPageTest, APageWithoutTheLibraryGetsItAndAnswers) {
   Load("/three.html", kThree);
   EXPECT_EQ(Count("ab"), 3);
+  browser->ClearFindElement();  // no ticks meanwhile: each would bring the library again itself
   auto alive = std::make_shared<int>(0);
   int dropped = -9;
   web::detail::CallFind(
