@@ -574,3 +574,16 @@ TEST(EngineMenuTest, EnglishLabelsGetOursAndOnesWeHaveNoWordsForLeave) {
   g_object_unref(highlight);
   g_object_unref(menu);
 }
+
+// Each character a file name may not hold, or that another system reads as a folder or a
+// drive, by itself in a name the page proposes: it becomes "_".
+TEST(PageTextsTest, EachCharacterNoFileNameHoldsBecomesAnUnderscore) {
+  for (const std::string c : {"\\", "/", ":", "*", "\"", "<", ">", "|", "\x01", "\x1F", "\x7F"}) {
+    EXPECT_EQ(web::SafeFileName("a" + c + "b.txt", "download"), "a_b.txt") << int(c[0]);
+  }
+  EXPECT_EQ(web::ProposedFileName("http://a.test/x/..%5C..%5Cboot.ini", "download"), "_.._boot.ini");
+  EXPECT_EQ(web::ProposedFileName("http://a.test/x/%5C%5Cserver%5Cshare.txt", "download"), "__server_share.txt");
+  // What is left of the cleaning never starts with a dot or is blank.
+  EXPECT_EQ(web::SafeFileName("..hidden", "download"), "hidden");
+  EXPECT_EQ(web::SafeFileName("   ", "download"), "download");
+}
