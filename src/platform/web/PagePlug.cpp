@@ -198,6 +198,28 @@ void WatchChain(Display* dpy, ::Window w) {
   if (display) gdk_x11_display_error_trap_pop_ignored(display);
 }
 
+// A new plug's socket and the windows above it, read afresh: a window id can be given again
+// after its window went, and the toolkit may have chosen a window's events anew meanwhile. Once
+// per plug, never per event.
+void RefreshChain(Display* dpy, ::Window w) {
+  GdkDisplay* display = gdk_x11_lookup_xdisplay(dpy);
+  if (display) gdk_x11_display_error_trap_push(display);
+  auto& watched = WatchedWindows();
+  while (w) {
+    TWatched state;
+    auto it = watched.find(w);
+    if (it != watched.end()) state.theirEvents = it->second.theirEvents;
+    if (!WatchOne(dpy, w, state)) {
+      watched.erase(w);
+      break;
+    }
+    if (it != watched.end() && (it->second.theirEvents & ~state.theirEvents) == 0) state.theirEvents = it->second.theirEvents;
+    watched[w] = state;
+    w = state.parent;
+  }
+  if (display) gdk_x11_display_error_trap_pop_ignored(display);
+}
+
 // The socket is viewable when it and every window above it are mapped and none is iconic.
 bool ChainOnScreen(Display* dpy, ::Window socket) {
   auto& watched = WatchedWindows();
@@ -416,6 +438,7 @@ std::unique_ptr<TPagePlug> TPagePlug::Create(BrHandle socket) {
   TImpl* watched = impl.get();
   LivePlugs().push_back(watched);
   // A tab made behind the one on show starts hidden to the engine.
+  RefreshChain(GDK_DISPLAY_XDISPLAY(gtk_widget_get_display(plug)), static_cast<::Window>(socket));
   watched->UpdateOnScreen();
   return std::unique_ptr<TPagePlug>(new TPagePlug(std::move(impl)));
 }
