@@ -393,6 +393,7 @@ void TMainFrm::MsgBrShowHide(std::unique_ptr<TShowHideBlock> block) {
   if (!block) return;
   int32_t showTabID = block->ShowTabID;
   block.reset();
+  rtl::TraceStep("host-show", showTabID);
   PBrRecord shown = FindBr(showTabID);
   if (!shown) return;
   m_HotTabID = showTabID;

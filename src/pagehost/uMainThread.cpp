@@ -10,6 +10,7 @@
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
 #include "platform/rtl/TextFields.h"
+#include "platform/rtl/Trace.h"
 
 namespace pagehost {
 
@@ -280,6 +281,7 @@ void TMainThread::HandleCommand(const TMsgBuffer& rec) {
     case IPC_ShowHide:
     case IPC_Show2Hide: {
       const TIPCShowHide cmd = IPCRead::ShowHide(pMemStream);
+      rtl::TraceStep("host-switch-received", cmd.ShowTabID);
       auto block = std::make_unique<TShowHideBlock>();
       block->ShowTabID = cmd.ShowTabID;
       block->HideTabID = cmd.HideTabID;

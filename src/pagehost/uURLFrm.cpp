@@ -142,6 +142,7 @@ void TURLFrm::PlaceVisible() {
 // ---- messages from the host form ---------------------------------------------------------------
 
 void TURLFrm::MsgShowFrm() {
+  rtl::TraceStep("host-frame-show", m_TabID);
   PlaceVisible();
   FocusPage();
 }

@@ -295,6 +295,7 @@ void TMainFrm::SetBackPanel(PTabRecord pTab, bool bVisable) {
 void TMainFrm::SetBackPanel(PTabRecord pShowTab, PTabRecord pHideTab) {
   if (!pShowTab) return;
   URLPageControl->SetActivePage(pShowTab->Sheet.get());
+  rtl::TraceStep("switch-sheet", pShowTab->TabID);
   if (m_Link) m_Link->IPC_Show2Hide(pShowTab->TabID, pHideTab ? pHideTab->TabID : 0);
 }
 
@@ -338,6 +339,7 @@ void TMainFrm::ClickTab(vcl::TObject* Sender) {
   auto* btn = dynamic_cast<TLumoSkinTabButton*>(Sender);
   int pos = -1;
   PTabRecord rec = btn ? FindTab(btn->TabID(), pos) : nullptr;
+  if (rec) rtl::TraceStep("switch-click", rec->TabID);
   if (rec) {
     // 2.
     const TShownState shown = ShownState(m_TabListCS, *rec);

@@ -9,6 +9,7 @@
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/System.h"
 #include "platform/rtl/TextFields.h"
+#include "platform/rtl/Trace.h"
 #include "platform/web/EngineProcesses.h"
 #include "shell/uPageHostStart.h"
 #include "shell/uSkiffIPC.h"
@@ -353,6 +354,8 @@ void TMainThread::Dispatch(TMsgBuffer& rec) {
     Self_StartNet();
   } else if (rec.pOutpacket.Sign == SIGN_IPC) {
     SendMsgToSubSkiff(rec.pOutpacket, rec.Buffer.data(), rec.BufferLen);
+    if (rec.pOutpacket.MainMsg == IPC_Show2Hide || rec.pOutpacket.MainMsg == IPC_ShowHide)
+      rtl::TraceStep("switch-sent", rec.pOutpacket.TabID);
   }
   // A packet meant for our own threads never goes on the socket: the page host would cut the
   // link on its Sign.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 
@@ -67,6 +68,13 @@ void Trace(std::string_view event, int64_t id, std::string_view text) {
     left -= size_t(n);
   }
   ::close(fd);
+}
+
+void TraceStep(std::string_view event, int64_t id) {
+  if (!TraceOn()) return;
+  using namespace std::chrono;
+  const auto us = duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+  Trace(event, id, "us=" + std::to_string(us));
 }
 
 void ReloadTraceSetting() {

@@ -16,6 +16,11 @@ bool TraceOn();
 // Appends one event line; line breaks in text become blanks so a line stays one event.
 void Trace(std::string_view event, int64_t id, std::string_view text = {});
 
+// One step of a path measured across both programs (a tab switch from the click to the engine's
+// frame): the event with "us=<monotonic microseconds>" as its text, the clock being the same in
+// every process of the machine. Off, it costs what Trace costs.
+void TraceStep(std::string_view event, int64_t id);
+
 // Re-reads QELM_TRACE (it is read once, at the first event); tests also point the trace
 // straight at a file, an empty path turning it off.
 void ReloadTraceSetting();

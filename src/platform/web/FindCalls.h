@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/web/FindScript.h"
+
 namespace web::detail {
 
 // A call that has not answered in this time is a failure: a page spinning in its script never
@@ -21,12 +23,21 @@ inline constexpr uint32_t kFindTickMs = 200;
 // Runs body (one of FindScript.h's) in the find world of view with text and n; done, when given,
 // runs once with the script's number, or with -1 when the call failed twice (the engine lost
 // it, the script gave it up) or did not answer in kFindCallTimeoutMs. Nothing runs once alive
-// has expired.
-void CallFind(WebKitWebView* view, const std::weak_ptr<int>& alive, std::string_view body, const std::string& text,
-              int n, std::function<void(int)> done);
+// has expired. The library goes with the first call on each page only. While view is not on
+// screen (a tab behind another) the call waits, sending nothing, until it is shown; its time
+// runs from then.
+void CallFind(WebKitWebView* view, const std::weak_ptr<int>& alive, TFindBody body, const std::string& text, int n,
+              std::function<void(int)> done);
+
+// What the calls have sent to pages in this process so far, for tests.
+struct TFindSends {
+  uint64_t Calls = 0;      // scripts run in a page
+  uint64_t Libraries = 0;  // of which carried the library
+};
+TFindSends FindSends();
 
 // Ticks a page's find script while a search is shown, one tick at a time, until the script
-// says there is no search left or Stop.
+// says there is no search left or Stop. A page not on screen is not ticked.
 class TFindTicker {
  public:
   TFindTicker() = default;
@@ -36,10 +47,14 @@ class TFindTicker {
 
   void Start(WebKitWebView* view, const std::weak_ptr<int>& alive);
   void Stop();
-  bool Running() const { return m_Source != 0; }
+  bool Running() const { return m_View != nullptr; }
 
  private:
   static gboolean OnTick(gpointer self);
+  static void OnMap(GtkWidget*, gpointer self);
+  static void OnUnmap(GtkWidget*, gpointer self);
+  void Resume();
+  void Pause();
 
   WebKitWebView* m_View = nullptr;
   std::weak_ptr<int> m_Alive;

@@ -455,26 +455,42 @@ const F = globalThis.__findBar || (globalThis.__findBar = (() => {
 })());
 )JS";
 
+// The library's own name for itself, without making it: a page whose world has none answers so.
+std::string Short(const char* call) {
+  return std::string("const F = globalThis.__findBar;\nif (!F) return ") + std::to_string(kFindNoLibrary) +
+         ";\n" + call;
+}
+
+// A call's two forms: after the library, and alone.
+class TBodies {
+ public:
+  explicit TBodies(const char* call) : m_Whole(std::string(kLibrary) + call), m_Alone(Short(call)) {}
+  std::string_view Get(bool withLibrary) const { return withLibrary ? m_Whole : m_Alone; }
+
+ private:
+  std::string m_Whole, m_Alone;
+};
+
 }  // namespace
 
-std::string_view FindCountBody() {
-  static const std::string body = std::string(kLibrary) + "return F.count(String(text));\n";
-  return body;
+std::string_view FindCountBody(bool withLibrary) {
+  static const TBodies bodies("return F.count(String(text));\n");
+  return bodies.Get(withLibrary);
 }
 
-std::string_view FindMarkBody() {
-  static const std::string body = std::string(kLibrary) + "return F.mark(String(text), Number(n));\n";
-  return body;
+std::string_view FindMarkBody(bool withLibrary) {
+  static const TBodies bodies("return F.mark(String(text), Number(n));\n");
+  return bodies.Get(withLibrary);
 }
 
-std::string_view FindTickBody() {
-  static const std::string body = std::string(kLibrary) + "return F.tick();\n";
-  return body;
+std::string_view FindTickBody(bool withLibrary) {
+  static const TBodies bodies("return F.tick();\n");
+  return bodies.Get(withLibrary);
 }
 
-std::string_view FindClearBody() {
-  static const std::string body = std::string(kLibrary) + "return F.clear();\n";
-  return body;
+std::string_view FindClearBody(bool withLibrary) {
+  static const TBodies bodies("return F.clear();\n");
+  return bodies.Get(withLibrary);
 }
 
 }  // namespace web::detail

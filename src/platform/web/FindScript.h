@@ -23,9 +23,14 @@ inline constexpr char kFindWorld[] = "qelm-find";
 //           a search to follow, 0 once there is none.
 // A call still running GIVE_UP ms after it started is given up by the next call: it answers
 // with an error.
-std::string_view FindCountBody();
-std::string_view FindMarkBody();
-std::string_view FindTickBody();
-std::string_view FindClearBody();
+// With withLibrary the body first makes the find library (about 17 KB of script) in the page's
+// world; without it the body uses the library a call made before and answers kFindNoLibrary when
+// the page has none (a new document since).
+using TFindBody = std::string_view (*)(bool withLibrary);
+inline constexpr int kFindNoLibrary = -2;
+std::string_view FindCountBody(bool withLibrary);
+std::string_view FindMarkBody(bool withLibrary);
+std::string_view FindTickBody(bool withLibrary);
+std::string_view FindClearBody(bool withLibrary);
 
 }  // namespace web::detail

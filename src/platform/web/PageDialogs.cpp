@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "platform/web/PagePlug.h"
 #include "platform/web/WebContext.h"
 
 namespace web::detail {
@@ -193,6 +194,7 @@ void Place(GtkWindow* dialog) {
       p->foreign = gdk_x11_window_foreign_new_for_display(display, p->owner);
       if (p->foreign) {
         gdk_window_set_events(p->foreign, GdkEventMask(gdk_window_get_events(p->foreign) | GDK_STRUCTURE_MASK));
+        TPagePlug::WatchAgain(p->owner);  // the set replaced the hidden-tab watch's events
         gdk_window_add_filter(p->foreign, OnOwnerEvent, dialog);
       }
     }

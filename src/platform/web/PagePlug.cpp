@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/rtl/Trace.h"
 #include "platform/web/Toolkit.h"
 
 namespace web {
@@ -96,42 +97,37 @@ GtkWidget* NewPlug(BrHandle socket) {
 // window above it are watched, and while the socket is not viewable (or the shell's window is
 // iconic) the plug's box is hidden, which unmaps the pages in it as a hidden tab of the engine's
 // own.
+//
+// Every plug hangs from a socket of the same shell window, so the windows above the sockets are
+// shared: each watched window is asked about once, when it is first watched, and from then on
+// its events keep what is known of it (mapped, iconic, its parent). An event changes one window
+// and costs at most one X request whatever the number of tabs; the plugs read their chains from
+// what is known.
 
 std::vector<TPagePlug::TImpl*>& LivePlugs() {
   static std::vector<TPagePlug::TImpl*> plugs;
   return plugs;
 }
 
-// Windows watched, with the events this process had asked of each before: the events only the
-// watch asked for are taken out before the toolkit sees them.
-std::unordered_map<Window, long>& WatchedWindows() {
-  static std::unordered_map<Window, long> windows;
+struct TWatched {
+  long theirEvents = 0;  // the events this process had asked of the window before the watch
+  ::Window parent = 0;   // 0: a child of the root, the top of a chain
+  bool mapped = false;
+  bool iconic = false;
+};
+
+std::unordered_map<::Window, TWatched>& WatchedWindows() {
+  static std::unordered_map<::Window, TWatched> windows;
   return windows;
 }
 
-void UpdateAllPlugs();
+uint64_t g_WatchRequests = 0;  // X requests the watch made, for tests
 
-void WatchWindow(Display* dpy, Window w) {
-  constexpr long kOurs = StructureNotifyMask | PropertyChangeMask;
-  auto& watched = WatchedWindows();
-  XWindowAttributes attributes;
-  if (!XGetWindowAttributes(dpy, w, &attributes)) return;
-  auto it = watched.find(w);
-  if (it == watched.end()) {
-    watched[w] = attributes.your_event_mask;
-  } else if ((attributes.your_event_mask & kOurs) == kOurs) {
-    return;
-  } else {
-    // The toolkit chose this window's events again (a dialog kept above the shell's window does)
-    // and left ours out: what it asked for is its own from now on.
-    it->second = attributes.your_event_mask;
-  }
-  XSelectInput(dpy, w, attributes.your_event_mask | kOurs);
-}
+void UpdateAllPlugs();
 
 // Iconic by ICCCM's WM_STATE or by the window manager's hidden state (some keep a minimised
 // window mapped).
-bool WindowIconic(Display* dpy, Window w) {
+bool WindowIconic(Display* dpy, ::Window w) {
   static const Atom wmState = XInternAtom(dpy, "WM_STATE", False);
   static const Atom netState = XInternAtom(dpy, "_NET_WM_STATE", False);
   static const Atom netHidden = XInternAtom(dpy, "_NET_WM_STATE_HIDDEN", False);
@@ -141,14 +137,17 @@ bool WindowIconic(Display* dpy, Window w) {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
+  ++g_WatchRequests;
   if (XGetWindowProperty(dpy, w, wmState, 0, 2, False, wmState, &type, &format, &count, &after, &data) == Success &&
       data) {
     if (format == 32 && count >= 1) iconic = reinterpret_cast<long*>(data)[0] == kIconicState;
     XFree(data);
     data = nullptr;
   }
-  if (!iconic && XGetWindowProperty(dpy, w, netState, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
-                                    &data) == Success && data) {
+  if (iconic) return true;
+  ++g_WatchRequests;
+  if (XGetWindowProperty(dpy, w, netState, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+      data) {
     const Atom* atoms = reinterpret_cast<Atom*>(data);
     if (format == 32) iconic = std::find(atoms, atoms + count, netHidden) != atoms + count;
     XFree(data);
@@ -156,20 +155,127 @@ bool WindowIconic(Display* dpy, Window w) {
   return iconic;
 }
 
+// Selects the watch's events on w (keeping what this process asked of it before) and reads its
+// state. Events come from the selection on, so a change after the read is never missed. False
+// when the window is gone.
+bool WatchOne(Display* dpy, ::Window w, TWatched& out) {
+  constexpr long kOurs = StructureNotifyMask | PropertyChangeMask;
+  XWindowAttributes attributes;
+  ++g_WatchRequests;
+  if (!XGetWindowAttributes(dpy, w, &attributes)) return false;
+  out.theirEvents = attributes.your_event_mask;
+  if ((attributes.your_event_mask & kOurs) != kOurs) {
+    XSelectInput(dpy, w, attributes.your_event_mask | kOurs);
+    ++g_WatchRequests;
+    // Read again: a change between the first read and the selection came as no event.
+    ++g_WatchRequests;
+    if (!XGetWindowAttributes(dpy, w, &attributes)) return false;
+  }
+  out.mapped = attributes.map_state != IsUnmapped;
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  ++g_WatchRequests;
+  if (!XQueryTree(dpy, w, &root, &parent, &children, &count)) return false;
+  if (children) XFree(children);
+  out.parent = parent == root ? 0 : parent;
+  out.iconic = WindowIconic(dpy, w);
+  return true;
+}
+
+// Watches w and every window above it that is not watched yet: the part of a chain already
+// known (the shell's window above another tab's socket) costs nothing.
+void WatchChain(Display* dpy, ::Window w) {
+  GdkDisplay* display = gdk_x11_lookup_xdisplay(dpy);
+  if (display) gdk_x11_display_error_trap_push(display);
+  auto& watched = WatchedWindows();
+  while (w && !watched.count(w)) {
+    TWatched state;
+    if (!WatchOne(dpy, w, state)) break;  // gone while we looked: its DestroyNotify follows
+    watched[w] = state;
+    w = state.parent;
+  }
+  // BadWindow here only means a window went while we looked, which its events tell.
+  if (display) gdk_x11_display_error_trap_pop_ignored(display);
+}
+
+// A new plug's socket and the windows above it, read afresh: a window id can be given again
+// after its window went, and the toolkit may have chosen a window's events anew meanwhile. Once
+// per plug, never per event.
+void RefreshChain(Display* dpy, ::Window w) {
+  GdkDisplay* display = gdk_x11_lookup_xdisplay(dpy);
+  if (display) gdk_x11_display_error_trap_push(display);
+  auto& watched = WatchedWindows();
+  while (w) {
+    TWatched state;
+    auto it = watched.find(w);
+    if (it != watched.end()) state.theirEvents = it->second.theirEvents;
+    if (!WatchOne(dpy, w, state)) {
+      watched.erase(w);
+      break;
+    }
+    if (it != watched.end() && (it->second.theirEvents & ~state.theirEvents) == 0) state.theirEvents = it->second.theirEvents;
+    watched[w] = state;
+    w = state.parent;
+  }
+  if (display) gdk_x11_display_error_trap_pop_ignored(display);
+}
+
+// The socket is viewable when it and every window above it are mapped and none is iconic.
+bool ChainOnScreen(Display* dpy, ::Window socket) {
+  auto& watched = WatchedWindows();
+  for (::Window w = socket; w;) {
+    auto it = watched.find(w);
+    if (it == watched.end()) {
+      // Not known (a frame the window manager made while nobody watched): watched now, once.
+      WatchChain(dpy, w);
+      it = watched.find(w);
+      if (it == watched.end()) return false;  // gone
+    }
+    if (!it->second.mapped || it->second.iconic) return false;
+    w = it->second.parent;
+  }
+  return true;
+}
+
 GdkFilterReturn OnWatchedEvent(GdkXEvent* xevent, GdkEvent*, gpointer) {
   XEvent* e = static_cast<XEvent*>(xevent);
   auto& watched = WatchedWindows();
   auto it = watched.find(e->xany.window);
   if (it == watched.end()) return GDK_FILTER_CONTINUE;
+  Display* dpy = e->xany.display;
   long mask = 0;
   bool changes = false;
+  // The window the event is about: with the structure events of the window itself it is the
+  // window the event came on.
+  auto about = [&](::Window w) { return w == e->xany.window; };
   switch (e->type) {
     case MapNotify:
+      mask = StructureNotifyMask;
+      if (about(e->xmap.window)) {
+        changes = !it->second.mapped;
+        it->second.mapped = true;
+      }
+      break;
     case UnmapNotify:
+      mask = StructureNotifyMask;
+      if (about(e->xunmap.window)) {
+        changes = it->second.mapped;
+        it->second.mapped = false;
+      }
+      break;
     case ReparentNotify:
+      mask = StructureNotifyMask;
+      if (about(e->xreparent.window)) {
+        const ::Window root = DefaultRootWindow(dpy);
+        it->second.parent = e->xreparent.parent == root ? 0 : e->xreparent.parent;
+        // The window manager's frame: watched from now on, with whatever is above it.
+        WatchChain(dpy, it->second.parent);
+        changes = true;
+      }
+      break;
     case DestroyNotify:
       mask = StructureNotifyMask;
-      changes = true;
+      changes = about(e->xdestroywindow.window);
       break;
     case ConfigureNotify:
     case GravityNotify:
@@ -178,9 +284,16 @@ GdkFilterReturn OnWatchedEvent(GdkXEvent* xevent, GdkEvent*, gpointer) {
       break;
     case PropertyNotify: {
       mask = PropertyChangeMask;
-      Display* dpy = e->xany.display;
-      changes = e->xproperty.atom == XInternAtom(dpy, "WM_STATE", False) ||
-                e->xproperty.atom == XInternAtom(dpy, "_NET_WM_STATE", False);
+      static const Atom wmState = XInternAtom(dpy, "WM_STATE", False);
+      static const Atom netState = XInternAtom(dpy, "_NET_WM_STATE", False);
+      if (e->xproperty.atom == wmState || e->xproperty.atom == netState) {
+        GdkDisplay* display = gdk_x11_lookup_xdisplay(dpy);
+        if (display) gdk_x11_display_error_trap_push(display);
+        const bool iconic = WindowIconic(dpy, e->xany.window);
+        if (display) gdk_x11_display_error_trap_pop_ignored(display);
+        changes = iconic != it->second.iconic;
+        it->second.iconic = iconic;
+      }
       break;
     }
     default:
@@ -188,9 +301,9 @@ GdkFilterReturn OnWatchedEvent(GdkXEvent* xevent, GdkEvent*, gpointer) {
   }
   // A window the toolkit knows (the shell's window a dialog stays above) may have filters of
   // its own waiting for the event: only what nobody else here asked for is taken out.
-  const bool onlyOurs = (it->second & mask) == 0 &&
+  const bool onlyOurs = (it->second.theirEvents & mask) == 0 &&
                         !gdk_x11_window_lookup_for_display(gdk_display_get_default(), e->xany.window);
-  if (e->type == DestroyNotify) watched.erase(it);
+  if (e->type == DestroyNotify && changes) watched.erase(it);
   if (changes) UpdateAllPlugs();
   return onlyOurs ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
 }
@@ -253,7 +366,7 @@ void TPagePlug::TImpl::OnDestroy(GtkWidget*, TImpl* self) {
 namespace {
 
 void UpdateAllPlugs() {
-  // One walk for every plug: they hang from different sockets of the same window.
+  // No X request here: each plug reads its chain from what the events keep.
   for (TPagePlug::TImpl* plug : LivePlugs()) plug->UpdateOnScreen();
 }
 
@@ -261,35 +374,38 @@ void UpdateAllPlugs() {
 
 void TPagePlug::TImpl::UpdateOnScreen() {
   if (destroyed) return;
-  GdkDisplay* display = gtk_widget_get_display(plug);
-  Display* dpy = GDK_DISPLAY_XDISPLAY(display);
-  gdk_x11_display_error_trap_push(display);
-  // Every window from the socket up to the root's child is watched before its state is read, so
-  // a change between the two still comes as an event: any of them may be unmapped next, and the
-  // window manager may put the shell's window into a frame of its own at any time.
-  std::vector<::Window> above;
-  for (::Window w = static_cast<::Window>(socket); w;) {
-    WatchWindow(dpy, w);
-    above.push_back(w);
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(dpy, w, &root, &parent, &children, &count)) break;
-    if (children) XFree(children);
-    w = parent == root ? 0 : parent;
+  SetOnScreen(ChainOnScreen(GDK_DISPLAY_XDISPLAY(gtk_widget_get_display(plug)), static_cast<::Window>(socket)));
+}
+
+// Traced only: the first frames the plug draws once a tab is back on screen.
+constexpr int kTracedDraws = 6;
+
+gboolean OnDrawTraced(GtkWidget* plug, cairo_t*, gpointer socket) {
+  auto* left = static_cast<int*>(g_object_get_data(G_OBJECT(plug), "qelm-traced-draws"));
+  rtl::TraceStep(left && *left == kTracedDraws ? "host-first-draw" : "host-draw",
+                 static_cast<int64_t>(GPOINTER_TO_UINT(socket)));
+  if (!left || --*left <= 0)
+    g_signal_handlers_disconnect_by_func(plug, reinterpret_cast<gpointer>(OnDrawTraced), socket);
+  return FALSE;
+}
+
+void TraceDraws(GtkWidget* plug, BrHandle socket) {
+  auto* left = static_cast<int*>(g_object_get_data(G_OBJECT(plug), "qelm-traced-draws"));
+  if (!left) {
+    left = new int(0);
+    g_object_set_data_full(G_OBJECT(plug), "qelm-traced-draws", left, [](gpointer p) { delete static_cast<int*>(p); });
   }
-  XWindowAttributes attributes;
-  bool viewable = XGetWindowAttributes(dpy, static_cast<::Window>(socket), &attributes) &&
-                  attributes.map_state == IsViewable;
-  for (size_t i = 0; viewable && i < above.size(); ++i)
-    if (WindowIconic(dpy, above[i])) viewable = false;
-  // BadWindow: the socket or a window above it went while we looked; its DestroyNotify follows.
-  if (gdk_x11_display_error_trap_pop(display) != 0) viewable = false;
-  SetOnScreen(viewable);
+  if (*left <= 0) g_signal_connect_after(plug, "draw", G_CALLBACK(OnDrawTraced), GUINT_TO_POINTER(socket));
+  *left = kTracedDraws;
 }
 
 void TPagePlug::TImpl::SetOnScreen(bool on) {
   if (on == onScreen) return;
   onScreen = on;
+  if (rtl::TraceOn()) {
+    rtl::TraceStep(on ? "host-plug-on-screen" : "host-plug-off-screen", static_cast<int64_t>(socket));
+    if (on) TraceDraws(plug, socket);
+  }
   if (!on) {
     // Hidden, the box's children lose the plug's focus: it comes back with them.
     GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(plug));
@@ -322,6 +438,7 @@ std::unique_ptr<TPagePlug> TPagePlug::Create(BrHandle socket) {
   TImpl* watched = impl.get();
   LivePlugs().push_back(watched);
   // A tab made behind the one on show starts hidden to the engine.
+  RefreshChain(GDK_DISPLAY_XDISPLAY(gtk_widget_get_display(plug)), static_cast<::Window>(socket));
   watched->UpdateOnScreen();
   return std::unique_ptr<TPagePlug>(new TPagePlug(std::move(impl)));
 }
@@ -336,6 +453,29 @@ TPagePlug::~TPagePlug() {
     gtk_widget_destroy(m_Impl->plug);
   }
   g_object_unref(m_Impl->plug);
+}
+
+uint64_t TPagePlug::WatchRequests() { return g_WatchRequests; }
+
+void TPagePlug::WatchAgain(unsigned long window) {
+  auto& watched = WatchedWindows();
+  auto it = watched.find(static_cast<::Window>(window));
+  if (it == watched.end()) return;
+  GdkDisplay* display = gdk_display_get_default();
+  Display* dpy = GDK_DISPLAY_XDISPLAY(display);
+  constexpr long kOurs = StructureNotifyMask | PropertyChangeMask;
+  gdk_x11_display_error_trap_push(display);
+  XWindowAttributes attributes;
+  ++g_WatchRequests;
+  if (XGetWindowAttributes(dpy, it->first, &attributes)) {
+    // What the toolkit asked for is its own from now on.
+    it->second.theirEvents = attributes.your_event_mask;
+    if ((attributes.your_event_mask & kOurs) != kOurs) {
+      ++g_WatchRequests;
+      XSelectInput(dpy, it->first, attributes.your_event_mask | kOurs);
+    }
+  }
+  gdk_x11_display_error_trap_pop_ignored(display);
 }
 
 BrHandle TPagePlug::Socket() const { return m_Impl->socket; }

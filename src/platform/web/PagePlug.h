@@ -53,6 +53,13 @@ class TPagePlug {
   void Show();
   void Hide();
 
+  // The X requests the hidden-tab watch has made in this process so far: a window's event costs
+  // the same whatever the number of plugs.
+  static uint64_t WatchRequests();
+  // The toolkit chose the events of a window the watch may watch (a dialog kept above the
+  // shell's window does): the watch's own are selected again.
+  static void WatchAgain(unsigned long window);
+
   // The socket went away (XEmbed ended from the shell's side).
   std::function<void()> OnUnembedded;
 

@@ -297,7 +297,7 @@ void TWebBrowser::FindCount(const std::string& text, std::function<void(int)> do
     if (done) done(0);
     return;
   }
-  detail::CallFind(m_Impl->view, m_Impl->alive, detail::FindCountBody(), text, 0, std::move(done));
+  detail::CallFind(m_Impl->view, m_Impl->alive, detail::FindCountBody, text, 0, std::move(done));
   m_Impl->findTicker.Start(m_Impl->view, m_Impl->alive);
 }
 
@@ -306,7 +306,7 @@ void TWebBrowser::FindToTxt(const std::string& text, int n, std::function<void(i
     if (done) done(0);
     return;
   }
-  detail::CallFind(m_Impl->view, m_Impl->alive, detail::FindMarkBody(), text, n, std::move(done));
+  detail::CallFind(m_Impl->view, m_Impl->alive, detail::FindMarkBody, text, n, std::move(done));
   // The highlights follow the view by our ticks: the page can cancel none of them.
   m_Impl->findTicker.Start(m_Impl->view, m_Impl->alive);
 }
@@ -314,7 +314,7 @@ void TWebBrowser::FindToTxt(const std::string& text, int n, std::function<void(i
 void TWebBrowser::ClearFindElement() {
   m_Impl->findTicker.Stop();
   if (!m_Impl->Alive() || !m_Impl->committed) return;
-  detail::CallFind(m_Impl->view, m_Impl->alive, detail::FindClearBody(), {}, 0, {});
+  detail::CallFind(m_Impl->view, m_Impl->alive, detail::FindClearBody, {}, 0, {});
 }
 
 void TWebBrowser::ExecuteEditingCommand(const std::string& command) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "WebTestSupport.h"
+#include "platform/web/FindCalls.h"
 #include "platform/web/Toolkit.h"
 #include "platform/web/WebBrowser.h"
 
@@ -219,6 +220,66 @@ TEST_F(FindInPageTest, ABlankControlAnswersZero) {
   EXPECT_EQ(Count("ab"), 0);
   EXPECT_EQ(Mark("ab", 1), 0);
   browser->ClearFindElement();  // nothing to do, nothing raised
+}
+
+// The find library goes to a page with its first call only: later calls and the ticks that
+// follow the view use the one already there; a new page takes it again with its first call.
+TEST_F(FindInPageTest, TheLibraryGoesOncePerPageAndTicksCallIt) {
+  Load("/three.html", kThree);
+  const web::detail::TFindSends start = web::detail::FindSends();
+  EXPECT_EQ(Count("ab"), 3);
+  EXPECT_EQ(web::detail::FindSends().Libraries, start.Libraries + 1);
+  EXPECT_EQ(Mark("ab", 1), 3);
+  const uint64_t marked = web::detail::FindSends().Calls;
+  // The search is shown: ticks follow, each a call, none with the library.
+  ASSERT_TRUE(WaitUntil([&] { return web::detail::FindSends().Calls >= marked + 2; }));
+  EXPECT_EQ(web::detail::FindSends().Libraries, start.Libraries + 1);
+
+  Load("/other.html", "<html><body>ab</body></html>");
+  EXPECT_EQ(Count("ab"), 1);
+  EXPECT_EQ(web::detail::FindSends().Libraries, start.Libraries + 2);
+}
+
+// A page whose world lost the library since (nothing our side saw) answers the short call with
+// its want, and the call comes again with the library: a count, not a failure.
+TEST_F(FindInPageTest, APageWithoutTheLibraryGetsItAndAnswers) {
+  Load("/three.html", kThree);
+  EXPECT_EQ(Count("ab"), 3);
+  browser->ClearFindElement();  // no ticks meanwhile: each would bring the library again itself
+  auto alive = std::make_shared<int>(0);
+  int dropped = -9;
+  web::detail::CallFind(
+      WEBKIT_WEB_VIEW(browser->Widget()), alive,
+      [](bool) { return std::string_view("delete globalThis.__findBar; return 0;"); }, {}, 0,
+      [&](int v) { dropped = v; });
+  ASSERT_TRUE(WaitUntil([&] { return dropped == 0; }));
+  const uint64_t libraries = web::detail::FindSends().Libraries;
+  EXPECT_EQ(Count("ab"), 3);
+  EXPECT_EQ(web::detail::FindSends().Libraries, libraries + 1);
+}
+
+// A page not on screen (its tab behind another) is not searched: its calls and ticks send
+// nothing until it is shown, and then answer as ever.
+TEST_F(FindInPageTest, AHiddenPagesFindSendsNothingUntilShown) {
+  Load("/three.html", kThree);
+  EXPECT_EQ(Mark("ab", 1), 3);  // a search shown: the ticks run
+  GtkWidget* view = GTK_WIDGET(browser->Widget());
+  gtk_widget_hide(view);
+  ASSERT_FALSE(gtk_widget_get_mapped(view));
+  Pump(0.3);  // a tick already under way answers
+  const uint64_t calls = web::detail::FindSends().Calls;
+  int total = kNoAnswer;
+  browser->FindToTxt("ab", 2, [&](int t) { total = t; });
+  Pump(1.5);  // several ticks' worth
+  EXPECT_EQ(web::detail::FindSends().Calls, calls);
+  EXPECT_EQ(total, kNoAnswer);
+
+  gtk_widget_show(view);
+  ASSERT_TRUE(WaitUntil([&] { return total != kNoAnswer; }, kPageWait));
+  EXPECT_EQ(total, 3);
+  // Ticks again now that it is shown.
+  const uint64_t shown = web::detail::FindSends().Calls;
+  EXPECT_TRUE(WaitUntil([&] { return web::detail::FindSends().Calls > shown; }));
 }
 
 namespace {

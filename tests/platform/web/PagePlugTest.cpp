@@ -2,6 +2,7 @@
 // the socket of another process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -139,6 +140,68 @@ TEST_F(LocalPlugTest, PageOutlivesItsPlug) {
   // Still a working page, ready for another plug.
   page.Navigate(server.URL("/a.html"));
   ASSERT_TRUE(WaitUntil([&] { return page.Title() == "A"; }));
+}
+
+// Every tab's socket in one window, as the shell has them: hiding one socket takes only its
+// plug off screen, and what the watch asks of the X server for it is the same for 2 tabs as for
+// 20.
+struct TWatchCost {
+  uint64_t Hide = 0, Show = 0;  // the watch's X requests for the one event
+  bool OthersStayed = true;     // every other plug stayed on screen meanwhile
+};
+
+bool OnScreen(const TPagePlug& plug) { return gtk_widget_get_mapped(GTK_WIDGET(plug.Container())); }
+
+TWatchCost WatchCostWithTabs(int tabs) {
+  TWatchCost cost;
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  std::vector<GtkWidget*> sockets;
+  for (int i = 0; i < tabs; ++i) {
+    GtkWidget* socket = gtk_socket_new();
+    g_signal_connect(socket, "plug-removed", G_CALLBACK(+[](GtkSocket*, gpointer) -> gboolean { return TRUE; }),
+                     nullptr);
+    gtk_widget_set_size_request(socket, 16, 16);
+    gtk_box_pack_start(GTK_BOX(row), socket, FALSE, FALSE, 0);
+    sockets.push_back(socket);
+  }
+  TTestWindow window(row, 400, 300);
+  std::vector<std::unique_ptr<TPagePlug>> plugs;
+  for (GtkWidget* socket : sockets) {
+    gtk_widget_realize(socket);
+    plugs.push_back(TPagePlug::Create(static_cast<web::BrHandle>(gtk_socket_get_id(GTK_SOCKET(socket)))));
+    EXPECT_NE(plugs.back(), nullptr);
+    if (!plugs.back()) return cost;
+  }
+  EXPECT_TRUE(WaitUntil([&] {
+    return std::all_of(plugs.begin(), plugs.end(), [](auto& p) { return p->Width() > 0 && OnScreen(*p); });
+  }));
+  Pump(0.2);
+  auto others = [&] {
+    for (size_t i = 1; i < plugs.size(); ++i) cost.OthersStayed = cost.OthersStayed && OnScreen(*plugs[i]);
+  };
+  uint64_t before = TPagePlug::WatchRequests();
+  gtk_widget_hide(sockets[0]);
+  EXPECT_TRUE(WaitUntil([&] { return !OnScreen(*plugs[0]); }));
+  Pump(0.2);
+  others();
+  cost.Hide = TPagePlug::WatchRequests() - before;
+  before = TPagePlug::WatchRequests();
+  gtk_widget_show(sockets[0]);
+  EXPECT_TRUE(WaitUntil([&] { return OnScreen(*plugs[0]); }));
+  Pump(0.2);
+  others();
+  cost.Show = TPagePlug::WatchRequests() - before;
+  plugs.clear();
+  return cost;
+}
+
+TEST(PagePlugWatchTest, OneSocketsEventCostsTheSameWhateverTheNumberOfTabs) {
+  const TWatchCost two = WatchCostWithTabs(2);
+  const TWatchCost twenty = WatchCostWithTabs(20);
+  EXPECT_TRUE(two.OthersStayed);
+  EXPECT_TRUE(twenty.OthersStayed);
+  EXPECT_EQ(twenty.Hide, two.Hide);
+  EXPECT_EQ(twenty.Show, two.Show);
 }
 
 // ---------------------------------------------------------------------------------------------
