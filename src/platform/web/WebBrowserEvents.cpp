@@ -59,7 +59,13 @@ void TWebBrowser::TImpl::OnUriChanged(GObject*, GParamSpec*, TImpl* self) {
   if (rtl::IsScriptAddress(Str(webkit_web_view_get_uri(self->view)))) return;
   if (const gchar* uri = webkit_web_view_get_uri(self->view); uri && *uri) self->lastUri = uri;
   if (self->asking || self->provisional || self->errorPage != TErrorPage::None) return;  // told at the commit
-  if (self->owner.OnAddressChanged) self->owner.OnAddressChanged(Str(webkit_web_view_get_uri(self->view)));
+  const std::string uri = Str(webkit_web_view_get_uri(self->view));
+  self->shownUri = uri;
+  self->stayed = false;
+  if (self->owner.OnAddressChanged) self->owner.OnAddressChanged(uri);
+  // A typed address within the page (a fragment, a slide's #/3) moves at once and loads
+  // nothing: the owner, waiting since it navigated, hears it end as a load would.
+  if (std::exchange(self->navigating, false) && self->owner.OnLoadFinished) self->owner.OnLoadFinished(uri);
 }
 
 void TWebBrowser::TImpl::OnIsLoadingChanged(GObject*, GParamSpec*, TImpl* self) {
@@ -69,6 +75,7 @@ void TWebBrowser::TImpl::OnIsLoadingChanged(GObject*, GParamSpec*, TImpl* self) 
 }
 
 void TWebBrowser::TImpl::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, TImpl* self) {
+  if (event == WEBKIT_LOAD_STARTED) self->stayed = false;  // the engine's address is the load's
   std::string url = self->owner.Address();
   TWebBrowser& owner = self->owner;
   if (self->notice) {
@@ -85,6 +92,9 @@ void TWebBrowser::TImpl::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, TI
   if (event == WEBKIT_LOAD_STARTED && self->errorPage == TErrorPage::Shown) self->errorPage = TErrorPage::None;
   switch (event) {
     case WEBKIT_LOAD_STARTED:
+      self->navigating = false;
+      self->stayed = false;
+      self->serverTimedOut = false;
       self->terminated = false;
       self->provisional = true;
       self->WaitForServer();
@@ -96,6 +106,8 @@ void TWebBrowser::TImpl::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, TI
     case WEBKIT_LOAD_COMMITTED:
       self->StopWaitingForServer();
       self->committed = true;
+      self->formAnswer = std::exchange(self->posting, false);
+      self->shownUri = url;
       self->provisional = false;
       self->UpdateBackForward();
       if (owner.OnLoadCommitted) owner.OnLoadCommitted(url);
@@ -195,6 +207,8 @@ gboolean TWebBrowser::TImpl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;  // the engine's defaults
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  if (WebKitURIRequest* r = webkit_navigation_action_get_request(action))
+    self->posting = rtl::SameTextAscii(Str(webkit_uri_request_get_http_method(r)), "POST");
   if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED)
     return self->AskResubmit(decision);
   if (WebKitURIRequest* r = webkit_navigation_action_get_request(action);
@@ -223,6 +237,7 @@ gboolean TWebBrowser::TImpl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision
 // on the error page with the time-out reason.
 void TWebBrowser::TImpl::WaitForServer() {
   StopWaitingForServer();
+  if (loginOpen) return;  // counted again once the user has answered
   const char* v = std::getenv("QELM_SERVER_WAIT_MS");
   const long ms = v ? std::strtol(v, nullptr, 10) : 0;
   const guint limit = ms > 0 ? guint(ms) : kServerWaitMs;
@@ -355,7 +370,24 @@ void TWebBrowser::TImpl::OnWebProcessTerminated(WebKitWebView*, WebKitWebProcess
 }
 
 void TWebBrowser::TImpl::OnClose(WebKitWebView*, TImpl* self) {
+  // The page lets the close that TryClose asked for go on; else its script called close().
+  if (self->closing) {
+    self->AnswerClose(true);
+    return;
+  }
   if (self->owner.OnCloseRequested) self->owner.OnCloseRequested();
+}
+
+gboolean TWebBrowser::TImpl::OnScrollEvent(GtkWidget*, GdkEventScroll* event, TImpl* self) {
+  if (!(event->state & GDK_CONTROL_MASK)) return FALSE;
+  // Ctrl with the wheel zooms the page, as the browser control did; the page does not scroll.
+  int direction = 0;
+  if (event->direction == GDK_SCROLL_UP) direction = 1;
+  else if (event->direction == GDK_SCROLL_DOWN) direction = -1;
+  else if (event->direction == GDK_SCROLL_SMOOTH && event->delta_y != 0) direction = event->delta_y < 0 ? 1 : -1;
+  if (direction == 0) return FALSE;
+  self->owner.ZoomStep(direction);
+  return TRUE;
 }
 
 void TWebBrowser::TImpl::OnResourceLoadStarted(WebKitWebView*, WebKitWebResource* resource,
@@ -373,6 +405,14 @@ void TWebBrowser::TImpl::OnBackForwardListChanged(WebKitBackForwardList*, WebKit
   // The entry the engine adds for a notice that is loading is the notice's.
   if (self->notice && added && !self->noticeItem) self->noticeItem = WEBKIT_BACK_FORWARD_LIST_ITEM(g_object_ref(added));
   self->UpdateBackForward();
+  // An entry while no load is under way: the move within the page that Navigate asked for is
+  // done (the engine named its address at once and tells no load of it).
+  if (added && !self->provisional && !self->notice && std::exchange(self->navigating, false)) {
+    const std::string uri = self->owner.Address();
+    self->shownUri = uri;
+    if (self->owner.OnAddressChanged) self->owner.OnAddressChanged(uri);
+    if (self->owner.OnLoadFinished) self->owner.OnLoadFinished(uri);
+  }
 }
 
 void TWebBrowser::TImpl::OnFoundText(WebKitFindController*, guint matchCount, TImpl* self) {
