@@ -152,6 +152,7 @@ void TWebBrowser::Navigate(const std::string& address) {
   m_Impl->notice = m_Impl->noticeShown = false;
   m_Impl->EndErrorPageLoad();
   if (m_Impl->TakeUpPreload(url)) return;
+  m_Impl->cancelRetried.clear();
   // The engine names the address asked for at once; the owner knows it, and hears it again at
   // the commit (or not at all when it is a move within the page, which is shown at once).
   m_Impl->asking = true;

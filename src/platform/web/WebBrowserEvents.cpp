@@ -104,6 +104,7 @@ void TWebBrowser::TImpl::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, TI
       self->WaitForServer();  // another server, or the same asked again
       break;  // the address follows through notify::uri
     case WEBKIT_LOAD_COMMITTED:
+      self->cancelRetried.clear();
       self->StopWaitingForServer();
       self->committed = true;
       self->formAnswer = std::exchange(self->posting, false);
@@ -135,6 +136,30 @@ gboolean TWebBrowser::TImpl::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar
   const bool timedOut = std::exchange(self->serverTimedOut, false) && cancelled;
   if ((cancelled && !timedOut) || self->notice) return FALSE;
   const std::string failing = Str(uri);
+  // The engine now and then ends a load it was never asked to stop as cancelled (seen on a
+  // server with an untrusted certificate: the same address asked again gives the certificate
+  // error). A page fetched plainly is asked for once more before the user is told.
+  if (error && error->domain == G_IO_ERROR && error->code == G_IO_ERROR_CANCELLED && !failing.empty() &&
+      failing == self->plainRequest && failing != self->cancelRetried) {
+    self->cancelRetried = failing;
+    // Asked from the main loop's next turn: asked from inside the failure, the engine may cancel
+    // the new load with the old one.
+    struct TAgain {
+      std::weak_ptr<int> alive;
+      TImpl* impl;
+      std::string uri;
+    };
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          auto* again = static_cast<TAgain*>(data);
+          if (!again->alive.expired() && again->impl->Alive() && again->impl->cancelRetried == again->uri)
+            webkit_web_view_load_uri(again->impl->view, again->uri.c_str());
+          return G_SOURCE_REMOVE;
+        },
+        new TAgain{self->alive, self, failing}, [](gpointer data) { delete static_cast<TAgain*>(data); });
+    return TRUE;
+  }
   const std::string reason =
       timedOut ? LoadErrorReason(g_quark_to_string(G_IO_ERROR), G_IO_ERROR_TIMED_OUT, std::string())
                : LoadErrorReason(error ? g_quark_to_string(error->domain) : "", error ? error->code : 0,
@@ -207,8 +232,11 @@ gboolean TWebBrowser::TImpl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;  // the engine's defaults
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  if (WebKitURIRequest* r = webkit_navigation_action_get_request(action))
-    self->posting = rtl::SameTextAscii(Str(webkit_uri_request_get_http_method(r)), "POST");
+  if (WebKitURIRequest* r = webkit_navigation_action_get_request(action)) {
+    const gchar* method = webkit_uri_request_get_http_method(r);
+    self->plainRequest = !method || g_ascii_strcasecmp(method, "GET") == 0 ? Str(webkit_uri_request_get_uri(r)) : "";
+    self->posting = rtl::SameTextAscii(Str(method), "POST");
+  }
   if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED)
     return self->AskResubmit(decision);
   if (WebKitURIRequest* r = webkit_navigation_action_get_request(action);

@@ -144,6 +144,9 @@ struct TWebBrowser::TImpl {
     if (wayOn.certificate) g_object_unref(wayOn.certificate);
     wayOn = {};
   }
+  // The address of the last navigation that asked for a page without a body of its own (GET),
+  // and the one already asked again after the engine cancelled it by itself.
+  std::string plainRequest, cancelRetried;
   // A load waiting for its server: the time-out that ends it, and whether it has.
   guint serverWait = 0;
   bool serverTimedOut = false;
