@@ -95,9 +95,9 @@ void TURLFrm::ConnectPageEvents() {
   e.OnLoadCommitted = [this](const std::string& url) {
     rtl::Trace("host-commit", m_TabID, url);
     m_Downloads->PageChanged();
-    ResetFindForNewPage();
     m_TitleTold = false;
     m_ShownAddress = url;
+    ResetFindForNewPage();
     OnAddressMaybeChanged();
   };
   e.OnAddressChanged = [this](const std::string& url) {
