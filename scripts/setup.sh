@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-apps imagemagick trayer openbox
   fonts-wqy-zenhei fonts-dejavu-core fontconfig
-  ca-certificates
+  ca-certificates openssl
   libxcomposite-dev
   xdg-utils desktop-file-utils
 )

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/rtl/Trace.h"
+#include "platform/web/DownloadWindow.h"
 
 namespace pagehost {
 
@@ -49,15 +51,20 @@ void TFrameDownloads::NoteInput() {
   m_HasInput = true;
 }
 
-void TFrameDownloads::NoteSaveCommand() { NoteInput(); }
+// The save command's download says so itself (Requested): no gesture is left for the page.
+void TFrameDownloads::NoteSaveCommand() {}
 
 void TFrameDownloads::PageChanged() { m_HasInput = false; }
 
-bool TFrameDownloads::UserAsked() const { return m_HasInput && m_Now() - m_LastInput <= kGestureMs; }
+bool TFrameDownloads::TakeGesture() {
+  if (!m_HasInput || m_Now() - m_LastInput > kGestureMs) return false;
+  m_HasInput = false;  // one click or key, one download: a burst behind it waits as any other
+  return true;
+}
 
 void TFrameDownloads::Add(std::shared_ptr<web::TDownload> download) {
   const std::string name = download->FileName();
-  const bool asked = UserAsked();
+  const bool asked = download->Requested() || TakeGesture();
   if (asked) {
     Ask(std::move(download), false);
     return;
@@ -141,6 +148,8 @@ void TFrameDownloads::Start(const std::shared_ptr<web::TDownload>& download, con
     if (window) window->Ended(end, reason);
     switch (end) {
       case web::TDownloadEnd::Finished: say("下载完成：" + name); break;
+      case web::TDownloadEnd::Unconfirmed: say("下载结束：" + name + "，无法确认文件是否完整"); break;
+      case web::TDownloadEnd::Interrupted: say("下载中断：" + name); break;
       case web::TDownloadEnd::Cancelled: say("已取消下载：" + name); break;
       case web::TDownloadEnd::Failed: say("下载失败：" + name + "，" + reason); break;
     }
@@ -148,12 +157,22 @@ void TFrameDownloads::Start(const std::shared_ptr<web::TDownload>& download, con
   download->Start(path);
 }
 
+void ShowInterruptedDownloads(IPageDesktop& desktop) {
+  for (const std::string& path : web::TakeInterruptedDownloads()) {
+    rtl::Trace("host-download-interrupted", 0, path);
+    if (std::shared_ptr<IDownloadView> window = desktop.ShowDownload(path, {}))
+      window->Ended(web::TDownloadEnd::Interrupted, "页面进程意外退出，文件没有保存");
+  }
+}
+
 std::string DownloadProgressText(const std::string& name, uint64_t received, uint64_t total) {
   char amount[64];
   if (total > 0) {
-    std::snprintf(amount, sizeof amount, "%d%%", int(std::min<uint64_t>(received, total) * 100 / total));
+    std::snprintf(amount, sizeof amount, "%d%%", web::DownloadPercent(received, total));  // the window's figure
+  } else if (received < 1048576) {
+    // Without a size, steps of a kilobyte below a megabyte, of a tenth of one above.
+    std::snprintf(amount, sizeof amount, "%d KB", int(received / 1024));
   } else {
-    // Without a size, steps of a tenth of a megabyte.
     std::snprintf(amount, sizeof amount, "%.1f MB", double(received * 10 / 1048576) / 10.0);
   }
   return "正在下载：" + name + " " + amount;

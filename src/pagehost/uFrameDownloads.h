@@ -1,7 +1,7 @@
 // The downloads of one page frame: where each goes (the save question), its window and the
-// status bar's texts while it runs. A page cannot stack questions: a download the user did not
-// ask for (no click or key in that page shortly before, not a save command of the frame's menus)
-// waits its turn, one question at a time, a few waiting at most (the rest dropped with a line
+// status bar's texts while it runs. A page cannot stack questions: a click or a key in the page
+// lets one download that comes shortly after ask at once, and a save command of the frame's
+// menus its own; every other one waits its turn, one question at a time, a few waiting at most (the rest dropped with a line
 // in the status bar). What waits or is being asked goes with its tab; a transfer under way
 // does not: it and its window run on until the end, telling the status bar only while the
 // tab is there.
@@ -32,7 +32,7 @@ class TFrameDownloads {
   TFrameDownloads& operator=(const TFrameDownloads&) = delete;
 
   void NoteInput();        // a click or a key in the page
-  void NoteSaveCommand();  // the user chose to save (链接另存为)
+  void NoteSaveCommand();  // the user chose to save (链接另存为); its download is Requested
   void PageChanged();      // a new page: what was done in the one before asks nothing here
 
   void Add(std::shared_ptr<web::TDownload> download);
@@ -41,7 +41,7 @@ class TFrameDownloads {
 
  private:
   struct TQuestion;
-  bool UserAsked() const;
+  bool TakeGesture();
   void Ask(std::shared_ptr<web::TDownload> download, bool unasked);
   void Answered(const std::shared_ptr<TQuestion>& question, const std::string& path);
   void Start(const std::shared_ptr<web::TDownload>& download, const std::string& path);
@@ -57,6 +57,10 @@ class TFrameDownloads {
   bool m_UnaskedOpen = false;                     // one of them is an unasked download's
   std::deque<std::shared_ptr<web::TDownload>> m_Waiting;
 };
+
+// Windows for the transfers a page host that ended in the middle left (下载中断), whose files
+// are removed; at the page host's start.
+void ShowInterruptedDownloads(IPageDesktop& desktop);
 
 // The status text of a download under way: the file's name and how far it is (a percentage, or
 // the megabytes so far when the size is unknown).

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "pagehost/uFrameDownloads.h"
 #include "pagehost/uMainThread.h"
 #include "pagehost/uSkiffIPC.h"
 #include "pagehost/uWebFrames.h"
@@ -88,7 +89,10 @@ int SkiffMain(int argc, char** argv) {
       // The link logs in on its own thread meanwhile; the engine's processes start alongside,
       // with the first tab's page, when the shell said which, on its way.
       web::PrewarmEngine(firstAddress);
+      // A page host before this one may have ended in the middle of a download.
+      ShowInterruptedDownloads(factory->Desktop());
       app.Run();
+      web::AbandonDownloads();  // nothing of a transfer under way stays on disk
       // What the desktop made on the host form (the frames' menu, whose skin component refers
       // to the form) goes before the form does; the factory itself outlives the application.
       factory->Desktop().HostClosing();

@@ -203,7 +203,11 @@ class TFakeDownloadView : public IDownloadView {
   }
   void Ended(web::TDownloadEnd end, const std::string& reason) override {
     calls.push_back(std::string("Ended ") +
-                    (end == web::TDownloadEnd::Finished ? "finished" : end == web::TDownloadEnd::Cancelled ? "cancelled" : "failed") +
+                    (end == web::TDownloadEnd::Finished      ? "finished"
+                     : end == web::TDownloadEnd::Unconfirmed ? "unconfirmed"
+                     : end == web::TDownloadEnd::Cancelled   ? "cancelled"
+                     : end == web::TDownloadEnd::Interrupted ? "interrupted"
+                                                             : "failed") +
                     (reason.empty() ? "" : " " + reason));
   }
   std::string path;

@@ -669,15 +669,18 @@ namespace {
 // A download as the engine hands it over, recording what the frame does with it.
 class TFakeDownload : public web::TDownload {
  public:
-  TFakeDownload(std::string url, std::string name) : url_(std::move(url)), name_(std::move(name)) {}
+  TFakeDownload(std::string url, std::string name, bool requested = false)
+      : url_(std::move(url)), name_(std::move(name)), requested_(requested) {}
   std::string URL() const override { return url_; }
   std::string FileName() const override { return name_; }
+  bool Requested() const override { return requested_; }
   void Start(const std::string& path) override { calls.push_back("Start " + path); }
   void Cancel() override { calls.push_back("Cancel"); }
   std::vector<std::string> calls;
 
  private:
   std::string url_, name_;
+  bool requested_;
 };
 
 }  // namespace
@@ -810,6 +813,42 @@ TEST_F(URLFrmTest, APageCannotStackSaveQuestionsAndTheyGoWithItsTab) {
   for (const auto& w : {d[1], d[2], d[3], clicked, late, next}) EXPECT_THAT(w->calls, ElementsAre("Cancel"));
   EXPECT_THAT(other->calls, IsEmpty());
   EXPECT_EQ(factory.desktop.downloadViews.size(), 1u);
+}
+
+// One click lets one download ask: a burst of fifty right behind it gets the clicked one's
+// question and the one question an unasked download may have, three wait, the rest are
+// dropped. A save command's own download asks without a gesture and leaves none for the page.
+TEST_F(URLFrmTest, OneClickLetsOneDownloadAskAndABurstBehindItWaits) {
+  uint64_t now = 100000;
+  URLFrm(1)->InputClock = [&] { return now; };
+  factory.desktop.holdChooser = true;
+  Hot().Events.OnClick(web::TMouseClick{});
+  now += 10;
+  std::vector<std::shared_ptr<TFakeDownload>> d;
+  for (int i = 0; i < 50; ++i) {
+    d.push_back(std::make_shared<TFakeDownload>("http://a.example/b" + std::to_string(i), "b" + std::to_string(i)));
+    Hot().Events.OnDownload(d.back());
+  }
+  EXPECT_EQ(factory.desktop.OpenChoosers(), 2u);
+  EXPECT_EQ(URLFrm(1)->Downloads().Waiting(), TFrameDownloads::kMaxWaiting);
+  size_t dropped = 0;
+  for (const auto& x : d) dropped += x->calls == std::vector<std::string>{"Cancel"};
+  EXPECT_EQ(dropped, 50u - 2u - TFrameDownloads::kMaxWaiting);
+
+  // A key is one more gesture, for one more download.
+  Hot().Events.OnKeyDown(web::TKeyEvent{});
+  auto keyed = std::make_shared<TFakeDownload>("http://a.example/k", "keyed");
+  auto after = std::make_shared<TFakeDownload>("http://a.example/a", "after");
+  Hot().Events.OnDownload(keyed);
+  Hot().Events.OnDownload(after);
+  EXPECT_EQ(factory.desktop.OpenChoosers(), 3u);
+  EXPECT_THAT(after->calls, ElementsAre("Cancel")) << "the queue was full";
+
+  // The menu's save asks on its own; the page's next download finds no gesture left.
+  auto saved = std::make_shared<TFakeDownload>("http://a.example/s", "saved", true);
+  Hot().Events.OnDownload(saved);
+  EXPECT_EQ(factory.desktop.OpenChoosers(), 4u);
+  EXPECT_THAT(saved->calls, IsEmpty());
 }
 
 TEST(GetPictureNameTest, TheLastPartOfTheAddressAsAPlainFileName) {

@@ -285,3 +285,24 @@ TEST_F(SuggestionTest, NoEmptyBoxAfterAPasteOrTheDropDownWithNothingToShow) {
   EXPECT_FALSE(Showing()) << "an empty box from the drop-down";
   EXPECT_FALSE(frm->bAddressState);
 }
+
+// The new matches have the titles of the rows on show, at the same places, and other
+// addresses (the history was cleared and the same titles came back from other pages): the rows
+// are the new ones, and a click on one opens its own address.
+TEST_F(SuggestionTest, MatchesDifferingFromTheShownRowsInTheirAddressAloneReplaceThem) {
+  frm->SaveURL("Same title", "http://first.test/zz");
+  Type("zz");
+  ASSERT_EQ(Rows(), std::vector<std::string>{"http://first.test/zz"});
+  frm->ClearHistory();
+  frm->SaveURL("Same title", "http://second.test/zz");
+  frm->URLEdt->SetText("");
+  Type("zz");
+  ASSERT_TRUE(Showing());
+  EXPECT_EQ(Rows(), std::vector<std::string>{"http://second.test/zz"});
+  Commands();
+  const int x = Window().Width() / 3;
+  hl::MouseMove(Window(), x, 20);
+  hl::Click(Window(), x, 20);
+  hl::ProcessMessages();
+  EXPECT_EQ(Commands(), std::vector<std::string>{"OpenURL " + Id(HotTabID()) + " http://second.test/zz sheet"});
+}

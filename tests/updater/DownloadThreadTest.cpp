@@ -279,3 +279,23 @@ TEST_F(DownloadThreadTlsTest, RedirectFromHttpsToHttpFails) {
 }
 
 }  // namespace
+
+// The configuration's digest and the file's differ in one digit only, the first or the last:
+// the installer is neither kept nor started.
+TEST_F(DownloadThreadTest, ADigestOffByOneDigitStartsNothing) {
+  const std::string right = rtl::Sha256Hex(Script);
+  for (size_t digit : {size_t(0), right.size() - 1}) {
+    SCOPED_TRACE(digit);
+    std::string sha = right;
+    sha[digit] = right[digit] == 'f' ? 'e' : 'f';
+    Window.Failures.clear();
+    StartWorker();
+    Queue(Server.URL("/setup.sh"), SavePath(), sha);
+    ASSERT_TRUE(WaitForOutcome());
+    EXPECT_EQ(Window.Failures, std::vector<int>{upgrade::ufChecksum});
+    EXPECT_EQ(Window.Closes, 0);
+    EXPECT_FALSE(fs::exists(SavePath()));
+    EXPECT_FALSE(fs::exists(Marker));
+    EXPECT_EQ(Worker->InstallerPid(), 0);
+  }
+}

@@ -1,285 +1,199 @@
 #include "platform/web/DownloadTransfer.h"
 
-#include <gio/gio.h>
+#include <glib/gstdio.h>
 #include <libsoup/soup.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
-#include <thread>
-#include <vector>
 
-#include "platform/http/HttpGet.h"
-#include "platform/web/WebContext.h"
+#include "platform/rtl/System.h"
 
 namespace web::detail {
 
-struct TOwnTransfer::TImpl {
-  // Window thread only.
-  TCallbacks callbacks;
-  std::string url;
-  std::vector<std::string> headers;
-  GCancellable* cookies = g_cancellable_new();  // the cookie query while it runs
-
-  // Shared with the worker.
-  std::atomic<bool> cancel{false};
-  std::atomic<uint64_t> received{0}, total{0};
-  std::atomic<bool> progressPosted{false};
-  int fd = -1;  // the worker's once started
-
-  ~TImpl() {
-    if (fd >= 0) close(fd);
-    g_object_unref(cookies);
+TBodyEnd JudgeBody(WebKitURIResponse* response, std::string* why) {
+  SoupMessageHeaders* headers = response ? webkit_uri_response_get_http_headers(response) : nullptr;
+  const char* coding = headers ? soup_message_headers_get_one(headers, "Content-Encoding") : nullptr;
+  std::string reason;
+  if (!headers) {
+    reason = "服务器没有告知文件的大小";
+  } else if (coding && g_ascii_strcasecmp(coding, "identity") != 0) {
+    // The engine decodes it and stops where the compressed bytes stop, at their end or not.
+    reason = "文件经过压缩传送";
+  } else if (soup_message_headers_get_encoding(headers) != SOUP_ENCODING_CONTENT_LENGTH ||
+             soup_message_headers_get_content_length(headers) <= 0) {
+    reason = "服务器没有告知文件的大小";
   }
-};
+  if (why) *why = reason;
+  return reason.empty() ? TBodyEnd::Counted : TBodyEnd::Unknown;
+}
 
 namespace {
 
-using TKeep = std::shared_ptr<TOwnTransfer::TImpl>;
+constexpr char kWorkPrefix[] = ".qelm-";
 
-// Runs work on the main loop, holding the transfer's part until then.
-void Post(const TKeep& self, std::function<void(TOwnTransfer::TImpl&)> work) {
-  struct TCall {
-    TKeep self;
-    std::function<void(TOwnTransfer::TImpl&)> work;
-  };
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      +[](gpointer data) -> gboolean {
-        auto* call = static_cast<TCall*>(data);
-        call->work(*call->self);
-        return G_SOURCE_REMOVE;
-      },
-      new TCall{self, std::move(work)}, +[](gpointer data) { delete static_cast<TCall*>(data); });
+std::string Dirname(const std::string& path) {
+  gchar* d = g_path_get_dirname(path.c_str());
+  std::string out = d;
+  g_free(d);
+  return out;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = g_ascii_tolower(c);
-  return s;
+std::string Basename(const std::string& path) {
+  gchar* b = g_path_get_basename(path.c_str());
+  std::string out = b;
+  g_free(b);
+  return out;
 }
 
-// The body as it is written: raw, or decoded from gzip or deflate until the compressed stream's
-// own end.
-class TBodyWriter {
- public:
-  explicit TBodyWriter(int fd) : fd_(fd) {}
-  ~TBodyWriter() {
-    if (decoder_) g_object_unref(decoder_);
-  }
-  // False for an encoding we cannot decode.
-  bool SetEncoding(const std::string& encoding) {
-    if (encoding.empty() || encoding == "identity") return true;
-    if (encoding != "gzip" && encoding != "x-gzip" && encoding != "deflate") return false;
-    decoder_ = G_CONVERTER(g_zlib_decompressor_new(encoding == "deflate" ? G_ZLIB_COMPRESSOR_FORMAT_ZLIB
-                                                                          : G_ZLIB_COMPRESSOR_FORMAT_GZIP));
-    return true;
-  }
-  bool Write(const char* data, size_t size) {
-    if (!decoder_) return WriteOut(data, size);
-    char out[64 * 1024];
-    // Bytes after the compressed stream's end belong to nothing: dropped.
-    while (!finished_) {
-      gsize read = 0, written = 0;
-      GError* error = nullptr;
-      const GConverterResult r =
-          g_converter_convert(decoder_, data, size, out, sizeof out, G_CONVERTER_NO_FLAGS, &read, &written, &error);
-      if (r == G_CONVERTER_ERROR) {
-        const bool more = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_PARTIAL_INPUT);
-        g_clear_error(&error);
-        if (more) return true;  // the next block goes on
-        error_ = "文件数据已损坏，没有下载完整";
-        return false;
-      }
-      if (written > 0 && !WriteOut(out, written)) return false;
-      data += read;
-      size -= read;
-      if (r == G_CONVERTER_FINISHED) finished_ = true;
-      else if (size == 0 && written < sizeof out) break;  // all taken, nothing more to give out
-    }
-    return true;
-  }
-  // Whole when nothing was encoded, or the compressed stream came to its end.
-  bool Whole() const { return !decoder_ || finished_; }
-  const std::string& Error() const { return error_; }
+// The folder of the notes, under the user's cache folder (read each time, as the desktop's
+// rules give it); made when missing.
+std::string NotesFolder() {
+  const char* cache = g_getenv("XDG_CACHE_HOME");
+  const std::string base = cache && g_path_is_absolute(cache) ? std::string(cache) : rtl::PathJoin(g_get_home_dir(), ".cache");
+  const std::string folder = rtl::PathJoin(base, "qelm-downloads");
+  g_mkdir_with_parents(folder.c_str(), 0700);
+  return folder;
+}
 
- private:
-  bool WriteOut(const char* data, size_t size) {
-    while (size > 0) {
-      const ssize_t n = write(fd_, data, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        error_ = std::string("无法写入文件：") + g_strerror(errno);
-        return false;
-      }
-      data += n;
-      size -= size_t(n);
-    }
-    return true;
-  }
-
-  int fd_;
-  GConverter* decoder_ = nullptr;
-  bool finished_ = false;
-  std::string error_;
+// This process's lock, held while it lives: the stem its notes' names begin with. Made under a
+// name of its own and locked before it gets the name a cleaner looks for, so no cleaner ever
+// takes a living process's lock for a free one.
+struct TOwnLock {
+  int fd = -1;
+  std::string stem;
+  unsigned serial = 0;
 };
 
-std::string ReasonOf(const http::TGetResult& r) {
-  switch (r.Error) {
-    case http::TGetError::Short:
-    case http::TGetError::Transfer: return "连接中断，文件没有下载完整";
-    case http::TGetError::Connect: return "无法连接到服务器";
-    case http::TGetError::Timeout: return "连接超时";
-    case http::TGetError::Tls: return "网站的安全证书有问题";
-    case http::TGetError::Status: return "服务器返回错误 " + std::to_string(r.Status);
-    case http::TGetError::BadRedirect: return "服务器转向了不安全的地址";
-    case http::TGetError::BadURL: return "无效的下载地址";
-    default: return "下载失败";
+TOwnLock& OwnLock() {
+  static TOwnLock lock;
+  if (lock.fd >= 0) return lock;
+  const std::string folder = NotesFolder();
+  const std::string stem = std::to_string(getpid()) + "-" + std::to_string(g_random_int());
+  const std::string made = rtl::PathJoin(folder, stem + ".new");
+  const int fd = open(made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return lock;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || rename(made.c_str(), rtl::PathJoin(folder, stem + ".lock").c_str()) != 0) {
+    close(fd);
+    g_remove(made.c_str());
+    return lock;
   }
+  lock.fd = fd;
+  lock.stem = stem;
+  return lock;
 }
 
-void Run(TKeep self) {
-  TBodyWriter writer(self->fd);
-  std::string unsupported;
-  http::TGetOptions o;
-  o.TotalTimeoutSec = 0;  // a large file takes what it takes
-  o.LowSpeedBytes = 1;
-  o.LowSpeedTimeSec = 120;  // but a server that sends nothing for two minutes is gone
-  o.MaxBytes = UINT64_MAX;
-  o.Headers = self->headers;
-  o.Cancelled = [&] { return self->cancel.load(); };
-  o.OnBegin = [&](int64_t total) { self->total = uint64_t(total); };
-  o.OnHeaders = [&](const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) {
-      if (g_ascii_strncasecmp(line.c_str(), "content-encoding:", 17) != 0) continue;
-      std::string value = Lower(line.substr(17));
-      value.erase(0, value.find_first_not_of(" \t"));
-      if (!writer.SetEncoding(value)) unsupported = value;
-    }
-  };
-  o.OnData = [&](const char* data, size_t size) {
-    if (!unsupported.empty() || !writer.Write(data, size)) return false;
-    self->received += size;
-    // One pending progress call at a time, however many blocks come meanwhile.
-    if (!self->progressPosted.exchange(true))
-      Post(self, [](TOwnTransfer::TImpl& t) {
-        t.progressPosted = false;
-        if (t.callbacks.progress) t.callbacks.progress(t.received, t.total);
-      });
-    return true;
-  };
-  const http::TGetResult result = http::Get(self->url, o);
-  bool ok = result.Ok() && writer.Whole();
-  std::string reason;
-  if (self->cancel) {
-    ok = false;
-  } else if (!unsupported.empty()) {
-    reason = "服务器使用了无法识别的压缩格式：" + unsupported;
-  } else if (!writer.Error().empty()) {
-    reason = writer.Error();
-  } else if (!result.Ok()) {
-    reason = ReasonOf(result);
-  } else if (!ok) {
-    reason = "连接中断，文件没有下载完整";  // the compressed stream stopped before its end
-  }
-  const int fd = std::exchange(self->fd, -1);
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    reason = std::string("无法写入文件：") + g_strerror(errno);
-  }
-  Post(self, [ok, reason](TOwnTransfer::TImpl& t) {
-    auto done = std::move(t.callbacks.done);
-    t.callbacks = {};
-    if (done) done(ok, !ok && t.cancel, t.cancel ? std::string() : reason);
-  });
-}
-
-// The page's cookies for the address, then the worker.
-void OnCookies(GObject* source, GAsyncResult* result, gpointer data) {
-  TKeep self = std::move(*static_cast<TKeep*>(data));
-  delete static_cast<TKeep*>(data);
-  GList* cookies = webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
-  if (cookies) {
-    GSList* list = nullptr;
-    for (GList* l = cookies; l; l = l->next) list = g_slist_prepend(list, l->data);
-    list = g_slist_reverse(list);
-    if (char* header = soup_cookies_to_cookie_header(list)) {
-      self->headers.push_back(std::string("Cookie: ") + header);
-      g_free(header);
-    }
-    g_slist_free(list);
-    g_list_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
-  }
-  if (self->cancel) {
-    Post(self, [](TOwnTransfer::TImpl& t) {
-      auto done = std::move(t.callbacks.done);
-      t.callbacks = {};
-      if (done) done(false, true, "");
-    });
-    return;
-  }
-  std::thread(Run, std::move(self)).detach();
+bool ReadNote(const std::string& path, std::string& work, std::string& target) {
+  gchar* contents = nullptr;
+  gsize length = 0;
+  if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) return false;
+  const std::string text(contents, length);
+  g_free(contents);
+  const size_t cut = text.find('\0');
+  if (cut == std::string::npos) return false;
+  work = text.substr(0, cut);
+  target = text.substr(cut + 1);
+  return !work.empty() && !target.empty();
 }
 
 }  // namespace
 
-bool EngineCanCheckEnd(WebKitURIResponse* response) {
-  if (!response) return false;
-  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
-  if (!headers) return false;
-  const char* coding = soup_message_headers_get_one(headers, "Content-Encoding");
-  if (coding && g_ascii_strcasecmp(coding, "identity") != 0) return false;
-  return soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
-         soup_message_headers_get_content_length(headers) > 0;
+std::string MakeWorkFolder(const std::string& target) {
+  std::string buffer = rtl::PathJoin(Dirname(target), std::string(kWorkPrefix) + "XXXXXX");
+  if (!g_mkdtemp_full(buffer.data(), 0700)) return {};
+  return buffer;
 }
 
-TOwnTransfer::TOwnTransfer(WebKitDownload* download, const std::string& url, int fd, TCallbacks callbacks)
-    : m_Impl(std::make_shared<TImpl>()) {
-  m_Impl->callbacks = std::move(callbacks);
-  m_Impl->url = url;
-  m_Impl->fd = fd;
-  // The engine's own request headers (Referer, user agent, language), not its encodings.
-  std::vector<std::string>& out = m_Impl->headers;
-  bool agent = false;
-  WebKitURIRequest* request = webkit_download_get_request(download);
-  if (SoupMessageHeaders* in = request ? webkit_uri_request_get_http_headers(request) : nullptr) {
-    SoupMessageHeadersIter it;
-    soup_message_headers_iter_init(&it, in);
-    const char *name = nullptr, *value = nullptr;
-    while (soup_message_headers_iter_next(&it, &name, &value)) {
-      if (g_ascii_strcasecmp(name, "Accept-Encoding") == 0 || g_ascii_strcasecmp(name, "Cookie") == 0 ||
-          g_ascii_strcasecmp(name, "Range") == 0 || g_ascii_strcasecmp(name, "Host") == 0)
-        continue;
-      if (g_ascii_strcasecmp(name, "User-Agent") == 0) agent = true;
-      if (!std::strpbrk(value, "\r\n")) out.push_back(std::string(name) + ": " + value);
+bool RemoveWorkFolder(const std::string& work) {
+  // Only a work folder of ours: a note's folder is checked before anything in it goes.
+  if (Basename(work).rfind(kWorkPrefix, 0) != 0) return false;
+  GStatBuf st;
+  if (g_lstat(work.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISDIR(st.st_mode) || st.st_uid != getuid()) return false;
+  // The engine may still rename its file in there meanwhile: a few rounds.
+  for (int round = 0; round < 20; ++round) {
+    if (DIR* dir = opendir(work.c_str())) {
+      while (dirent* e = readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        unlink(rtl::PathJoin(work, e->d_name).c_str());  // a folder in there stays, and so does this one
+      }
+      closedir(dir);
     }
+    if (rmdir(work.c_str()) == 0 || errno == ENOENT) return true;
+    if (errno != ENOTEMPTY && errno != EEXIST) return false;
   }
-  if (!agent) {
-    WebKitWebView* view = webkit_download_get_web_view(download);
-    WebKitSettings* settings = view ? webkit_web_view_get_settings(view) : SharedSettings();
-    if (const char* ua = settings ? webkit_settings_get_user_agent(settings) : nullptr)
-      out.push_back(std::string("User-Agent: ") + ua);
+  return false;
+}
+
+TTransferNote::TTransferNote(const std::string& work, const std::string& target) {
+  TOwnLock& lock = OwnLock();
+  if (lock.fd < 0) return;
+  const std::string path =
+      rtl::PathJoin(NotesFolder(), lock.stem + "." + std::to_string(++lock.serial) + ".note");
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return;
+  std::string text = work;
+  text += '\0';
+  text += target;
+  const bool ok = write(fd, text.data(), text.size()) == ssize_t(text.size());
+  if (close(fd) != 0 || !ok) {
+    g_remove(path.c_str());
+    return;
   }
-  out.push_back("Accept-Encoding: identity");
+  m_Path = path;
 }
 
-TOwnTransfer::~TOwnTransfer() {
-  // Nothing reaches the owner once it is gone; the worker ends on its own.
-  m_Impl->callbacks = {};
-  Cancel();
+TTransferNote::~TTransferNote() {
+  if (!m_Path.empty()) g_remove(m_Path.c_str());
 }
 
-void TOwnTransfer::Start() {
-  WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(SharedWebContext());
-  webkit_cookie_manager_get_cookies(webkit_website_data_manager_get_cookie_manager(data), m_Impl->url.c_str(),
-                                    m_Impl->cookies, OnCookies, new TKeep(m_Impl));
-}
-
-void TOwnTransfer::Cancel() {
-  m_Impl->cancel = true;
-  g_cancellable_cancel(m_Impl->cookies);
+std::vector<std::string> TakeInterruptedNotes() {
+  std::vector<std::string> targets;
+  const std::string folder = NotesFolder();
+  const std::string own = OwnLock().stem;
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* e = readdir(dir)) names.push_back(e->d_name);
+    closedir(dir);
+  }
+  for (const std::string& name : names) {
+    if (!g_str_has_suffix(name.c_str(), ".lock")) continue;
+    const std::string stem = name.substr(0, name.size() - 5);
+    if (stem == own) continue;
+    const std::string lockPath = rtl::PathJoin(folder, name);
+    const int fd = open(lockPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {  // its process lives
+      close(fd);
+      continue;
+    }
+    bool all = true;
+    for (const std::string& note : names) {
+      if (note.rfind(stem + ".", 0) != 0 || !g_str_has_suffix(note.c_str(), ".note")) continue;
+      const std::string notePath = rtl::PathJoin(folder, note);
+      std::string work, target;
+      if (!ReadNote(notePath, work, target)) {
+        g_remove(notePath.c_str());
+        continue;
+      }
+      // The work folder sits beside its target, as this process made it; anything else is
+      // no note of ours and removes nothing.
+      if (Dirname(work) == Dirname(target) && !RemoveWorkFolder(work)) {
+        all = false;  // the next page host tries again
+        continue;
+      }
+      g_remove(notePath.c_str());
+      targets.push_back(target);
+    }
+    if (all) g_remove(lockPath.c_str());
+    close(fd);
+  }
+  return targets;
 }
 
 }  // namespace web::detail

@@ -1,51 +1,53 @@
-// Our own transfer of a download whose end the engine cannot vouch for. The engine calls a
-// chunked body that stops before its last chunk, and a compressed body cut short, finished
-// (and so does the engine's HTTP library on its own). This transfer goes through our HTTP GET
-// (libcurl, which fails a chunked body without its last chunk and a body short of its declared
-// length), asks for the identity encoding, and decodes a compressed body that comes anyway
-// itself, to the compressed stream's end: only a body whose end was seen is whole.
+// The engine's transfer of a download, seen from our side: what can be known of a response
+// body's end, and the note each page host keeps of the transfers it runs, so that what one that
+// ended in the middle of a transfer left on disk is removed (and told) by the next one.
 //
-// Made, started and cancelled on the window thread; the transfer runs on a worker of its own
-// that writes the file and posts progress and the end back to the main loop. The owner may go
-// first: the worker then ends on its own, telling no one.
+// The engine writes the file itself, in its network process, into a hidden work folder of ours
+// beside the target (it adds its own ".wkdownload" file there while it runs, and renames that
+// when it stops, also when its page host was killed). The work folder, whatever is in it, is
+// what a transfer leaves behind; the note names it.
 #pragma once
 
 #include <webkit2/webkit2.h>
 
-#include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
+#include <vector>
 
 namespace web::detail {
 
-class TOwnTransfer {
+// Counted: an identity body of a declared length. The engine fails one that stops short at the
+// transport, and what arrived is counted against the length. Unknown: a chunked body, one
+// that ends when the connection closes, or a compressed one: the engine reports one that was
+// cut off as ended like a whole one, and nothing on our side can tell them apart.
+enum class TBodyEnd { Counted, Unknown };
+
+// The kind of the response's body; why says, in Chinese, what cannot be checked (empty for Counted).
+TBodyEnd JudgeBody(WebKitURIResponse* response, std::string* why);
+
+// A hidden work folder beside target (same file system: the last step is one rename), made
+// with mode 0700 and a name no one else holds; empty with errno set when it cannot be made.
+std::string MakeWorkFolder(const std::string& target);
+
+// Removes the work folder and the files in it (never anything outside it, never a folder
+// below it). False when it could not be removed whole.
+bool RemoveWorkFolder(const std::string& work);
+
+// The note of one running transfer, kept under the user's cache folder while this process
+// lives and the transfer runs. A page host that ends without removing its notes (killed) leaves
+// them to TakeInterruptedNotes of the next one.
+class TTransferNote {
  public:
-  // done: ok, or the reason in Chinese (empty with cancelled set when Cancel ended it).
-  struct TCallbacks {
-    std::function<void(uint64_t received, uint64_t total)> progress;
-    std::function<void(bool ok, bool cancelled, const std::string& reason)> done;
-  };
-
-  // GET of url into the open file fd (which the transfer closes), with the page's cookies and
-  // the engine's request headers (its Referer, its user agent).
-  TOwnTransfer(WebKitDownload* download, const std::string& url, int fd, TCallbacks callbacks);
-  ~TOwnTransfer();
-  TOwnTransfer(const TOwnTransfer&) = delete;
-  TOwnTransfer& operator=(const TOwnTransfer&) = delete;
-
-  void Start();
-  void Cancel();
-
-  struct TImpl;
+  TTransferNote(const std::string& work, const std::string& target);
+  ~TTransferNote();  // the transfer ended: the note goes
+  TTransferNote(const TTransferNote&) = delete;
+  TTransferNote& operator=(const TTransferNote&) = delete;
 
  private:
-  // Shared with the calls in flight: it lives until the last of them has come back.
-  std::shared_ptr<TImpl> m_Impl;
+  std::string m_Path;  // empty when it could not be written
 };
 
-// Whether the engine can tell a whole body of this response from a cut one: an identity body of
-// a declared length (what arrived is then counted against it).
-bool EngineCanCheckEnd(WebKitURIResponse* response);
+// The notes of processes that are gone (their lock is free): each one's work folder removed,
+// the note with it; returns the targets. The notes of living processes are left alone.
+std::vector<std::string> TakeInterruptedNotes();
 
 }  // namespace web::detail

@@ -16,7 +16,9 @@ namespace {
 
 std::string Megabytes(uint64_t bytes) {
   char text[48];
-  if (bytes < 1024 * 1024)
+  if (bytes < 1024)
+    std::snprintf(text, sizeof text, "%d 字节", int(bytes));  // a small file shows what it holds
+  else if (bytes < 1024 * 1024)
     std::snprintf(text, sizeof text, "%.1f KB", double(bytes) / 1024.0);
   else if (bytes < uint64_t(1024) * 1024 * 1024)
     std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / 1048576.0);
@@ -37,10 +39,15 @@ int g_OpenWindows = 0;
 
 }  // namespace
 
+int DownloadPercent(uint64_t received, uint64_t total) {
+  if (total == 0) return 0;
+  // In two steps: received * 100 overflows past 184 PB, and the fraction is the bar's.
+  return int(double(std::min(received, total)) / double(total) * 100.0);
+}
+
 std::string DownloadAmountText(uint64_t received, uint64_t total) {
   if (total == 0) return Megabytes(received);
-  const int percent = int(std::min(received, total) * 100 / total);
-  return Megabytes(received) + " / " + Megabytes(total) + " (" + std::to_string(percent) + "%)";
+  return Megabytes(received) + " / " + Megabytes(total) + " (" + std::to_string(DownloadPercent(received, total)) + "%)";
 }
 
 std::string DownloadSpeedText(uint64_t bytesPerSecond) {
@@ -74,6 +81,8 @@ struct TDownloadWindow::TImpl {
   std::function<void()> cancel;
   TSpeedMeter meter;
   uint64_t lastSample = 0;
+  uint64_t received = 0, total = 0;
+  bool progressed = false;
   bool ended = false;
 
   GtkWidget* Button(const char* caption, GCallback clicked) {
@@ -209,6 +218,9 @@ void TDownloadWindow::Progress(uint64_t received, uint64_t total) {
   TImpl& w = *m_Impl;
   if (!w.window || w.ended) return;
   const uint64_t now = rtl::GetTickCount64();
+  w.received = received;
+  w.total = total;
+  w.progressed = true;
   w.meter.Add(now, received);
   gtk_label_set_text(GTK_LABEL(w.amount), DownloadAmountText(received, total).c_str());
   if (total > 0)
@@ -229,11 +241,30 @@ void TDownloadWindow::Ended(TDownloadEnd end, const std::string& reason) {
   w.cancel = nullptr;
   if (!w.window) return;
   w.ClearButtons();
+  // The amount line tells what the transfer left, never "正在连接…" of its beginning.
+  std::string amount;
+  if (end == TDownloadEnd::Finished || end == TDownloadEnd::Unconfirmed)
+    amount = Megabytes(w.total > 0 ? std::max(w.received, w.total) : w.received);
+  else if (w.progressed && w.received > 0 && end != TDownloadEnd::Interrupted)
+    amount = "已收到 " + Megabytes(w.received) + "，没有保存";
+  gtk_label_set_text(GTK_LABEL(w.amount), amount.c_str());
+  // The ending's line is read whole: wrapped, never cut in the middle.
+  gtk_label_set_ellipsize(GTK_LABEL(w.speed), PANGO_ELLIPSIZE_NONE);
+  gtk_label_set_line_wrap(GTK_LABEL(w.speed), TRUE);
   switch (end) {
     case TDownloadEnd::Finished:
-      w.SetTitle("下载完成");
+    case TDownloadEnd::Unconfirmed:
+      if (end == TDownloadEnd::Finished) {
+        w.SetTitle("下载完成");
+        gtk_label_set_text(GTK_LABEL(w.speed), "下载完成");
+      } else {
+        // Saved, but neither the engine nor we can tell it from a body cut short.
+        w.SetTitle("下载结束");
+        gtk_label_set_text(GTK_LABEL(w.speed),
+                           ("下载结束，无法确认文件是否完整" + (reason.empty() ? std::string() : "（" + reason + "）"))
+                               .c_str());
+      }
       gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(w.bar), 1.0);
-      gtk_label_set_text(GTK_LABEL(w.speed), "下载完成");
       w.Button("关闭", G_CALLBACK(TImpl::OnClose));
       w.Button("打开文件夹", G_CALLBACK(TImpl::OnOpenFolder));
       gtk_widget_grab_focus(w.Button("打开", G_CALLBACK(TImpl::OnOpen)));
@@ -246,6 +277,11 @@ void TDownloadWindow::Ended(TDownloadEnd end, const std::string& reason) {
     case TDownloadEnd::Failed:
       w.SetTitle("下载失败");
       gtk_label_set_text(GTK_LABEL(w.speed), ("下载失败：" + reason).c_str());
+      gtk_widget_grab_focus(w.Button("关闭", G_CALLBACK(TImpl::OnClose)));
+      break;
+    case TDownloadEnd::Interrupted:
+      w.SetTitle("下载中断");
+      gtk_label_set_text(GTK_LABEL(w.speed), ("下载中断：" + reason).c_str());
       gtk_widget_grab_focus(w.Button("关闭", G_CALLBACK(TImpl::OnClose)));
       break;
   }

@@ -1,6 +1,7 @@
 // The window of one file download, the page host's own: where the file goes, how far it is and
-// how fast, "取消" while it runs; at the end "下载完成" with "打开", "打开文件夹" and "关闭", or
-// the failure's reason. It is placed on the shell's main window as the page host's other
+// how fast, "取消" while it runs; at the end "下载完成" (or "下载结束" for a file saved whose
+// end nothing could check) with "打开", "打开文件夹" and "关闭", or the reason of a failure or an
+// interruption. It is placed on the shell's main window as the page host's other
 // dialogs are, but holds nothing modal, and lives apart from the tab that started it: each
 // transfer has its own, until the user closes it.
 //
@@ -42,7 +43,10 @@ class TDownloadWindow {
   std::shared_ptr<TImpl> m_Impl;
 };
 
-// "1.5 MB / 300.0 MB (0%)", or the amount alone when the size is unknown.
+// How far, in whole percent (0 when the size is unknown): the window's and the status bar's.
+int DownloadPercent(uint64_t received, uint64_t total);
+// "1.5 MB / 300.0 MB (0%)", or the amount alone when the size is unknown; "31 字节" below a
+// kilobyte.
 std::string DownloadAmountText(uint64_t received, uint64_t total);
 // "850 KB/秒", "1.2 MB/秒".
 std::string DownloadSpeedText(uint64_t bytesPerSecond);

@@ -4,13 +4,11 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "platform/rtl/Strings.h"
@@ -29,25 +27,40 @@ constexpr char kOwnerKey[] = "qelm-web-browser";
 
 std::string Str(const char* s) { return s ? std::string(s) : std::string(); }
 
+constexpr char kRequestedKey[] = "qelm-requested-download";
+
 // The attachment header's file name; empty when the response names none.
 std::string AttachmentName(WebKitURIResponse* response) {
   return response ? Str(webkit_uri_response_get_suggested_filename(response)) : std::string();
+}
+
+class TEngineDownload;
+// The transfers under way (window thread), for the page host's end.
+std::set<TEngineDownload*>& Running() {
+  static std::set<TEngineDownload*> running;
+  return running;
 }
 
 // One transfer the user asked for (or is asked about). Holds the engine's download until the
 // end; the web layer keeps it alive while the engine still talks to it.
 class TEngineDownload : public TDownload, public std::enable_shared_from_this<TEngineDownload> {
  public:
-  explicit TEngineDownload(WebKitDownload* download) : download_(WEBKIT_DOWNLOAD(g_object_ref(download))) {
+  TEngineDownload(WebKitDownload* download, const char* suggested)
+      : download_(WEBKIT_DOWNLOAD(g_object_ref(download))) {
+    requested_ = g_object_get_data(G_OBJECT(download), kRequestedKey) != nullptr;
     WebKitURIResponse* response = webkit_download_get_response(download);
     url_ = Str(response ? webkit_uri_response_get_uri(response) : nullptr);
     if (url_.empty()) url_ = Str(webkit_uri_request_get_uri(webkit_download_get_request(download)));
+    const bool pageMade = g_str_has_prefix(url_.c_str(), "blob:") || g_str_has_prefix(url_.c_str(), "data:");
     std::string name = AttachmentName(response);
+    // The engine's suggestion is the header's name, else the link's download attribute, else
+    // its own guess from the address; a body the page made has no address to guess from.
+    const std::string engine = Str(suggested);
+    if (name.empty() && !engine.empty() && !(pageMade && LooksGuessed(engine, response))) name = engine;
     if (!name.empty()) {
       name_ = SafeFileName(name, "download");
-    } else if (g_str_has_prefix(url_.c_str(), "blob:") || g_str_has_prefix(url_.c_str(), "data:")) {
-      // Made by the page (the PDF viewer's save): the address is an identifier, the page's
-      // title names the file.
+    } else if (pageMade) {
+      // Made by the page without a name (the PDF viewer's save): the page's title names it.
       WebKitWebView* view = webkit_download_get_web_view(download);
       const std::string type = Str(response ? webkit_uri_response_get_mime_type(response) : nullptr);
       name_ = PageFileName(view ? Str(webkit_web_view_get_title(view)) : std::string(),
@@ -55,30 +68,24 @@ class TEngineDownload : public TDownload, public std::enable_shared_from_this<TE
     } else {
       name_ = ProposedFileName(url_, "download");
     }
-    total_ = response ? webkit_uri_response_get_content_length(response) : 0;
-    // A length of encoded bytes (gzip) says nothing about the bytes written.
-    SoupMessageHeaders* headers = response ? webkit_uri_response_get_http_headers(response) : nullptr;
-    const char* encoding = headers ? soup_message_headers_get_one(headers, "Content-Encoding") : nullptr;
-    if (encoding && g_ascii_strcasecmp(encoding, "identity") != 0) total_ = 0;
+    body_ = detail::JudgeBody(response, &unconfirmed_);
+    // Counted against the length only where the length is of the bytes written.
+    total_ = body_ == detail::TBodyEnd::Counted ? webkit_uri_response_get_content_length(response) : 0;
     status_ = response ? webkit_uri_response_get_status_code(response) : 0;
-    // A body whose end the engine cannot check (chunked, compressed) is fetched by our own
-    // transfer, which sees it; one that cannot be asked again (a form's answer) stays the engine's.
-    const char* method = webkit_uri_request_get_http_method(webkit_download_get_request(download));
-    ownTransfer_ = !detail::EngineCanCheckEnd(response) && (!method || g_ascii_strcasecmp(method, "GET") == 0) &&
-                   (g_str_has_prefix(url_.c_str(), "http://") || g_str_has_prefix(url_.c_str(), "https://"));
     g_signal_connect(download_, "received-data", G_CALLBACK(OnReceivedData), this);
     g_signal_connect(download_, "failed", G_CALLBACK(OnFailed), this);
     g_signal_connect(download_, "finished", G_CALLBACK(OnFinished), this);
   }
   ~TEngineDownload() override {
+    Running().erase(this);
     g_signal_handlers_disconnect_by_data(download_, this);
-    if (linkFd_ >= 0) close(linkFd_);
-    if (!temp_.empty()) g_remove(temp_.c_str());
+    if (!work_.empty()) detail::RemoveWorkFolder(work_);
     g_object_unref(download_);
   }
 
   std::string URL() const override { return url_; }
   std::string FileName() const override { return name_; }
+  bool Requested() const override { return requested_; }
 
   void Start(const std::string& path) override {
     if (decided_) return;
@@ -87,49 +94,23 @@ class TEngineDownload : public TDownload, public std::enable_shared_from_this<TE
       return;
     }
     decided_ = true;
-    // A short hidden name of our own beside the target: the same file system, so the last step
-    // is one rename, and no other download's file can be taken for it. Nothing of the chosen
-    // name goes in: a long one would not fit, or be cut inside a character.
-    gchar* folderName = g_path_get_dirname(path.c_str());
-    const std::string folder = folderName;
-    g_free(folderName);
-    std::string buffer = rtl::PathJoin(folder, ".qelm-XXXXXX.part");
-    int fd = g_mkstemp_full(buffer.data(), O_RDWR, 0644);
-    if (fd < 0) {
+    // A hidden folder of our own beside the target: the same file system, so the last step is
+    // one rename, and nothing the engine makes there (its ".wkdownload") is left outside it.
+    // Nothing of the chosen name goes in: a long one would not fit, or be cut inside a character.
+    work_ = detail::MakeWorkFolder(path);
+    if (work_.empty()) {
       const int error = errno;
       abandon_ = std::string("无法写入文件：") + g_strerror(error);
       webkit_download_cancel(download_);
       return;
     }
-    temp_ = buffer;
+    temp_ = rtl::PathJoin(work_, "part");
     path_ = path;
-    if (ownTransfer_) {
-      // A file with no name until it is whole, where the folder's file system allows it: a page
-      // host that ends in the middle (its shell closed) then leaves nothing behind.
-      const int unnamed = open(folder.c_str(), O_TMPFILE | O_RDWR, 0644);
-      if (unnamed >= 0) {
-        close(fd);
-        g_remove(temp_.c_str());  // the name stays ours to link the whole file to
-        fd = unnamed;
-        linkFd_ = dup(unnamed);
-      }
-      std::weak_ptr<TEngineDownload> weak = weak_from_this();
-      detail::TOwnTransfer::TCallbacks callbacks;
-      callbacks.progress = [weak](uint64_t received, uint64_t total) {
-        if (auto self = weak.lock(); self && self->OnProgress) self->OnProgress(received, total);
-      };
-      callbacks.done = [weak](bool ok, bool cancelled, const std::string& reason) {
-        if (auto self = weak.lock()) self->Finish(ok ? std::string() : cancelled ? std::string() : reason, cancelled);
-      };
-      own_ = std::make_unique<detail::TOwnTransfer>(download_, url_, fd, std::move(callbacks));
-      webkit_download_cancel(download_);  // its ending is not ours: its signals are not heard
-      own_->Start();
-      return;
-    }
-    close(fd);
+    note_ = std::make_unique<detail::TTransferNote>(work_, path_);
+    Running().insert(this);
     gchar* uri = g_filename_to_uri(temp_.c_str(), nullptr, nullptr);
-    webkit_download_set_allow_overwrite(download_, TRUE);  // our own empty file is there
-    webkit_download_set_destination(download_, uri);       // the 4.1 interface takes a file URI
+    webkit_download_set_allow_overwrite(download_, FALSE);  // the folder is ours and empty
+    webkit_download_set_destination(download_, uri);        // the 4.1 interface takes a file URI
     g_free(uri);
   }
 
@@ -137,33 +118,51 @@ class TEngineDownload : public TDownload, public std::enable_shared_from_this<TE
     if (ended_) return;
     decided_ = true;
     cancelled_ = true;
-    if (own_)
-      own_->Cancel();  // ends with its callback
-    else
-      webkit_download_cancel(download_);
+    webkit_download_cancel(download_);
   }
 
   // The engine is to wait for Start or Cancel (the owner asks the user first).
   void Hold() { self_ = shared_from_this(); }
 
+  // The page host ends: the engine stops, and nothing of the transfer stays.
+  void Abandon() {
+    Running().erase(this);
+    cancelled_ = true;
+    webkit_download_cancel(download_);
+    if (!work_.empty() && detail::RemoveWorkFolder(work_)) {
+      work_.clear();
+      note_.reset();
+    }
+  }
+
  private:
+  // Whether the engine's suggestion for a body the page made is only its own guess (the
+  // identifier at the end of a blob address, or nothing for data), not a name the page gave.
+  static bool LooksGuessed(const std::string& suggestion, WebKitURIResponse* response) {
+    if (suggestion == "Unknown" || suggestion == "download") return true;
+    const std::string last = response ? AddressLastSegment(Str(webkit_uri_response_get_uri(response))) : std::string();
+    return !last.empty() && suggestion.rfind(last, 0) == 0;
+  }
+
   static void OnReceivedData(WebKitDownload* d, guint64, TEngineDownload* self) {
-    if (self->own_) return;
     const uint64_t received = webkit_download_get_received_data_length(d);
     if (self->OnProgress) self->OnProgress(received, self->total_);
   }
   static void OnFailed(WebKitDownload*, GError* error, TEngineDownload* self) {
-    if (self->own_) return;
     if (error && error->domain == WEBKIT_DOWNLOAD_ERROR && error->code == WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER) {
       if (self->abandon_.empty()) self->cancelled_ = true;
       return;
     }
     self->failure_ = LoadErrorReason(error ? g_quark_to_string(error->domain) : "", error ? error->code : 0,
                                      Str(error ? error->message : nullptr));
+    // A failure is one, named or not: the transport stopped short of the declared length.
+    if (self->failure_.empty())
+      self->failure_ = error && error->domain == WEBKIT_DOWNLOAD_ERROR && error->code == WEBKIT_DOWNLOAD_ERROR_NETWORK
+                           ? "连接中断，文件没有下载完整"
+                           : "下载失败";
   }
   // Always the last signal, after a failure and after a cancel too.
   static void OnFinished(WebKitDownload* d, TEngineDownload* self) {
-    if (self->own_) return;
     std::string reason = !self->abandon_.empty() ? self->abandon_ : self->failure_;
     // What is on disk counts: the engine's own count misses what came before a page became a
     // download.
@@ -172,37 +171,29 @@ class TEngineDownload : public TDownload, public std::enable_shared_from_this<TE
                                   ? uint64_t(st.st_size)
                                   : webkit_download_get_received_data_length(d);
     if (reason.empty() && !self->cancelled_ && self->total_ > 0 && received < self->total_)
-      reason = "连接中断，文件没有下载完整";  // the engine calls a body cut off by the server a finished one
+      reason = "连接中断，文件没有下载完整";  // what the engine might yet call finished
     self->Finish(reason, reason.empty() && self->cancelled_);
   }
 
-  // The whole unnamed file gets the temporary name, to be renamed over the chosen one.
-  bool LinkUnnamed() {
-    const std::string self = "/proc/self/fd/" + std::to_string(linkFd_);
-    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0;
-  }
-
-  // The end of either transfer: the temporary file becomes the chosen one only when whole.
+  // The end: the file becomes the chosen one only when it is saved (whole or unconfirmed).
   void Finish(std::string reason, bool cancelled) {
     std::shared_ptr<TEngineDownload> keep = self_;  // this lives until the end of the call
     if (ended_) return;
     ended_ = true;
-    TDownloadEnd end = TDownloadEnd::Finished;
+    Running().erase(this);
+    TDownloadEnd end = body_ == detail::TBodyEnd::Counted ? TDownloadEnd::Finished : TDownloadEnd::Unconfirmed;
     if (reason.empty() && (cancelled || cancelled_)) {
       end = TDownloadEnd::Cancelled;
-    } else if (reason.empty() && status_ >= 400) {
-      reason = "服务器返回错误 " + std::to_string(status_);
-    } else if (reason.empty() && linkFd_ >= 0 && !LinkUnnamed()) {
-      reason = std::string("无法保存文件：") + g_strerror(errno);
+    } else if (status_ >= 400 && abandon_.empty()) {
+      reason = "服务器返回错误 " + std::to_string(status_);  // what the engine's words would not say
     } else if (reason.empty() && std::rename(temp_.c_str(), path_.c_str()) != 0) {
       reason = std::string("无法保存文件：") + g_strerror(errno);
-    } else if (reason.empty()) {
-      temp_.clear();  // it is the file now
     }
     if (!reason.empty()) end = TDownloadEnd::Failed;
-    if (!temp_.empty()) g_remove(temp_.c_str());
+    if (end == TDownloadEnd::Unconfirmed) reason = unconfirmed_;
+    if (!work_.empty() && detail::RemoveWorkFolder(work_)) work_.clear();
     temp_.clear();
-    if (linkFd_ >= 0) close(std::exchange(linkFd_, -1));
+    note_.reset();
     auto ended = std::move(OnEnded);
     OnProgress = nullptr;
     self_.reset();
@@ -211,23 +202,24 @@ class TEngineDownload : public TDownload, public std::enable_shared_from_this<TE
 
   WebKitDownload* download_;
   std::string url_, name_;
+  bool requested_ = false;
+  detail::TBodyEnd body_ = detail::TBodyEnd::Unknown;
+  std::string unconfirmed_;  // why the end of this body cannot be known
   uint64_t total_ = 0;
   guint status_ = 0;
-  std::string temp_, path_;
+  std::string work_, temp_, path_;
+  std::unique_ptr<detail::TTransferNote> note_;
   std::string failure_;  // the engine's failure, in words
   std::string abandon_;  // why we gave up before the transfer
   bool decided_ = false, cancelled_ = false, ended_ = false;
-  bool ownTransfer_ = false;                 // the body's end is ours to check
-  std::unique_ptr<detail::TOwnTransfer> own_;
-  int linkFd_ = -1;  // our own transfer's file while it has no name  // while it runs, the engine's download is over
   std::shared_ptr<TEngineDownload> self_;
 };
 
-gboolean OnDecideDestination(WebKitDownload* download, gchar*, gpointer) {
+gboolean OnDecideDestination(WebKitDownload* download, gchar* suggested, gpointer) {
   if (g_object_get_data(G_OBJECT(download), kPrivateKey)) return FALSE;  // its own handler decides
   WebKitWebView* view = webkit_download_get_web_view(download);
   auto* browser = view ? static_cast<TWebBrowser*>(g_object_get_data(G_OBJECT(view), kOwnerKey)) : nullptr;
-  auto d = std::make_shared<TEngineDownload>(download);
+  auto d = std::make_shared<TEngineDownload>(download, suggested);
   d->Hold();
   if (!browser || !browser->OnDownload) {
     d->Cancel();  // no one to ask: nothing is written anywhere
@@ -242,6 +234,13 @@ void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
 }
 
 }  // namespace
+
+std::vector<std::string> TakeInterruptedDownloads() { return detail::TakeInterruptedNotes(); }
+
+void AbandonDownloads() {
+  const std::set<TEngineDownload*> running = Running();
+  for (TEngineDownload* d : running) d->Abandon();
+}
 
 std::string DownloadFolder() {
   std::string folder = Str(g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD));
@@ -392,6 +391,7 @@ gboolean TakeAsDownload(WebKitPolicyDecision* decision) {
 
 void DownloadURL(WebKitWebView* view, const std::string& url) {
   WebKitDownload* download = webkit_web_view_download_uri(view, url.c_str());
+  g_object_set_data(G_OBJECT(download), kRequestedKey, GINT_TO_POINTER(1));  // the user's own save
   // The engine's reference is ours: it goes when the transfer has ended.
   g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload* d, gpointer) { g_object_unref(d); }), nullptr);
 }

@@ -1,9 +1,10 @@
 // File downloads of the page control. A navigation the engine does not show (an attachment, a
 // type it cannot display) and a link saved on purpose become a TDownload, handed to the page's
 // owner (TWebBrowser::OnDownload), which asks the user where it goes and starts or cancels it.
-// The transfer writes a hidden temporary file beside the target and renames it over the target
-// only once every byte has come: a failed, cut-off or cancelled transfer leaves nothing under
-// the chosen name.
+// The engine's own transfer carries it to the end: the one request the page made, with the
+// page's session (cookies, a login the user gave, a certificate the user accepted, the proxy).
+// It writes into a hidden folder of ours beside the target, renamed over the target only at the
+// end: a failed, cut-off or cancelled transfer leaves nothing under the chosen name.
 //
 // Everything runs on the window thread. The engine keeps a transfer going when its page closes;
 // the events then still reach whoever holds the download.
@@ -12,18 +13,27 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace web {
 
-enum class TDownloadEnd { Finished, Failed, Cancelled };
+// Finished: the body's end was seen (an identity body of its declared length). Unconfirmed: the
+// file is saved, but nothing tells a whole body from a cut one (chunked or compressed bodies:
+// the engine reports both as ended). Interrupted: the page host ended during the transfer
+// (told by the next one, which removed what was left).
+enum class TDownloadEnd { Finished, Unconfirmed, Failed, Cancelled, Interrupted };
 
 class TDownload {
  public:
   virtual ~TDownload() = default;
   virtual std::string URL() const = 0;
-  // The name to propose: the attachment header's file name, else the address's last segment,
-  // made a plain file name ("download" when nothing is left).
+  // The name to propose, made a plain file name: the attachment header's, else the one the
+  // page gave (a link's download attribute), else the address's last segment; for a body the
+  // page made itself (blob:, data:) without a name, the page's title ("download" when nothing
+  // is left).
   virtual std::string FileName() const = 0;
+  // The user asked for this one (a save command of ours), not the page.
+  virtual bool Requested() const = 0;
   // Starts the transfer into path (replacing a file of that name at the end: the caller has
   // asked the user). An empty path cancels. Only the first Start or Cancel counts.
   virtual void Start(const std::string& path) = 0;
@@ -31,9 +41,18 @@ class TDownload {
 
   // Bytes so far and in all (0 when the server does not say).
   std::function<void(uint64_t received, uint64_t total)> OnProgress;
-  // Once, at the end; reason says why a transfer failed (in Chinese), empty otherwise.
+  // Once, at the end; reason says why a transfer failed, or why a saved file is unconfirmed
+  // (in Chinese), empty otherwise.
   std::function<void(TDownloadEnd end, const std::string& reason)> OnEnded;
 };
+
+// Removes what the transfers of page hosts that ended in the middle of them left (each
+// process notes its transfers under the user's cache folder while it lives) and returns the
+// paths those transfers were going to.
+std::vector<std::string> TakeInterruptedDownloads();
+
+// Cancels the transfers still running (the page host is ending) and removes their files.
+void AbandonDownloads();
 
 // The desktop's download folder (XDG), else "Downloads" in the home folder; made when missing.
 std::string DownloadFolder();

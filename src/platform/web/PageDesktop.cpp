@@ -17,6 +17,12 @@ struct TChooserState {
   std::function<void(const std::string&)> done;
 };
 
+// The folder the user last saved into, for the run: the next question starts there.
+std::string& LastFolder() {
+  static std::string folder;
+  return folder;
+}
+
 void AddPictureFilters(GtkFileChooser* chooser) {
   static const char* const kAll[] = {"*.gif", "*.png", "*.jpg", "*.jpeg", "*.bmp", "*.tif",
                                      "*.tiff", "*.ico", "*.emf", "*.wmf", "*.webp", "*.svg"};
@@ -42,7 +48,9 @@ std::function<void()> ChooseSaveFile(const std::string& title, const std::string
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);  // Enter saves
   // An existing file is replaced only after the dialog's own question.
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-  gtk_file_chooser_set_current_folder(chooser, DownloadFolder().c_str());
+  const std::string& last = LastFolder();
+  const bool lastThere = !last.empty() && g_file_test(last.c_str(), G_FILE_TEST_IS_DIR);
+  gtk_file_chooser_set_current_folder(chooser, lastThere ? last.c_str() : DownloadFolder().c_str());
   if (!suggestedName.empty()) gtk_file_chooser_set_current_name(chooser, suggestedName.c_str());
   if (pictures) AddPictureFilters(chooser);
   auto* state = new TChooserState{std::move(done)};
@@ -53,6 +61,9 @@ std::function<void()> ChooseSaveFile(const std::string& title, const std::string
                        if (char* f = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
                          path = f;
                          g_free(f);
+                         gchar* folder = g_path_get_dirname(path.c_str());
+                         LastFolder() = folder;
+                         g_free(folder);
                        }
                      }
                      gtk_widget_destroy(GTK_WIDGET(d));

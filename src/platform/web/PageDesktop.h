@@ -12,7 +12,8 @@
 
 namespace web {
 
-// A save dialog, modal and centred on the shell's main window, in the desktop's download folder;
+// A save dialog, modal and centred on the shell's main window, in the folder the user last
+// saved into during the run (else the desktop's download folder);
 // done runs once with the chosen path (an existing file there confirmed by the user) or with an
 // empty text. With pictures, the dialog offers the picture kinds as filters. The answer closes
 // the dialog while it is open; done then runs with an empty text.

@@ -75,3 +75,24 @@ TEST_F(TextViewerTest, TheDefaultForPlainTextIsTakenUnlessItIsABrowserOrNeedsATe
   EXPECT_EQ(ViewerWithDefault("pages"), std::vector<std::string>{}) << "one that opens web pages";
   EXPECT_EQ(ViewerWithDefault("terminal"), std::vector<std::string>{}) << "a terminal program";
 }
+
+// Each sign of a web browser is enough by itself: its desktop categories alone, or any one of
+// the types a browser opens.
+TEST_F(TextViewerTest, EachSignOfABrowserAloneRefusesIt) {
+  const std::string editor = App("plain", "MimeType=text/plain;\n");
+  EXPECT_EQ(ViewerWithDefault("plain"), (std::vector<std::string>{editor, "/tmp/source.txt"}));
+  const struct {
+    const char* id;
+    const char* extra;
+  } cases[] = {
+      {"categories", "MimeType=text/plain;\nCategories=Network;WebBrowser;\n"},
+      {"html", "MimeType=text/plain;text/html;\n"},
+      {"xhtml", "MimeType=text/plain;application/xhtml+xml;\n"},
+      {"http", "MimeType=text/plain;x-scheme-handler/http;\n"},
+      {"https", "MimeType=text/plain;x-scheme-handler/https;\n"},
+  };
+  for (const auto& c : cases) {
+    App(c.id, c.extra);
+    EXPECT_EQ(ViewerWithDefault(c.id), std::vector<std::string>{}) << c.id;
+  }
+}

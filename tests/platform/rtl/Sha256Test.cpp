@@ -28,4 +28,17 @@ TEST(Sha256Test, HexFormAndComparison) {
   }
 }
 
+// Every digit counts: a digest that differs from the right one in a single place, wherever it
+// is, names another file.
+TEST(Sha256Test, ADigestDifferingInAnyOneDigitIsAnother) {
+  const std::string right = rtl::Sha256Hex("installer");
+  for (size_t i = 0; i < right.size(); ++i) {
+    std::string other = right;
+    other[i] = right[i] == '0' ? '1' : '0';
+    EXPECT_FALSE(rtl::SameSha256(right, other)) << "digit " << i;
+    EXPECT_FALSE(rtl::SameSha256(other, right)) << "digit " << i;
+  }
+  EXPECT_TRUE(rtl::SameSha256(right, right));
+}
+
 }  // namespace

@@ -386,3 +386,19 @@ TEST_F(FindInPageTest, ACallThePageNeverLetsRunIsAFailureNotACount) {
   Pump(0.3);
   EXPECT_EQ(Count("ab"), -1);
 }
+
+// A match never overlaps the one before it: the next search starts where a match ends, as the
+// find bar counts, so "aa" is twice in "aaaa", not three times.
+TEST_F(FindInPageTest, OverlappingOccurrencesCountOnceEach) {
+  Load("/overlap.html", "<html><body><p id=p>aaaa</p><p>ababa</p><p>aaaaaaa</p></body></html>");
+  struct {
+    const char* text;
+    int total;
+  } cases[] = {{"aa", 2 + 3}, {"aaa", 1 + 2}, {"aba", 1}, {"a", 4 + 3 + 7}};
+  for (const auto& c : cases) EXPECT_EQ(Count(c.text), c.total) << c.text;
+  // The second match of the first paragraph is its last two letters.
+  EXPECT_EQ(Mark("aa", 2), 5);
+  EXPECT_EQ(Script("Array.from(document.querySelectorAll('#p font')).map(f => f.textContent).join('|')"), "aa|aa");
+  EXPECT_EQ(Script("getComputedStyle(document.querySelectorAll('#p font > b')[1]).backgroundColor"),
+            "rgb(0, 0, 255)");
+}

@@ -115,6 +115,18 @@ class PageLoadsTest : public testing::Test {
           return true;
         });
       });
+      // A compressed body of a declared length whose connection closes half way.
+      server.Get("/gzip-short", [](const httplib::Request&, httplib::Response& res) {
+        auto gz = std::make_shared<std::string>(Gzip(Body(2000000)));
+        res.set_header("Content-Encoding", "gzip");
+        res.set_header("Content-Disposition", "attachment; filename=\"short.txt\"");
+        // Not a text type: the server sends these bytes as they are, without a second encoding.
+        res.set_content_provider(gz->size(), "application/octet-stream", [gz](size_t offset, size_t, httplib::DataSink& sink) {
+          if (offset >= gz->size() / 2) return false;
+          sink.write(gz->data() + offset, std::min<size_t>(4096, gz->size() / 2 - offset));
+          return true;
+        });
+      });
       server.Get(whole ? "/gzip-whole" : "/gzip-cut", [whole](const httplib::Request&, httplib::Response& res) {
         std::string gz = Gzip(Body(200000));
         if (!whole) gz.resize(gz.size() / 2);
@@ -172,9 +184,10 @@ class PageLoadsTest : public testing::Test {
     browser->OnDownload = [this](std::shared_ptr<TDownload> d) {
       downloads.push_back(d);
       d->OnEnded = [this, d](TDownloadEnd end, const std::string& reason) {
-        ends.push_back(d->FileName() + (end == TDownloadEnd::Finished    ? " finished"
-                                        : end == TDownloadEnd::Cancelled ? " cancelled"
-                                                                         : " failed " + reason));
+        ends.push_back(d->FileName() + (end == TDownloadEnd::Finished      ? " finished"
+                                        : end == TDownloadEnd::Unconfirmed ? " unconfirmed " + reason
+                                        : end == TDownloadEnd::Cancelled   ? " cancelled"
+                                                                           : " failed " + reason));
       };
     };
     gtk_widget_show(GTK_WIDGET(browser->Widget()));
@@ -219,10 +232,11 @@ TEST_F(PageLoadsTest, FilesTheEngineDoesNotShowAskWhereToGoAndLandWholeUnderTheC
     const char* path;
     const char* proposed;  // the name the owner is offered
     size_t size;
+    const char* end;  // a page comes compressed: saved, its end unchecked
   } cases[] = {
-      {"/files/plain.zip", "plain.zip", 70000},
-      {"/get?id=7", "report-7.zip", 1000},
-      {"/saved.html", "saved.html", 33},
+      {"/files/plain.zip", "plain.zip", 70000, " finished"},
+      {"/get?id=7", "report-7.zip", 1000, " finished"},
+      {"/saved.html", "saved.html", 33, " unconfirmed 文件经过压缩传送"},
   };
   Load("/title.html");
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -232,7 +246,7 @@ TEST_F(PageLoadsTest, FilesTheEngineDoesNotShowAskWhereToGoAndLandWholeUnderTheC
     EXPECT_EQ(d->FileName(), cases[i].proposed);
     d->Start((folder / ("chosen-" + std::to_string(i))).string());
     ASSERT_TRUE(Ended(i + 1)) << cases[i].path;
-    EXPECT_EQ(ends[i], std::string(cases[i].proposed) + " finished");
+    EXPECT_EQ(ends[i], std::string(cases[i].proposed) + cases[i].end);
     EXPECT_EQ(fs::file_size(folder / ("chosen-" + std::to_string(i))), cases[i].size) << cases[i].path;
   }
   EXPECT_EQ(ReadAll(folder / "chosen-0"), Body(70000));
@@ -293,8 +307,8 @@ TEST_F(PageLoadsTest, AttachmentNamesAreProposedCleanAndALongChineseOneLandsWhol
     std::string path, proposed;
   } cases[] = {
       {std::string("/named?n=") + q, longName},
-      // The engine makes an override in the header's name "_" itself; one in the address stays.
-      {"/dl/invoice%E2%80%AEfdp.exe", "invoicefdp.exe"},
+      // The engine makes an override "_" itself, in the header's name and the address's.
+      {"/dl/invoice%E2%80%AEfdp.exe", "invoice_fdp.exe"},
   };
   g_free(q);
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -308,7 +322,7 @@ TEST_F(PageLoadsTest, AttachmentNamesAreProposedCleanAndALongChineseOneLandsWhol
     EXPECT_EQ(ReadAll(folder / cases[i].proposed), Body(3000));
   }
   // No hidden temporary file stays behind.
-  EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"invoicefdp.exe", longName}));
+  EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"invoice_fdp.exe", longName}));
 }
 
 TEST_F(PageLoadsTest, APdfThePageSavesItselfIsProposedUnderThePagesTitle) {
@@ -321,21 +335,25 @@ TEST_F(PageLoadsTest, APdfThePageSavesItselfIsProposedUnderThePagesTitle) {
   ASSERT_TRUE(Ended(1));
 }
 
-// Whole only when the end was seen: a chunked body without its last chunk and a compressed body
-// cut short fail, leave no file and keep an existing one as it was; whole ones land decoded.
-TEST_F(PageLoadsTest, AChunkedOrCompressedBodyIsWholeOnlyWhenItsEndArrived) {
+// Whole only when the end was seen. A chunked body and a compressed one end alike cut or whole
+// (the engine reports both as ended, also a compressed one short of its declared length): saved
+// as they came, never called whole, with the reason why not. (An identity body cut short fails:
+// the test above.)
+TEST_F(PageLoadsTest, ABodyWhoseEndNothingCanCheckIsNeverCalledWholeAndACutOneOfALengthFails) {
   struct {
     const char* path;
     const char* target;
-    bool whole;
+    const char* end;
     std::string content;  // what the target holds afterwards
   } cases[] = {
-      {"/chunked-cut", "chunked.bin", false, ""},
-      {"/gzip-cut", "big.txt", false, "the file the user had"},
-      {"/chunked-whole", "chunked.bin", true, Body(50000)},
-      {"/gzip-whole", "big.txt", true, Body(200000)},
+      {"/chunked-cut", "chunked.bin", "unconfirmed 服务器没有告知文件的大小", Body(50000)},
+      {"/gzip-cut", "big.txt", "unconfirmed 文件经过压缩传送", ""},
+      {"/chunked-whole", "chunked.bin", "unconfirmed 服务器没有告知文件的大小", Body(50000)},
+      {"/gzip-whole", "big.txt", "unconfirmed 文件经过压缩传送", Body(200000)},
+      // The engine does not fail it when the server closes its connection: the length is of
+      // the compressed bytes, which no one counts.
+      {"/gzip-short", "short.txt", "unconfirmed 文件经过压缩传送", ""},
   };
-  std::ofstream(folder / "big.txt") << "the file the user had";
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].path);
     browser->DownloadURL(URL(cases[i].path));
@@ -343,18 +361,13 @@ TEST_F(PageLoadsTest, AChunkedOrCompressedBodyIsWholeOnlyWhenItsEndArrived) {
     ASSERT_TRUE(d);
     d->Start((folder / cases[i].target).string());
     ASSERT_TRUE(Ended(i + 1));
-    if (cases[i].whole) {
-      EXPECT_EQ(ends[i], std::string(cases[i].target) + " finished");
-    } else {
-      EXPECT_EQ(ends[i].rfind(std::string(cases[i].target) + " failed ", 0), 0u) << ends[i];
-      EXPECT_NE(ends[i].find("没有下载完整"), std::string::npos) << ends[i];
+    EXPECT_EQ(ends[i], std::string(cases[i].target) + " " + cases[i].end);
+    if (!cases[i].content.empty()) {
+      const std::string held = ReadAll(folder / cases[i].target);
+      EXPECT_TRUE(held == cases[i].content) << held.size() << " bytes, not " << cases[i].content.size();
     }
-    if (cases[i].content.empty())
-      EXPECT_FALSE(fs::exists(folder / cases[i].target));
-    else
-      EXPECT_EQ(ReadAll(folder / cases[i].target), cases[i].content);
-    // Nothing but the chosen files: the temporary ones went.
-    for (const std::string& name : FolderNames(folder)) EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+    // Nothing but the chosen files: the work folders went.
+    for (const std::string& name : FolderNames(folder)) EXPECT_EQ(name.rfind(".qelm-", 0), std::string::npos) << name;
   }
 }
 
@@ -522,7 +535,14 @@ TEST(PageTextsTest, APageSavedAsAFileIsNamedByItsTitleOrItsAddressWithTheRightEx
 TEST(PageTextsTest, TheDownloadWindowTellsAmountsWithOrWithoutASizeAndTheSpeedOfTheLastSeconds) {
   EXPECT_EQ(web::DownloadAmountText(1572864, 314572800), "1.5 MB / 300.0 MB (0%)");
   EXPECT_EQ(web::DownloadAmountText(314572800, 314572800), "300.0 MB / 300.0 MB (100%)");
-  EXPECT_EQ(web::DownloadAmountText(512, 0), "0.5 KB");
+  EXPECT_EQ(web::DownloadAmountText(1536, 0), "1.5 KB");
+  // A small file in bytes, not "0.0 KB / 0.0 KB".
+  EXPECT_EQ(web::DownloadAmountText(31, 31), "31 字节 / 31 字节 (100%)");
+  EXPECT_EQ(web::DownloadAmountText(512, 0), "512 字节");
+  // The window's percentage is the status bar's, on a large file too.
+  EXPECT_EQ(web::DownloadPercent(uint64_t(10737418), uint64_t(1) << 30), 0);
+  EXPECT_EQ(web::DownloadPercent(uint64_t(10737419), uint64_t(1) << 30), 1);
+  EXPECT_EQ(web::DownloadPercent(uint64_t(1) << 62, uint64_t(1) << 62), 100);
   EXPECT_EQ(web::DownloadAmountText(uint64_t(3) << 30, 0), "3.00 GB");
   EXPECT_EQ(web::DownloadSpeedText(870400), "850 KB/秒");
   EXPECT_EQ(web::DownloadSpeedText(1258291), "1.2 MB/秒");
@@ -573,4 +593,17 @@ TEST(EngineMenuTest, EnglishLabelsGetOursAndOnesWeHaveNoWordsForLeave) {
   EXPECT_EQ(labels, (std::vector<std::string>{"复制(_C)", "-", "粘贴为纯文本(_L)"}));
   g_object_unref(highlight);
   g_object_unref(menu);
+}
+
+// Each character a file name may not hold, or that another system reads as a folder or a
+// drive, by itself in a name the page proposes: it becomes "_".
+TEST(PageTextsTest, EachCharacterNoFileNameHoldsBecomesAnUnderscore) {
+  for (const std::string c : {"\\", "/", ":", "*", "\"", "<", ">", "|", "\x01", "\x1F", "\x7F"}) {
+    EXPECT_EQ(web::SafeFileName("a" + c + "b.txt", "download"), "a_b.txt") << int(c[0]);
+  }
+  EXPECT_EQ(web::ProposedFileName("http://a.test/x/..%5C..%5Cboot.ini", "download"), "_.._boot.ini");
+  EXPECT_EQ(web::ProposedFileName("http://a.test/x/%5C%5Cserver%5Cshare.txt", "download"), "__server_share.txt");
+  // What is left of the cleaning never starts with a dot or is blank.
+  EXPECT_EQ(web::SafeFileName("..hidden", "download"), "hidden");
+  EXPECT_EQ(web::SafeFileName("   ", "download"), "download");
 }
