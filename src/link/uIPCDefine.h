@@ -67,6 +67,8 @@ inline constexpr uint16_t IPC_Start = 12;
 inline constexpr uint16_t IPC_Move = 20;
 inline constexpr uint16_t IPC_Close = 21;
 inline constexpr uint16_t IPC_CloseBr = 23;
+// The user closes a tab (TabID), or the window (TabID 0): its pages may ask first.
+inline constexpr uint16_t IPC_AskClose = 25;
 inline constexpr uint16_t IPC_SetFocus = 24;  // the page host maps it; the shell never sends it
 inline constexpr uint16_t IPC_ShowHide = 30;
 inline constexpr uint16_t IPC_Show2Hide = 31;
@@ -103,6 +105,8 @@ inline constexpr uint16_t IPC_StartNewURL = 211;
 inline constexpr uint16_t IPC_MostTop = 212;
 inline constexpr uint16_t IPC_DownloadComplete = 213;
 inline constexpr uint16_t IPC_KillAD = 250;
+// The answer to IPC_AskClose for that TabID: Result 1 when it may close, 0 when the user stays.
+inline constexpr uint16_t IPC_CloseAnswer = 216;
 
 // What an IPC_Prompt tells (its Kind); the shell words it. Unknown kinds show nothing.
 inline constexpr int32_t IPC_PROMPT_VIEWSOURCE = 1;  // the page's source could not be handed to a viewer
@@ -220,6 +224,7 @@ inline constexpr TIPCCatalogueEntry kTable[] = {
     IPC_ENTRY(IPC_Move, D::ToPageHost, SIGN_IPC, T::Tab, {S::Move, {K::X, K::Y, K::W, K::H}}),
     IPC_ENTRY(IPC_Close, D::ToPageHost, SIGN_IPC, T::Tab),
     IPC_ENTRY(IPC_CloseBr, D::ToPageHost, SIGN_IPC, T::Tab),
+    IPC_ENTRY(IPC_AskClose, D::ToPageHost, SIGN_IPC, T::Tab),
     IPC_ENTRY(IPC_SetFocus, D::ToPageHost, SIGN_IPC, T::Zero),
     IPC_ENTRY(IPC_ShowHide, D::ToPageHost, SIGN_IPC, T::Zero,
               {S::ShowHide, {K::ShowTabID, K::HideTabID}}),
@@ -257,6 +262,7 @@ inline constexpr TIPCCatalogueEntry kTable[] = {
     IPC_ENTRY(IPC_StartNewURL, D::ToShell, SIGN_IPC, T::Tab, {S::StartNewURL, {K::TabID, K::URL}}),
     IPC_ENTRY(IPC_MostTop, D::ToShell, SIGN_IPC, T::Zero),
     IPC_ENTRY(IPC_DownloadComplete, D::ToShell, SIGN_IPC, T::Tab),
+    IPC_ENTRY(IPC_CloseAnswer, D::ToShell, SIGN_IPC, T::Tab),  // Result 1: close, 0: stay
     IPC_ENTRY(IPC_KillAD, D::ToShell, SIGN_IPC, T::Tab, {S::KillAD, {K::TabID, K::Count, K::ADURL}}),
     IPC_ENTRY(IPC_Hit, D::ToShell, SIGN_IPC, T::Zero),  // every 5 seconds
     // Inside one process

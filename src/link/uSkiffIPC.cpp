@@ -105,6 +105,7 @@ TIPCPacket Move(int32_t TabID, int32_t X, int32_t Y, int32_t W, int32_t H) {
 
 TIPCPacket Close(int32_t TabID) { return HeaderOnly(IPC_Close, TabID); }
 TIPCPacket CloseBr(int32_t TabID) { return HeaderOnly(IPC_CloseBr, TabID); }
+TIPCPacket AskClose(int32_t TabID) { return HeaderOnly(IPC_AskClose, TabID); }
 
 TIPCPacket ShowHide(int32_t ShowTabID, int32_t HideTabID) {
   TIPCPayload p;
@@ -203,6 +204,11 @@ TIPCPacket StartNewURL(int32_t TabID, std::string_view URL) {
 
 TIPCPacket MostTop() { return HeaderOnly(IPC_MostTop); }
 TIPCPacket DownloadComplete(int32_t TabID) { return HeaderOnly(IPC_DownloadComplete, TabID); }
+TIPCPacket CloseAnswer(int32_t TabID, bool close) {
+  TIPCPacket p = HeaderOnly(IPC_CloseAnswer, TabID);
+  p.Header.Result = close ? 1 : 0;
+  return p;
+}
 
 TIPCPacket KillAD(int32_t TabID, std::string_view ADURL) {
   TIPCPayload p;

@@ -55,6 +55,7 @@ TIPCPacket Start(int32_t TabID, int32_t BrHandle);
 TIPCPacket Move(int32_t TabID, int32_t X, int32_t Y, int32_t W, int32_t H);
 TIPCPacket Close(int32_t TabID);
 TIPCPacket CloseBr(int32_t TabID);
+TIPCPacket AskClose(int32_t TabID);
 TIPCPacket ShowHide(int32_t ShowTabID, int32_t HideTabID);
 TIPCPacket Show2Hide(int32_t ShowTabID, int32_t HideTabID);
 TIPCPacket Forward(int32_t TabID);
@@ -84,6 +85,7 @@ TIPCPacket ToolBarForward(int32_t TabID, bool Forward);
 TIPCPacket StartNewURL(int32_t TabID, std::string_view URL);
 TIPCPacket MostTop();
 TIPCPacket DownloadComplete(int32_t TabID);
+TIPCPacket CloseAnswer(int32_t TabID, bool close);
 TIPCPacket KillAD(int32_t TabID, std::string_view ADURL);  // Count is always 1
 TIPCPacket Prompt(int32_t TabID, int32_t Kind);
 TIPCPacket Hit();

@@ -33,6 +33,7 @@ struct TPageEvents {
   std::function<bool(const web::THitTest& hit)> OnContextMenu;
   std::function<void(web::TTermination reason)> OnWebProcessTerminated;
   std::function<void(std::function<void(bool resend)> answer)> OnFormResubmission;
+  std::function<void()> OnLeaveRefused;
 };
 
 // One page control.
@@ -56,6 +57,13 @@ class IPageView {
   virtual void Focus() = 0;
   // The page's sound off (true) or on.
   virtual void SetMuted(bool muted) = 0;
+  // One zoom step larger (> 0), smaller (< 0), or back to 100 % (0); the zoom now (1.0 = 100 %).
+  virtual void ZoomStep(int direction) = 0;
+  virtual double Zoom() const = 0;
+  // The page on show answers a posted form.
+  virtual bool IsFormAnswer() const = 0;
+  // Asks the page whether it may close (its leave question); done runs once.
+  virtual void TryClose(std::function<void(bool close)> done) = 0;
 
   using TDataCallback = web::TWebBrowser::TDataCallback;
   virtual void GetMainResourceData(TDataCallback done) = 0;
@@ -135,8 +143,8 @@ class IPageDesktop {
   // ended well or still runs then.
   virtual void StartProgram(const os::TUserProgram& program, std::function<void(bool handedOver)> done) = 0;
   // Asks whether a posted form is sent again; done runs once with the answer (false when the
-  // question was closed).
-  virtual void AskResubmitForm(std::function<void(bool resend)> done) = 0;
+  // question was closed). The answer closes the question while it is open (its tab went).
+  virtual std::function<void()> AskResubmitForm(std::function<void(bool resend)> done) = 0;
   // The desktop's own viewer of plain text (never a web browser) as its desktop entry with file;
   // empty when it has none to take.
   virtual os::TUserProgram TextViewer(const std::string& file) = 0;

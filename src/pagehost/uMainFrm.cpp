@@ -311,6 +311,8 @@ void TMainFrm::InstallHandlers() {
   });
   SetMessageHandler(WM_BR_MOVE, [this, tab](vcl::TMessage& m) { Guard("move", [&] { MsgBrMove(tab(m)); }); });
   SetMessageHandler(WM_BR_CLOSEBR, [this, tab](vcl::TMessage& m) { Guard("close-tab", [&] { MsgBrCloseBr(tab(m)); }); });
+  SetMessageHandler(WM_BR_ASKCLOSE, [this, tab](vcl::TMessage& m) { Guard("ask-close", [&] { MsgBrAskClose(tab(m)); }); });
+  SetMessageHandler(WM_BR_ASKCLOSE_NEXT, [this](vcl::TMessage&) { Guard("ask-close", [&] { AskNextClose(); }); });
   SetMessageHandler(WM_BR_SETFOCUS, [this, tab](vcl::TMessage& m) { Guard("focus", [&] { MsgBrSetFouce(tab(m)); }); });
   auto showHide = [this](vcl::TMessage& m) {
     auto block = m.TakeBlock<TShowHideBlock>();
@@ -382,6 +384,55 @@ void TMainFrm::MsgBrMove(int32_t TabID) {
 
 void TMainFrm::MsgBrCloseBr(int32_t TabID) {
   if (PBrRecord record = FindBr(TabID)) DelBr(record);
+}
+
+void TMainFrm::MsgBrAskClose(int32_t TabID) {
+  TCloseAsk ask{{}, TabID};
+  if (TabID != 0) {
+    ask.Tabs.push_back(TabID);
+  } else {
+    for (PBrRecord record : Records()) ask.Tabs.push_back(record->TabID);
+  }
+  m_CloseAsks.push_back(std::move(ask));
+  AskNextClose();
+}
+
+void TMainFrm::AskNextClose() {
+  // One question on screen at a time: the next page asks once the one before is answered.
+  while (!m_AskingClose && !m_CloseAsks.empty()) {
+    TCloseAsk& ask = m_CloseAsks.front();
+    PBrRecord record = nullptr;
+    while (!ask.Tabs.empty() && !record) {
+      record = FindBr(ask.Tabs.front());
+      if (record && !(record->Style == tttURL && record->URLFrm)) record = nullptr;  // no page to ask
+      if (!record) ask.Tabs.erase(ask.Tabs.begin());
+    }
+    if (!record) {
+      // Every page asked let it go.
+      const int32_t answerFor = ask.AnswerFor;
+      m_CloseAsks.erase(m_CloseAsks.begin());
+      if (IPageHostLink* link = UsableLink()) link->IPC_CloseAnswer(answerFor, true);
+      continue;
+    }
+    m_AskingClose = true;
+    std::weak_ptr<int> life = LifeToken();
+    record->URLFrm->AskClose([this, life](bool close) {
+      if (life.expired()) return;
+      m_AskingClose = false;
+      if (m_CloseAsks.empty()) return;
+      TCloseAsk& asked = m_CloseAsks.front();
+      if (close) {
+        if (!asked.Tabs.empty()) asked.Tabs.erase(asked.Tabs.begin());
+      } else {
+        // The user stays: the tab, or the whole window, is kept.
+        const int32_t answerFor = asked.AnswerFor;
+        m_CloseAsks.erase(m_CloseAsks.begin());
+        if (IPageHostLink* link = UsableLink()) link->IPC_CloseAnswer(answerFor, false);
+      }
+      // Not from inside the page's answer.
+      vcl::PostMessage(Handle(), WM_BR_ASKCLOSE_NEXT);
+    });
+  }
 }
 
 void TMainFrm::MsgBrSetFouce(int32_t TabID) {

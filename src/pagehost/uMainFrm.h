@@ -98,6 +98,9 @@ class TMainFrm : public vcl::TForm, public pagehost::IHostForm {
   void MsgBrStart(std::unique_ptr<TStartBlock> block);
   void MsgBrMove(int32_t TabID);
   void MsgBrCloseBr(int32_t TabID);
+  // The shell closes a tab (or the window, TabID 0): each page that wants to asks the user, one
+  // question at a time; the answer goes back as IPC_CloseAnswer for TabID.
+  void MsgBrAskClose(int32_t TabID);
   void MsgBrSetFouce(int32_t TabID);
   void MsgBrShowHide(std::unique_ptr<TShowHideBlock> block);
   void MsgBrForward(int32_t TabID);
@@ -135,6 +138,15 @@ class TMainFrm : public vcl::TForm, public pagehost::IHostForm {
   TURLFrm& CreateURLFrm(TBrRecord& record);
   TStartFrm& CreateStartFrm(TBrRecord& record);
   void DestroyURLFrm(TBrRecord& record);
+  void AskNextClose();
+
+  // The closes asked, in order: the tabs still to ask and the TabID the answer is for.
+  struct TCloseAsk {
+    std::vector<int32_t> Tabs;
+    int32_t AnswerFor = 0;
+  };
+  std::vector<TCloseAsk> m_CloseAsks;
+  bool m_AskingClose = false;
 
   TPageHostEnv m_Env;
 

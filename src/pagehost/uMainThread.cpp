@@ -268,6 +268,7 @@ void TMainThread::HandleCommand(const TMsgBuffer& rec) {
       m_Form.PostMessage(wm, 0, 0);
       return;
     case IPC_CloseBr:
+    case IPC_AskClose:
     case IPC_ShowSource:
     case IPC_Find:
       m_Form.PostMessage(wm, static_cast<uintptr_t>(tab), 0);

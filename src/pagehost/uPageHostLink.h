@@ -27,6 +27,8 @@ class IPageHostLink {
   virtual void IPC_StartNewURL(int32_t TabID, const std::string& URL) = 0;
   virtual void IPC_MostTop() = 0;
   virtual void IPC_DownloadComplete(int32_t TabID) = 0;
+  // The answer to the shell's IPC_AskClose for TabID (0: the window).
+  virtual void IPC_CloseAnswer(int32_t TabID, bool close) = 0;
   virtual void IPC_KillAD(int32_t TabID, const std::string& ADURL) = 0;
   // Asks the shell to tell the user that something failed (IPC_PROMPT_...).
   virtual void IPC_Prompt(int32_t TabID, int32_t Kind) = 0;

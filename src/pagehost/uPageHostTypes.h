@@ -85,6 +85,7 @@ inline constexpr vcl::UINT WM_BR_OPENURL = WM_IPC_BASE + IPC_OpenURL;      // $2
 inline constexpr vcl::UINT WM_BR_START = WM_IPC_BASE + IPC_Start;          // $2B1C
 inline constexpr vcl::UINT WM_BR_MOVE = WM_IPC_BASE + IPC_Move;            // $2B24
 inline constexpr vcl::UINT WM_BR_CLOSEBR = WM_IPC_BASE + IPC_CloseBr;      // $2B27
+inline constexpr vcl::UINT WM_BR_ASKCLOSE = WM_IPC_BASE + IPC_AskClose;    // $2B29
 inline constexpr vcl::UINT WM_BR_SETFOCUS = WM_IPC_BASE + IPC_SetFocus;    // $2B28
 inline constexpr vcl::UINT WM_BR_SHOWHIDE = WM_IPC_BASE + IPC_ShowHide;    // $2B2E
 inline constexpr vcl::UINT WM_BR_SHOW2HIDE = WM_IPC_BASE + IPC_Show2Hide;  // $2B2F
@@ -106,5 +107,7 @@ inline constexpr vcl::UINT WM_BR_CONFIG = WM_IPC_BASE + IPC_Config;        // $2
 inline constexpr vcl::UINT WM_FRM_SHOW = vcl::WM_USER + 5001;       // $1789 MsgShowFrm
 inline constexpr vcl::UINT WM_FRM_HIDE = vcl::WM_USER + 5002;       // $178A MsgHideFrm
 inline constexpr vcl::UINT WM_FRM_BLOCKMOVE = vcl::WM_USER + 5003;  // $178B MsgBlockMove
+// Host form -> itself: the next page asks whether it may close.
+inline constexpr vcl::UINT WM_BR_ASKCLOSE_NEXT = vcl::WM_USER + 5010;
 
 }  // namespace pagehost

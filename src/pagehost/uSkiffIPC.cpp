@@ -28,6 +28,7 @@ void TIPCControl::IPC_StartNewURL(int32_t iTabID, std::string_view sURL) {
   Queue(IPCBuild::StartNewURL(iTabID, sURL));
 }
 void TIPCControl::IPC_MostTop() { Queue(IPCBuild::MostTop()); }
+void TIPCControl::IPC_CloseAnswer(int32_t iTabID, bool close) { Queue(IPCBuild::CloseAnswer(iTabID, close)); }
 void TIPCControl::IPC_DownloadComplete(int32_t iTabID) {
   Queue(IPCBuild::DownloadComplete(iTabID));
 }

@@ -27,6 +27,7 @@ class TIPCControl {
   void IPC_StartNewURL(int32_t iTabID, std::string_view sURL);
   void IPC_MostTop();
   void IPC_DownloadComplete(int32_t iTabID);
+  void IPC_CloseAnswer(int32_t iTabID, bool close);
   void IPC_KillAD(int32_t iTabID, std::string_view sADURL);
   void IPC_Prompt(int32_t iTabID, int32_t iKind);
   // Sent at once by the link thread, not queued.

@@ -47,6 +47,7 @@ class TMainThreadLink : public IPageHostLink {
   void IPC_StartNewURL(int32_t TabID, const std::string& URL) override { Control().IPC_StartNewURL(TabID, URL); }
   void IPC_MostTop() override { Control().IPC_MostTop(); }
   void IPC_DownloadComplete(int32_t TabID) override { Control().IPC_DownloadComplete(TabID); }
+  void IPC_CloseAnswer(int32_t TabID, bool close) override { Control().IPC_CloseAnswer(TabID, close); }
   void IPC_KillAD(int32_t TabID, const std::string& ADURL) override { Control().IPC_KillAD(TabID, ADURL); }
   void IPC_Prompt(int32_t TabID, int32_t Kind) override { Control().IPC_Prompt(TabID, Kind); }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <random>
+#include <utility>
 
 #include "pagehost/uMainFrm.h"
 #include "platform/os/PrivateFiles.h"
@@ -64,7 +65,9 @@ TURLFrm::TURLFrm(TMainFrm& host, IPagePlug& plug, std::unique_ptr<IPageView> pag
 }
 
 TURLFrm::~TURLFrm() {
-  // The page's events must not reach a frame that is going.
+  // The page's events must not reach a frame that is going; nor its question's answer.
+  m_Closing = true;
+  if (auto close = std::exchange(m_CloseResubmit, nullptr)) close();
   m_Page->Events = TPageEvents{};
   m_Plug.Remove(FindForm.NativeWidget());
   m_Plug.Remove(m_Page->Widget());
@@ -94,6 +97,7 @@ void TURLFrm::ConnectPageEvents() {
     m_Downloads->PageChanged();
     m_TitleTold = false;
     m_ShownAddress = url;
+    ResetFindForNewPage();
     OnAddressMaybeChanged();
   };
   e.OnAddressChanged = [this](const std::string& url) {
@@ -110,6 +114,7 @@ void TURLFrm::ConnectPageEvents() {
   e.OnContextMenu = [this](const web::THitTest& h) { return OnContextMenu(h); };
   e.OnWebProcessTerminated = [this](web::TTermination reason) { OnWebProcessTerminated(reason); };
   e.OnFormResubmission = [this](std::function<void(bool)> answer) { OnFormResubmission(std::move(answer)); };
+  e.OnLeaveRefused = [this] { OnLeaveRefused(); };
 }
 
 // ---- helpers ------------------------------------------------------------------------------------
@@ -126,7 +131,42 @@ void TURLFrm::FocusPage() {
   if (m_Page->HasDocument()) m_Page->Focus();
 }
 
-bool TURLFrm::ShowsAddress(const std::string& typed) const { return rtl::SameAddress(typed, m_ShownAddress); }
+bool TURLFrm::ShowsAddress(const std::string& typed) const {
+  return !m_Page->IsFormAnswer() && rtl::SameAddress(typed, m_ShownAddress);
+}
+
+void TURLFrm::AskClose(std::function<void(bool close)> done) {
+  rtl::Trace("host-ask-close", m_TabID, m_ShownAddress);
+  std::weak_ptr<int> life = LifeToken();
+  m_Page->TryClose([this, life, done = std::move(done)](bool close) {
+    if (!life.expired()) rtl::Trace("host-close-answer", m_TabID, close ? "close" : "keep");
+    done(close);
+  });
+}
+
+void TURLFrm::OnLeaveRefused() {
+  rtl::Trace("host-leave-refused", m_TabID, m_ShownAddress);
+  // The shell shows the typed address and spins: it hears the page's own address again and a
+  // finished load.
+  if (IPageHostLink* link = m_Host.UsableLink(); link && IsHot()) {
+    // The page on show; the engine may still name the address refused.
+    const std::string address = m_ShownAddress.empty() ? m_Page->Address() : m_ShownAddress;
+    if (!address.empty()) {
+      m_Address = address;
+      link->IPC_URLAddress(m_TabID, address);
+    }
+  }
+  OnLoadFinished();
+}
+
+void TURLFrm::ResetFindForNewPage() {
+  iBookCount = 0;
+  NewFindGeneration();
+  m_FindElementList.clear();
+  if (FindCountLabel.Caption().empty()) return;
+  SetCounterText("");
+  rtl::Trace("find-reset", m_TabID, m_ShownAddress);
+}
 
 void TURLFrm::PlaceVisible() {
   pagehost::TPageAreaValues area = m_Host.Area();
@@ -319,8 +359,9 @@ void TURLFrm::OnWebProcessTerminated(web::TTermination reason) {
 void TURLFrm::OnFormResubmission(std::function<void(bool resend)> answer) {
   rtl::Trace("host-resubmit-asked", m_TabID, m_ShownAddress);
   std::weak_ptr<int> life = LifeToken();
-  m_Host.Factory().Desktop().AskResubmitForm([this, life, answer = std::move(answer)](bool resend) {
-    if (life.expired()) return;
+  m_CloseResubmit = m_Host.Factory().Desktop().AskResubmitForm([this, life, answer = std::move(answer)](bool resend) {
+    if (life.expired() || m_Closing) return;
+    m_CloseResubmit = nullptr;
     rtl::Trace("host-resubmit", m_TabID, resend ? "resend" : "cancel");
     answer(resend);
     // Nothing loads: the tab stops spinning as after a load.
@@ -384,6 +425,7 @@ bool TURLFrm::PageKey(const web::TKeyEvent& key, bool unused) {
     Msgref();
     return true;
   }
+  if (ZoomKey(key)) return true;
   if (key.VirtualKey == kLeft && altOnly) return GoBackForward(true);
   if (key.VirtualKey == kRight && altOnly) return GoBackForward(false);
   if (key.VirtualKey == 'P' && key.Ctrl && !key.Alt && !key.Shift) {
@@ -391,6 +433,22 @@ bool TURLFrm::PageKey(const web::TKeyEvent& key, bool unused) {
     return true;
   }
   return false;
+}
+
+// Ctrl+plus (also Ctrl+= and the keypad's +), Ctrl+minus and Ctrl+0: the page's own zoom,
+// per tab, as the browser control gave it.
+bool TURLFrm::ZoomKey(const web::TKeyEvent& key) {
+  if (!key.Ctrl || key.Alt) return false;
+  int direction = 2;
+  switch (key.KeyVal) {
+    case 0x2b: case 0x3d: case 0xffab: direction = 1; break;   // plus, equal, KP_Add
+    case 0x2d: case 0x5f: case 0xffad: direction = -1; break;  // minus, underscore, KP_Subtract
+    case 0x30: case 0xffb0: case 0xff9e: direction = 0; break; // 0, KP_0, KP_Insert
+    default: return false;
+  }
+  m_Page->ZoomStep(direction);
+  rtl::Trace("host-zoom", m_TabID, std::to_string(int(m_Page->Zoom() * 100 + 0.5)));
+  return true;
 }
 
 bool TURLFrm::GoBackForward(bool back) {

@@ -77,9 +77,13 @@ class TURLFrm : public vcl::TWinControl {
   bool IsHot() const;
   void StopIfBusy();
   void FocusPage();
-  // The typed address names the page on show (not one that is still loading): the host form
-  // refreshes it instead of navigating.
+  // The typed address names the page on show (not one that is still loading, nor the answer
+  // to a posted form, which a typed address loads afresh): the host form refreshes it instead
+  // of navigating.
   bool ShowsAddress(const std::string& typed) const;
+  // The tab closes: its page may ask the user first (its leave question); done runs once,
+  // true when it may go.
+  void AskClose(std::function<void(bool close)> done);
 
   // ---- messages from the host form ----
   void MsgShowFrm();
@@ -164,6 +168,11 @@ class TURLFrm : public vcl::TWinControl {
   void OnDownload(std::shared_ptr<web::TDownload> download);
   void OnWebProcessTerminated(web::TTermination reason);
   void OnFormResubmission(std::function<void(bool resend)> answer);
+  // The user stayed at the leave question: the load the shell waits for never comes.
+  void OnLeaveRefused();
+  // A new page: the find bar's counter and position belong to the old one.
+  void ResetFindForNewPage();
+  bool ZoomKey(const web::TKeyEvent& key);
   void OnNewWindow(const web::TNewWindowRequest& request);
   void OnClick(const web::TMouseClick& click);
   bool OnKeyDown(const web::TKeyEvent& key);
@@ -194,6 +203,9 @@ class TURLFrm : public vcl::TWinControl {
   uint64_t m_FindGeneration = 0;
   uint64_t m_FindSent = 0, m_FindApplied = 0;
   std::map<uint64_t, std::function<void()>> m_FindReplies;
+  // The form's resubmission question while it is open: closed with the tab.
+  std::function<void()> m_CloseResubmit;
+  bool m_Closing = false;
   // Last: its open questions close before the page goes.
   std::unique_ptr<TFrameDownloads> m_Downloads;
 };

@@ -55,6 +55,7 @@ class TWebPageView : public IPageView {
       else
         answer(false);
     };
+    m_Browser.OnLeaveRefused = [this] { if (Events.OnLeaveRefused) Events.OnLeaveRefused(); };
   }
 
   web::NativeWidget Widget() override { return m_Browser.Widget(); }
@@ -79,6 +80,10 @@ class TWebPageView : public IPageView {
   }
   void DownloadURL(const std::string& url) override { m_Browser.DownloadURL(url); }
   void Print() override { m_Browser.Print(); }
+  void ZoomStep(int direction) override { m_Browser.ZoomStep(direction); }
+  double Zoom() const override { return m_Browser.Zoom(); }
+  bool IsFormAnswer() const override { return m_Browser.IsFormAnswer(); }
+  void TryClose(std::function<void(bool)> done) override { m_Browser.TryClose(std::move(done)); }
   void FindCount(const std::string& text, std::function<void(int)> done) override {
     m_Browser.FindCount(text, std::move(done));
   }
@@ -152,7 +157,9 @@ class TWebDesktop : public IPageDesktop {
     }
     m_WatchTimer->SetEnabled(true);
   }
-  void AskResubmitForm(std::function<void(bool)> done) override { web::AskResubmitForm(std::move(done)); }
+  std::function<void()> AskResubmitForm(std::function<void(bool)> done) override {
+    return web::AskResubmitForm(std::move(done));
+  }
   os::TUserProgram TextViewer(const std::string& file) override {
     std::string id = os::DefaultTextViewer();
     if (id.empty()) return {};

@@ -58,6 +58,8 @@ class TAddressFrm : public vcl::TForm {
   void HideList();
   // The entry of a row, null when none.
   const THistoryItem* ShownItem(int i);
+  // The entries of a list that can be shown, at most kAddressLineCount.
+  static std::vector<const THistoryItem*> Showable(TDoubleList& list);
 
  private:
   // What the window asks of its panel.
@@ -66,8 +68,6 @@ class TAddressFrm : public vcl::TForm {
   void PanelFill(int i, const std::string& sTitle, const std::string& sURL);
   void PanelSelect(int i, bool bMouse);
   int PanelRowCount() const;
-  // The entries of a list that can be shown, at most kAddressLineCount.
-  static std::vector<const THistoryItem*> Showable(TDoubleList& list);
   TMainFrm& m_Owner;
 };
 

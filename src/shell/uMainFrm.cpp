@@ -66,6 +66,7 @@ TMainFrm::TMainFrm(TMainFrmOptions options)
   SetMessageHandler(WM_IPC_KILLAD, [this](vcl::TMessage& m) { MsgKillAD(m); });
   SetMessageHandler(WM_IPC_PROMPT, [this](vcl::TMessage& m) { MsgPrompt(m); });
   SetMessageHandler(WM_MSG_CLOSEBR, [this](vcl::TMessage& m) { MsgCloseBr(m); });
+  SetMessageHandler(WM_IPC_CLOSEANSWER, [this](vcl::TMessage& m) { MsgCloseAnswer(m); });
   SetMessageHandler(WM_MSG_SKIFFCLOSE, [this](vcl::TMessage& m) { MsgSkiffClose(m); });
   SetMessageHandler(WM_IPC_HOSTLOST, [this](vcl::TMessage& m) { MsgHostLost(m); });
   SetMessageHandler(WM_MSG_FORMMAXMIN, [this](vcl::TMessage& m) { MsgFormMaxMin(m); });
@@ -91,6 +92,7 @@ TMainFrm::TMainFrm(TMainFrmOptions options)
   m_LoginTimer->SetInterval(kLoginTimeoutMs);
   m_LoginTimer->OnTimer = [this](vcl::TObject*) { LoginTimeout(); };
   OnClose = [this](vcl::TObject*, vcl::TCloseAction&) { FormDestroy(); };
+  OnCloseQuery = [this](vcl::TObject*, bool& canClose) { canClose = CloseQueryPages(); };
 }
 
 TMainFrm::~TMainFrm() {

@@ -89,6 +89,9 @@ enum TBrType : uint8_t { tttURL, tttStart, tttConfig };
 // One tab. The fields of TTabLinkState are those the pump writes under the tab-list lock.
 struct TTabRecord : TTabLinkState {
   bool bClose = false;  // a close is under way; later close requests are ignored
+  // The page host asks the tab's page whether it may close (bAskingClose); it may (bMayClose).
+  bool bAskingClose = false;
+  bool bMayClose = false;
   TBrType TabType = tttURL;
   int32_t TabID = 0;
   std::unique_ptr<TLumoSkinTabButton> Tab;
@@ -269,6 +272,9 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   // The page host asks for one of the prompts (wParam: IPC_PROMPT_...).
   void MsgPrompt(vcl::TMessage& Msg);
   void MsgCloseBr(vcl::TMessage& Msg);
+  void MsgCloseAnswer(vcl::TMessage& Msg);
+  // The window's close: the pages that want to are asked first (false while they are).
+  bool CloseQueryPages();
   void MsgSkiffClose(vcl::TMessage& Msg);
   // The page host ended without being asked: a new one is started, and after its login every
   // open tab is made again there (RecreateTabs).
@@ -323,7 +329,7 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   void homebtnClick(vcl::TObject* Sender);
   void clearbtnClick(vcl::TObject*) { ClearHistory(); }
   void URLEdtKeyDown(std::uint16_t& Key);
-  void URLEdtKeyUp(std::uint16_t& Key);
+  void URLEdtKeyUp(std::uint16_t& Key, vcl::TShiftState Shift = {});
   void URLEdtDblClick();
   void urlframeDblClick();
   void dropdownbtnMouseUp();
@@ -822,6 +828,8 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   bool m_Fatal = false;
   bool m_Created = false;
   bool m_HostStarting = false;   // a page host was started and has not logged in yet
+  bool m_AskingWindowClose = false;  // the page host asks the pages whether the window may close
+  bool m_WindowMayClose = false;     // they let it
   uint32_t m_HostStarts = 0;     // page hosts asked of the link so far (the pump counts alike)
   bool m_RecreateTabs = false;   // the next login makes the open tabs again
   std::vector<uint64_t> m_HostLosses;  // when the page host was lost, within the last minute

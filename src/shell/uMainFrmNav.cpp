@@ -29,7 +29,7 @@ void TMainFrm::BindNavigationHandlers() {
   clearbtn->OnClick = [this](vcl::TObject* s) { clearbtnClick(s); };
 
   URLEdt->OnKeyDown = [this](vcl::TObject*, std::uint16_t& key, vcl::TShiftState) { URLEdtKeyDown(key); };
-  URLEdt->OnKeyUp = [this](vcl::TObject*, std::uint16_t& key, vcl::TShiftState) { URLEdtKeyUp(key); };
+  URLEdt->OnKeyUp = [this](vcl::TObject*, std::uint16_t& key, vcl::TShiftState shift) { URLEdtKeyUp(key, shift); };
   URLEdt->OnDblClick = [this](vcl::TObject*) { URLEdtDblClick(); };
   URLEdt->OnChange = [this](vcl::TObject*) {
     if (!m_SettingURLTxt) m_URLEdtEdited = true;
@@ -171,7 +171,18 @@ void TMainFrm::URLEdtKeyDown(std::uint16_t& Key) {
   Key = 0;
 }
 
-void TMainFrm::URLEdtKeyUp(std::uint16_t& Key) {
+namespace {
+
+// A key that types into the edit (not a shortcut, a modifier or a move of the caret).
+bool TypesText(std::uint16_t key, vcl::TShiftState shift) {
+  if (shift.Contains(vcl::ssCtrl) || shift.Contains(vcl::ssAlt)) return false;
+  return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || key == vcl::VK_SPACE || key == vcl::VK_DELETE ||
+         (key >= 0x60 && key <= 0x6F) || (key >= 0xBA && key <= 0xC0) || (key >= 0xDB && key <= 0xDF);
+}
+
+}  // namespace
+
+void TMainFrm::URLEdtKeyUp(std::uint16_t& Key, vcl::TShiftState Shift) {
   switch (Key) {
     case vcl::VK_RETURN:
       HideAddressWindow();
@@ -189,6 +200,12 @@ void TMainFrm::URLEdtKeyUp(std::uint16_t& Key) {
     default: {
       TDoubleList list;  // the history's entries, not owned
       GetFilterURL(URLEdt->Text(), list);
+      // A paste or another shortcut, a modifier's release: suggestions only when there are
+      // some, never an empty box.
+      if (!TypesText(Key, Shift) && TAddressFrm::Showable(list).empty()) {
+        HideAddressWindow();
+        return;
+      }
       ShowAddress(&list, true);
     }
   }
@@ -208,6 +225,12 @@ void TMainFrm::urlframeDblClick() {
 
 void TMainFrm::dropdownbtnMouseUp() {
   bAddressState = !bAddressState;
+  // Nothing recorded yet: no empty box under the address.
+  if (bAddressState && TAddressFrm::Showable(m_URLList).empty()) {
+    bAddressState = false;
+    HideAddressWindow();
+    return;
+  }
   ShowAddress(&m_URLList, bAddressState);
 }
 

@@ -2,6 +2,7 @@
 // the page host's tab events and the loading animation.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "controls/FaviconFile.h"
 #include "platform/os/OpenURL.h"
@@ -384,6 +385,12 @@ void TMainFrm::MsgCloseBr(vcl::TMessage& Msg) {
   int pos = -1;
   PTabRecord rec = FindTab(tabID, pos);
   if (!rec) return;
+  // A web page may hold what the user typed: the page host asks it first, and the close goes
+  // on when it answers that the page may go.
+  if (!rec->bClose && !rec->bMayClose && rec->TabType == tttURL && m_Link && m_bReLogin && !m_HostStarting) {
+    if (!std::exchange(rec->bAskingClose, true)) m_Link->IPC_AskClose(tabID);
+    return;
+  }
   rec->Tab->bClose = true;
   if (m_TabList.Count() > 1) {
     if (rec->bClose) return;
@@ -414,6 +421,33 @@ void TMainFrm::MsgCloseBr(vcl::TMessage& Msg) {
   }
 }
 
+void TMainFrm::MsgCloseAnswer(vcl::TMessage& Msg) {
+  const int tabID = int(int32_t(Msg.WParam));
+  const bool close = Msg.LParam != 0;
+  rtl::Trace("close-answer", tabID, close ? "close" : "stay");
+  if (tabID == 0) {
+    if (!std::exchange(m_AskingWindowClose, false)) return;
+    if (!close) return;  // the window stays, with every tab
+    m_WindowMayClose = true;
+    Close();
+    return;
+  }
+  int pos = -1;
+  PTabRecord rec = FindTab(tabID, pos);
+  if (!rec || !std::exchange(rec->bAskingClose, false) || !close) return;
+  rec->bMayClose = true;
+  vcl::PostMessage(Handle(), WM_MSG_CLOSEBR, vcl::WPARAM(tabID));
+}
+
+bool TMainFrm::CloseQueryPages() {
+  if (m_Fatal || m_WindowMayClose || !m_Link || !m_bReLogin || m_HostStarting) return true;
+  bool pages = false;
+  for (int i = 0; i < m_TabList.Count(); ++i) pages = pages || TabAt(i)->TabType == tttURL;
+  if (!pages) return true;
+  if (!std::exchange(m_AskingWindowClose, true)) m_Link->IPC_AskClose(0);
+  return false;
+}
+
 // ---- a lost page host ---------------------------------------------------------------------------
 
 void TMainFrm::MsgHostLost(vcl::TMessage& Msg) {
@@ -430,6 +464,19 @@ void TMainFrm::MsgHostLost(vcl::TMessage& Msg) {
   }
   rtl::Trace("page-host-lost", 0,
              beforeLogin ? "before-login" : Msg.WParam == HOSTLOST_PROCESS ? "process" : "link");
+  // Closes the lost host was asking about: no page is left to hold them.
+  if (!beforeLogin) {
+    if (std::exchange(m_AskingWindowClose, false)) {
+      m_WindowMayClose = true;
+      Close();
+      return;
+    }
+    for (int i = 0; i < m_TabList.Count(); ++i)
+      if (PTabRecord rec = TabAt(i); std::exchange(rec->bAskingClose, false)) {
+        rec->bMayClose = true;
+        vcl::PostMessage(Handle(), WM_MSG_CLOSEBR, vcl::WPARAM(rec->TabID));
+      }
+  }
   const uint64_t now = vcl::Application ? vcl::Application->Now() : 0;
   std::erase_if(m_HostLosses, [now](uint64_t t) { return now - t >= kHostLossWindowMs; });
   m_HostLosses.push_back(now);
@@ -563,6 +610,7 @@ void TMainFrm::MsgAddress(int iTabID) {
     rtl::TLockGuard lock(m_TabListCS);
     url = rec->URL;
   }
+  rtl::Trace("address", iTabID, url);
   ShowPageURLTxt(url);
 }
 

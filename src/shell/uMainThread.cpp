@@ -470,6 +470,11 @@ bool TMainThread::DispatchTabEvent(const TMsgBuffer& rec) {
     case IPC_MostTop:
       m_Window.PostMessage(WM_IPC_ACTIVEFRM, 0, 0);
       return false;
+    case IPC_CloseAnswer:
+      // At once, not with the next batch: the tab or the window closes as the user answered.
+      m_Window.PostMessage(WM_IPC_CLOSEANSWER, static_cast<uintptr_t>(uint32_t(rec.pOutpacket.TabID)),
+                           rec.pOutpacket.Result ? 1 : 0);
+      return false;
     case IPC_Prompt:
       m_Window.PostMessage(WM_IPC_PROMPT, static_cast<uintptr_t>(uint32_t(IPCRead::Prompt(pMemStream).Kind)), 0);
       return false;

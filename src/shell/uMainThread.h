@@ -135,6 +135,8 @@ inline constexpr uint32_t WM_IPC_STARTNEWURL = WM_IPC_BASE + IPC_StartNewURL; //
 inline constexpr uint32_t WM_IPC_ACTIVEFRM = WM_IPC_BASE + IPC_MostTop;       // $2BE4
 inline constexpr uint32_t WM_IPC_KILLAD = WM_IPC_BASE + IPC_KillAD;           // $2C0A MsgKillAD
 inline constexpr uint32_t WM_IPC_PROMPT = WM_IPC_BASE + IPC_Prompt;           // $2BDD MsgPrompt
+// wParam: the TabID asked (0: the window); lParam: 1 it may close, 0 the user stays.
+inline constexpr uint32_t WM_IPC_CLOSEANSWER = WM_IPC_BASE + IPC_CloseAnswer; // $2BE8 MsgCloseAnswer
 // The page host is gone: its logged-in connection closed (wParam 0) or the process the pump
 // started ended (wParam 1). Either may come, or both, for one loss. wParam 2: the process the
 // pump started last ended (or could not be started) before it logged in; lParam counts which

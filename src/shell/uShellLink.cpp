@@ -23,6 +23,7 @@ void TPumpLink::IPC_Move(int32_t TabID, int32_t X, int32_t Y, int32_t Width, int
 }
 void TPumpLink::IPC_Close(int32_t TabID) { m_Pump->IPCControl->IPC_Close(TabID); }
 void TPumpLink::IPC_CloseBr(int32_t TabID) { m_Pump->IPCControl->IPC_CloseBr(TabID); }
+void TPumpLink::IPC_AskClose(int32_t TabID) { m_Pump->IPCControl->IPC_AskClose(TabID); }
 void TPumpLink::IPC_ShowHide(int32_t ShowTabID, int32_t HideTabID) {
   m_Pump->IPCControl->IPC_ShowHide(ShowTabID, HideTabID);
 }

@@ -25,6 +25,8 @@ class ISkiffLink {
   virtual void IPC_Move(int32_t TabID, int32_t X, int32_t Y, int32_t Width, int32_t Height) = 0;
   virtual void IPC_Close(int32_t TabID) = 0;
   virtual void IPC_CloseBr(int32_t TabID) = 0;
+  // The user closes a tab, or the window (0): the page host answers with IPC_CloseAnswer.
+  virtual void IPC_AskClose(int32_t TabID) = 0;
   virtual void IPC_ShowHide(int32_t ShowTabID, int32_t HideTabID) = 0;
   virtual void IPC_Show2Hide(int32_t ShowTabID, int32_t HideTabID) = 0;
   // Navigation of one tab's page.
@@ -63,6 +65,7 @@ class TPumpLink : public ISkiffLink {
   void IPC_Move(int32_t TabID, int32_t X, int32_t Y, int32_t Width, int32_t Height) override;
   void IPC_Close(int32_t TabID) override;
   void IPC_CloseBr(int32_t TabID) override;
+  void IPC_AskClose(int32_t TabID) override;
   void IPC_ShowHide(int32_t ShowTabID, int32_t HideTabID) override;
   void IPC_Show2Hide(int32_t ShowTabID, int32_t HideTabID) override;
   void IPC_Back(int32_t TabID) override;

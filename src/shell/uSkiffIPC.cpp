@@ -15,6 +15,7 @@ void TIPCControl::IPC_Move(int32_t TabID, int32_t X, int32_t Y, int32_t Width, i
 }
 void TIPCControl::IPC_Close(int32_t TabID) { Queue(IPCBuild::Close(TabID)); }
 void TIPCControl::IPC_CloseBr(int32_t TabID) { Queue(IPCBuild::CloseBr(TabID)); }
+void TIPCControl::IPC_AskClose(int32_t TabID) { Queue(IPCBuild::AskClose(TabID)); }
 void TIPCControl::IPC_ShowHide(int32_t ShowTabID, int32_t HideTabID) {
   Queue(IPCBuild::ShowHide(ShowTabID, HideTabID));
 }

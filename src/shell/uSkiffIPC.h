@@ -19,6 +19,7 @@ class TIPCControl {
   void IPC_Move(int32_t TabID, int32_t X, int32_t Y, int32_t Width, int32_t Height);
   void IPC_Close(int32_t TabID);
   void IPC_CloseBr(int32_t TabID);
+  void IPC_AskClose(int32_t TabID);
   void IPC_ShowHide(int32_t ShowTabID, int32_t HideTabID);
   void IPC_Show2Hide(int32_t ShowTabID, int32_t HideTabID);
   void IPC_Forward(int32_t TabID);

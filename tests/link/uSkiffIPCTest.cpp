@@ -160,6 +160,7 @@ std::vector<BuiltCase> AllBuilders() {
       {"Move", IPCBuild::Move(5, 1, 2, 3, 4), D::ToPageHost, 5},
       {"Close", IPCBuild::Close(5), D::ToPageHost, 5},
       {"CloseBr", IPCBuild::CloseBr(5), D::ToPageHost, 5},
+      {"AskClose", IPCBuild::AskClose(5), D::ToPageHost, 5},
       {"ShowHide", IPCBuild::ShowHide(5, 6), D::ToPageHost, 0},
       {"Show2Hide", IPCBuild::Show2Hide(5, 6), D::ToPageHost, 0},
       {"Forward", IPCBuild::Forward(5), D::ToPageHost, 5},
@@ -184,6 +185,7 @@ std::vector<BuiltCase> AllBuilders() {
       {"StartNewURL", IPCBuild::StartNewURL(5, "http://s/"), D::ToShell, 5},
       {"MostTop", IPCBuild::MostTop(), D::ToShell, 0},
       {"DownloadComplete", IPCBuild::DownloadComplete(5), D::ToShell, 5},
+      {"CloseAnswer", IPCBuild::CloseAnswer(5, false), D::ToShell, 5},
       {"KillAD", IPCBuild::KillAD(5, "http://ad/"), D::ToShell, 5},
       {"Prompt", IPCBuild::Prompt(5, IPC_PROMPT_VIEWSOURCE), D::ToShell, 5},
       {"Hit", IPCBuild::Hit(), D::ToShell, 0},
@@ -191,6 +193,13 @@ std::vector<BuiltCase> AllBuilders() {
       {"LinkLost", IPCBuild::LinkLost(), D::Internal, 0},
       {"StartNet", IPCBuild::StartNet(), D::Internal, 0},
   };
+}
+
+// The one answer carried in the header: the tab (or the window) may close.
+TEST(IPCCatalogueTest, TheCloseAnswerTellsItInTheResult) {
+  EXPECT_EQ(IPCBuild::CloseAnswer(5, true).Header.Result, 1);
+  EXPECT_EQ(IPCBuild::CloseAnswer(5, false).Header.Result, 0);
+  EXPECT_EQ(IPCBuild::CloseAnswer(0, true).Header.TabID, 0);
 }
 
 TEST(IPCCatalogueTest, EveryBuilderMatchesItsEntry) {

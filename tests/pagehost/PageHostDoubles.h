@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pagehost/uFrameFactory.h"
@@ -46,6 +47,9 @@ class TRecordingLink : public IPageHostLink {
     events.push_back("StartNewURL " + std::to_string(TabID) + " " + URL);
   }
   void IPC_MostTop() override { events.push_back("MostTop"); }
+  void IPC_CloseAnswer(int32_t TabID, bool close) override {
+    events.push_back("CloseAnswer " + std::to_string(TabID) + (close ? " close" : " stay"));
+  }
   void IPC_DownloadComplete(int32_t TabID) override {
     events.push_back("DownloadComplete " + std::to_string(TabID));
   }
@@ -84,6 +88,19 @@ class TFakePage : public IPageView {
   std::string Address() const override { return address; }
   std::string Title() const override { return title; }
   void Focus() override { ++focusCount; }
+  void ZoomStep(int direction) override {
+    log_.push_back(name_ + " ZoomStep " + std::to_string(direction));
+    zoom = direction == 0 ? 1.0 : zoom * (direction > 0 ? 1.1 : 0.9);
+  }
+  double Zoom() const override { return zoom; }
+  bool IsFormAnswer() const override { return formAnswer; }
+  void TryClose(std::function<void(bool)> done) override {
+    log_.push_back(name_ + " TryClose");
+    closeAnswers.push_back(std::move(done));
+  }
+  double zoom = 1.0;
+  bool formAnswer = false;
+  std::vector<std::function<void(bool)>> closeAnswers;
   void SetMuted(bool m) override {
     log_.push_back(name_ + " Muted " + std::to_string(m));
     muted = m;
@@ -264,7 +281,16 @@ class TFakeDesktop : public IPageDesktop {
   }
   // Resubmission questions asked, answered by the test (oldest first).
   std::vector<std::function<void(bool)>> resubmitQuestions;
-  void AskResubmitForm(std::function<void(bool)> done) override { resubmitQuestions.push_back(std::move(done)); }
+  std::function<void()> AskResubmitForm(std::function<void(bool)> done) override {
+    resubmitQuestions.push_back(std::move(done));
+    const size_t at = resubmitQuestions.size() - 1;
+    return [this, at] {
+      ++resubmitClosed;
+      if (at >= resubmitQuestions.size()) return;
+      if (auto answer = std::exchange(resubmitQuestions[at], nullptr)) answer(false);
+    };
+  }
+  int resubmitClosed = 0;  // questions closed by their tab
   std::string textViewer;  // the desktop id of the desktop's viewer of plain text; empty: none
   os::TUserProgram TextViewer(const std::string& file) override {
     if (textViewer.empty()) return {};

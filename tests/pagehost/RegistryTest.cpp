@@ -30,8 +30,8 @@ TEST_F(PageHostTest, OpenURLForANewTabMakesAPlugAndAPageAndNavigatesOnce) {
 TEST_F(PageHostTest, TheSameAddressAgainRefreshesInsteadOfNavigating) {
   OpenURL(1, "http://a.example/x");
   Page(1)->Events.OnLoadCommitted("http://a.example/x");
-  // Letter case of the ASCII letters and surrounding blanks do not make another address.
-  OpenURL(1, "  HTTP://A.EXAMPLE/X ");
+  // Letter case of the scheme and host and surrounding blanks do not make another address.
+  OpenURL(1, "  HTTP://A.EXAMPLE/x ");
   EXPECT_EQ(LogOf("page1 Navigate").size(), 1u);
   EXPECT_EQ(LogOf("page1 Refresh").size(), 1u);
   EXPECT_EQ(factory.livePages.size(), 1u);
@@ -57,6 +57,12 @@ TEST_F(PageHostTest, OnlyTheAddressOnShowRefreshes) {
       {"a form's answer: its form page opens, nothing is posted", "http://a.example/form",
        "http://a.example/answer", "http://a.example/form", false},
       {"still loading: nothing is on show yet", "http://a.example/a", "", "http://a.example/a", false},
+      {"another path by its letter case: /Doc after /doc", "http://a.example/doc", "http://a.example/doc",
+       "http://a.example/Doc", false},
+      {"another query by its letter case", "http://a.example/f?q=a", "http://a.example/f?q=a",
+       "http://a.example/f?q=A", false},
+      {"the host in capitals is the same server", "http://a.example/doc", "http://a.example/doc",
+       "HTTP://A.Example/doc", true},
   };
   int32_t tab = 10;
   for (const auto& c : cases) {
@@ -69,6 +75,24 @@ TEST_F(PageHostTest, OnlyTheAddressOnShowRefreshes) {
     Pump();
     EXPECT_EQ(LogOf(page + " Refresh").size(), c.refreshes ? 1u : 0u);
     EXPECT_EQ(LogOf(page + " Navigate").size(), c.refreshes ? 0u : 1u);
+  }
+}
+
+// The answer to a posted form on show: its address typed loads it afresh, never a reload that
+// would ask to post the form again.
+TEST_F(PageHostTest, AFormsAnswerOnShowIsLoadedAfreshWhenItsAddressIsTyped) {
+  for (bool answer : {false, true}) {
+    SCOPED_TRACE(answer ? "a posted form's answer" : "a page got by its address");
+    const int32_t tab = answer ? 31 : 30;
+    OpenURL(tab, "http://a.example/form");
+    Page(tab)->formAnswer = answer;
+    Page(tab)->Events.OnLoadCommitted("http://a.example/post");
+    const std::string page = Page(tab)->Name();
+    factory.log.clear();
+    OpenURL(tab, "http://a.example/post");
+    Pump();
+    EXPECT_EQ(LogOf(page + " Refresh").size(), answer ? 0u : 1u);
+    EXPECT_EQ(LogOf(page + " Navigate").size(), answer ? 1u : 0u);
   }
 }
 

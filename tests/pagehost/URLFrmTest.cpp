@@ -205,11 +205,111 @@ TEST_F(URLFrmTest, AFormsResubmissionAsksFirstAndCancelEndsTheLoad) {
     const bool ended = std::count(link->events.begin(), link->events.end(), "DownloadComplete 1") == 1;
     EXPECT_EQ(ended, !resend);
   }
-  // The question of a tab that closed meanwhile answers nothing.
+  // The question goes with its tab, unanswered: nothing is left on screen to answer.
   Hot().Events.OnFormResubmission([&](bool r) { answers.push_back(r); });
+  link->events.clear();
   Command(WM_BR_CLOSEBR, 1);
-  factory.desktop.resubmitQuestions.front()(true);
+  EXPECT_EQ(factory.desktop.resubmitClosed, 1);
+  ASSERT_EQ(factory.desktop.resubmitQuestions.size(), 1u);
+  EXPECT_FALSE(factory.desktop.resubmitQuestions.front()) << "the question outlived its tab";
   EXPECT_TRUE(answers.empty());
+  EXPECT_THAT(link->events, IsEmpty());
+}
+
+// Closing a tab, or the window (0), asks the pages one at a time; the first that the user keeps
+// keeps the tab or the window, and pages that let go answer for the rest.
+TEST_F(URLFrmTest, ClosingAsksThePagesOneAtATime) {
+  Command(WM_BR_ASKCLOSE, 2);
+  ASSERT_EQ(Background().closeAnswers.size(), 1u);
+  EXPECT_TRUE(Hot().closeAnswers.empty());
+  Background().closeAnswers[0](false);
+  Pump();
+  EXPECT_THAT(link->events, ElementsAre("CloseAnswer 2 stay"));
+
+  struct {
+    const char* name;
+    bool first, second;
+    const char* answer;
+  } cases[] = {
+      {"both let go", true, true, "CloseAnswer 0 close"},
+      {"the second keeps the window", true, false, "CloseAnswer 0 stay"},
+      {"the first keeps it: the second is not asked", false, true, "CloseAnswer 0 stay"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    link->events.clear();
+    Hot().closeAnswers.clear();
+    Background().closeAnswers.clear();
+    Command(WM_BR_ASKCLOSE, 0);
+    ASSERT_EQ(Hot().closeAnswers.size(), 1u);
+    EXPECT_TRUE(Background().closeAnswers.empty()) << "two questions at once";
+    Hot().closeAnswers[0](c.first);
+    Pump();
+    if (c.first) {
+      ASSERT_EQ(Background().closeAnswers.size(), 1u);
+      Background().closeAnswers[0](c.second);
+      Pump();
+    } else {
+      EXPECT_TRUE(Background().closeAnswers.empty());
+    }
+    EXPECT_THAT(link->events, ElementsAre(c.answer));
+  }
+}
+
+// 取消 at the leave question of a typed address: the shell hears the page's own address again
+// and that the load is over.
+TEST_F(URLFrmTest, StayingOnThePageTellsItsAddressAndEndsTheLoad) {
+  Hot().address = "http://a.example/";
+  Hot().Events.OnLoadCommitted("http://a.example/");
+  OpenURL(1, "http://elsewhere.example/");
+  link->events.clear();
+  Hot().address = "http://a.example/";  // the page stays where it was
+  Hot().Events.OnLeaveRefused();
+  EXPECT_THAT(link->events, ElementsAre("Address 1 http://a.example/", "DownloadComplete 1"));
+}
+
+// A new page: the find bar's counter and position of the old one are gone.
+TEST_F(URLFrmTest, TheFindCounterResetsWhenThePageChanges) {
+  TURLFrm& frm = *URLFrm(1);
+  frm.ShowFindPanel();
+  frm.SetFindCount(3, 1);
+  frm.iBookCount = 1;
+  ASSERT_EQ(frm.FindCountLabel.Caption(), "第1个/共3个");
+  Hot().Events.OnAddressChanged("http://a.example/#part");  // a move within the page keeps it
+  EXPECT_EQ(frm.FindCountLabel.Caption(), "第1个/共3个");
+  Hot().Events.OnLoadCommitted("http://a.example/next");
+  EXPECT_EQ(frm.FindCountLabel.Caption(), "");
+  EXPECT_EQ(frm.iBookCount, 0);
+}
+
+// Ctrl+plus (also Ctrl+= and the keypad's +), Ctrl+minus and Ctrl+0 zoom the page and never
+// reach it; other Ctrl keys stay the page's.
+TEST_F(URLFrmTest, TheZoomKeys) {
+  struct {
+    unsigned keyval;
+    bool shift;
+    const char* logged;  // empty: the page's key
+  } cases[] = {
+      {'=', false, "page1 ZoomStep 1"}, {'+', true, "page1 ZoomStep 1"}, {0xffab, false, "page1 ZoomStep 1"},
+      {'-', false, "page1 ZoomStep -1"}, {0xffad, false, "page1 ZoomStep -1"}, {'0', false, "page1 ZoomStep 0"},
+      {0xffb0, false, "page1 ZoomStep 0"}, {'a', false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keyval);
+    factory.log.clear();
+    web::TKeyEvent k;
+    k.KeyVal = c.keyval;
+    k.VirtualKey = c.keyval == '0' ? '0' : c.keyval == 'a' ? 'A' : 0;
+    k.Ctrl = true;
+    k.Shift = c.shift;
+    const bool swallowed = Hot().Events.OnKeyDown(k);
+    EXPECT_EQ(swallowed, *c.logged != 0);
+    EXPECT_EQ(LogOf("page1 ZoomStep"), *c.logged ? std::vector<std::string>{c.logged} : std::vector<std::string>{});
+    k.Ctrl = false;
+    factory.log.clear();
+    Hot().Events.OnKeyDown(k);
+    EXPECT_TRUE(LogOf("page1 ZoomStep").empty()) << "without Ctrl";
+  }
 }
 
 // The page's own keys: F5 refreshes, Esc stops a load, Alt+Left goes back, Alt+Right forward and

@@ -2,6 +2,7 @@
 // line of text, in order, so a test asserts the sequence the page host would receive.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,13 @@ class TFakeSkiffLink : public ISkiffLink {
   }
   void IPC_Close(int32_t TabID) override { Add("Close " + std::to_string(TabID)); }
   void IPC_CloseBr(int32_t TabID) override { Add("CloseBr " + std::to_string(TabID)); }
+  // Kept apart from the commands' order: a page host answers at once for pages that ask nothing.
+  void IPC_AskClose(int32_t TabID) override {
+    AskedClose.push_back(TabID);
+    if (OnAskClose) OnAskClose(TabID);
+  }
+  std::vector<int32_t> AskedClose;
+  std::function<void(int32_t TabID)> OnAskClose;
   void IPC_ShowHide(int32_t ShowTabID, int32_t HideTabID) override {
     Add("ShowHide " + std::to_string(ShowTabID) + " " + std::to_string(HideTabID));
   }

@@ -76,6 +76,10 @@ class MainFrmTest : public ::testing::Test {
       o.LinkFactory = [this](IShellWindow&) {
         auto link = std::make_unique<TFakeSkiffLink>(log);
         fake = link.get();
+        // As a page host whose pages ask nothing: the close goes on at once.
+        link->OnAskClose = [this](int32_t tab) {
+          if (!holdCloseAnswers) vcl::PostMessage(frm->Handle(), WM_IPC_CLOSEANSWER, vcl::WPARAM(tab), 1);
+        };
         return std::unique_ptr<ISkiffLink>(std::move(link));
       };
     }
@@ -194,5 +198,6 @@ class MainFrmTest : public ::testing::Test {
   std::string skinFolder = ShippedSkin();
   TFakeSkiffLink* fake = nullptr;
   TSkiffLinkFactory makeLink;  // when set, in place of the recording link
+  bool holdCloseAnswers = false;  // the pages' answers to a close are the test's to give
   std::unique_ptr<TMainFrm> frm;
 };

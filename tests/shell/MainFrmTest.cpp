@@ -507,9 +507,9 @@ TEST_F(MainFrmTest, TraceRecordsTheEventsOutsideObserversTimeTheShellBy) {
     if (line.find(" favourites-ui ") == std::string::npos) events.push_back(line.substr(line.find(' ') + 1));
   EXPECT_EQ(events, (std::vector<std::string>{"page-host-start 0", "login 0 first", "tab-created 1 http://a.test/",
                                               "title 1 A page", "download-complete 1", "new-url 0 http://b.test/",
-                                              "tab-created 2 http://b.test/",
-                                              "tab-closed 2", "page-host-start 0", "login 0 again", "tab-closed 1",
-                                              "tab-created 3"}));
+                                              "tab-created 2 http://b.test/", "close-answer 2 close",
+                                              "tab-closed 2", "close-answer 1 close", "page-host-start 0",
+                                              "login 0 again", "tab-closed 1", "tab-created 3"}));
 }
 
 // ---- page-host events ----
@@ -630,6 +630,7 @@ TEST_F(MainFrmTest, FreeHeapGoesBackOnceNoTabLoadsAfterALoadOrAClose) {
   EXPECT_EQ(f.FreeHeapReturns(), 2);
   // A closed tab's memory goes back too.
   vcl::SendMessage(f.Handle(), WM_MSG_CLOSEBR, 2, 0);
+  hl::ProcessMessages();  // the page host's answer that its page may go
   ASSERT_EQ(f.TabCount(), 1);
   hl::AdvanceTime(1000);
   EXPECT_EQ(f.FreeHeapReturns(), 3);
@@ -903,4 +904,58 @@ TEST_F(MainFrmTest, AnchorNamesMatchTrimmedAndIgnoringCase) {
   EXPECT_EQ(f.closebtn->Left(), 800 - 41);
   EXPECT_EQ(f.maxbtn->Left(), 800 - 81);
   EXPECT_EQ(f.minbtn->Left(), 800 - 121);
+}
+
+// A web page's tab closes once the page host says its page may go: 取消 at the page's question
+// keeps the tab, leaving closes it. Start pages have nothing to ask.
+TEST_F(MainFrmTest, ClosingAWebPageTabWaitsForItsPagesAnswer) {
+  holdCloseAnswers = true;
+  TMainFrm& f = Start();
+  Login();
+  f.CreateTab("http://a.example/", true, tttURL);
+  f.CreateTab("http://b.example/", true, tttURL);
+  Commands();
+  CloseTab(2);
+  CloseTab(2);  // asked once, however often the user clicks
+  EXPECT_EQ(fake->AskedClose, std::vector<int32_t>{2});
+  EXPECT_TRUE(Commands().empty());
+  EXPECT_EQ(TabIDs(), (std::vector<int>{1, 2, 3}));
+  vcl::PostMessage(f.Handle(), WM_IPC_CLOSEANSWER, 2, 0);  // the user stays
+  hl::ProcessMessages();
+  EXPECT_EQ(TabIDs(), (std::vector<int>{1, 2, 3}));
+  EXPECT_TRUE(Commands().empty());
+  CloseTab(2);  // asked again
+  EXPECT_EQ(fake->AskedClose, (std::vector<int32_t>{2, 2}));
+  vcl::PostMessage(f.Handle(), WM_IPC_CLOSEANSWER, 2, 1);  // the user leaves
+  hl::ProcessMessages();
+  EXPECT_EQ(TabIDs(), (std::vector<int>{1, 3}));
+  EXPECT_EQ(Commands().front(), "CloseBr 2");
+  // The start tab closes at once.
+  f.CreateTab("", true, tttStart);
+  Commands();
+  CloseTab(4);
+  EXPECT_EQ(TabIDs(), (std::vector<int>{1, 3}));
+  EXPECT_EQ(fake->AskedClose.size(), 2u);
+}
+
+// The window's close asks every page first (TabID 0): 取消 keeps the window with its tabs.
+TEST_F(MainFrmTest, ClosingTheWindowWaitsForThePagesAnswer) {
+  holdCloseAnswers = true;
+  TMainFrm& f = Start();
+  Login();
+  f.CreateTab("http://a.example/", true, tttURL);
+  f.Close();
+  hl::ProcessMessages();
+  EXPECT_EQ(fake->AskedClose, std::vector<int32_t>{0});
+  EXPECT_FALSE(app.Terminated());
+  vcl::PostMessage(f.Handle(), WM_IPC_CLOSEANSWER, 0, 0);
+  hl::ProcessMessages();
+  EXPECT_FALSE(app.Terminated());
+  EXPECT_EQ(TabIDs().size(), 2u);
+  f.Close();
+  hl::ProcessMessages();
+  EXPECT_EQ(fake->AskedClose, (std::vector<int32_t>{0, 0}));
+  vcl::PostMessage(f.Handle(), WM_IPC_CLOSEANSWER, 0, 1);
+  hl::ProcessMessages();
+  EXPECT_TRUE(app.Terminated());
 }

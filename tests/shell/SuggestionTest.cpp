@@ -260,6 +260,32 @@ TEST_F(SuggestionTest, ClosingARowThenArrowingOntoItsCaseVariantReadsNoFreedEntr
   EXPECT_EQ(frm->URLEdt->Text(), "http://h.test/P");
 }
 
+// A paste (or another shortcut, or a modifier's release) and the drop-down with nothing recorded
+// show no empty box; a paste that matches shows its rows, and typing keeps the one empty row.
+TEST_F(SuggestionTest, NoEmptyBoxAfterAPasteOrTheDropDownWithNothingToShow) {
+  auto paste = [&](const std::string& text) {
+    frm->URLEdt->SetText(text);
+    hl::KeyUp(*frm, 'V', {vcl::ssCtrl});
+    hl::KeyUp(*frm, vcl::VK_CONTROL);
+    hl::ProcessMessages();
+  };
+  paste("http://nothing.test/");
+  EXPECT_FALSE(Showing()) << "an empty box after a paste";
+  paste("abc");
+  ASSERT_TRUE(Showing());
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"http://abc.test/1", "http://x.test/abc"}));
+  paste("http://nothing.test/");
+  EXPECT_FALSE(Showing()) << "the box stayed, emptied";
+  Type("x");
+  EXPECT_TRUE(Showing());  // typing that matches nothing: the one empty row
+  Key(vcl::VK_ESCAPE);
+  frm->ClearURL();
+  frm->dropdownbtnMouseUp();
+  hl::ProcessMessages();
+  EXPECT_FALSE(Showing()) << "an empty box from the drop-down";
+  EXPECT_FALSE(frm->bAddressState);
+}
+
 // The new matches have the titles of the rows on show, at the same places, and other
 // addresses (the history was cleared and the same titles came back from other pages): the rows
 // are the new ones, and a click on one opens its own address.

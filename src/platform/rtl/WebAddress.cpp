@@ -52,12 +52,25 @@ std::string WithRootPath(std::string address) {
   return address;
 }
 
+// The scheme and the authority (host, port, user) without case, as they name the same server;
+// the rest (path, query, fragment) as it stands, as a server may tell /Doc from /doc.
+std::string CaseFolded(const std::string& address) {
+  const size_t start = address.find("://");
+  if (start == std::string::npos) {
+    const size_t colon = address.find(':');
+    return colon == std::string::npos ? address : UpperAscii(address.substr(0, colon)) + address.substr(colon);
+  }
+  const size_t rest = address.find_first_of("/?#", start + 3);
+  if (rest == std::string::npos) return UpperAscii(address);
+  return UpperAscii(address.substr(0, rest)) + address.substr(rest);
+}
+
 }  // namespace
 
 bool SameAddress(const std::string& typed, const std::string& shown) {
   const std::string a = NormalizeAddress(typed), b = Trim(shown);
   if (a.empty() || b.empty()) return false;
-  return UpperAscii(WithRootPath(a)) == UpperAscii(WithRootPath(b));
+  return CaseFolded(WithRootPath(a)) == CaseFolded(WithRootPath(b));
 }
 
 bool IsScriptAddress(const std::string& address) {

@@ -12,9 +12,9 @@ namespace rtl {
 // ("localhost:8080" is a host and a port).
 std::string NormalizeAddress(const std::string& typed);
 
-// What the user typed names the address a page shows: the same after NormalizeAddress, ignoring
-// the letter case of the ASCII letters, with "http://host" the same as "http://host/" (the
-// engine adds the "/"). Nothing names an empty address.
+// What the user typed names the address a page shows: the same after NormalizeAddress, the
+// scheme and host without letter case, the path, query and fragment exactly, with "http://host"
+// the same as "http://host/" (the engine adds the "/"). Nothing names an empty address.
 bool SameAddress(const std::string& typed, const std::string& shown);
 
 // A javascript: address: a script to run in the page on show, never a page's own address.

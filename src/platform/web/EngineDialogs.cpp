@@ -6,6 +6,7 @@
 // page's script waits; a page that goes away meanwhile closes its dialog unanswered.
 #include <gtk/gtk.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/web/WebContext.h"
@@ -65,9 +66,14 @@ void CancelWithView(WebKitWebView* view, GtkWidget* dialog) {
 
 // ---- script dialogs
 
+std::weak_ptr<TDialogWatch> WatchOf(gpointer data) {
+  return data ? std::weak_ptr<TDialogWatch>(*static_cast<TDialogWatchRef*>(data)) : std::weak_ptr<TDialogWatch>();
+}
+
 struct TScriptDialog {
   WebKitScriptDialog* Request;
   GtkWidget* Entry = nullptr;
+  std::weak_ptr<TDialogWatch> Watch;
 };
 
 void OnScriptResponse(GtkDialog* dialog, gint response, TScriptDialog* d) {
@@ -84,10 +90,13 @@ void OnScriptResponse(GtkDialog* dialog, gint response, TScriptDialog* d) {
     default:
       break;
   }
+  const bool leaving = webkit_script_dialog_get_dialog_type(d->Request) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM;
   webkit_script_dialog_close(d->Request);
   webkit_script_dialog_unref(d->Request);
+  std::weak_ptr<TDialogWatch> watch = d->Watch;
   delete d;
   gtk_widget_destroy(GTK_WIDGET(dialog));
+  if (TDialogWatchRef w = watch.lock(); w && leaving && w->LeaveAnswered) w->LeaveAnswered(ok);
 }
 
 // ---- the login
@@ -97,7 +106,12 @@ struct TLogin {
   GtkWidget* Dialog;
   GtkWidget* User;
   GtkWidget* Password;
+  std::weak_ptr<TDialogWatch> Watch;
 };
+
+void LoginClosed(const std::weak_ptr<TDialogWatch>& watch) {
+  if (TDialogWatchRef w = watch.lock(); w && w->LoginClosed) w->LoginClosed();
+}
 
 void OnLoginResponse(GtkDialog* dialog, gint response, TLogin* d) {
   // Answered once: a cancelled request ("cancelled" below) is not answered again.
@@ -114,8 +128,10 @@ void OnLoginResponse(GtkDialog* dialog, gint response, TLogin* d) {
     webkit_authentication_request_authenticate(d->Request, nullptr);
   }
   g_object_unref(d->Request);
+  std::weak_ptr<TDialogWatch> watch = d->Watch;
   delete d;
   gtk_widget_destroy(GTK_WIDGET(dialog));
+  LoginClosed(watch);
 }
 
 // The engine gave the request up (the page went away): the dialog goes, unanswered.
@@ -124,28 +140,31 @@ void OnLoginCancelled(WebKitAuthenticationRequest* request, TLogin* d) {
   g_signal_handlers_disconnect_by_data(request, d);
   gtk_widget_destroy(d->Dialog);
   g_object_unref(d->Request);
+  std::weak_ptr<TDialogWatch> watch = d->Watch;
   delete d;
+  LoginClosed(watch);
 }
 
 }  // namespace
 
-gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* request, gpointer) {
+gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* request, gpointer watch) {
   const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(request);
   const bool leaving = type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM;
   GtkWidget* dialog = NewDialog(view, kScriptDialogTitle, type != WEBKIT_SCRIPT_DIALOG_ALERT, leaving ? "离开" : "确定");
   // A page's leaving question holds no text of the page's own.
   AddLabel(dialog, leaving ? std::string("确定要离开此页吗？您输入的内容可能不会保存。")
                            : Str(webkit_script_dialog_get_message(request)));
-  auto* d = new TScriptDialog{webkit_script_dialog_ref(request)};
+  auto* d = new TScriptDialog{webkit_script_dialog_ref(request), nullptr, WatchOf(watch)};
   if (type == WEBKIT_SCRIPT_DIALOG_PROMPT)
     d->Entry = AddEntry(dialog, Str(webkit_script_dialog_prompt_get_default_text(request)), true);
   g_signal_connect(dialog, "response", G_CALLBACK(OnScriptResponse), d);
   CancelWithView(view, dialog);
   gtk_widget_show_all(dialog);
+  if (TDialogWatchRef w = d->Watch.lock(); w && leaving && w->LeaveAsked) w->LeaveAsked();
   return TRUE;
 }
 
-gboolean OnAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* request, gpointer) {
+gboolean OnAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* request, gpointer watch) {
   // A proxy's login, or a scheme that takes no name and password, stays the engine's.
   const WebKitAuthenticationScheme scheme = webkit_authentication_request_get_scheme(request);
   if (scheme == WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_REQUESTED ||
@@ -169,12 +188,13 @@ gboolean OnAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* reques
   GtkWidget* userEntry = AddEntry(dialog, user, true);
   AddLabel(dialog, "密码：");
   GtkWidget* password = AddEntry(dialog, "", false);
-  auto* d = new TLogin{WEBKIT_AUTHENTICATION_REQUEST(g_object_ref(request)), dialog, userEntry, password};
+  auto* d = new TLogin{WEBKIT_AUTHENTICATION_REQUEST(g_object_ref(request)), dialog, userEntry, password, WatchOf(watch)};
   g_signal_connect(dialog, "response", G_CALLBACK(OnLoginResponse), d);
   g_signal_connect(request, "cancelled", G_CALLBACK(OnLoginCancelled), d);
   CancelWithView(view, dialog);
   gtk_widget_show_all(dialog);
   gtk_widget_grab_focus(user.empty() ? userEntry : password);
+  if (TDialogWatchRef w = d->Watch.lock(); w && w->LoginShown) w->LoginShown();
   return TRUE;
 }
 

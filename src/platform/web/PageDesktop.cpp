@@ -86,7 +86,7 @@ std::function<void()> ChooseSaveFile(const std::string& title, const std::string
 
 // ---- the form's resubmission ------------------------------------------------------------------
 
-void AskResubmitForm(std::function<void(bool resend)> done) {
+std::function<void()> AskResubmitForm(std::function<void(bool resend)> done) {
   detail::PlaceDialogs();
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
                                              "要再次提交表单吗？");
@@ -105,6 +105,14 @@ void AskResubmitForm(std::function<void(bool resend)> done) {
                    }),
                    state);
   gtk_widget_show(dialog);
+  GtkWidget** watch = new GtkWidget*(dialog);
+  g_object_add_weak_pointer(G_OBJECT(dialog), reinterpret_cast<gpointer*>(watch));
+  return [watch = std::shared_ptr<GtkWidget*>(watch, [](GtkWidget** w) {
+            if (*w) g_object_remove_weak_pointer(G_OBJECT(*w), reinterpret_cast<gpointer*>(w));
+            delete w;
+          })] {
+    if (*watch) gtk_dialog_response(GTK_DIALOG(*watch), GTK_RESPONSE_CANCEL);
+  };
 }
 
 }  // namespace web

@@ -21,7 +21,8 @@ std::function<void()> ChooseSaveFile(const std::string& title, const std::string
                     std::function<void(const std::string& path)> done);
 
 // Asks whether a posted form is sent again, modal on the shell's main window: done runs once,
-// true for "重新提交", false for "取消" or a closed dialog.
-void AskResubmitForm(std::function<void(bool resend)> done);
+// true for "重新提交", false for "取消" or a closed dialog. The answer closes the dialog while it
+// is open; done then runs with false.
+std::function<void()> AskResubmitForm(std::function<void(bool resend)> done);
 
 }  // namespace web

@@ -247,19 +247,36 @@ WebKitSettings* SharedSettings() {
 namespace {
 
 // With fullscreen off the engine leaves the API out: requestFullscreen() is refused as the
-// standard refuses it, a rejected promise and "fullscreenerror" on the document, so a page
-// that asks hears no, and its own exit button is never stuck.
+// standard refuses it, a rejected promise and "fullscreenerror" fired at the element that asked
+// (bubbling to its document), so a page that asks hears no, and its own exit button is never
+// stuck. The handler properties onfullscreenerror and onfullscreenchange run as the standard's.
 constexpr char kRefuseFullscreen[] = R"JS(
 (() => {
   const no = () => new TypeError('全屏不可用');
   const refuse = function () {
-    const doc = this && this.ownerDocument ? this.ownerDocument : document;
-    Promise.resolve().then(() => doc.dispatchEvent(new Event('fullscreenerror', { bubbles: true, composed: true })));
+    const target = this instanceof Node && this.isConnected ? this : (this && this.ownerDocument) || document;
+    Promise.resolve().then(() => target.dispatchEvent(new Event('fullscreenerror', { bubbles: true, composed: true })));
     return Promise.reject(no());
   };
   const define = (proto, name, d) => {
     if (!(name in proto)) Object.defineProperty(proto, name, Object.assign({ configurable: true }, d));
   };
+  const handlers = new WeakMap();
+  const handler = (proto, type) => define(proto, 'on' + type, {
+    get() { const h = handlers.get(this); return (h && h[type] && h[type].fn) || null; },
+    set(fn) {
+      let h = handlers.get(this);
+      if (!h) handlers.set(this, h = {});
+      if (h[type]) this.removeEventListener(type, h[type].listener);
+      h[type] = null;
+      if (typeof fn !== 'function') return;
+      const listener = function (e) { if (fn.call(this, e) === false) e.preventDefault(); };
+      this.addEventListener(type, listener);
+      h[type] = { fn, listener };
+    },
+  });
+  for (const proto of [Element.prototype, Document.prototype])
+    for (const type of ['fullscreenerror', 'fullscreenchange']) handler(proto, type);
   define(Element.prototype, 'requestFullscreen', { value: refuse, writable: true });
   define(Document.prototype, 'exitFullscreen', { value: () => Promise.reject(no()), writable: true });
   define(Document.prototype, 'fullscreenEnabled', { get: () => false });

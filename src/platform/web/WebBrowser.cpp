@@ -1,6 +1,7 @@
 #include "platform/web/WebBrowserImpl.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "platform/rtl/Strings.h"
@@ -27,9 +28,13 @@ TWebBrowser::TImpl::TImpl(TWebBrowser& o) : owner(o) {
   detail::PlaceDialogs();
   detail::HandleFileChoosers(view);
   ConnectSignals();
+  WatchDialogs();
 }
 
 TWebBrowser::TImpl::~TImpl() {
+  dialogWatch.reset();  // the page's dialogs close with it, told to no one
+  // A page that goes while it is asked to close has closed.
+  AnswerClose(true);
   findTicker.Stop();
   TakeUpPreload({});
   StopWaitingForServer();
@@ -43,6 +48,7 @@ TWebBrowser::TImpl::~TImpl() {
   if (!view) return;
   detail::SetDownloadOwner(view, nullptr);  // its downloads go on, told to no one
   g_signal_handlers_disconnect_by_data(view, this);
+  g_signal_handlers_disconnect_by_data(view, &dialogWatch);
   g_signal_handlers_disconnect_by_data(find, this);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view), this);
   // The page's web process goes with it: a page busy in script never reads the engine's
@@ -69,8 +75,9 @@ void TWebBrowser::TImpl::ConnectSignals() {
   g_signal_connect(view, "key-press-event", G_CALLBACK(OnKeyPressEvent), this);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), this);
   g_signal_connect(view, "close", G_CALLBACK(OnClose), this);
-  g_signal_connect(view, "script-dialog", G_CALLBACK(detail::OnScriptDialog), this);
-  g_signal_connect(view, "authenticate", G_CALLBACK(detail::OnAuthenticate), this);
+  g_signal_connect(view, "script-dialog", G_CALLBACK(detail::OnScriptDialog), &dialogWatch);
+  g_signal_connect(view, "authenticate", G_CALLBACK(detail::OnAuthenticate), &dialogWatch);
+  g_signal_connect(view, "scroll-event", G_CALLBACK(OnScrollEvent), this);
   g_signal_connect(view, "resource-load-started", G_CALLBACK(OnResourceLoadStarted), this);
   g_signal_connect(view, "destroy", G_CALLBACK(OnDestroy), this);
   g_signal_connect(webkit_web_view_get_back_forward_list(view), "changed",
@@ -149,6 +156,8 @@ void TWebBrowser::Navigate(const std::string& address) {
   // The engine names the address asked for at once; the owner knows it, and hears it again at
   // the commit (or not at all when it is a move within the page, which is shown at once).
   m_Impl->asking = true;
+  m_Impl->navigating = true;
+  m_Impl->stayed = false;
   webkit_web_view_load_uri(m_Impl->view, url.c_str());
   m_Impl->asking = false;
 }
@@ -178,7 +187,10 @@ void TWebBrowser::ShowNotice(const std::string& html) {
 
 void TWebBrowser::Stop() {
   // The prewarmed page's load is nothing the user started: it waits for the first navigation.
-  if (m_Impl->Alive() && !m_Impl->preloading) webkit_web_view_stop_loading(m_Impl->view);
+  if (!m_Impl->Alive() || m_Impl->preloading) return;
+  // The user's stop, whatever stopped the load before it.
+  m_Impl->serverTimedOut = false;
+  webkit_web_view_stop_loading(m_Impl->view);
 }
 
 void TWebBrowser::Refresh() {
@@ -221,11 +233,69 @@ std::string TWebBrowser::Address() const {
   if (!m_Impl->Alive()) return {};
   // Over a crash or its notice the page's own address stands.
   if (m_Impl->terminated || m_Impl->noticeShown) return m_Impl->lastUri;
+  if (m_Impl->stayed && !m_Impl->shownUri.empty()) return m_Impl->shownUri;
   std::string uri = Str(webkit_web_view_get_uri(m_Impl->view));
   // A script the user ran is no address of the page's.
   return rtl::IsScriptAddress(uri) ? m_Impl->lastUri : uri;
 }
 bool TWebBrowser::IsTerminated() const { return m_Impl->terminated; }
+bool TWebBrowser::IsFormAnswer() const { return m_Impl->Alive() && m_Impl->formAnswer; }
+
+void TWebBrowser::TryClose(std::function<void(bool close)> done) {
+  if (!done) return;
+  if (!m_Impl->Alive() || m_Impl->terminated || !m_Impl->committed) {
+    done(true);
+    return;
+  }
+  if (m_Impl->closing) {
+    // Asked again while the page decides: one answer serves both.
+    m_Impl->closing = [first = std::move(m_Impl->closing), done = std::move(done)](bool close) {
+      first(close);
+      done(close);
+    };
+    return;
+  }
+  m_Impl->closing = std::move(done);
+  m_Impl->leaveAsked = false;
+  m_Impl->closeGuard = g_timeout_add(detail::kCloseAnswerMs, [](gpointer data) -> gboolean {
+    auto* self = static_cast<TImpl*>(data);
+    self->closeGuard = 0;
+    if (!self->leaveAsked) self->AnswerClose(true);
+    return G_SOURCE_REMOVE;
+  }, m_Impl.get());
+  // "close" follows when the page lets it go; nothing when the user stays.
+  webkit_web_view_try_close(m_Impl->view);
+}
+
+void TWebBrowser::TImpl::AnswerClose(bool close) {
+  if (closeGuard) g_source_remove(closeGuard);
+  closeGuard = 0;
+  leaveAsked = false;
+  if (auto done = std::exchange(closing, nullptr)) done(close);
+}
+
+void TWebBrowser::TImpl::WatchDialogs() {
+  dialogWatch->LeaveAsked = [this] {
+    if (closing) leaveAsked = true;
+  };
+  dialogWatch->LeaveAnswered = [this](bool leave) {
+    if (leave) return;  // the close or the navigation goes on
+    AnswerClose(false);
+    // A navigation the user refused never starts: no load tells the owner it ended.
+    navigating = false;
+    stayed = true;
+    if (owner.OnLeaveRefused) owner.OnLeaveRefused();
+  };
+  // The server's wait counts the server's time, not the user's in the login.
+  dialogWatch->LoginShown = [this] {
+    loginOpen = true;
+    StopWaitingForServer();
+  };
+  dialogWatch->LoginClosed = [this] {
+    loginOpen = false;
+    if (Alive() && provisional) WaitForServer();
+  };
+}
 
 void TWebBrowser::TerminateWebProcess() {
   if (m_Impl->Alive()) webkit_web_view_terminate_web_process(m_Impl->view);
@@ -241,6 +311,27 @@ bool TWebBrowser::HasFocus() const { return m_Impl->Alive() && gtk_widget_is_foc
 
 void TWebBrowser::SetZoom(double factor) {
   if (m_Impl->Alive() && factor > 0) webkit_web_view_set_zoom_level(m_Impl->view, factor);
+}
+
+void TWebBrowser::ZoomStep(int direction) {
+  if (!m_Impl->Alive()) return;
+  // The steps users know from other browsers, 30 % to 300 %.
+  static constexpr double kSteps[] = {0.3, 0.5, 0.67, 0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0};
+  const double now = Zoom();
+  double next = 1.0;
+  if (direction > 0) {
+    next = kSteps[std::size(kSteps) - 1];
+    for (double step : kSteps)
+      if (step > now + 0.001) {
+        next = step;
+        break;
+      }
+  } else if (direction < 0) {
+    next = kSteps[0];
+    for (double step : kSteps)
+      if (step < now - 0.001) next = step;
+  }
+  SetZoom(next);
 }
 
 void TWebBrowser::SetMuted(bool muted) {

@@ -90,6 +90,12 @@ class TWebBrowser {
   std::string Address() const;  // the main frame's current address
   // True once the engine's web process has gone, until the next navigation starts a new one.
   bool IsTerminated() const;
+  // The page on show is the answer to a posted form (reloading it would post again).
+  bool IsFormAnswer() const;
+  // Asks the page whether it may close: a page with a beforeunload handler asks the user the
+  // leave question. done runs once, true when the page may go (no handler, the user leaves, or
+  // its web process does not answer in time), false when the user stays.
+  void TryClose(std::function<void(bool close)> done);
   // Ends the page's web process (a page that hangs); OnWebProcessTerminated follows.
   void TerminateWebProcess();
 
@@ -98,6 +104,9 @@ class TWebBrowser {
   void Focus();
   bool HasFocus() const;        // the page is the focus of its window (plug)
   void SetZoom(double factor);  // 1.0 is 100 %
+  // One zoom step larger (direction > 0), smaller (< 0), or back to 100 % (0); Ctrl with the
+  // wheel over the page does the same by itself.
+  void ZoomStep(int direction);
   // The page's sound off or on (the engine's is-muted).
   void SetMuted(bool muted);
   bool IsMuted() const;
@@ -149,7 +158,8 @@ class TWebBrowser {
   // May come after OnLoadFinished; an empty text while a new page has no title yet (or none).
   std::function<void(const std::string& title)> OnTitleChanged;
   // The shown page's address changed within it (a fragment, history.pushState); a new page's
-  // address is told by OnLoadCommitted, not while its navigation is pending.
+  // address is told by OnLoadCommitted, not while its navigation is pending. A move within the
+  // page that Navigate asked for then finishes as a load does (OnLoadFinished).
   std::function<void(const std::string& url)> OnAddressChanged;
   // The address of the link under the pointer; an empty text when the pointer leaves the link.
   std::function<void(const std::string& text)> OnStatusTextChanged;
@@ -188,6 +198,9 @@ class TWebBrowser {
   std::function<void(std::function<void(bool resend)> answer)> OnFormResubmission;
   std::function<void(TTermination reason)> OnWebProcessTerminated;
   std::function<void()> OnCloseRequested;  // the page called window.close()
+  // The user answered the page's leave question with 取消: the page stays and nothing loads
+  // (also when the question came from TryClose, which answers false).
+  std::function<void()> OnLeaveRefused;
   // Find results: found or not, with the number of matches on the page (all of them, not the
   // index of the current one, which the engine does not tell).
   std::function<void(bool found, unsigned matchCount)> OnFindResult;

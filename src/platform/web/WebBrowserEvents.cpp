@@ -59,7 +59,13 @@ void TWebBrowser::TImpl::OnUriChanged(GObject*, GParamSpec*, TImpl* self) {
   if (rtl::IsScriptAddress(Str(webkit_web_view_get_uri(self->view)))) return;
   if (const gchar* uri = webkit_web_view_get_uri(self->view); uri && *uri) self->lastUri = uri;
   if (self->asking || self->provisional || self->errorPage != TErrorPage::None) return;  // told at the commit
-  if (self->owner.OnAddressChanged) self->owner.OnAddressChanged(Str(webkit_web_view_get_uri(self->view)));
+  const std::string uri = Str(webkit_web_view_get_uri(self->view));
+  self->shownUri = uri;
+  self->stayed = false;
+  if (self->owner.OnAddressChanged) self->owner.OnAddressChanged(uri);
+  // A typed address within the page (a fragment, a slide's #/3) moves at once and loads
+  // nothing: the owner, waiting since it navigated, hears it end as a load would.
+  if (std::exchange(self->navigating, false) && self->owner.OnLoadFinished) self->owner.OnLoadFinished(uri);
 }
 
 void TWebBrowser::TImpl::OnIsLoadingChanged(GObject*, GParamSpec*, TImpl* self) {
@@ -69,6 +75,7 @@ void TWebBrowser::TImpl::OnIsLoadingChanged(GObject*, GParamSpec*, TImpl* self) 
 }
 
 void TWebBrowser::TImpl::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, TImpl* self) {
+  if (event == WEBKIT_LOAD_STARTED) self->stayed = false;  // the engine's address is the load's
   std::string url = self->owner.Address();
   TWebBrowser& owner = self->owner;
   if (self->notice) {
@@ -85,6 +92,9 @@ void TWebBrowser::TImpl::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, TI
   if (event == WEBKIT_LOAD_STARTED && self->errorPage == TErrorPage::Shown) self->errorPage = TErrorPage::None;
   switch (event) {
     case WEBKIT_LOAD_STARTED:
+      self->navigating = false;
+      self->stayed = false;
+      self->serverTimedOut = false;
       self->terminated = false;
       self->provisional = true;
       self->WaitForServer();
@@ -97,6 +107,8 @@ void TWebBrowser::TImpl::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, TI
       self->cancelRetried.clear();
       self->StopWaitingForServer();
       self->committed = true;
+      self->formAnswer = std::exchange(self->posting, false);
+      self->shownUri = url;
       self->provisional = false;
       self->UpdateBackForward();
       if (owner.OnLoadCommitted) owner.OnLoadCommitted(url);
@@ -223,6 +235,7 @@ gboolean TWebBrowser::TImpl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision
   if (WebKitURIRequest* r = webkit_navigation_action_get_request(action)) {
     const gchar* method = webkit_uri_request_get_http_method(r);
     self->plainRequest = !method || g_ascii_strcasecmp(method, "GET") == 0 ? Str(webkit_uri_request_get_uri(r)) : "";
+    self->posting = rtl::SameTextAscii(Str(method), "POST");
   }
   if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED)
     return self->AskResubmit(decision);
@@ -252,6 +265,7 @@ gboolean TWebBrowser::TImpl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision
 // on the error page with the time-out reason.
 void TWebBrowser::TImpl::WaitForServer() {
   StopWaitingForServer();
+  if (loginOpen) return;  // counted again once the user has answered
   const char* v = std::getenv("QELM_SERVER_WAIT_MS");
   const long ms = v ? std::strtol(v, nullptr, 10) : 0;
   const guint limit = ms > 0 ? guint(ms) : kServerWaitMs;
@@ -384,7 +398,24 @@ void TWebBrowser::TImpl::OnWebProcessTerminated(WebKitWebView*, WebKitWebProcess
 }
 
 void TWebBrowser::TImpl::OnClose(WebKitWebView*, TImpl* self) {
+  // The page lets the close that TryClose asked for go on; else its script called close().
+  if (self->closing) {
+    self->AnswerClose(true);
+    return;
+  }
   if (self->owner.OnCloseRequested) self->owner.OnCloseRequested();
+}
+
+gboolean TWebBrowser::TImpl::OnScrollEvent(GtkWidget*, GdkEventScroll* event, TImpl* self) {
+  if (!(event->state & GDK_CONTROL_MASK)) return FALSE;
+  // Ctrl with the wheel zooms the page, as the browser control did; the page does not scroll.
+  int direction = 0;
+  if (event->direction == GDK_SCROLL_UP) direction = 1;
+  else if (event->direction == GDK_SCROLL_DOWN) direction = -1;
+  else if (event->direction == GDK_SCROLL_SMOOTH && event->delta_y != 0) direction = event->delta_y < 0 ? 1 : -1;
+  if (direction == 0) return FALSE;
+  self->owner.ZoomStep(direction);
+  return TRUE;
 }
 
 void TWebBrowser::TImpl::OnResourceLoadStarted(WebKitWebView*, WebKitWebResource* resource,
@@ -402,6 +433,14 @@ void TWebBrowser::TImpl::OnBackForwardListChanged(WebKitBackForwardList*, WebKit
   // The entry the engine adds for a notice that is loading is the notice's.
   if (self->notice && added && !self->noticeItem) self->noticeItem = WEBKIT_BACK_FORWARD_LIST_ITEM(g_object_ref(added));
   self->UpdateBackForward();
+  // An entry while no load is under way: the move within the page that Navigate asked for is
+  // done (the engine named its address at once and tells no load of it).
+  if (added && !self->provisional && !self->notice && std::exchange(self->navigating, false)) {
+    const std::string uri = self->owner.Address();
+    self->shownUri = uri;
+    if (self->owner.OnAddressChanged) self->owner.OnAddressChanged(uri);
+    if (self->owner.OnLoadFinished) self->owner.OnLoadFinished(uri);
+  }
 }
 
 void TWebBrowser::TImpl::OnFoundText(WebKitFindController*, guint matchCount, TImpl* self) {

@@ -28,6 +28,9 @@ constexpr size_t kMaxRememberedResources = 512;
 constexpr guint kServerWaitMs = 5 * 60 * 1000;
 // Key presses remembered to recognise their echo from the engine.
 constexpr size_t kMaxPendingKeys = 32;
+// How long a page asked to close may take to answer before it goes all the same (its web
+// process is busy or gone), unless it shows the leave question.
+constexpr guint kCloseAnswerMs = 3000;
 
 inline std::string Str(const char* s) { return s ? std::string(s) : std::string(); }
 
@@ -71,6 +74,10 @@ struct TWebBrowser::TImpl {
   static gboolean OnKeyPressEvent(GtkWidget*, GdkEventKey* event, TImpl* self);
   static void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, TImpl* self);
   static void OnClose(WebKitWebView*, TImpl* self);
+  static gboolean OnScrollEvent(GtkWidget*, GdkEventScroll* event, TImpl* self);
+  void WatchDialogs();
+  // The close asked by TryClose is answered (once).
+  void AnswerClose(bool close);
   static void OnResourceLoadStarted(WebKitWebView*, WebKitWebResource* resource,
                                     WebKitURIRequest* request, TImpl* self);
   static void OnDestroy(GtkWidget*, TImpl* self);
@@ -146,6 +153,21 @@ struct TWebBrowser::TImpl {
   void WaitForServer();
   void StopWaitingForServer();
   static gboolean OnServerWaitOver(gpointer data);
+  // The leave question and the login, as the page's dialogs tell them.
+  detail::TDialogWatchRef dialogWatch = std::make_shared<detail::TDialogWatch>();
+  bool loginOpen = false;   // the login is on show: the server's wait stands still
+  // TryClose's answer while the page decides; the guard that lets a page that never answers go.
+  std::function<void(bool)> closing;
+  guint closeGuard = 0;
+  bool leaveAsked = false;  // the leave question of the close is on show
+  // Navigate was called and no load has started: a move within the page ends it instead.
+  bool navigating = false;
+  // A main-frame navigation that posts a form is under way; the page on show is one's answer.
+  bool posting = false, formAnswer = false;
+  // The address of the page on show; after 取消 at the leave question (stayed) it is the page's
+  // address, as the engine goes on naming the address refused.
+  std::string shownUri;
+  bool stayed = false;
   // Async requests check it before calling back, so nothing reaches a destroyed control.
   std::shared_ptr<int> alive = std::make_shared<int>(0);
 };

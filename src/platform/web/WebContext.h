@@ -3,6 +3,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,11 +54,21 @@ void DownloadURL(WebKitWebView* view, const std::string& url);
 // The engine's own context menu with Chinese labels where its catalogue has none (EngineMenu.cpp).
 void TranslateEngineMenu(WebKitContextMenu* menu);
 
+// What a page control hears of its page's dialogs; any hook may be empty.
+struct TDialogWatch {
+  std::function<void()> LeaveAsked;               // the leave question is on show
+  std::function<void(bool leave)> LeaveAnswered;  // false: the user stays
+  std::function<void()> LoginShown;
+  std::function<void()> LoginClosed;              // answered, or given up with its page
+};
+using TDialogWatchRef = std::shared_ptr<TDialogWatch>;
+
 // The engine's dialogs as ours (EngineDialogs.cpp): script dialogs titled in Chinese, and the
 // login a server asks for, where Escape cancels and Return confirms. Handlers of the view's
-// "script-dialog" and "authenticate"; TRUE when the dialog is ours to answer.
-gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* request, gpointer);
-gboolean OnAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* request, gpointer);
+// "script-dialog" and "authenticate", their data a TDialogWatchRef* (a dialog keeps it weakly,
+// so a control that drops it hears nothing more); TRUE when the dialog is ours to answer.
+gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* request, gpointer watch);
+gboolean OnAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* request, gpointer watch);
 
 // Dialogs (PageDialogs.cpp): every dialog of this process opens modal, centred on the window
 // it belongs to (the shell's main window for one asked by a page) and takes the keyboard, also

@@ -84,7 +84,8 @@ void Pump(double seconds) {
 TFixtureServer::TFixtureServer() : m_Server(std::make_unique<httplib::Server>()) {
   // One request per connection: a kept-alive connection would hold up stop() for seconds.
   m_Server->set_keep_alive_max_count(1);
-  m_Server->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+  // A form posted to a path gets that path's body too.
+  auto serve = [this](const httplib::Request& req, httplib::Response& res) {
     std::unique_lock<std::mutex> lock(m_Lock);
     ++m_Hits[req.path];
     if (req.path == m_Held) m_Gate.wait_for(lock, std::chrono::seconds(30), [this] { return m_Released; });
@@ -105,7 +106,9 @@ TFixtureServer::TFixtureServer() : m_Server(std::make_unique<httplib::Server>())
       return;
     }
     res.set_content(it->second.first, it->second.second);
-  });
+  };
+  m_Server->Get(".*", serve);
+  m_Server->Post(".*", serve);
   m_Port = m_Server->bind_to_any_port("127.0.0.1");
   m_Thread = std::thread([this] { m_Server->listen_after_bind(); });
   // The port is bound already, so connections queue until the loop runs; wait for it anyway.
@@ -226,6 +229,23 @@ void SendClick(GtkWidget* widget, double x, double y, guint button) {
     gtk_main_do_event(e);
     gdk_event_free(e);
   }
+}
+
+void SendScroll(GtkWidget* widget, double x, double y, GdkScrollDirection direction, GdkModifierType state) {
+  SendMotion(widget, x, y);
+  GdkWindow* window = gtk_widget_get_window(widget);
+  GdkEvent* e = gdk_event_new(GDK_SCROLL);
+  e->scroll.window = GDK_WINDOW(g_object_ref(window));
+  e->scroll.send_event = TRUE;
+  e->scroll.time = Now();
+  e->scroll.x = x;
+  e->scroll.y = y;
+  e->scroll.direction = direction;
+  e->scroll.state = state;
+  FillRoot(window, x, y, &e->scroll.x_root, &e->scroll.y_root);
+  gdk_event_set_device(e, Pointer());
+  gtk_main_do_event(e);
+  gdk_event_free(e);
 }
 
 void SendKey(GtkWidget* widget, guint keyval, GdkModifierType state) {

@@ -82,6 +82,8 @@ class TTestWindow {
 void SendMotion(GtkWidget* widget, double x, double y);
 void SendClick(GtkWidget* widget, double x, double y, guint button = 1);
 void SendKey(GtkWidget* widget, guint keyval, GdkModifierType state = GdkModifierType(0));
+void SendScroll(GtkWidget* widget, double x, double y, GdkScrollDirection direction,
+                GdkModifierType state = GdkModifierType(0));
 
 // The last top-level window of the given type on show (a dialog, a file chooser...), or null.
 GtkWindow* ShownToplevel(GType type);
