@@ -40,11 +40,13 @@ const TLoadCase kLoadCases[] = {
     // Eight-bit text is GBK as declared or UTF-8, as it is written back, whatever else the
     // declaration names: bytes that are neither would load and then be saved as a file that no
     // longer reads (found by the fuzzer), and a Latin-1 declaration would double-encode the
-    // text at every save.
-    {"unknown-encoding-gbk-bytes.xml", TLoadResult::Broken, ""},
-    // "<?xmlrsion ... encoding="GBK"?>" is an instruction, not the declaration: read as GBK, the
-    // file was written back in GBK under a declaration that names no encoding.
-    {"instruction-naming-gbk.xml", TLoadResult::Broken, ""},
+    // text at every save. Such a file is damaged: what is ASCII of it reads, the rest is not
+    // taken for text.
+    {"unknown-encoding-gbk-bytes.xml", TLoadResult::Damaged, "I1:|||0,I2:????|http://a.example/||0"},
+    // "<?xmlrsion ... encoding="GBK"?>" is an instruction, not the declaration: the file
+    // declares nothing, and its bytes are GBK (it is written back as UTF-8 with a declaration).
+    {"instruction-naming-gbk.xml", TLoadResult::Loaded,
+     "D1:常用网站[I2:百度一下，你就知道|http://www.baidu.com/||0],I3:空格 \x01" "e|http://a.example/||0"},
     {"latin1-declared-utf8-bytes.xml", TLoadResult::Loaded, "I1:café crème|http://latin.example/||0"},
 };
 

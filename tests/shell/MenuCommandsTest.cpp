@@ -192,13 +192,17 @@ TEST_F(MenuTest, CloseAllPostsTheCloseMessageFromLastToFirst) {
   };
   Choose("N10");
   vcl::Application->OnMessage = hook;
-  EXPECT_EQ(posted, (std::vector<int>{id[3], id[2], id[1], id[0]}));
+  // Then each web page's close once more, as its page answers that it may go.
+  ASSERT_GE(posted.size(), 4u);
+  EXPECT_EQ(std::vector<int>(posted.begin(), posted.begin() + 4), (std::vector<int>{id[3], id[2], id[1], id[0]}));
+  EXPECT_EQ(std::vector<int>(posted.begin() + 4, posted.end()), (std::vector<int>{id[2], id[1]}));
 }
 
 TEST_F(MenuTest, CloseCurrentClosesTheHotTab) {
   const std::vector<int> id = FourTabs();
   frm->m_HotTabPos = 1;
   Choose("N9");
+  hl::ProcessMessages();  // a web page's tab goes once its page answered that it may
   int pos = -1;
   EXPECT_EQ(frm->FindTab(id[1], pos), nullptr);
   EXPECT_EQ(frm->TabCount(), 3);

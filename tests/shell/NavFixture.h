@@ -40,6 +40,10 @@ class NavFixture : public ::testing::Test {
       if (noLink) return nullptr;
       auto link = std::make_unique<TFakeSkiffLink>(log);
       fake = link.get();
+      // As a page host whose pages ask nothing: the close goes on once its answer is read.
+      link->OnAskClose = [this](int32_t tab) {
+        vcl::PostMessage(frm->Handle(), WM_IPC_CLOSEANSWER, vcl::WPARAM(tab), 1);
+      };
       return std::unique_ptr<ISkiffLink>(std::move(link));
     };
     o.OnFatal = [this](const std::string& text) { fatal.push_back(text); };

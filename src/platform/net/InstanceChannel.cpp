@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include "platform/rtl/Sha256.h"
 
 namespace net {
 
@@ -87,7 +87,16 @@ bool HandOver(const std::string& name, const std::string& message, char& answer,
 std::string TInstanceChannel::NameFor(const std::string& program, const std::string& folder) {
   char real[PATH_MAX];
   const std::string path = realpath(folder.c_str(), real) ? std::string(real) : folder;
-  return program + "-" + std::to_string(getuid()) + "-" + rtl::Sha256Hex(path).substr(0, 24);
+  // FNV-1a of the path, two ways seeded: a name, not a secret, and no digest library at start.
+  uint64_t a = 1469598103934665603ull, b = 1099511628211ull ^ 0x9e3779b97f4a7c15ull;
+  for (unsigned char c : path) {
+    a = (a ^ c) * 1099511628211ull;
+    b = (b ^ c) * 0x100000001b3ull + 0x9e37ull;
+  }
+  char hex[33];
+  std::snprintf(hex, sizeof hex, "%016llx%016llx", static_cast<unsigned long long>(a),
+                static_cast<unsigned long long>(b));
+  return program + "-" + std::to_string(getuid()) + "-" + std::string(hex, 24);
 }
 
 TInstanceChannel::TClaim TInstanceChannel::Claim(const std::string& name, const std::string& message, int waitMs,

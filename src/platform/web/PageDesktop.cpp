@@ -36,6 +36,18 @@ void AddPictureFilters(GtkFileChooser* chooser) {
   gtk_file_chooser_add_filter(chooser, any);
 }
 
+// Closing answers as Cancel would; a dialog already answered is gone and left alone.
+std::function<void()> CancelWhileOpen(GtkWidget* dialog) {
+  GtkWidget** watch = new GtkWidget*(dialog);
+  g_object_add_weak_pointer(G_OBJECT(dialog), reinterpret_cast<gpointer*>(watch));
+  return [watch = std::shared_ptr<GtkWidget*>(watch, [](GtkWidget** w) {
+            if (*w) g_object_remove_weak_pointer(G_OBJECT(*w), reinterpret_cast<gpointer*>(w));
+            delete w;
+          })] {
+    if (*watch) gtk_dialog_response(GTK_DIALOG(*watch), GTK_RESPONSE_CANCEL);
+  };
+}
+
 }  // namespace
 
 std::function<void()> ChooseSaveFile(const std::string& title, const std::string& suggestedName, bool pictures,
@@ -73,15 +85,7 @@ std::function<void()> ChooseSaveFile(const std::string& title, const std::string
                    }),
                    state);
   gtk_widget_show(dialog);
-  // Closing answers as Cancel would; a dialog already answered is gone and left alone.
-  GtkWidget** watch = new GtkWidget*(dialog);
-  g_object_add_weak_pointer(G_OBJECT(dialog), reinterpret_cast<gpointer*>(watch));
-  return [watch = std::shared_ptr<GtkWidget*>(watch, [](GtkWidget** w) {
-            if (*w) g_object_remove_weak_pointer(G_OBJECT(*w), reinterpret_cast<gpointer*>(w));
-            delete w;
-          })] {
-    if (*watch) gtk_dialog_response(GTK_DIALOG(*watch), GTK_RESPONSE_CANCEL);
-  };
+  return CancelWhileOpen(dialog);
 }
 
 // ---- the form's resubmission ------------------------------------------------------------------
@@ -105,14 +109,7 @@ std::function<void()> AskResubmitForm(std::function<void(bool resend)> done) {
                    }),
                    state);
   gtk_widget_show(dialog);
-  GtkWidget** watch = new GtkWidget*(dialog);
-  g_object_add_weak_pointer(G_OBJECT(dialog), reinterpret_cast<gpointer*>(watch));
-  return [watch = std::shared_ptr<GtkWidget*>(watch, [](GtkWidget** w) {
-            if (*w) g_object_remove_weak_pointer(G_OBJECT(*w), reinterpret_cast<gpointer*>(w));
-            delete w;
-          })] {
-    if (*watch) gtk_dialog_response(GTK_DIALOG(*watch), GTK_RESPONSE_CANCEL);
-  };
+  return CancelWhileOpen(dialog);
 }
 
 }  // namespace web
