@@ -4,6 +4,7 @@
 // the page's zoom, the refused fullscreen's target and a posted form's answer.
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
 
 #include <cstdlib>
 #include <functional>
@@ -38,6 +39,17 @@ std::string Labels(GtkWidget* w) {
     g_list_free(children);
   }
   return text;
+}
+
+GtkWidget* EngineView(GtkWidget* w) {
+  if (WEBKIT_IS_WEB_VIEW(w)) return w;
+  GtkWidget* found = nullptr;
+  if (GTK_IS_CONTAINER(w)) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+    for (GList* l = children; l && !found; l = l->next) found = EngineView(GTK_WIDGET(l->data));
+    g_list_free(children);
+  }
+  return found;
 }
 
 class PageQuestionsTest : public testing::Test {
@@ -136,20 +148,24 @@ TEST_F(PageQuestionsTest, APageWithoutUnsavedTextClosesUnasked) {
   }
 }
 
-// A page whose web process never answers the close question (a script that never returns) is
-// let go all the same: the close goes on, unasked.
+// A page whose answer to the close question never arrives (its web process busy or gone; here
+// the engine's answer is kept from the page control) is let go all the same: the close goes
+// on, unasked.
 TEST_F(PageQuestionsTest, APageThatNeverAnswersTheCloseIsLetGo) {
   ::setenv("QELM_CLOSE_ANSWER_MS", "300", 1);
-  Load("/dirty.html");
-  TypeIntoThePage();  // it would ask, could it answer
-  browser->RunScript("setTimeout(() => { for (;;) {} }, 0)");
-  Pump(0.3);
+  Load("/plain.html");
+  const guint closeSignal = g_signal_lookup("close", WEBKIT_TYPE_WEB_VIEW);
+  GtkWidget* engine = EngineView(view);
+  ASSERT_NE(engine, nullptr);
+  const gulong ours = g_signal_handler_find(engine, G_SIGNAL_MATCH_ID, closeSignal, 0, nullptr, nullptr, nullptr);
+  ASSERT_NE(ours, 0u);
+  g_signal_handler_block(engine, ours);
   std::optional<bool> answer;
   browser->TryClose([&](bool close) { answer = close; });
-  EXPECT_TRUE(WaitUntil([&] { return answer.has_value(); }, 60)) << "the close waits for a page that cannot answer";
+  EXPECT_TRUE(WaitUntil([&] { return answer.has_value(); }, 60)) << "the close waits for an answer that never comes";
   EXPECT_TRUE(answer.value_or(false));
   EXPECT_EQ(ShownToplevel(GTK_TYPE_DIALOG), nullptr);
-  browser->TerminateWebProcess();  // no later page shares the spinning process
+  g_signal_handler_unblock(engine, ours);
 }
 
 // The wait for the page's answer never cuts the user's own answer short: while the leave
