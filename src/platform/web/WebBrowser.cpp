@@ -191,6 +191,7 @@ void TWebBrowser::Stop() {
   if (!m_Impl->Alive() || m_Impl->preloading) return;
   // The user's stop, whatever stopped the load before it.
   m_Impl->serverTimedOut = false;
+  m_Impl->userStopped = true;
   webkit_web_view_stop_loading(m_Impl->view);
 }
 

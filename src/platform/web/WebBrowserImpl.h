@@ -150,6 +150,7 @@ struct TWebBrowser::TImpl {
   // A load waiting for its server: the time-out that ends it, and whether it has.
   guint serverWait = 0;
   bool serverTimedOut = false;
+  bool userStopped = false;  // the load under way was stopped by the user
   void WaitForServer();
   void StopWaitingForServer();
   static gboolean OnServerWaitOver(gpointer data);

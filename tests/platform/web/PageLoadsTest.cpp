@@ -477,6 +477,30 @@ TEST(PageTextsTest, ReasonsOfFailuresAreAllChinese) {
   }
 }
 
+// A load the engine cancelled by itself is asked for again once, and only a plain one: not a
+// second time, not a form's post, not after the user's stop or the server wait's, not another
+// address than the one asked for, not another failure.
+TEST(PageTextsTest, OnlyAPlainLoadTheEngineCancelledByItselfIsAskedForAgainOnce) {
+  const std::string io = g_quark_to_string(G_IO_ERROR), page = "https://127.0.0.1:8443/a";
+  struct {
+    const char* name;
+    web::TFailedLoad load;
+    bool again;
+  } cases[] = {
+      {"a GET the engine cancelled", {io, G_IO_ERROR_CANCELLED, page, page, "", false}, true},
+      {"the same address another time", {io, G_IO_ERROR_CANCELLED, page, page, page, false}, false},
+      {"after an earlier page's retry", {io, G_IO_ERROR_CANCELLED, page, page, "https://127.0.0.1:8443/b", false}, true},
+      {"a form's post", {io, G_IO_ERROR_CANCELLED, page, "", "", false}, false},
+      {"the user's stop", {io, G_IO_ERROR_CANCELLED, page, page, "", true}, false},
+      {"the engine's own cancel word for a stop",
+       {g_quark_to_string(WEBKIT_NETWORK_ERROR), WEBKIT_NETWORK_ERROR_CANCELLED, page, page, "", false}, false},
+      {"another address than asked (a redirect's)", {io, G_IO_ERROR_CANCELLED, page + "/moved", page, "", false}, false},
+      {"another failure", {io, G_IO_ERROR_TIMED_OUT, page, page, "", false}, false},
+      {"no address", {io, G_IO_ERROR_CANCELLED, "", "", "", false}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(web::AskAgainAfterEngineCancel(c.load), c.again) << c.name;
+}
+
 TEST(PageTextsTest, TheErrorPageNamesTheAddressAndTheReasonEscaped) {
   const std::string html = web::ErrorPageHtml("http://x.test/?a=<script>&b=1", "原因 & 结果");
   EXPECT_NE(html.find("http://x.test/?a=&lt;script&gt;&amp;b=1"), std::string::npos);
