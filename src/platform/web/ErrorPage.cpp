@@ -21,8 +21,8 @@ bool Is(const std::string& domain, GQuark quark) { return domain == g_quark_to_s
 std::string EscapedHtml(const std::string& text) { return Escaped(text); }
 
 bool AskAgainAfterEngineCancel(const TFailedLoad& load) {
-  return Is(load.Domain, G_IO_ERROR) && load.Code == G_IO_ERROR_CANCELLED && !load.Address.empty() &&
-         load.Address == load.PlainRequest;
+  return !load.Stopped && Is(load.Domain, G_IO_ERROR) && load.Code == G_IO_ERROR_CANCELLED && !load.Address.empty() &&
+         load.Address == load.PlainRequest && load.Address != load.Retried;
 }
 
 std::string LoadErrorReason(const std::string& domain, int code, const std::string& message) {
