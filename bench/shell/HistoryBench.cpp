@@ -3,7 +3,7 @@
 // thread's time per visit with an empty and a 50,000-entry history (no write or sync of the file
 // on the window thread: the two within 1.5x), and with a 100 MB Recent.ini the start-up's time to
 // the window (FormCreate, the file read on a thread of its own), the loader's time until the
-// history is in, and the window thread's time to take it.
+// history is in, the window thread's time to take it, and its time to remove one entry.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -195,6 +195,18 @@ void BM_TakeLoaded100MBHistory(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TakeLoaded100MBHistory)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The window thread when a row's close button removes one entry of the 100 MB history: the
+// file's whole text is formatted again for the writer.
+void BM_RemoveOneOf100MBHistory(benchmark::State& state) {
+  THistoryBench b(0);
+  rtl::ReplaceFileContents(b.frm->HistoryFilePath(), Fixture100MB());
+  b.frm->LoadURLList();
+  int i = 0;
+  for (auto _ : state) b.frm->DelURL(PageURL(i++));
+  state.counters["entries"] = b.frm->m_URLList.Count();
+}
+BENCHMARK(BM_RemoveOneOf100MBHistory)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
