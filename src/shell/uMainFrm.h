@@ -308,6 +308,7 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   // and applied to them when they come (WM_MSG_HISTORYLOADED); nothing reaches the file before.
   void StartLoadURLList();
   bool HistoryLoading() const { return m_HistoryLoader != nullptr; }
+  void ForgetHistoryInMemory();
   // Waits for a load under way and takes its entries now.
   void FinishHistoryLoad();
   // Puts the entries of a load in place, followed by what the run did while it was read, and

@@ -41,25 +41,23 @@ void TMainFrm::DelHistoryItem(PHistoryItem item) {
 
 // ---- the file ----------------------------------------------------------------------------------
 
-void TMainFrm::LoadURLList() {
-  // 1. A load under way is given up: this one replaces it.
+// A load under way is given up: the one that follows replaces it, with the entries in memory.
+void TMainFrm::ForgetHistoryInMemory() {
   m_HistoryLoader.reset();
   m_HistoryRemovedWhileLoading.clear();
   m_HistoryClearedWhileLoading = false;
   m_URLTitleHash.Clear();
   m_URLAddrHash.Clear();
   m_URLList.Clear();
-  // 2. and 3.
+}
+
+void TMainFrm::LoadURLList() {
+  ForgetHistoryInMemory();
   TakeLoadedHistory(LoadHistoryFile(HistoryFilePath()));
 }
 
 void TMainFrm::StartLoadURLList() {
-  m_HistoryLoader.reset();
-  m_HistoryRemovedWhileLoading.clear();
-  m_HistoryClearedWhileLoading = false;
-  m_URLTitleHash.Clear();
-  m_URLAddrHash.Clear();
-  m_URLList.Clear();
+  ForgetHistoryInMemory();
   const vcl::HWND wnd = Handle();
   m_HistoryLoader = std::make_unique<THistoryLoader>(
       HistoryFilePath(), [wnd] { vcl::PostMessage(wnd, WM_MSG_HISTORYLOADED, 0, 0); }, m_Options.BeforeHistoryRead);
@@ -250,12 +248,12 @@ void TMainFrm::CreateAddressWindow() {
 }
 
 void TMainFrm::ShowAddress(TDoubleList* pShowList, bool bShow) {
-  // 2.
+  // Nothing to show: the list goes.
   if (!pShowList || !bShow) {
     HideAddressWindow();
     return;
   }
-  // 1.
+  // The list on show already holds these rows.
   if (m_AddressFrm && m_AddressFrm->Visible() && !m_AddressFrm->isReShow(*pShowList)) return;
   bAddressState = true;
   CreateAddressWindow();

@@ -56,29 +56,6 @@ class UserFilesEndToEnd : public TProgramsTest {
     Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
     EXPECT_TRUE(PollUntil([&] { return !Showing(kMessageBox); }, 10000)) << "the box stayed";
   }
-  TGeometry Traced(const std::string& control) const {
-    TGeometry g;
-    for (const std::string& line : TraceEvents("favourites-ui")) {
-      std::istringstream in(line);
-      std::string event, id, name;
-      in >> event >> id >> name;
-      if (name == control) in >> g.X >> g.Y >> g.W >> g.H;
-    }
-    return g;
-  }
-  // The page on show added at the top level: the favourites button, the dialog's root, 确 定.
-  void AddFavourite() {
-    const TGeometry b = Traced("favoritebtn");
-    ASSERT_GT(b.W, 0);
-    Shell("xdotool mousemove " + std::to_string(b.X + b.W / 2) + " " + std::to_string(b.Y + b.H / 2) + " click 1");
-    const std::string dialog = FindWindow("添加到收藏夹", 10000);
-    ASSERT_FALSE(dialog.empty()) << "no add dialog";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const TGeometry d = WindowGeometry(dialog);
-    Shell("xdotool mousemove " + std::to_string(d.X + 85 + 30) + " " + std::to_string(d.Y + 138 + 9) + " click 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Shell("xdotool mousemove " + std::to_string(d.X + 253 + 38) + " " + std::to_string(d.Y + 352 + 11) + " click 1");
-  }
   void Write(const std::string& name, const std::string& bytes) const {
     std::ofstream(rtl::PathJoin(programFolder, name), std::ios::binary) << bytes;
   }
