@@ -412,7 +412,6 @@ void TLumoButtonBase::DrawHighlightAndFrame(vcl::TCanvas& canvas) {
 void TLumoButton::Paint() {
   // 1. The parent's pixels under the control are the background.
   vcl::TCanvas& canvas = BeginOffscreen();
-  // 2.
   if (OnDrawBefore) OnDrawBefore(this, canvas, FState);
   // 3. The state picture.
   IGPBitmap picture = ChooseStatePicture();
@@ -439,9 +438,7 @@ void TLumoButton::Paint() {
     const int shift = FState == bsDown ? 1 : 0;
     PlacePicture(g, ImgHighlight, offX + shift, offY + shift, fBtnPoint);
   }
-  // 6.
   if (DrawFrame()) DrawFrameOutline(canvas);
-  // 7.
   if (OnDrawAfter) OnDrawAfter(this, canvas, FState);
   // 8. One copy to the screen, so the button never flickers over its parent.
   ShowOffscreen();

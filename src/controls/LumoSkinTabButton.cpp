@@ -221,7 +221,6 @@ void TLumoSkinTabButton::Paint() {
     return;
   }
   gp::TGPGraphics g(canvas.Handle());
-  // 3.
   DrawThreeSlice(g, picture);
   // 4. Rectangles.
   CalcRects();
@@ -246,7 +245,6 @@ void TLumoSkinTabButton::Paint() {
   canvas.Font().Assign(Font());
   TTextMeasurer measure = fMeasure ? fMeasure : [&canvas](std::string_view t) { return canvas.TextWidth(t); };
   fShownText = CutTabText(fTabText, m_TextRect.Width(), measure);
-  // 9.
   const vcl::TFont& f = Font();
   DrawGPText(canvas, f.Name(), m_TextRect, fShownText, vcl::clBlack, f.Size(), 255, FontStyleToGP(f.Style()),
              taLeftJustify, tlTop, false);

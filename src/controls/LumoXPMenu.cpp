@@ -435,13 +435,11 @@ void TLumoXPMenu::RenderMenuItem(TMenuItem* Item, TCanvas& ACanvas, TRect R, boo
   TBitmap bmp(R.Width() + 4, R.Height());
   TCanvas& c = bmp.Canvas();
   TRect W{4, 0, R.Width() + 4, R.Height() + 1};
-  // 1.
   c.Font() = FFont;
   bool separator = Item->IsLine();
   std::string text = " " + Item->Caption;
   TPopupMenu* menu = Item->GetParentMenu();
   bool rtl = menu && menu->IsRightToLeft();
-  // 2.
   TImageList* images = menu ? menu->Images : nullptr;
   bool hasImage = false;
   if (images) {
@@ -450,7 +448,6 @@ void TLumoXPMenu::RenderMenuItem(TMenuItem* Item, TCanvas& ACanvas, TRect R, boo
   } else {
     IconWidth = 8;
   }
-  // 3.
   TBitmap icon;
   bool hasIcon = false;
   if (hasImage) {
@@ -461,7 +458,6 @@ void TLumoXPMenu::RenderMenuItem(TMenuItem* Item, TCanvas& ACanvas, TRect R, boo
     hasIcon = true;
   }
   int iconW = hasIcon ? icon.Width() : 0;
-  // 4.
   int d = (IconWidth - 16) / 2;
   TRect I{W.Left + d, W.Top + 1 + d, 0, 0};
   I.Right = I.Left + 16;
@@ -482,18 +478,14 @@ void TLumoXPMenu::RenderMenuItem(TMenuItem* Item, TCanvas& ACanvas, TRect R, boo
     X = {W.Left, W.Top, W.Right - IconWidth, W.Bottom};
     if (X.Right > W.Right - iconW) X.Right = W.Right - iconW - 8;
   }
-  // 5.
   c.Brush().Style = bsSolid;
   c.Brush().Color = FFColor;
   c.FillRect({W.Left - 4, W.Top, W.Right, W.Bottom});
   // 6., 7.
   if (Selected && Item->Enabled) PaintSelection(c, R, W);
-  // 8.
   if (Item->Checked) RenderCheck(Item, C, c, hasIcon, Item->Enabled);
-  // 9.
   if (hasIcon) RenderItemIcon(Item, c, rtl, Item->Checked, Item->Enabled, Selected, I, icon);
   if (separator) {
-    // 10.
     int y = X.Top + RoundHalfEven((X.Bottom - X.Top) / 2.0);
     c.Pen().Color = FFSeparatorColor;
     c.Pen().Style = psSolid;
@@ -503,7 +495,6 @@ void TLumoXPMenu::RenderMenuItem(TMenuItem* Item, TCanvas& ACanvas, TRect R, boo
     else
       Line(c, X.Left + 7, y, X.Right, y);
   } else {
-    // 11.
     if (rtl)
       X.Right -= 3;
     else
@@ -511,7 +502,6 @@ void TLumoXPMenu::RenderMenuItem(TMenuItem* Item, TCanvas& ACanvas, TRect R, boo
     X.Top += (X.Bottom - X.Top - c.TextHeight("W")) / 2;
     RenderItemText(Item, text, rtl, Item->Default, Item->Enabled, Selected, X, c, ShortCutToText(Item->ShortCut));
   }
-  // 12.
   ACanvas.CopyRect({R.Left - 4, R.Top, R.Left - 4 + bmp.Width(), R.Top + bmp.Height()}, c,
                    {0, 0, bmp.Width(), bmp.Height()});
 }

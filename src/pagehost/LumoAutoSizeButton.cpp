@@ -17,7 +17,6 @@ void TLumoAutoSizeButton::Paint() {
   // 1. The parent's pixels under the button.
   vcl::TCanvas& canvas = BeginOffscreen();
   fLastCaptionRect = {};
-  // 2.
   if (OnDrawBefore) OnDrawBefore(this, canvas, FState);
   // 3. The state picture as a 9-grid; the stop rule leaves only what is already there.
   if (IGPBitmap picture = ChooseStatePicture()) {
@@ -28,9 +27,7 @@ void TLumoAutoSizeButton::Paint() {
   fLastCaptionRect = DrawBoxCaption(canvas, FState == bsDown ? client.Offset(1, 1) : client);
   // 5 and 6.
   DrawHighlightAndFrame(canvas);
-  // 7.
   if (OnDrawAfter) OnDrawAfter(this, canvas, FState);
-  // 8.
   ShowOffscreen();
 }
 

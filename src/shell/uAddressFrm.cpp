@@ -124,12 +124,10 @@ void TAddressFrm::SetItem() {
   // 1.-2.
   const int n = m_ShowList.Count();
   SetBackHeight(n, kAddressLineHeight);
-  // 3.
   if (n == 0) {
     PanelEmpty();
     return;
   }
-  // 4.
   for (int i = 0; i < n; ++i) {
     const THistoryItem* item = ShownItem(i);
     PanelFill(i, item->sTitle, item->sURL);
@@ -210,9 +208,7 @@ void TAddressFrm::AddressBackPanelClickClose(vcl::TObject*, int iID, const std::
   }
   if (at >= 0) m_ShowList.Delete(at);
   m_SelectedAddressID = -1;
-  // 2.
   SetItem();
-  // 3.
   m_Owner.DelURLEntry(sTitle, sURL);
 }
 

@@ -139,23 +139,18 @@ void TMainFrm::FormCreate() {
   if (m_Created) return;
   m_Created = true;
   try {
-    // 1.
     if (vcl::Application) {
       vcl::Application->HintPause = 100;
       vcl::Application->HintHidePause = 200000;
     }
-    // 2.
     m_bReLogin = false;
     m_bClose = false;
-    // 3.
     m_CurrVer = GetFileVersionString(rtl::PathJoin(m_ProgramFolder, "Qelm"));
     m_KillADCount = 0;
-    // 4.
     LoadConfig(m_ProgramFolder);
     // What a save killed halfway left behind (another running program's files stay).
     if (const int stale = rtl::RemoveStaleTempFiles(m_ProgramFolder))
       rtl::Trace("stale-temp-removed", stale);
-    // 5.
     g_SkinControl = std::make_unique<TSkinControl>();
     g_SkinControl->SetSkinPath(g_SkinPath);
     if (!m_Options.SkinFolder.empty())
@@ -169,10 +164,8 @@ void TMainFrm::FormCreate() {
     }
     // 6. Kept as given; a blank argument counts as none only when the first tab opens.
     g_StartURL = m_Options.Args.empty() ? std::string() : m_Options.Args[0];
-    // 7.
     m_CurrShowFinishPnled = false;
     if (vcl::Application) vcl::Application->ShowMainForm = false;
-    // 8.
     CreateAddressWindow();
     // 9. The favourites tree takes them when it is built.
     for (vcl::TControl* c :
@@ -182,33 +175,24 @@ void TMainFrm::FormCreate() {
     }
     // 10. Read on a thread of its own: a history of years must not keep the window from showing.
     StartLoadURLList();
-    // 11.
     m_CurrTabID = 0;
     m_MaxTabWidth = kMaxTabWidth;
     m_MinTabWidth = kMinTabWidth;
     m_LeftTabPos = 0;
     m_HotTabPos = 0;
-    // 12.
     InitSkin();
     SetElementPos(true);
     GetMaxMinTabCount();
-    // 13.
     InstallMessageHook();
     bAddressState = false;
-    // 14.
     m_Link = m_Options.LinkFactory ? m_Options.LinkFactory(*this) : MakePumpLink(*this, m_Options.HeadStart.get());
-    // 15.
     StartIPC();
     StartBr(m_CurrTabID + 1);
-    // 16.
     CreateDownloadWorker();
     CreateFavoritesWorker();
-    // 17.
     ShowSearchPlaceholder();
-    // 18.
     LoadFavoritesMenus();
     LoadCollectionBar();
-    // 19.
     {
       rtl::TLockGuard lock(m_TabListCS);
       m_Config = TConfig{npNew, true, false, 0};
@@ -216,9 +200,7 @@ void TMainFrm::FormCreate() {
     Canvas()->Font().SetName(g_FontName);
     Canvas()->Font().SetSize(g_FontSize);
     ActivateSkinnedMenus();
-    // 20.
     m_TurnTimer->SetEnabled(true);
-    // 21.
     StartConfigTimer();
   } catch (const std::exception& e) {
     // The steps after the failing one are skipped; the window lives on as far as it got.

@@ -25,7 +25,6 @@ constexpr char kCollectionFile[] = "Collection.xml";
 // ---- loading ---------------------------------------------------------------------------------------
 
 bool TMainFrm::LoadCollection() {
-  // 1.
   const std::string path = rtl::PathJoin(m_ProgramFolder, kCollectionFile);
   std::string bytes;
   if (!rtl::FileExists(path) || !rtl::ReadFileContents(path, bytes)) return false;

@@ -351,7 +351,6 @@ void TMainFrm::favoriteviewDragDrop(int X, int Y) {
   // Nor a move that would nest folders deeper than a file can hold.
   const int movingDepth = moving->bDir ? 1 + favourites::FolderDepth(*moving->DirList) : 0;
   if (favourites::LevelOf(m_Favorites.List(), folder->iKey) + movingDepth > favourites::kMaxFolderDepth) return;
-  // 2.
   const vcl::THitTests hit = favoriteview->GetHitTestInfoAt(X, Y);
   const bool onItem = hit.Contains(vcl::htOnItem) || hit.Contains(vcl::htOnIcon);
   if (!onItem && !hit.Contains(vcl::htNowhere) && !hit.Contains(vcl::htOnIndent)) return;
@@ -361,7 +360,6 @@ void TMainFrm::favoriteviewDragDrop(int X, int Y) {
   std::unique_ptr<favourites::TMemuNodeInfo> taken;
   favourites::GetNode(m_Favorites.List(), moving->iLoadID, true, &taken);
   if (taken) folder->DirList->push_back(std::move(taken));
-  // 5.
   SaveAndReloadFavorites();
 }
 

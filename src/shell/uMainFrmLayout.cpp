@@ -111,7 +111,6 @@ void TMainFrm::SetSreachPos() {
     const int left = sel.Show == tsRight ? a->Left() + a->Width() + sel.statuspos.X : a->Left() + sel.statuspos.X;
     searchselbtn->SetBounds(left, a->Top() + sel.statuspos.Y, searchselbtn->Width(), searchselbtn->Height());
   }
-  // 3.
   const int frameTop = searchframe->Top(), frameHeight = searchframe->Height();
   SearchIcoImg->SetBounds(searchframe->Left() + 4, (frameHeight - SearchIcoImg->Height()) / 2 + frameTop,
                           SearchIcoImg->Width(), SearchIcoImg->Height());
@@ -125,7 +124,6 @@ void TMainFrm::SetSreachPos() {
       left = a->Left() + a->Width() + go.statuspos.X;
     searchbtn->SetBounds(left, a->Top() + go.statuspos.Y, searchbtn->Width(), searchbtn->Height());
   }
-  // 5.
   const int editLeft = searchselbtn->Left() + searchselbtn->Width() + 5;
   SearchEdt->SetBounds(editLeft, (frameHeight - SearchEdt->Height()) / 2 + frameTop + 2, searchbtn->Left() - editLeft,
                        SearchEdt->Height());

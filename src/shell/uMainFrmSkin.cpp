@@ -207,7 +207,6 @@ void TMainFrm::InitToolButton() {
       {homebtn, &t.homebtn, "首页"},          {favoritebtn, &t.favoritebtn, kFavoriteHint},
       {clearbtn, &t.clearbtn, "清理浏览痕迹"}};
   for (auto [btn, item, hint] : tools) {
-    // 1.
     if (SkinPicture(item->statusimage).empty() == false) {
       StripRule(*btn, *item, {.Disabled = true, .Size = false});
       for (vcl::TFont* f : {&btn->Font(), &btn->Canvas()->Font()}) {
@@ -217,7 +216,6 @@ void TMainFrm::InitToolButton() {
       btn->SetHint(hint);
       btn->SetShowHint(true);
     }
-    // 2.
     btn->SetStretch(false);
     btn->SetCaptionShowStyle(tcssBottomCenter);
     btn->SetCaption(item->caption);
@@ -400,23 +398,18 @@ void TMainFrm::MsgSetSkin(vcl::TMessage&) {
 void TMainFrm::InitTab(TLumoSkinTabButton& URLTab, TBrType TabStyle) {
   if (!g_SkinControl) return;
   const TTab& t = g_SkinControl->m_Tabbar;
-  // 1.
   if (std::string pic = SkinPicture(t.tabbar.statusimage); !pic.empty()) URLTab.SetTabImg(pic);
   if (IGPBitmap bmp = SkinBitmap(t.startico)) URLTab.ImgStart = bmp;
   // Assigned, not through CloseImg, which keeps a strip already loaded: a skin change must
   // replace it.
   if (IGPBitmap bmp = SkinBitmap(t.closeico)) URLTab.ImgMainClose = bmp;
-  // 2.
   if (std::string pic = SkinPicture(t.loadingico); !pic.empty()) URLTab.SetTurnImg(pic);
-  // 3.
   if (TabStyle == tttStart)
     URLTab.SetDrawURLIco(tisStartIco);
   else
     URLTab.IcoImg = g_SkinControl->SkinFolder().empty() ? t.defaultico
                                                          : rtl::PathJoin(g_SkinControl->SkinFolder(), t.defaultico);
-  // 4.
   if (std::string pic = SkinPicture(t.defaultico); !pic.empty()) URLTab.SetDefaultImg(pic);
-  // 5.
   URLTab.Font().SetName(g_FontName);
   URLTab.SetDrawed(true);
 }

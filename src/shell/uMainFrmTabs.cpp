@@ -105,7 +105,6 @@ PTabRecord TMainFrm::CreateTab(const std::string& sURL, bool bShowFront, TBrType
 }
 
 PTabRecord TMainFrm::NewTab(const std::string& sURL, TBrType iTabStyle, bool bShowFront, bool bFromPageHost) {
-  // 2.
   ++m_CurrTabID;
   auto rec = std::make_unique<TTabRecord>();
   rec->bClose = false;
@@ -127,7 +126,6 @@ PTabRecord TMainFrm::NewTab(const std::string& sURL, TBrType iTabStyle, bool bSh
   rec->Sheet->OnResize = [this](vcl::TObject* sender) { URLPanelResize(sender); };
   // The page host's plug goes with it; the sheet stays until the tab closes.
   rec->Sheet->OnPlugRemoved = [](vcl::TObject*) {};
-  // 5.
   rec->TabID = m_CurrTabID;
   rec->ProcessShow = true;
   rec->ProgressComplete = false;
@@ -135,7 +133,6 @@ PTabRecord TMainFrm::NewTab(const std::string& sURL, TBrType iTabStyle, bool bSh
   rec->bBack = rec->bForward = rec->bStop = false;
   backbtn->SetEnabled(false);
   forwardbtn->SetEnabled(false);
-  // 6.
   btn.SetDrawURLIco(tisTurn);
   rec->TabText = DefaultTabText(iTabStyle);
   rec->TabHint = rec->TabText;
@@ -143,16 +140,13 @@ PTabRecord TMainFrm::NewTab(const std::string& sURL, TBrType iTabStyle, bool bSh
   rec->Caption = WithShellCaption(rec->TabText);
   rec->ProgressPos = 0;
   btn.SetTabText(rec->TabText);
-  // 7.
   StatusBarLabel->SetCaption("");
   SetCaptionText(SHELL_CAPTION);
-  // 8.
   PTabRecord p = rec.release();
   AddTab(p);
   const int index = m_TabList.Count() - 1;
   if (bShowFront || bFromPageHost) m_HotTabPos = index;
   if (bFromPageHost) btn.BringToFront();
-  // 9.
   InitTab(btn, iTabStyle);
   SetMoveBtnPos();
   // 10. A new tab on show is in the strip, however far it was scrolled from the end.
@@ -161,10 +155,8 @@ PTabRecord TMainFrm::NewTab(const std::string& sURL, TBrType iTabStyle, bool bSh
   else if (index >= m_LeftTabPos + m_MaxTabCount)
     ++m_LeftTabPos;
   SetTabPostion();
-  // 11.
   SendTabCommand(p, sURL);
   rtl::Trace("tab-created", p->TabID, sURL);
-  // 12.
   SetCaptionPos();
   return p;
 }
@@ -342,7 +334,6 @@ void TMainFrm::ClickTab(vcl::TObject* Sender) {
   PTabRecord rec = btn ? FindTab(btn->TabID(), pos) : nullptr;
   if (rec) rtl::TraceStep("switch-click", rec->TabID);
   if (rec) {
-    // 2.
     const TShownState shown = ShownState(m_TabListCS, *rec);
     SetCaptionText(rtl::Trim(shown.Caption).empty() ? std::string(SHELL_CAPTION) : shown.Caption);
     ShowURLTxt(shown.URL);
@@ -352,7 +343,6 @@ void TMainFrm::ClickTab(vcl::TObject* Sender) {
     // state goes on the buttons now.
     backbtn->SetEnabled(shown.Back);
     forwardbtn->SetEnabled(shown.Forward);
-    // 3.
     m_HotTabPos = pos;
     rec->Tab->SetDrawTabState(bsTabUp);
     rec->ProcessShow = true;
@@ -366,7 +356,6 @@ void TMainFrm::ClickTab(vcl::TObject* Sender) {
       break;
     }
   }
-  // 5.
   SetCaptionPos();
 }
 

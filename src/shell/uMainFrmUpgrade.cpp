@@ -68,7 +68,6 @@ void TMainFrm::MsgUpdateConfig(vcl::TMessage&) {
 }
 
 void TMainFrm::isUpgrade() {
-  // 1.
   g_LastVer = ReadConfigVer(m_ProgramFolder).LastVer;
   // A manual check still waiting takes this answer by its own rule, so it never hears "up to
   // date" about a newer build.
@@ -76,7 +75,6 @@ void TMainFrm::isUpgrade() {
     AnswerManualCheck();
     return;
   }
-  // 2.
   if (isVerError(g_LastVer, m_CurrVer)) ShowUpgrade(true);
 }
 
@@ -87,15 +85,12 @@ void TMainFrm::N36Click() {
 
 void TMainFrm::MsgDownCheckConfig(vcl::TMessage&) {
   rtl::Trace("config-saved", 0, "manual");
-  // 1.
   g_LastVer = ReadConfigVer(m_ProgramFolder).LastVer;
-  // 2.
   if (g_LastVer != m_CurrVer) {
     m_bUpdateConfig = false;
     ShowUpgrade(true);
     return;
   }
-  // 3.
   if (m_bUpdateConfig) AnswerManualCheck();
 }
 

@@ -227,7 +227,6 @@ void TSkinFrm::DrawSelectSkin(int x, int y) {
       gp::TGPGraphics g(c.Handle());
       g.DrawImage(*icon, float(L + chooser->skinselecticopos.X), float(T + chooser->skinselecticopos.Y));
     }
-  // 8.
   m_SkinImage->Invalidate();
 }
 
