@@ -101,8 +101,9 @@ int SkiffMain(int argc, char** argv) {
       result = 1;
     }
   }
-  // A download's transfer may still be inside the network library: it stops at its next check,
-  // and the process ends only after it has.
+  // Downloads are the engine's transfers, in its own processes, and the link's threads were
+  // joined with the form: nothing of ours runs on a worker now. Any work handed to StartWorker
+  // would end here, before the process does.
   rtl::EndWorkers();
   // The files handed to viewers during the run (page sources) go with it.
   os::RemovePrivateTempFolder();

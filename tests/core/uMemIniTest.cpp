@@ -70,6 +70,8 @@ const ReadCase kReadCases[] = {
     {"LaterSectionFound", "[A]\r\nk=1\r\n[B]\r\nk=2\r\n", "B", "k", "d", "2"},
     {"KeysBelongToTheirSection", "[A]\r\nk=1\r\n[B]\r\nj=2\r\n", "A", "j", "d", "d"},
     {"Utf8MarkSkipped", "\xEF\xBB\xBF[S]\r\nk=\xE5\xAE\x8B\r\n", "S", "k", "d", "\xE5\xAE\x8B"},
+    // Two bytes of the mark are not the mark: the text is GBK, EF BB a character of its own.
+    {"TwoBytesOfTheUtf8MarkAreGbk", "\xEF\xBB\n[S]\r\nk=\xCB\xCE\r\n", "S", "k", "d", "\xE5\xAE\x8B"},
     {"Utf16LeMark", Bytes("\xFF\xFE[\0S\0]\0\n\0k\0=\0\x8B\x5B\n\0"), "S", "k", "d",
      "\xE5\xAE\x8B"},
     {"Utf16BeMark", Bytes("\xFE\xFF\0[\0S\0]\0\n\0k\0=\x5B\x8B\0\n"), "S", "k", "d",

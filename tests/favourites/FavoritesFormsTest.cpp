@@ -204,6 +204,28 @@ TEST_F(FavoritesFormsTest, ListReceptionDropsBlankNamesAndCutsTexts) {
   EXPECT_EQ(f.ListHeight(), 320);
 }
 
+// Each of a row's three texts is cut to 200 GBK bytes on its own: a row whose one text is long
+// keeps the other two whole.
+TEST_F(FavoritesFormsTest, EachTextOfAListRowIsCutTo200GbkBytes) {
+  std::string cn;
+  for (int i = 0; i < 101; ++i) cn += "长";
+  std::string cut;
+  for (int i = 0; i < 100; ++i) cut += "长";
+  const std::string keys[] = {"FavoritesName", "Time", "Introduction"};
+  for (const std::string& longKey : keys) {
+    SCOPED_TRACE(longKey);
+    TFavoritesDownFrm f(rec);
+    std::string row = "[a]\r\n";
+    for (const std::string& k : keys) row += k + "=" + (k == longKey ? cn : std::string("x")) + "\r\n";
+    Deliver(f, row);
+    ASSERT_EQ(f.Items().size(), 1u);
+    const TFavoritesItem& item = *f.Items()[0];
+    EXPECT_EQ(item.sFavoritesName, longKey == "FavoritesName" ? cut : "x");
+    EXPECT_EQ(item.sTime, longKey == "Time" ? cut : "x");
+    EXPECT_EQ(item.sIntroduction, longKey == "Introduction" ? cut : "x");
+  }
+}
+
 TEST_F(FavoritesFormsTest, WrappingLosesAndRepeatsNothingAndFillsTheFirstLine) {
   TFavoritesDownFrm f(rec);
   vcl::TBitmap bmp(10, 10);

@@ -88,6 +88,22 @@ TEST(FavoritesNet, MixedTextsNearTheLimitNeverSplitACharacter) {
   }
 }
 
+// The length byte comes from the server: one above 200 still reads the field's 200 bytes, never
+// the padding and DataSize behind it.
+TEST(FavoritesNet, ALengthByteAbove200ReadsOnlyTheFieldsBytes) {
+  const struct {
+    uint8_t LengthByte;
+    size_t Expected;
+  } rows[] = {{199, 199}, {200, 200}, {201, 200}, {255, 200}};
+  for (auto& row : rows) {
+    TFavoritesOutPacketed h = MakeHeader(FavoritesOnline, std::string(200, 'a'));
+    std::memset(h.Pad2, 'p', sizeof h.Pad2);
+    h.DataSize = 0x71717171;  // "qqqq"
+    h.UserID[0] = row.LengthByte;
+    EXPECT_EQ(HeaderUserID(h), std::string(row.Expected, 'a')) << int(row.LengthByte);
+  }
+}
+
 TEST(FavoritesNet, ALineBreakInAValueCannotAddAKey) {
   std::string p = DeletePayload("u1\r\nUserID=evil", "f1\nX=1");
   EXPECT_EQ(p, "[Delete]\r\nUserID=u1\r\nFavoritesName=f1\r\n");

@@ -346,6 +346,33 @@ TEST_F(FavoritesWorkerTest, LogOutShowsOfflineAtOnceAndLaterRequestsSendNothing)
   EXPECT_TRUE(worker->Connected());
 }
 
+// The offline notice of a connection that a newer one replaced comes late: the new connection
+// stays online. The same notice naming the current connection is the offline state.
+TEST_F(FavoritesWorkerTest, AnOldConnectionsLateOfflineNoticeLeavesTheNewOneOnline) {
+  MakeWorker();
+  worker->Start();
+  LogIn();
+  const int32_t first = worker->Server().SocketHandle.load();
+  worker->FavoritesDisConnect();
+  ASSERT_TRUE(fake.WaitForClosed(1));
+  LogIn();
+  const int32_t second = worker->Server().SocketHandle.load();
+  ASSERT_NE(second, -1);
+  ASSERT_NE(second, first);
+  sink.seen.clear();
+  const TFavoritesOutPacketed offline = favourites::MakeHeader(FavoritesOffline);
+  const TFavoritesOutPacketed marker = favourites::MakeHeader(FavoritesReg);
+  // The worker dispatches in order: once the marker's reply is posted, the notice was handled.
+  worker->AddQueue(favourites::nFavorites, offline, nullptr, 0, first);
+  worker->AddQueue(favourites::nFavorites, marker, nullptr, 0, second);
+  ASSERT_TRUE(sink.WaitCount(WM_FAVORITES_REG, 1));
+  EXPECT_TRUE(worker->Connected());
+  EXPECT_TRUE(sink.Of(WM_FAVORITES_OFFLINE).empty());
+  worker->AddQueue(favourites::nFavorites, offline, nullptr, 0, second);
+  ASSERT_TRUE(sink.WaitCount(WM_FAVORITES_OFFLINE, 1));
+  EXPECT_FALSE(worker->Connected());
+}
+
 // The server's last reply and its close in one instant: the reply is posted, then the offline
 // state follows at once (seconds here stand for "not at the idle sweep").
 TEST_F(FavoritesWorkerTest, ALastReplyAndTheCloseInOneInstantArePostedInThatOrder) {

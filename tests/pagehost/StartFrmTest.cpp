@@ -170,6 +170,31 @@ TEST_F(StartFrmEdgeTest, ATileWithoutAddressOrEntryDoesNothing) {
   EXPECT_THAT(link->events, ElementsAre("StartNewURL 1 http://first3.example/"));
 }
 
+// Addresses that are blanks only: one quoted (the file reader keeps blanks inside quotes) and a
+// tab; tile 3 differs from them in its address alone.
+class StartFrmBlankAddressTest : public StartFrmTest {
+ protected:
+  void PrepareFolder() override {
+    StartFrmTest::PrepareFolder();
+    std::ofstream(folder + "/Start/Start.ini", std::ios::binary)
+        << "[A]\r\nID=1\r\nName=site1.png\r\nCaption=a\r\nURL=\"   \"\r\n"
+        << "[B]\r\nID=2\r\nName=site2.png\r\nCaption=b\r\nURL=\"\t\"\r\n"
+        << "[C]\r\nID=3\r\nName=site3.png\r\nCaption=c\r\nURL=\"http://c.example/\"\r\n";
+  }
+};
+
+TEST_F(StartFrmBlankAddressTest, ATileWhoseAddressIsBlanksDoesNothing) {
+  TStartFrm& f = Open(1, 1200, 700);
+  for (int i : {0, 1}) {
+    f.RecommendPanelOnClick(f.Tile(i));
+    Pump();
+    EXPECT_EQ(form->FindBr(1)->Style, tttStart) << "tile " << i + 1;
+  }
+  EXPECT_THAT(link->events, IsEmpty());
+  f.RecommendPanelOnClick(f.Tile(2));
+  EXPECT_THAT(link->events, ElementsAre("StartNewURL 1 http://c.example/"));
+}
+
 class StartFrmNoIniTest : public StartFrmTest {
  protected:
   void PrepareFolder() override {

@@ -240,3 +240,41 @@ TEST_F(MainFrmTest, ClosingTheLastTabWhileTheHostIsReplacedGivesAStartTab) {
   EXPECT_EQ(TabIDs(), std::vector<int>{2});
   EXPECT_EQ(f.TabAt(0)->TabType, tttStart);
 }
+
+// A tab whose close the lost page host was asking about closes: no page is left to keep it.
+// The other tabs come back with the new host; the closed one does not.
+TEST_F(MainFrmTest, ALostPageHostLetsATabItWasAskingAboutClose) {
+  holdCloseAnswers = true;
+  TMainFrm& f = Start({"http://a.test/"});
+  Login();
+  f.CreateTab("http://b.test/", true, tttURL);
+  CloseTab(2);
+  ASSERT_EQ(fake->AskedClose, std::vector<int32_t>{2});
+  ASSERT_EQ(TabIDs(), (std::vector<int>{1, 2}));
+  Commands();
+  vcl::PostMessage(f.Handle(), WM_IPC_HOSTLOST, HOSTLOST_LINK, 0);
+  hl::ProcessMessages();
+  EXPECT_EQ(TabIDs(), std::vector<int>{1}) << "the tab waited for an answer no page can give";
+  Login();
+  ASSERT_EQ(f.TabCount(), 1);
+  EXPECT_EQ(f.TabAt(0)->URL, "http://a.test/");
+  EXPECT_EQ(fake->AskedClose.size(), 1u);
+  EXPECT_FALSE(app.Terminated());
+  EXPECT_TRUE(fatal.empty());
+}
+
+// The window's close the lost page host was asking about goes on: the window closes.
+TEST_F(MainFrmTest, ALostPageHostLetsTheWindowsCloseGoOn) {
+  holdCloseAnswers = true;
+  TMainFrm& f = Start({"http://a.test/"});
+  Login();
+  f.Close();
+  hl::ProcessMessages();
+  ASSERT_EQ(fake->AskedClose, std::vector<int32_t>{0});
+  ASSERT_FALSE(app.Terminated());
+  vcl::PostMessage(f.Handle(), WM_IPC_HOSTLOST, HOSTLOST_PROCESS, 0);
+  hl::ProcessMessages();
+  EXPECT_TRUE(app.Terminated()) << "the window waits for an answer no page can give";
+  EXPECT_EQ(fake->AskedClose.size(), 1u);
+  EXPECT_TRUE(fatal.empty());
+}

@@ -421,3 +421,31 @@ TEST(SkinFallBack, ABrokenDefaultIsNotTriedTwice) {
   TSkinControl skin;
   EXPECT_EQ(skin.LoadSkinOrDefault("test"), TSkinControl::TSkinUse::None);
 }
+
+// A skin is usable when it has a section its reader reads: one of only the shell's own sections
+// (menu bar, skin chooser, online indicator) serves the shell, and the page host takes "Default".
+TEST(SkinFallBack, ASkinOfOnlyTheShellsSectionsIsDefaultForThePageHost) {
+  using U = TSkinControl::TSkinUse;
+  const struct {
+    TSkinRow row;
+    U shell, host;
+  } cases[] = {
+      {{"mainmenu/menu#filemenubtn", "statusimage", "file.png"}, U::Named, U::Default},
+      {{"skin/selectskin", "statusimage", "frame.png"}, U::Named, U::Default},
+      {{"networkfavorites/online", "statusimage", "on.png"}, U::Named, U::Default},
+      {{"header", "height", "41"}, U::Named, U::Named},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row.path);
+    TTempProgramFolder folder;
+    folder.MakeCurrent();
+    ASSERT_TRUE(WriteSkinXml(folder.SkinFolder("Blue"), {c.row}));
+    ASSERT_TRUE(WriteSkinXml(folder.SkinFolder("Default"), {{"header", "height", "30"}}));
+    TSkinControl shell(lsShell), host(lsPageHost);
+    shell.SetSkinPath("Blue");
+    host.SetSkinPath("Blue");
+    EXPECT_EQ(shell.LoadSkinOrDefault("test"), c.shell);
+    EXPECT_EQ(host.LoadSkinOrDefault("test"), c.host);
+    EXPECT_EQ(host.m_Header.height, c.host == U::Default ? 30 : 41);
+  }
+}

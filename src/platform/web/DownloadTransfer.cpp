@@ -33,6 +33,8 @@ TBodyEnd JudgeBody(WebKitURIResponse* response, std::string* why) {
   return reason.empty() ? TBodyEnd::Counted : TBodyEnd::Unknown;
 }
 
+bool BodyCameShort(uint64_t received, uint64_t declared) { return declared > 0 && received < declared; }
+
 namespace {
 
 constexpr char kWorkPrefix[] = ".qelm-";

@@ -10,6 +10,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ enum class TBodyEnd { Counted, Unknown };
 
 // The kind of the response's body; why says, in Chinese, what cannot be checked (empty for Counted).
 TBodyEnd JudgeBody(WebKitURIResponse* response, std::string* why);
+
+// Whether a body the engine ended without a failure is still short: fewer bytes received than
+// the declared length. A declared length of 0 is none, and nothing is short of it.
+bool BodyCameShort(uint64_t received, uint64_t declared);
 
 // A hidden work folder beside target (same file system: the last step is one rename), made
 // with mode 0700 and a name no one else holds; empty with errno set when it cannot be made.

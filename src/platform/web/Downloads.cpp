@@ -170,7 +170,7 @@ class TEngineDownload : public TDownload, public std::enable_shared_from_this<TE
     const uint64_t received = !self->temp_.empty() && g_stat(self->temp_.c_str(), &st) == 0
                                   ? uint64_t(st.st_size)
                                   : webkit_download_get_received_data_length(d);
-    if (reason.empty() && !self->cancelled_ && self->total_ > 0 && received < self->total_)
+    if (reason.empty() && !self->cancelled_ && detail::BodyCameShort(received, self->total_))
       reason = "连接中断，文件没有下载完整";  // what the engine might yet call finished
     self->Finish(reason, reason.empty() && self->cancelled_);
   }

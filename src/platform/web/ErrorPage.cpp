@@ -20,6 +20,11 @@ bool Is(const std::string& domain, GQuark quark) { return domain == g_quark_to_s
 
 std::string EscapedHtml(const std::string& text) { return Escaped(text); }
 
+bool AskAgainAfterEngineCancel(const TFailedLoad& load) {
+  return !load.Stopped && Is(load.Domain, G_IO_ERROR) && load.Code == G_IO_ERROR_CANCELLED && !load.Address.empty() &&
+         load.Address == load.PlainRequest && load.Address != load.Retried;
+}
+
 std::string LoadErrorReason(const std::string& domain, int code, const std::string& message) {
   if (Is(domain, G_RESOLVER_ERROR)) return "找不到服务器，请检查地址是否正确。";
   if (Is(domain, G_TLS_ERROR)) return "无法建立安全连接：服务器的证书无效或不受信任。";

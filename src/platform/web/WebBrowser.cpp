@@ -1,6 +1,7 @@
 #include "platform/web/WebBrowserImpl.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <utility>
 
@@ -190,6 +191,7 @@ void TWebBrowser::Stop() {
   if (!m_Impl->Alive() || m_Impl->preloading) return;
   // The user's stop, whatever stopped the load before it.
   m_Impl->serverTimedOut = false;
+  m_Impl->userStopped = true;
   webkit_web_view_stop_loading(m_Impl->view);
 }
 
@@ -257,7 +259,9 @@ void TWebBrowser::TryClose(std::function<void(bool close)> done) {
   }
   m_Impl->closing = std::move(done);
   m_Impl->leaveAsked = false;
-  m_Impl->closeGuard = g_timeout_add(detail::kCloseAnswerMs, [](gpointer data) -> gboolean {
+  const char* v = std::getenv("QELM_CLOSE_ANSWER_MS");
+  const long ms = v ? std::strtol(v, nullptr, 10) : 0;
+  m_Impl->closeGuard = g_timeout_add(ms > 0 ? guint(ms) : detail::kCloseAnswerMs, [](gpointer data) -> gboolean {
     auto* self = static_cast<TImpl*>(data);
     self->closeGuard = 0;
     if (!self->leaveAsked) self->AnswerClose(true);

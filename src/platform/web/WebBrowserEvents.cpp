@@ -95,6 +95,7 @@ void TWebBrowser::TImpl::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, TI
       self->navigating = false;
       self->stayed = false;
       self->serverTimedOut = false;
+      self->userStopped = false;
       self->terminated = false;
       self->provisional = true;
       self->WaitForServer();
@@ -132,15 +133,15 @@ gboolean TWebBrowser::TImpl::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar
                               error->code == WEBKIT_NETWORK_ERROR_CANCELLED) ||
                              (error->domain == WEBKIT_POLICY_ERROR &&
                               error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE));
+  const bool stopped = self->serverTimedOut || self->userStopped;
   // Our own stop of a load whose server never answered: a time-out, told as one.
   const bool timedOut = std::exchange(self->serverTimedOut, false) && cancelled;
   if ((cancelled && !timedOut) || self->notice) return FALSE;
   const std::string failing = Str(uri);
-  // The engine now and then ends a load it was never asked to stop as cancelled (seen on a
-  // server with an untrusted certificate: the same address asked again gives the certificate
-  // error). A page fetched plainly is asked for once more before the user is told.
-  if (error && error->domain == G_IO_ERROR && error->code == G_IO_ERROR_CANCELLED && !failing.empty() &&
-      failing == self->plainRequest && failing != self->cancelRetried) {
+  // A page fetched plainly that the engine cancelled by itself is asked for once more before the
+  // user is told.
+  if (error && AskAgainAfterEngineCancel({g_quark_to_string(error->domain), error->code, failing, self->plainRequest,
+                                          self->cancelRetried, stopped})) {
     self->cancelRetried = failing;
     // Asked from the main loop's next turn: asked from inside the failure, the engine may cancel
     // the new load with the old one.

@@ -29,7 +29,7 @@ constexpr guint kServerWaitMs = 5 * 60 * 1000;
 // Key presses remembered to recognise their echo from the engine.
 constexpr size_t kMaxPendingKeys = 32;
 // How long a page asked to close may take to answer before it goes all the same (its web
-// process is busy or gone), unless it shows the leave question.
+// process is busy or gone), unless it shows the leave question; QELM_CLOSE_ANSWER_MS for tests.
 constexpr guint kCloseAnswerMs = 3000;
 
 inline std::string Str(const char* s) { return s ? std::string(s) : std::string(); }
@@ -150,6 +150,7 @@ struct TWebBrowser::TImpl {
   // A load waiting for its server: the time-out that ends it, and whether it has.
   guint serverWait = 0;
   bool serverTimedOut = false;
+  bool userStopped = false;  // the load under way was stopped by the user
   void WaitForServer();
   void StopWaitingForServer();
   static gboolean OnServerWaitOver(gpointer data);

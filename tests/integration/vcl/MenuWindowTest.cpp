@@ -144,7 +144,7 @@ TEST_F(MenuWindow, ARealClickOpensAnOverrideRedirectSkinnedMenuThatRealKeysWork)
         << bounds.Width() << "x" << bounds.Height() << "+" << bounds.Left << "+" << bounds.Top << "\n"
         << Shell("xwininfo -root -children");
     EXPECT_NE(Shell("xwininfo -id " + win).find("Override Redirect State: yes"), std::string::npos);
-    if (std::getenv("MENU_SHOT")) Shell("import -window root /tmp/menu-shot.png");
+    if (const char* shots = std::getenv("QELM_E2E_SHOTS")) Shell("import -window root '" + std::string(shots) + "/menu.png'");
     // The frame's inner columns in the skin's menu colour.
     unsigned frame = 0;
     ASSERT_TRUE(Pump(app, [&] {

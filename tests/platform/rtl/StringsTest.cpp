@@ -26,6 +26,21 @@ TEST(GbkTest, UnmappableCharacterBecomesQuestionMark) {
   EXPECT_EQ(rtl::GbkToUtf8("\xCB\rb\xCB\xCE"), "?\rb宋");
 }
 
+// The bytes just outside the range a GBK character may end with (below 0x40, 0x7F, 0xFF) never go
+// with a broken lead byte: each stays as it was, or stands alone.
+TEST(GbkTest, ALeadByteTakesNoByteOutsideTheTrailRange) {
+  const struct {
+    const char* gbk;
+    const char* utf8;
+  } cases[] = {
+      {"a\xCB=b", "a?=b"},
+      {"a\xCB\x3F" "b", "a??b"},
+      {"a\xCB\x7F" "b", "a?\x7F" "b"},
+      {"a\xCB\xFF" "b", "a??b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rtl::GbkToUtf8(c.gbk), c.utf8) << c.utf8;
+}
+
 TEST(Utf16Test, CountsUnitsAndCutsOnCharacterBoundaries) {
   EXPECT_EQ(rtl::Utf16Length("ab宋"), 3u);
   EXPECT_EQ(rtl::Utf16Length("\xF0\x9F\x98\x80"), 2u);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "WebTestSupport.h"
+#include "platform/web/DownloadTransfer.h"
 #include "platform/web/Downloads.h"
 #include "platform/web/WebBrowser.h"
 
@@ -93,4 +94,18 @@ TEST_F(DownloadEndTest, ABodyOneByteShortOfWhatWasAnnouncedIsNotWhole) {
   std::stringstream bytes;
   bytes << in.rdbuf();
   EXPECT_EQ(bytes.str(), std::string(kAnnounced, 'd'));
+}
+
+// The page host's own count of a body the engine ended as finished (the engine fails the short
+// body above first, so only this case reaches the count): short only below the declared length.
+TEST(DownloadLengthTest, ABodyIsShortOnlyBelowItsDeclaredLength) {
+  const struct {
+    uint64_t received, declared;
+    bool cameShort;
+  } cases[] = {
+      {kAnnounced - 1, kAnnounced, true}, {kAnnounced, kAnnounced, false}, {kAnnounced + 1, kAnnounced, false},
+      {0, kAnnounced, true},              {0, 0, false},                   {7, 0, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(web::detail::BodyCameShort(c.received, c.declared), c.cameShort) << c.received << " of " << c.declared;
 }

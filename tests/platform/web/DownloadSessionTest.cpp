@@ -159,6 +159,23 @@ void AddRoutes(httplib::Server& server, TCounters& c) {
                     "</script></body></html>",
                     "text/html; charset=utf-8");
   });
+  // Refusals: a whole error page, and one whose body stops short of its declared length, so
+  // that the engine's own words would be of a cut connection.
+  server.Get("/refused-whole.bin", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 404;
+    res.set_header("Content-Disposition", "attachment; filename=\"refused-whole.bin\"");
+    res.set_content("<html><body>not here</body></html>", "application/octet-stream");
+  });
+  server.Get("/refused-cut.bin", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 503;
+    res.set_header("Content-Disposition", "attachment; filename=\"refused-cut.bin\"");
+    res.set_content_provider(100000, "application/octet-stream", [](size_t offset, size_t, httplib::DataSink& sink) {
+      if (offset > 0) return false;  // the connection goes
+      const std::string some(1000, 'e');
+      sink.write(some.data(), some.size());
+      return true;
+    });
+  });
   // A large file that comes slowly until released.
   server.Get("/slow.bin", [&c](const httplib::Request&, httplib::Response& res) {
     res.set_header("Content-Disposition", "attachment; filename=\"slow.bin\"");
@@ -323,6 +340,29 @@ TEST_F(DownloadSessionTest, OnASiteWhoseCertificateTheUserAcceptedACompressedExp
   EXPECT_EQ(ends[1], "plain.bin finished");
   EXPECT_EQ(ReadAll(Saved("plain.bin")), Body(30000));
   EXPECT_EQ(FolderNames(folder / "saved"), (std::vector<std::string>{"export.csv", "plain.bin"}));
+}
+
+// A download the server refused fails by the server's status, whatever words the engine had
+// for its end (a cut connection, or none), and leaves nothing under the chosen name.
+TEST_F(DownloadSessionTest, ARefusedDownloadIsNamedByTheServersStatus) {
+  StartServer(std::make_unique<httplib::Server>(), "http");
+  struct {
+    const char* path;
+    const char* end;
+  } cases[] = {
+      {"/refused-whole.bin", "refused-whole.bin failed 服务器返回错误 404"},
+      {"/refused-cut.bin", "refused-cut.bin failed 服务器返回错误 503"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].path);
+    browser->DownloadURL(URL(cases[i].path));
+    std::shared_ptr<TDownload> d = NextDownload(i);
+    ASSERT_TRUE(d);
+    d->Start(Saved(d->FileName()));
+    ASSERT_TRUE(Ended(i + 1));
+    EXPECT_EQ(ends[i], cases[i].end);
+  }
+  EXPECT_TRUE(FolderNames(folder / "saved").empty()) << FolderNames(folder / "saved").front();
 }
 
 // What a script made and named is proposed under the page's name, not the page's title.

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -475,6 +476,79 @@ TEST(PageTextsTest, ReasonsOfFailuresAreAllChinese) {
     EXPECT_NE(reason.find(c.has), std::string::npos) << c.has << ": " << reason;
     for (const char* english : {"Something", "redirections"}) EXPECT_EQ(reason.find(english), std::string::npos) << reason;
   }
+}
+
+// A load the engine cancelled by itself is asked for again once, and only a plain one: not a
+// second time, not a form's post, not after the user's stop or the server wait's, not another
+// address than the one asked for, not another failure.
+TEST(PageTextsTest, OnlyAPlainLoadTheEngineCancelledByItselfIsAskedForAgainOnce) {
+  const std::string io = g_quark_to_string(G_IO_ERROR), page = "https://127.0.0.1:8443/a";
+  struct {
+    const char* name;
+    web::TFailedLoad load;
+    bool again;
+  } cases[] = {
+      {"a GET the engine cancelled", {io, G_IO_ERROR_CANCELLED, page, page, "", false}, true},
+      {"the same address another time", {io, G_IO_ERROR_CANCELLED, page, page, page, false}, false},
+      {"after an earlier page's retry", {io, G_IO_ERROR_CANCELLED, page, page, "https://127.0.0.1:8443/b", false}, true},
+      {"a form's post", {io, G_IO_ERROR_CANCELLED, page, "", "", false}, false},
+      {"the user's stop", {io, G_IO_ERROR_CANCELLED, page, page, "", true}, false},
+      {"the engine's own cancel word for a stop",
+       {g_quark_to_string(WEBKIT_NETWORK_ERROR), WEBKIT_NETWORK_ERROR_CANCELLED, page, page, "", false}, false},
+      {"another address than asked (a redirect's)", {io, G_IO_ERROR_CANCELLED, page + "/moved", page, "", false}, false},
+      {"another failure", {io, G_IO_ERROR_TIMED_OUT, page, page, "", false}, false},
+      {"no address", {io, G_IO_ERROR_CANCELLED, "", "", "", false}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(web::AskAgainAfterEngineCancel(c.load), c.again) << c.name;
+}
+
+// The engine's own cancel of a page load, made on purpose by a scheme of the test's that ends
+// its first requests as cancelled: a page asked for again once shows; one cancelled every time
+// is told once, after one more try.
+TEST(EngineCancelTest, APageLoadTheEngineCancelledIsAskedForAgainOnceThenTold) {
+  struct TScheme {
+    std::map<std::string, int> asked;
+  };
+  static TScheme scheme;
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    webkit_web_context_register_uri_scheme(
+        web::detail::SharedWebContext(), "qelm-cancel",
+        [](WebKitURISchemeRequest* request, gpointer) {
+          const std::string path = webkit_uri_scheme_request_get_path(request);
+          const int n = ++scheme.asked[path];
+          if (path == "/always" || n == 1) {
+            GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "Operation was cancelled");
+            webkit_uri_scheme_request_finish_error(request, e);
+            g_error_free(e);
+            return;
+          }
+          static const char page[] = "<html><head><title>Second time</title></head><body>here</body></html>";
+          GInputStream* in = g_memory_input_stream_new_from_data(page, sizeof page - 1, nullptr);
+          webkit_uri_scheme_request_finish(request, in, sizeof page - 1, "text/html");
+          g_object_unref(in);
+        },
+        nullptr, nullptr);
+  }
+  TWebBrowser browser;
+  std::vector<std::string> failed, finished;
+  browser.OnLoadFailed = [&](const std::string& u, const std::string& why) { failed.push_back(u + " " + why); };
+  browser.OnLoadFinished = [&](const std::string& u) { finished.push_back(u); };
+  gtk_widget_show(GTK_WIDGET(browser.Widget()));
+  TTestWindow window(GTK_WIDGET(browser.Widget()));
+
+  browser.Navigate("qelm-cancel://test/once");
+  ASSERT_TRUE(WaitUntil([&] { return browser.Title() == "Second time" || !failed.empty(); })) << browser.Title();
+  EXPECT_EQ(browser.Title(), "Second time");
+  EXPECT_TRUE(failed.empty()) << failed.front();
+  EXPECT_EQ(scheme.asked["/once"], 2);
+
+  browser.Navigate("qelm-cancel://test/always");
+  ASSERT_TRUE(WaitUntil([&] { return !failed.empty(); })) << "the user was never told";
+  Pump(0.5);
+  EXPECT_EQ(failed.size(), 1u);
+  EXPECT_EQ(scheme.asked["/always"], 2) << "asked again more than once";
 }
 
 TEST(PageTextsTest, TheErrorPageNamesTheAddressAndTheReasonEscaped) {

@@ -4,6 +4,7 @@
 // the page's zoom, the refused fullscreen's target and a posted form's answer.
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
 
 #include <cstdlib>
 #include <functional>
@@ -40,6 +41,17 @@ std::string Labels(GtkWidget* w) {
   return text;
 }
 
+GtkWidget* EngineView(GtkWidget* w) {
+  if (WEBKIT_IS_WEB_VIEW(w)) return w;
+  GtkWidget* found = nullptr;
+  if (GTK_IS_CONTAINER(w)) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+    for (GList* l = children; l && !found; l = l->next) found = EngineView(GTK_WIDGET(l->data));
+    g_list_free(children);
+  }
+  return found;
+}
+
 class PageQuestionsTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -63,6 +75,7 @@ class PageQuestionsTest : public testing::Test {
     window.reset();
     browser.reset();
     ::unsetenv("QELM_SERVER_WAIT_MS");
+    ::unsetenv("QELM_CLOSE_ANSWER_MS");
   }
   void Load(const std::string& path) {
     browser->Navigate(server.URL(path));
@@ -133,6 +146,45 @@ TEST_F(PageQuestionsTest, APageWithoutUnsavedTextClosesUnasked) {
     EXPECT_TRUE(*answer);
     EXPECT_EQ(ShownToplevel(GTK_TYPE_DIALOG), nullptr);
   }
+}
+
+// A page whose answer to the close question never arrives (its web process busy or gone; here
+// the engine's answer is kept from the page control) is let go all the same: the close goes
+// on, unasked.
+TEST_F(PageQuestionsTest, APageThatNeverAnswersTheCloseIsLetGo) {
+  ::setenv("QELM_CLOSE_ANSWER_MS", "300", 1);
+  Load("/plain.html");
+  const guint closeSignal = g_signal_lookup("close", WEBKIT_TYPE_WEB_VIEW);
+  GtkWidget* engine = EngineView(view);
+  ASSERT_NE(engine, nullptr);
+  const gulong ours = g_signal_handler_find(engine, G_SIGNAL_MATCH_ID, closeSignal, 0, nullptr, nullptr, nullptr);
+  ASSERT_NE(ours, 0u);
+  g_signal_handler_block(engine, ours);
+  std::optional<bool> answer;
+  browser->TryClose([&](bool close) { answer = close; });
+  EXPECT_TRUE(WaitUntil([&] { return answer.has_value(); }, 60)) << "the close waits for an answer that never comes";
+  EXPECT_TRUE(answer.value_or(false));
+  EXPECT_EQ(ShownToplevel(GTK_TYPE_DIALOG), nullptr);
+  g_signal_handler_unblock(engine, ours);
+}
+
+// The wait for the page's answer never cuts the user's own answer short: while the leave
+// question is up, the close waits for the user however long the wait is set.
+TEST_F(PageQuestionsTest, TheUserAtTheLeaveQuestionIsNotHurried) {
+  ::setenv("QELM_CLOSE_ANSWER_MS", "200", 1);
+  Load("/dirty.html");
+  TypeIntoThePage();
+  std::optional<bool> answer;
+  browser->TryClose([&](bool close) { answer = close; });
+  GtkDialog* question = LeaveQuestion();
+  ASSERT_NE(question, nullptr);
+  Pump(1.5);  // well past the page's wait
+  EXPECT_FALSE(answer.has_value()) << "the page went under its question";
+  ASSERT_EQ(GTK_WINDOW(question), ShownToplevel(GTK_TYPE_DIALOG));
+  gtk_dialog_response(question, GTK_RESPONSE_CANCEL);
+  ASSERT_TRUE(WaitUntil([&] { return answer.has_value(); }));
+  EXPECT_FALSE(*answer);
+  EXPECT_EQ(RunScriptAndWait(*browser, "t.value"), "abc");
 }
 
 // 取消 at the leave question of a navigation: the page stays, nothing loads, and the owner hears
@@ -268,6 +320,51 @@ TEST_F(PageQuestionsTest, ZoomStepsAndCtrlWheelResizeThePage) {
   SendScroll(view, 200, 150, GDK_SCROLL_UP);
   Pump(0.3);
   EXPECT_DOUBLE_EQ(browser->Zoom(), 1.0);
+}
+
+// The zoom is each tab's own: zooming one page leaves another on the same site at 100 %, and
+// the other's steps start from its own zoom.
+TEST_F(PageQuestionsTest, TheZoomIsEachPagesOwn) {
+  server.Add("/square.html",
+             "<html><body style='margin:0;background:#fff'><div style='width:100px;height:100px;"
+             "background:#ff0000'></div></body></html>");
+  Load("/square.html");
+  TWebBrowser other;
+  GtkWidget* otherView = GTK_WIDGET(other.Widget());
+  gtk_widget_show(otherView);
+  TTestWindow otherWindow(otherView, 400, 300);
+  gtk_window_move(GTK_WINDOW(otherWindow.Window()), 500, 0);  // beside the first: both on screen
+  other.Navigate(server.URL("/square.html"));
+  ASSERT_TRUE(WaitUntil([&] { return !other.IsBusy() && RunScriptAndWait(other, "document.readyState") == "complete"; }));
+  auto squareWidth = [](TTestWindow& w) {
+    const unsigned long xid = GDK_WINDOW_XID(gtk_widget_get_window(w.Window()));
+    int width = 0, height = 0;
+    std::vector<guint32> px = CaptureWindow(xid, width, height);
+    int red = 0;
+    for (int x = 0; x < width && height > 20; ++x) red += (px[size_t(20) * width + x] & 0xFFFFFF) == 0xFF0000;
+    return red;
+  };
+  auto settle = [&](TTestWindow& w, int want) {
+    return WaitUntil([&] { return std::abs(squareWidth(w) - want) <= 2; }, 10);
+  };
+  ASSERT_TRUE(settle(*window, 100)) << squareWidth(*window);
+  ASSERT_TRUE(settle(otherWindow, 100)) << squareWidth(otherWindow);
+  browser->ZoomStep(1);
+  browser->ZoomStep(1);
+  EXPECT_TRUE(settle(*window, 125)) << squareWidth(*window);
+  Pump(0.3);
+  EXPECT_DOUBLE_EQ(other.Zoom(), 1.0);
+  EXPECT_TRUE(settle(otherWindow, 100)) << squareWidth(otherWindow);
+  // Ctrl+wheel in the other page: one step from its own 100 %.
+  SendScroll(otherView, 200, 150, GDK_SCROLL_UP, GDK_CONTROL_MASK);
+  EXPECT_TRUE(settle(otherWindow, 110)) << squareWidth(otherWindow);
+  EXPECT_DOUBLE_EQ(browser->Zoom(), 1.25);
+  // Ctrl+0 in the first gives it 100 % back and leaves the other's zoom alone.
+  browser->ZoomStep(0);
+  EXPECT_TRUE(settle(*window, 100)) << squareWidth(*window);
+  Pump(0.3);
+  EXPECT_DOUBLE_EQ(other.Zoom(), 1.1);
+  EXPECT_TRUE(settle(otherWindow, 110)) << squareWidth(otherWindow);
 }
 
 // A refused fullscreen request fires its error at the element that asked, bubbling to the

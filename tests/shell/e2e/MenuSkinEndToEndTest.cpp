@@ -129,7 +129,7 @@ TEST_F(MenuSkinEndToEnd, TheSkinChooserReSkinsShellAndPageHost) {
   const TGeometry c = WindowGeometry(chooser);
   EXPECT_EQ(c.W, 661);
   EXPECT_EQ(c.H, 498);
-  if (std::getenv("SKIN_SHOT")) Shell("import -window root /tmp/skin-chooser.png");
+  Snapshot("skin-chooser");
   // "Default" then "深蓝": the second preview at (330, 20) of the scroll box at (8, 63).
   ClickAt(c, 8 + 330 + 150, 63 + 20 + 70);
   ClickAt(c, 483 + 38, 462 + 10);  // 使 用
@@ -144,5 +144,5 @@ TEST_F(MenuSkinEndToEnd, TheSkinChooserReSkinsShellAndPageHost) {
   // The caption band is the new skin's.
   EXPECT_TRUE(PollUntil([&] { return ScreenPixel(geometry.X + 560, geometry.Y + 20) != bandBefore; }, 5000));
   EXPECT_TRUE(PollUntil(pageShows, 5000)) << "the page no longer fills the page area";
-  if (std::getenv("SKIN_SHOT")) Shell("import -window root /tmp/skin-after.png");
+  Snapshot("skin-after");
 }

@@ -129,7 +129,7 @@ TEST_F(OnlineFavoritesEndToEnd, LogInListAndDownloadReplaceTheLocalFavorites) {
   // Xvfb runs no window manager to keep the form above: raise it, as a desktop would.
   Shell("xdotool windowraise " + list);
   ClickAt(g.X + 9 + 150, g.Y + 35 + 80 + 40);  // the second row
-  if (std::getenv("ONLINE_E2E_SHOT")) Shell(std::string("import -window root ") + std::getenv("ONLINE_E2E_SHOT"));
+  Snapshot("online-favorites-list");
   ClickAt(g.X + 178 + 37, g.Y + 368 + 12);     // 下 载
   ASSERT_TRUE(fake.WaitFor(FavoritesDownload, 1, 10000))
       << "no download request; the list form at " << g.X << "," << g.Y << " " << g.W << "x" << g.H;

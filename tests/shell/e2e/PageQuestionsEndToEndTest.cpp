@@ -134,7 +134,7 @@ class PageQuestionsEndToEnd : public TProgramsTest {
     return id;
   }
   void Shot(const std::string& name) {
-    if (const char* dir = std::getenv("QELM_TEST_SHOTS")) Shell("import -window root " + std::string(dir) + "/" + name + "-" + Skin() + ".png");
+    Snapshot(name + "-" + Skin());
   }
   // The shipped skins' places: a tab's close mark and the window's close button.
   int TabCloseX() const { return 6 + 200 - 5 - 8; }

@@ -138,7 +138,9 @@ class PagesEndToEnd : public TProgramsTest {
   }
 
   void Launch(const std::string& page, const std::string& title) {
-    StartQelm({URL(page)}, {}, {{"HOME", home}, {"XDG_CONFIG_HOME", home + "/.config"}});
+    // The page host's notes of its transfers are this test's too.
+    StartQelm({URL(page)}, {},
+              {{"HOME", home}, {"XDG_CONFIG_HOME", home + "/.config"}, {"XDG_CACHE_HOME", home + "/.cache"}});
     window = FindWindow(title + kCaption, kLaunchMs);
     ASSERT_FALSE(window.empty()) << "the main window never showed";
   }
@@ -468,4 +470,36 @@ TEST_F(PagesEndToEnd, ClosingTheBrowserDuringADownloadLeavesNoTemporaryFile) {
     EXPECT_TRUE(PollUntil([&] { return Gone(hosts[0]); }, 20000)) << "the page host stayed";
     EXPECT_TRUE(PollUntil([&] { return Files().empty(); }, 20000)) << Files()[0];
   }
+}
+
+// The page host is killed in the middle of a download: the shell starts another, which says in a
+// window of its own that the download was interrupted, and nothing of it is left in the folder.
+TEST_F(PagesEndToEnd, APageHostKilledDuringADownloadIsToldByTheNextOneAndLeavesNothing) {
+  Launch("/two.html", "Two");
+  ASSERT_TRUE(PollUntil([&] { return ScreenPixel(Main().X + 100, Main().Y + 127 + 50) == 0x3060C0; }, 20000));
+  ClickLink(0);
+  ASSERT_FALSE(SaveDialog().empty());
+  Key("Return");
+  ASSERT_TRUE(Traced("host-download-status", "正在下载：slow.bin"));
+  ASSERT_TRUE(PollUntil([&] { return !Files().empty(); }, 20000)) << "the transfer's work folder";
+  const std::vector<int> hosts = LiveHosts();
+  ASSERT_EQ(hosts.size(), 1u);
+  ::kill(hosts[0], SIGKILL);
+  ASSERT_TRUE(PollUntil([&] { return Gone(hosts[0]); }, 20000));
+
+  // The next page host tells it, once, in a window titled 下载中断.
+  ASSERT_TRUE(Traced("host-download-interrupted", downloads + "/slow.bin", 60000))
+      << "the next page host said nothing of the lost download";
+  const std::string told = DownloadWindow("下载中断", 20000);
+  ASSERT_FALSE(told.empty()) << "no window told the user";
+  EXPECT_TRUE(PollUntil([&] { return Files().empty(); }, 20000)) << "left behind: " << Files().front();
+  // The page comes back in its tab under the new host.
+  EXPECT_TRUE(Captioned("Two", 30000));
+  const std::vector<int> now = LiveHosts();
+  ASSERT_EQ(now.size(), 1u);
+  EXPECT_NE(now[0], hosts[0]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Snap("download-interrupted");
+  EXPECT_EQ(TraceEvents("host-download-interrupted").size(), 1u);
+  EXPECT_TRUE(Files().empty());
 }

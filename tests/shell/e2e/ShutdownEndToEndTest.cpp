@@ -183,7 +183,7 @@ TEST_F(ShutdownEndToEnd, ViewSourceStartsTheViewersWholeExecLineAsTheUsersProgra
   const TGeometry g = WindowGeometry(window);
   FileMenu(g, kSourceX, kSourceY);
   ASSERT_TRUE(PollUntil([&] { return fs::exists(got + "/done"); }, 20000)) << "the viewer was not started";
-  Shell("import -window root /tmp/view-source-viewer.png 2>/dev/null");
+  Snapshot("view-source-viewer");
 
   const std::vector<std::string> args = ReadLines(got + "/args");
   ASSERT_EQ(args.size(), 1u);

@@ -78,7 +78,7 @@ TEST_P(StartPageEndToEnd, At800x600TheStartPageShowsItsBarsAndScrollsToItsLastTi
   const int right = sheet.X + sheet.W - 4, bottom = sheet.Y + sheet.H - 4;
   EXPECT_TRUE(PollUntil([&] { return ABar(right, sheet.Y + 20, 0, 1, sheet.H - 60); }, 10000))
       << "no vertical bar at x " << right << " sheet " << sheet.X << "," << sheet.Y << " " << sheet.W << "x" << sheet.H << " colour " << std::hex << ScreenPixel(right, sheet.Y + 20);
-  if (const char* shots = std::getenv("QELM_E2E_SHOTS")) Shell("import -window root '" + std::string(shots) + "/start-800x600-before-" + skin + ".png'");
+  Snapshot("start-800x600-before-" + skin);
   EXPECT_TRUE(PollUntil([&] { return ABar(sheet.X + 20, bottom, 1, 0, sheet.W - 60); }, 10000))
       << "no horizontal bar at y " << bottom;
 
@@ -87,8 +87,7 @@ TEST_P(StartPageEndToEnd, At800x600TheStartPageShowsItsBarsAndScrollsToItsLastTi
   Shell("xdotool mousemove " + std::to_string(sheet.X + sheet.W / 2) + " " + std::to_string(sheet.Y + sheet.H / 2));
   for (int i = 0; i < 15; ++i) Shell("xdotool click 5 click 7");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  if (const char* shots = std::getenv("QELM_E2E_SHOTS"))
-    Shell("import -window root '" + std::string(shots) + "/start-800x600-" + skin + ".png'");
+  Snapshot("start-800x600-" + skin);
   // The bars are some 14 pixels; 20 pixels in from the corner of the sheet is the last tile's
   // picture only when the content's end is beside them, not under them.
   Shell("xdotool mousemove " + std::to_string(sheet.X + sheet.W - 40) + " " + std::to_string(sheet.Y + sheet.H - 40) +
