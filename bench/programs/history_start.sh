@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Time to the window with a long history: Qelm started from a copy of the program folder, with
 # no Recent.ini and with one of 100 MB (some 870,000 entries), each several times in turn, on an
-# X display of its own; prints the seconds from the start until the main window is mapped.
+# X display of its own; prints the seconds from the start until the main window is mapped, and
+# until the history is in (the window has taken the entries read).
 # Usage: bench/programs/history_start.sh [runs] [dist folder]
 set -euo pipefail
 RUNS=${1:-3}
@@ -23,18 +24,27 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$WORK/display
 XVFB=$!
 while ! grep -q . "$WORK/display" 2>/dev/null; do sleep 0.1; done
 export DISPLAY=:$(cat "$WORK/display")
-one() {  # $1: the Recent.ini to start with, or empty
+one() {  # $1: the Recent.ini to start with, or empty; prints the window's time and the history's
   local d="$WORK/programs"
   rm -rf "$d"; cp -a "$DIST" "$d"
   [ -n "$1" ] && cp "$1" "$d/Recent.ini"
-  local start end pid
+  local start window loaded pid
+  : >"$WORK/trace"
   start=$(date +%s.%N)
-  (cd "$d" && exec ./Qelm >/dev/null 2>&1) & pid=$!
+  (cd "$d" && QELM_TRACE="$WORK/trace" exec ./Qelm >/dev/null 2>&1) & pid=$!
   while ! xdotool search --onlyvisible --name 'Vantri' >/dev/null 2>&1; do sleep 0.02; done
-  end=$(date +%s.%N)
+  window=$(date +%s.%N)
+  # The history is read on a thread of its own: in when the window has taken the entries read
+  # (the trace line; a build that read it before showing the window writes none: "-").
+  loaded=
+  for _ in $(seq 1500); do
+    if grep -q ' history-loaded ' "$WORK/trace"; then loaded=$(date +%s.%N); break; fi
+    sleep 0.02
+  done
   kill "$pid"; wait "$pid" 2>/dev/null || true
-  echo "$end - $start" | bc
+  printf 'window %.2f s, history in %s s' "$(echo "$window - $start" | bc)" \
+    "$([ -n "$loaded" ] && printf '%.2f' "$(echo "$loaded - $start" | bc)" || echo -)"
 }
 for i in $(seq "$RUNS"); do
-  echo "run $i: empty $(one "") s, 100 MB $(one "$WORK/Recent.ini") s"
+  echo "run $i: empty: $(one ""); 100 MB: $(one "$WORK/Recent.ini")"
 done

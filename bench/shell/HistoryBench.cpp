@@ -1,8 +1,9 @@
 // The URL history on the window thread: loading a 10,000-entry Recent.ini, recording one more
 // page at 10,000 entries (goal 20 ms), and the resident size of that history; the window
 // thread's time per visit with an empty and a 50,000-entry history (no write or sync of the file
-// on the window thread: the two within 1.5x), and the start-up's time to the window (FormCreate)
-// with a 100 MB Recent.ini.
+// on the window thread: the two within 1.5x), and with a 100 MB Recent.ini the start-up's time to
+// the window (FormCreate, the file read on a thread of its own), the loader's time until the
+// history is in, the window thread's time to take it, and its time to remove one entry.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -132,7 +133,8 @@ const std::string& Fixture100MB() {
 }
 
 // Start-up to the point where the window waits for its page host's login (it shows then):
-// everything FormCreate does, with the history read whole.
+// everything FormCreate does on the window thread. The history is read on its own thread
+// meanwhile; the entries it brought are counted once it is in.
 void BM_StartUpWith100MBHistory(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
@@ -148,12 +150,63 @@ void BM_StartUpWith100MBHistory(benchmark::State& state) {
     state.ResumeTiming();
     b->frm->FormCreate();
     state.PauseTiming();
+    b->frm->FinishHistoryLoad();
     state.counters["entries"] = b->frm->m_URLList.Count();
     b.reset();
     state.ResumeTiming();
   }
 }
 BENCHMARK(BM_StartUpWith100MBHistory)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// The loader's thread: reading, parsing and indexing the 100 MB file, until the history is in
+// (the suggestions then draw on it).
+void BM_LoadHistoryFile100MB(benchmark::State& state) {
+  testsupport::TTempProgramFolder folder;
+  const std::string path = rtl::PathJoin(folder.Path(), "Recent.ini");
+  rtl::ReplaceFileContents(path, Fixture100MB());
+  size_t entries = 0;
+  for (auto _ : state) {
+    THistoryLoad load = LoadHistoryFile(path);
+    state.PauseTiming();
+    entries = load.Items.size();
+    load = THistoryLoad();
+    state.ResumeTiming();
+  }
+  state.counters["entries"] = double(entries);
+}
+BENCHMARK(BM_LoadHistoryFile100MB)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The window thread when the 100 MB history comes in: its entries put in place, after a few
+// pages the run recorded meanwhile.
+void BM_TakeLoaded100MBHistory(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto b = std::make_unique<THistoryBench>(0);
+    const std::string path = b->frm->HistoryFilePath();
+    rtl::ReplaceFileContents(path, Fixture100MB());
+    THistoryLoad load = LoadHistoryFile(path);
+    for (int i = 0; i < 5; ++i) b->frm->SaveURL("新页面 " + std::to_string(i), "http://new.test/" + std::to_string(i));
+    state.ResumeTiming();
+    b->frm->TakeLoadedHistory(std::move(load));
+    state.PauseTiming();
+    state.counters["entries"] = b->frm->m_URLList.Count();
+    b.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_TakeLoaded100MBHistory)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The window thread when a row's close button removes one entry of the 100 MB history: the
+// file's whole text is formatted again for the writer.
+void BM_RemoveOneOf100MBHistory(benchmark::State& state) {
+  THistoryBench b(0);
+  rtl::ReplaceFileContents(b.frm->HistoryFilePath(), Fixture100MB());
+  b.frm->LoadURLList();
+  int i = 0;
+  for (auto _ : state) b.frm->DelURL(PageURL(i++));
+  state.counters["entries"] = b.frm->m_URLList.Count();
+}
+BENCHMARK(BM_RemoveOneOf100MBHistory)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,22 +59,35 @@ bool PostHistoryBlock(vcl::HWND wnd, vcl::UINT msg, std::string_view sTitle, std
 // key. THashLineClass's text hash keeps only the last characters of a key, so addresses that
 // share their ends, as a year of one site's pages do, fall into one chain: a 100 MB history
 // took minutes to index before the window could show.
+//
+// An open-addressing table of the keys' views: a key's bytes are not copied and must stay as
+// they are while it is in the index (they are its entry's own texts, which never change).
+// Nodes and key copies of a node-based map cost a year of history some seconds to index.
 class THistoryIndex {
  public:
-  explicit THistoryIndex(int32_t size = 1024) { m_Map.reserve(size_t(size)); }
+  explicit THistoryIndex(int32_t size = 1024) { Reserve(size_t(size > 0 ? size : 0)); }
   // False when the key is present (the stored item stays).
   bool Insert(std::string_view key, void* item);
   bool Find(std::string_view key, void*& item) const;
   bool Delete(std::string_view key);
-  void Clear() { m_Map.clear(); }
-  int32_t Count() const { return int32_t(m_Map.size()); }
+  void Clear();
+  // Room for count keys without growing.
+  void Reserve(size_t count);
+  int32_t Count() const { return int32_t(m_Count); }
 
  private:
-  struct THash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  struct TSlot {
+    uint32_t Hash = 0;  // the low bits of the key's hash; the home slot is taken from them
+    uint32_t Size = 0;
+    const char* Key = nullptr;
+    void* Item = nullptr;  // null: the slot is free
   };
-  std::unordered_map<std::string, void*, THash, std::equal_to<>> m_Map;
+  static uint32_t HashOf(std::string_view key);
+  // The slot holding the key, or the free slot where it would go.
+  size_t Locate(std::string_view key, uint32_t hash) const;
+  void Rebuild(size_t capacity);
+  std::vector<TSlot> m_Slots;  // a power of two, never more than three quarters full
+  size_t m_Count = 0;
 };
 
 // One section of the file as read: its URL and Title values (empty when missing).
@@ -83,6 +95,23 @@ struct THistoryRecord {
   std::string URL;
   std::string Title;
 };
+
+// Whether a page is known to the history's indexes: its title or its address names an entry.
+bool HistoryKnows(const THistoryIndex& titles, const THistoryIndex& addresses, std::string_view title,
+                  std::string_view url);
+// Puts an entry into the indexes under its address and, unless blank, its title; false, with
+// nothing put, when the page is known (either names an entry already).
+bool IndexHistoryItem(THistoryIndex& titles, THistoryIndex& addresses, PHistoryItem item);
+
+// The file's bytes as text (GBK, or UTF-8 after a byte-order mark), and whether they begin with
+// that mark.
+std::string DecodeHistoryText(std::string_view bytes);
+bool HistoryTextHasMark(std::string_view bytes);
+// Calls f(URL, Title) with the values of every section of the text, in file order, as
+// ParseHistoryText reads them; the views point into the text. f returns false to stop, and so
+// does the call then.
+bool ForEachHistorySection(std::string_view text,
+                           const std::function<bool(std::string_view url, std::string_view title)>& f);
 
 // The sections of the file's bytes, in file order. GBK, or UTF-8 after a byte-order mark. Key
 // names match trimmed and ignoring ASCII case; values are trimmed; within a section the first

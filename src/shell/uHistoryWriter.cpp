@@ -23,7 +23,8 @@ THistoryWriter::~THistoryWriter() {
 
 void THistoryWriter::Reset(std::string text) {
   std::lock_guard<std::mutex> lock(m_Lock);
-  m_Pending = std::move(text);
+  m_Whole = std::move(text);
+  m_Pending.clear();
   m_Replace = true;
   // Already on disk: nothing to write until the next change.
   m_Written = ++m_Version;
@@ -41,7 +42,8 @@ void THistoryWriter::Append(std::string_view bytes) {
 void THistoryWriter::Replace(std::string text) {
   {
     std::lock_guard<std::mutex> lock(m_Lock);
-    m_Pending = std::move(text);
+    m_Whole = std::move(text);
+    m_Pending.clear();
     m_Replace = true;
     ++m_Version;
   }
@@ -49,8 +51,10 @@ void THistoryWriter::Replace(std::string text) {
 }
 
 std::string THistoryWriter::Text() const {
-  std::lock_guard<std::mutex> lock(m_Lock);
-  return m_Replace ? m_Pending : m_Text + m_Pending;
+  std::unique_lock<std::mutex> lock(m_Lock);
+  // The writer's own text changes outside the lock while it writes.
+  m_Done.wait(lock, [&] { return !m_Writing; });
+  return (m_Replace ? m_Whole : m_Text) + m_Pending;
 }
 
 bool THistoryWriter::Pending() const {
@@ -69,16 +73,16 @@ bool THistoryWriter::Flush() {
 bool THistoryWriter::WriteNow(std::unique_lock<std::mutex>& lock) {
   m_Writing = true;
   const uint64_t version = m_Version;
-  // What was handed over joins the writer's text; the window thread goes on handing over into
-  // m_Pending while the disk is slow.
-  if (m_Replace) {
-    m_Text.swap(m_Pending);
-    m_Replace = false;
-  } else {
-    m_Text.append(m_Pending);
-  }
-  m_Pending.clear();
+  // What was handed over is taken out under the lock and joined to the writer's text after it:
+  // the window thread goes on handing over while a long history is copied or the disk is slow.
+  const bool replace = m_Replace;
+  std::string whole, added;
+  whole.swap(m_Whole);
+  added.swap(m_Pending);
+  m_Replace = false;
   lock.unlock();
+  if (replace) m_Text.swap(whole);
+  m_Text.append(added);
   int error = 0;
   const bool ok = rtl::ReplaceFileContents(m_Path, m_Text, &error);
   const bool wasFailing = m_Failing;

@@ -49,11 +49,13 @@ class THistoryWriter {
   std::function<void(int)> m_OnError;
   std::function<void()> m_OnWritten;
   mutable std::mutex m_Lock;
-  std::condition_variable m_Wake, m_Done;
-  // The writer's own text (only its thread changes it, under the lock) and what the window
-  // thread handed over since: lines to add, or a whole text when m_Replace. The window thread
-  // never waits for a copy of the whole file.
-  std::string m_Text, m_Pending;
+  mutable std::condition_variable m_Done;
+  std::condition_variable m_Wake;
+  // The writer's own text (only a write changes it, outside the lock while m_Writing) and what
+  // the window thread handed over since, under the lock: a whole text when m_Replace, and lines
+  // to add after it (or after the writer's text). The window thread never waits for a copy of
+  // the whole file.
+  std::string m_Text, m_Whole, m_Pending;
   bool m_Replace = false;
   uint64_t m_Version = 0;  // counts the changes handed over
   uint64_t m_Written = 0;  // the version on disk

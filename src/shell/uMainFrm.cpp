@@ -80,6 +80,7 @@ TMainFrm::TMainFrm(TMainFrmOptions options)
   SetMessageHandler(WM_MSG_DOWNCHECKCONFIG, [this](vcl::TMessage& m) { MsgDownCheckConfig(m); });
   SetMessageHandler(WM_MSG_FATAL, [this](vcl::TMessage& m) { Fatal(FatalText(m.WParam)); });
   SetMessageHandler(WM_MSG_HISTORYFAILED, [this](vcl::TMessage& m) { MsgHistoryFailed(m); });
+  SetMessageHandler(WM_MSG_HISTORYLOADED, [this](vcl::TMessage&) { MsgHistoryLoaded(); });
   SetMessageHandler(WM_MSG_HANDOVER, [this](vcl::TMessage& m) { MsgHandOver(m); });
   SetMessageHandler(WM_MSG_NEXTNOTICE, [this](vcl::TMessage&) { ShowNextNotice(); });
 
@@ -99,6 +100,14 @@ TMainFrm::~TMainFrm() {
   // The user's files first: what a failed save left in memory gets one more try, and the
   // history's writer writes what it gathered.
   if (m_FavoritesUnsaved) m_Favorites.Save(FavoritesPath());
+  // A history still being read: what the run did meanwhile is written after the entries read,
+  // so the close waits for them; with nothing to add the file stays as it is, unread.
+  if (HistoryLoading()) {
+    if (!m_URLList.IsEmpty() || !m_HistoryRemovedWhileLoading.empty() || m_HistoryClearedWhileLoading)
+      FinishHistoryLoad();
+    else
+      m_HistoryLoader.reset();
+  }
   m_HistoryWriter.reset();
   // The pump first: it calls into this window until its thread has ended. It may be waiting in
   // $2BD8 for this thread, so the window's handle goes before it is stopped.
@@ -171,8 +180,8 @@ void TMainFrm::FormCreate() {
       c->Font().SetName(g_FontName);
       c->Font().SetSize(g_FontSize);
     }
-    // 10.
-    LoadURLList();
+    // 10. Read on a thread of its own: a history of years must not keep the window from showing.
+    StartLoadURLList();
     // 11.
     m_CurrTabID = 0;
     m_MaxTabWidth = kMaxTabWidth;

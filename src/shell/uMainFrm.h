@@ -44,6 +44,7 @@
 #include "shell/uCollectionFile.h"
 #include "shell/uDownloadThread.h"
 #include "shell/uHistoryFile.h"
+#include "shell/uHistoryLoader.h"
 #include "shell/uHistoryWriter.h"
 #include "shell/uIEFavorites.h"
 #include "shell/uIPCWindow.h"
@@ -156,6 +157,8 @@ inline constexpr char kFavoritesTooDeepText[] = "文件夹层次太深";
 inline constexpr char kFavoritesDamagedText[] = "收藏夹文件已损坏。";
 // The history's writer: a failed write (wParam errno) or, lParam 1, a write that worked again.
 inline constexpr uint32_t WM_MSG_HISTORYFAILED = vcl::WM_USER + 901;
+// Recent.ini has been read on the loader's thread: its entries are ready to be taken.
+inline constexpr uint32_t WM_MSG_HISTORYLOADED = vcl::WM_USER + 904;
 // Another start of the program from this folder handed over its address (a THandOverBlock).
 inline constexpr uint32_t WM_MSG_HANDOVER = vcl::WM_USER + 902;
 // The block of WM_MSG_HANDOVER: the address, and the window's answer (false: it is closing;
@@ -204,6 +207,8 @@ struct TMainFrmOptions {
   std::function<std::time_t()> UploadClock;
   // Recent.ini's gathered writes: at most one in this many milliseconds.
   uint32_t HistoryGatherMs = kHistoryGatherMs;
+  // Runs on the history's loader thread before it reads the file (tests hold the load there).
+  std::function<void()> BeforeHistoryRead;
   // No online favourites worker (tests of other parts).
   bool NoFavoritesWorker = false;
   // Sees every job the window queues on the download worker, header and text (tests).
@@ -296,7 +301,18 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   // The history: m_URLList holds the entries in history order and owns them; the two indexes
   // hold exactly the list's entries (an entry with a blank title is only in the address index).
   bool FindURL(const std::string& sTitle, const std::string& sAddr);
+  // Reads the file now, on this thread (the history emptied first).
   void LoadURLList();
+  // Start-up: empties the history and reads the file on the loader's thread; the window shows
+  // meanwhile. Pages recorded, removed or cleared before the entries are in are kept in memory
+  // and applied to them when they come (WM_MSG_HISTORYLOADED); nothing reaches the file before.
+  void StartLoadURLList();
+  bool HistoryLoading() const { return m_HistoryLoader != nullptr; }
+  // Waits for a load under way and takes its entries now.
+  void FinishHistoryLoad();
+  // Puts the entries of a load in place, followed by what the run did while it was read, and
+  // hands the file's text to the writer.
+  void TakeLoadedHistory(THistoryLoad load);
   void SetURLIni();
   std::string FormatURLList();  // the file's bytes as the list gives them
   void SaveURL(const std::string& sTitle, const std::string& sURL);
@@ -307,7 +323,8 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   void ClearURL();
   void ClearHistory();
   std::string HistoryFilePath() const;
-  // Writes what the history still waits to write, now; false when the file cannot be written.
+  // Writes what the history still waits to write, now; false when the file cannot be written,
+  // and while it is being read (nothing can be written before its entries are in).
   bool FlushHistory();
   // $0A89 from the history's writer: wParam the errno of a failed write; lParam 1 when a write
   // succeeded again after failures.
@@ -767,9 +784,18 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   void DelHistoryItem(PHistoryItem item);
   void Prompt(const std::string& text);
   // Recent.ini's writer (made with the first load or visit): holds the file's bytes, a recorded
-  // page appends its lines, and its thread writes them gathered, off the window thread.
-  THistoryWriter& HistoryWriter();
+  // page appends its lines, and its thread writes them gathered, off the window thread. Null
+  // while the file is being read, and for a run whose file could not be read: anything written
+  // then would replace the user's history with the few entries of this run.
+  THistoryWriter* HistoryWriter();
   std::unique_ptr<THistoryWriter> m_HistoryWriter;
+  // The load under way, and what the run did meanwhile beyond its recorded pages (which are in
+  // m_URLList): the addresses it removed, and whether it cleared the history.
+  std::unique_ptr<THistoryLoader> m_HistoryLoader;
+  std::vector<std::string> m_HistoryRemovedWhileLoading;
+  bool m_HistoryClearedWhileLoading = false;
+  bool m_HistoryUnreadable = false;
+  void MsgHistoryLoaded();
   std::unique_ptr<TAddressFrm> m_AddressFrm;  // kept for the run once made
   std::unique_ptr<TPromptFrm> m_PromptFrm;    // kept for the run once made
   std::unique_ptr<TSetDefaultFrm> m_SetDefaultFrm;  // kept for the run once made

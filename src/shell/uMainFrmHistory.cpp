@@ -1,6 +1,8 @@
 // TMainFrm: the URL history (memory, indexes and Recent.ini) and clearing it with the page
 // host's web cache.
 #include <cstdio>
+#include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -20,17 +22,13 @@
 std::string TMainFrm::HistoryFilePath() const { return rtl::PathJoin(m_ProgramFolder, g_HistoryFile); }
 
 bool TMainFrm::FindURL(const std::string& sTitle, const std::string& sAddr) {
-  void* found = nullptr;
-  return m_URLTitleHash.Find(sTitle, found) || m_URLAddrHash.Find(sAddr, found);
+  return HistoryKnows(m_URLTitleHash, m_URLAddrHash, sTitle, sAddr);
 }
 
 PHistoryItem TMainFrm::AddHistoryItem(std::unique_ptr<THistoryItem> item) {
   PHistoryItem p = item.release();
   m_URLList.Add(p);
-  m_URLAddrHash.Insert(p->sURL, p);
-  // A blank title is never found, so it is no key: a second untitled page must not fail the
-  // insert and leave the index short of an entry.
-  if (!rtl::Trim(p->sTitle).empty()) m_URLTitleHash.Insert(p->sTitle, p);
+  IndexHistoryItem(m_URLTitleHash, m_URLAddrHash, p);
   return p;
 }
 
@@ -44,34 +42,101 @@ void TMainFrm::DelHistoryItem(PHistoryItem item) {
 // ---- the file ----------------------------------------------------------------------------------
 
 void TMainFrm::LoadURLList() {
-  // 1.
+  // 1. A load under way is given up: this one replaces it.
+  m_HistoryLoader.reset();
+  m_HistoryRemovedWhileLoading.clear();
+  m_HistoryClearedWhileLoading = false;
   m_URLTitleHash.Clear();
   m_URLAddrHash.Clear();
   m_URLList.Clear();
-  std::string bytes;
-  const bool read = rtl::ReadFileContents(HistoryFilePath(), bytes);
-  if (read) {
-    // 2. Each section by its own values, in file order.
-    for (const THistoryRecord& r : ParseHistoryText(bytes)) {
-      if (rtl::Trim(r.URL).empty()) continue;
-      std::unique_ptr<THistoryItem> item = MakeHistoryItem(r.Title, r.URL);
-      if (FindURL(item->sTitle, item->sURL)) continue;
-      AddHistoryItem(std::move(item));
+  // 2. and 3.
+  TakeLoadedHistory(LoadHistoryFile(HistoryFilePath()));
+}
+
+void TMainFrm::StartLoadURLList() {
+  m_HistoryLoader.reset();
+  m_HistoryRemovedWhileLoading.clear();
+  m_HistoryClearedWhileLoading = false;
+  m_URLTitleHash.Clear();
+  m_URLAddrHash.Clear();
+  m_URLList.Clear();
+  const vcl::HWND wnd = Handle();
+  m_HistoryLoader = std::make_unique<THistoryLoader>(
+      HistoryFilePath(), [wnd] { vcl::PostMessage(wnd, WM_MSG_HISTORYLOADED, 0, 0); }, m_Options.BeforeHistoryRead);
+}
+
+void TMainFrm::MsgHistoryLoaded() {
+  // A load given up or already taken has nothing more to give.
+  if (m_HistoryLoader && m_HistoryLoader->Done()) FinishHistoryLoad();
+}
+
+void TMainFrm::FinishHistoryLoad() {
+  if (!m_HistoryLoader) return;
+  THistoryLoad load = m_HistoryLoader->Take();
+  m_HistoryLoader.reset();
+  TakeLoadedHistory(std::move(load));
+}
+
+void TMainFrm::TakeLoadedHistory(THistoryLoad load) {
+  // What the run recorded while the file was read, in order; the entries read come before it.
+  std::vector<std::pair<std::string, std::string>> recorded;
+  ForEachHistoryItem(m_URLList, [&](PHistoryItem p) { recorded.emplace_back(p->sTitle, p->sURL); });
+  m_URLTitleHash.Clear();
+  m_URLAddrHash.Clear();
+  m_URLList.Clear();
+  const bool cleared = m_HistoryClearedWhileLoading;
+  const std::vector<std::string> removed = std::move(m_HistoryRemovedWhileLoading);
+  m_HistoryRemovedWhileLoading.clear();
+  m_HistoryClearedWhileLoading = false;
+  if (load.State == THistoryLoad::TState::Unreadable) {
+    // The user's file stays as it is for the run: the history lives in memory only.
+    m_HistoryUnreadable = true;
+    std::fprintf(stderr, "Qelm: %s cannot be read (%s); the history of this run is not saved\n",
+                 HistoryFilePath().c_str(), std::strerror(load.Error));
+    rtl::Trace("history-unreadable", load.Error);
+  }
+  std::string text;
+  bool rewrite = true;
+  if (load.State == THistoryLoad::TState::Read && !cleared) {
+    // A page removed meanwhile goes from the entries read too (it may have been there under
+    // another title: the run's entry stood in for it).
+    bool dropped = false;
+    for (const std::string& url : removed) {
+      void* found = nullptr;
+      if (!load.Addresses.Find(url, found)) continue;
+      const auto item = static_cast<PHistoryItem>(found);
+      load.Addresses.Delete(item->sURL);
+      if (load.Titles.Find(item->sTitle, found) && found == item) load.Titles.Delete(item->sTitle);
+      for (auto& owned : load.Items)
+        if (owned.get() == item) owned.reset();
+      dropped = true;
     }
+    m_URLTitleHash = std::move(load.Titles);
+    m_URLAddrHash = std::move(load.Addresses);
+    for (auto& item : load.Items)
+      if (item) m_URLList.Add(item.release());
+    rewrite = load.Rewrite || dropped;
+    text = dropped ? FormatURLList() : std::move(load.Text);
   }
-  // 3. Drops duplicates and sections without an address from the file. A file that holds
-  // nothing to drop is not written again: every start would flush it all to disk for nothing.
-  std::string text = FormatURLList();
-  THistoryWriter& writer = HistoryWriter();
-  if (read && bytes == text) {
-    writer.Reset(std::move(text));
-    return;
+  // The run's pages after them, unless one read names them already (it came first).
+  std::string added;
+  for (const auto& [title, url] : recorded) {
+    std::unique_ptr<THistoryItem> item = MakeHistoryItem(title, url);
+    if (FindURL(item->sTitle, item->sURL)) continue;
+    added += FormatHistoryEntry(*AddHistoryItem(std::move(item)));
   }
-  if (!read && text.empty() && rtl::CreateEmptyFile(HistoryFilePath())) {
-    writer.Reset(std::move(text));
-    return;
+  rtl::Trace("history-loaded", m_URLList.Count());
+  THistoryWriter* writer = HistoryWriter();
+  if (!writer) return;
+  if (load.State == THistoryLoad::TState::Read && !rewrite) {
+    writer->Reset(std::move(text));
+  } else if (load.State == THistoryLoad::TState::Missing && !cleared && rtl::CreateEmptyFile(HistoryFilePath())) {
+    writer->Reset(std::string());
+  } else {
+    // Drops duplicates and sections without an address from the file (or writes the clear).
+    writer->Replace(std::move(text));
   }
-  writer.Replace(std::move(text));
+  if (!added.empty()) writer->Append(added);
 }
 
 std::string TMainFrm::FormatURLList() {
@@ -81,9 +146,12 @@ std::string TMainFrm::FormatURLList() {
   return FormatHistoryText(items);
 }
 
-void TMainFrm::SetURLIni() { HistoryWriter().Replace(FormatURLList()); }
+void TMainFrm::SetURLIni() {
+  if (THistoryWriter* writer = HistoryWriter()) writer->Replace(FormatURLList());
+}
 
-THistoryWriter& TMainFrm::HistoryWriter() {
+THistoryWriter* TMainFrm::HistoryWriter() {
+  if (m_HistoryLoader || m_HistoryUnreadable) return nullptr;
   const std::string path = HistoryFilePath();
   if (!m_HistoryWriter || m_HistoryWriter->Path() != path) {
     m_HistoryWriter.reset();  // writes what the old file still waits for
@@ -93,10 +161,15 @@ THistoryWriter& TMainFrm::HistoryWriter() {
         [wnd](int error) { vcl::PostMessage(wnd, WM_MSG_HISTORYFAILED, vcl::WPARAM(error), 0); },
         [wnd] { vcl::PostMessage(wnd, WM_MSG_HISTORYFAILED, 0, 1); });
   }
-  return *m_HistoryWriter;
+  return m_HistoryWriter.get();
 }
 
-bool TMainFrm::FlushHistory() { return !m_HistoryWriter || m_HistoryWriter->Flush(); }
+bool TMainFrm::FlushHistory() {
+  // No writer yet: nothing waits, unless the file is still being read or could not be read.
+  if (!m_HistoryWriter && !HistoryLoading()) return !m_HistoryUnreadable;
+  THistoryWriter* writer = HistoryWriter();
+  return writer && writer->Flush();
+}
 
 void TMainFrm::MsgHistoryFailed(vcl::TMessage& Msg) {
   if (Msg.LParam == 1) {
@@ -115,10 +188,13 @@ void TMainFrm::SaveURL(const std::string& sTitle, const std::string& sURL) {
   std::unique_ptr<THistoryItem> item = MakeHistoryItem(sTitle, sURL);
   if (FindURL(item->sTitle, item->sURL)) return;
   // The new entry goes last in the list and so in the file; the writer gathers the visits.
-  HistoryWriter().Append(FormatHistoryEntry(*AddHistoryItem(std::move(item))));
+  // While the file is read the entry waits in memory: the load's end writes it after them.
+  const PHistoryItem p = AddHistoryItem(std::move(item));
+  if (THistoryWriter* writer = HistoryWriter()) writer->Append(FormatHistoryEntry(*p));
 }
 
 bool TMainFrm::DelURL(const std::string& sURL) {
+  if (HistoryLoading()) m_HistoryRemovedWhileLoading.push_back(sURL);
   void* found = nullptr;
   if (!m_URLAddrHash.Find(sURL, found)) return false;
   DelHistoryItem(static_cast<PHistoryItem>(found));
@@ -130,13 +206,20 @@ bool TMainFrm::DelURLEntry(const std::string& sTitle, const std::string& sURL) {
   // The address names at most one entry; it must carry this title too.
   void* found = nullptr;
   if (!m_URLAddrHash.Find(sURL, found) || static_cast<PHistoryItem>(found)->sTitle != sTitle) return false;
+  if (HistoryLoading()) m_HistoryRemovedWhileLoading.push_back(sURL);
   DelHistoryItem(static_cast<PHistoryItem>(found));
   SetURLIni();
   return true;
 }
 
 void TMainFrm::ClearURL() {
-  HistoryWriter().Replace(std::string());
+  if (HistoryLoading()) {
+    // The entries still being read go too when they come.
+    m_HistoryClearedWhileLoading = true;
+    m_HistoryRemovedWhileLoading.clear();
+  } else if (THistoryWriter* writer = HistoryWriter()) {
+    writer->Replace(std::string());
+  }
   m_URLTitleHash.Clear();
   m_URLAddrHash.Clear();
   m_URLList.Clear();

@@ -17,35 +17,59 @@ TPromptFrm::TPromptFrm()
   SetName("PromptFrm");
   CentreOnScreen();
   RzLabel1.SetParent(this);
-  // Three lines about the middle of the one the box was drawn for (53, 17 high).
-  RzLabel1.SetBounds(101, 36, 248, 51);
+  // Three lines of the dialogs' font (18 pixels each) about the middle of the one the box was
+  // drawn for (53, 17 high), above the button.
+  RzLabel1.SetBounds(101, 30, 248, 60);
   RzLabel1.SetCaption(TAboutFrm::VersionLine(""));
   AddLabel(RzLabel1);
   InitDialog();
 }
 
-void TPromptLabel::Paint() {
-  vcl::TCanvas& c = *Canvas();
-  c.Font().Assign(Font());
-  c.Brush().Style = vcl::bsClear;
+std::vector<std::string> TPromptLabel::Lines(vcl::TCanvas& c) const {
   auto width = [&c](std::string_view t) { return c.TextWidth(t); };
-  const int lineHeight = std::max(1, c.TextHeight("M") + 2);
   std::vector<std::string> lines;
   const std::u32string chars = rtl::Utf8ToUtf32(Caption());
-  const int most = std::max(1, Height() / lineHeight);
+  const int most = std::max(1, Height() / LineHeight(c));
   // Room kept at the end of a line for a closing mark pulled up to it.
   const int fill = Width() - c.TextWidth("。");
   size_t at = 0;
+  auto closing = [&chars](size_t i) {
+    return std::u32string_view(U"。，、；：！？）」』”’》").find(chars[i]) != std::u32string_view::npos;
+  };
   while (at < chars.size() && int(lines.size()) < most) {
     size_t end = at + 1;
     while (end < chars.size() && width(rtl::Utf32ToUtf8(chars.substr(at, end + 1 - at))) <= fill) ++end;
-    // A closing mark stays with the text before it: no line starts with "。" or "，".
-    while (end < chars.size() && std::u32string_view(U"。，、；：！？）」』”’》").find(chars[end]) != std::u32string_view::npos)
-      ++end;
+    // A closing mark stays with the text before it: no line starts with "。" or "，". Marks
+    // that do not fit after the line ("）。") take the character before them to the next line.
+    size_t pulled = end;
+    while (pulled < chars.size() && closing(pulled)) ++pulled;
+    if (pulled > end && end > at + 1 && width(rtl::Utf32ToUtf8(chars.substr(at, pulled - at))) > Width()) {
+      do --end;
+      while (end > at + 1 && closing(end));
+    } else {
+      end = pulled;
+    }
     if (int(lines.size()) == most - 1) end = chars.size();  // the last line takes the rest, cut
     lines.push_back(CutTextToWidth(rtl::Utf32ToUtf8(chars.substr(at, end - at)), Width() + 1, width));
     at = end;
   }
+  return lines;
+}
+
+std::vector<std::string> TPromptLabel::Lines() const {
+  vcl::TCanvas c;
+  c.Font().Assign(Font());
+  return Lines(c);
+}
+
+int TPromptLabel::LineHeight(vcl::TCanvas& c) { return std::max(1, c.TextHeight("M") + 2); }
+
+void TPromptLabel::Paint() {
+  vcl::TCanvas& c = *Canvas();
+  c.Font().Assign(Font());
+  c.Brush().Style = vcl::bsClear;
+  const std::vector<std::string> lines = Lines(c);
+  const int lineHeight = LineHeight(c);
   int y = (Height() - int(lines.size()) * lineHeight) / 2;
   for (const std::string& line : lines) {
     c.TextRect(ClientRect(), 0, y + 1, line);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dialogs/uShellDialog.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -15,8 +16,16 @@
 // The message box's text: one line as a label, or, when wider, as many lines as the label's
 // height holds, broken between characters (the last one cut with "...").
 class TPromptLabel : public TShellLabel {
+ public:
+  // The lines it shows, in its font.
+  std::vector<std::string> Lines() const;
+
  protected:
   void Paint() override;
+
+ private:
+  std::vector<std::string> Lines(vcl::TCanvas& c) const;
+  static int LineHeight(vcl::TCanvas& c);
 };
 
 class TPromptFrm : public TOneButtonDialog {

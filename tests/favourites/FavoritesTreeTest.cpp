@@ -377,6 +377,55 @@ TEST(FavoritesStoreLoad, AnUndeclaredGbkFileIsReadAsGbkAndWrittenBackAsUtf8) {
   EXPECT_EQ(Dump(again.List()), "D1:新闻[I2:国标码标题|http://g/||0]");
 }
 
+// Zeros after the root (a file padded by a crash) leave the bytes eight-bit text: GBK or UTF-8
+// as any other file, never taken for UTF-8 unchecked, which was saved back as bytes that read
+// as other text or not at all (found by the fuzzer). Only UTF-16 (or 32) starts with a zero
+// byte among its first four. What loads reads back as the same tree.
+TEST(FavoritesStoreLoad, ZerosAfterTheRootLeaveTheTextGbkOrUtf8AndItReadsBack) {
+  using namespace std::string_literals;
+  const auto utf16le = [](std::string_view utf8) {
+    std::string out = "\xFF\xFE";
+    for (char16_t u : rtl::Utf8ToUtf16(utf8)) {
+      out += static_cast<char>(u & 0xFF);
+      out += static_cast<char>(u >> 8);
+    }
+    return out;
+  };
+  struct TCase {
+    const char* name;
+    std::string bytes;
+    TLoadResult result;
+    const char* tree;
+  };
+  const TCase cases[] = {
+      // GBK's user-defined pairs (AF AE, AE AE) have no character: "?" each.
+      {"undeclared GBK", ReadBytes(DataFile("zero-padded-undeclared-gbk.xml")), TLoadResult::Loaded,
+       "D1:常用网站[I2:百度QQ>QQ??QQ，你就知道|http://wwidu.com/||0]"},
+      {"UTF-8", "<F><item><title>中文</title><url>u</url></item></F>\0\0"s,
+       TLoadResult::Loaded, "I1:中文|u||0"},
+      // Neither UTF-8 nor GBK: not text, whatever follows it.
+      {"neither", "<F><item><title>\xff</title><url>u</url></item></F>\0"s,
+       TLoadResult::Damaged, "I1:?|u||0"},
+      {"UTF-16", utf16le("<F><item><title>中文</title><url>u</url></item></F>"), TLoadResult::Loaded, "I1:中文|u||0"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScratch dir;
+    const std::string path = dir / "Favorites.xml";
+    WriteBytes(path, c.bytes);
+    TFavoritesStore store;
+    ASSERT_EQ(store.Load(path), c.result);
+    EXPECT_EQ(Dump(store.List()), c.tree);
+    if (c.result != TLoadResult::Loaded) continue;
+    EXPECT_FALSE(store.Gbk());
+    WriteBytes(path, store.SaveText());
+    EXPECT_TRUE(rtl::IsValidUtf8(ReadBytes(path)));
+    TFavoritesStore again;
+    ASSERT_EQ(again.Load(path), TLoadResult::Loaded);
+    EXPECT_EQ(Dump(again.List()), c.tree);
+  }
+}
+
 TEST(FavoritesStoreSave, NamesGbkCannotHoldTurnAGbkFileIntoUtf8) {
   TScratch dir;
   const std::string path = dir / "Favorites.xml";

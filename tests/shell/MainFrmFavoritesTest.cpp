@@ -83,6 +83,8 @@ class MainFrmFavoritesTest : public ::testing::Test {
     o.OnPrompt = [this](const std::string& text) { prompts.push_back(text); };
     frm = std::make_unique<TMainFrm>(std::move(o));
     frm->FormCreate();
+    // The history is read on a thread of its own: in before the test goes on.
+    frm->FinishHistoryLoad();
     vcl::PostMessage(frm->Handle(), WM_IPC_LOGIN, 0, 0);
     hl::ProcessMessages();
     return *frm;

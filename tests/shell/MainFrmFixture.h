@@ -86,6 +86,8 @@ class MainFrmTest : public ::testing::Test {
     o.OnFatal = [this](const std::string& text) { fatal.push_back(text); };
     frm = std::make_unique<TMainFrm>(std::move(o));
     frm->FormCreate();
+    // The history is read on a thread of its own: in before the test goes on.
+    frm->FinishHistoryLoad();
     hl::ProcessMessages();
     return *frm;
   }

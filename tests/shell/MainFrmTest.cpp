@@ -505,7 +505,9 @@ TEST_F(MainFrmTest, TraceRecordsTheEventsOutsideObserversTimeTheShellBy) {
   // The favourites' control places are traced as the layout moves them: not this timeline.
   for (std::string line; std::getline(in, line);)
     if (line.find(" favourites-ui ") == std::string::npos) events.push_back(line.substr(line.find(' ') + 1));
-  EXPECT_EQ(events, (std::vector<std::string>{"page-host-start 0", "login 0 first", "tab-created 1 http://a.test/",
+  // The history is in (read on its own thread, taken as the fixture starts) before the login.
+  EXPECT_EQ(events, (std::vector<std::string>{"page-host-start 0", "history-loaded 0", "login 0 first",
+                                              "tab-created 1 http://a.test/",
                                               "title 1 A page", "download-complete 1", "new-url 0 http://b.test/",
                                               "tab-created 2 http://b.test/", "close-answer 2 close",
                                               "tab-closed 2", "close-answer 1 close", "page-host-start 0",

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,8 +52,12 @@ class NavFixture : public ::testing::Test {
     o.SetDefault = [this] { ++defaultRegistrations; };  // never the real desktop's
     // The history reaches the file only when a test reads it (FlushHistory), never by the clock.
     o.HistoryGatherMs = 3600 * 1000;
+    o.BeforeHistoryRead = beforeHistoryRead;
     frm = std::make_unique<TMainFrm>(std::move(o));
     frm->FormCreate();
+    // The history is read on a thread of its own: in before the test goes on, unless the test
+    // holds the load.
+    if (!beforeHistoryRead) frm->FinishHistoryLoad();
     vcl::headless::ProcessMessages();
     if (login) {
       vcl::PostMessage(frm->Handle(), WM_IPC_LOGIN, 0, 0);
@@ -133,5 +138,8 @@ class NavFixture : public ::testing::Test {
   int defaultRegistrations = 0;
   TFakeSkiffLink* fake = nullptr;
   bool noLink = false;  // the window runs without a link
+  // Runs on the history's loader thread before it reads the file; set, Start does not wait for
+  // the history.
+  std::function<void()> beforeHistoryRead;
   std::unique_ptr<TMainFrm> frm;
 };

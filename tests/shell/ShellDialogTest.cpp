@@ -328,3 +328,32 @@ TEST_F(PromptTest, ASecondTextWhileThePromptShowsIsDroppedAfterOkTheNextShows) {
   EXPECT_TRUE(prompt->Visible());
   EXPECT_EQ(prompt->ShowCaption(), "第三条");
 }
+
+namespace {
+
+// The longest messages of the user's files show whole in the box, on at most its three lines.
+TEST_F(PromptTest, TheLongestMessagesOfTheUsersFilesShowWhole) {
+  const std::string texts[] = {
+      std::string(kHistorySaveFailedText) + "（没有写入文件夹的权限）。" + kKeptForNextSaveText,
+      std::string(kFavoritesSaveFailedText) + "（文件超过了允许的大小）。" + kKeptForNextSaveText,
+      std::string(kFavoritesDamagedText) + "读出了损坏处之前的 1234 项。原文件无法另存（没有写入文件夹的权限），不会被覆盖。",
+      std::string(kFavoritesDamagedText) + "读出了损坏处之前的 1234 项。原文件另存为 Favorites.xml.bad。",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    frm->ShowPrompt(text);
+    TPromptFrm* prompt = frm->PromptFrm();
+    ASSERT_NE(prompt, nullptr);
+    const std::vector<std::string> lines = prompt->RzLabel1.Lines();
+    EXPECT_LE(lines.size(), 3u);
+    std::string shown;
+    for (const std::string& line : lines) shown += line;
+    EXPECT_EQ(shown, text);
+    // Above the button.
+    EXPECT_LE(prompt->RzLabel1.Top() + prompt->RzLabel1.Height(), prompt->OKBut.Top());
+    prompt->OKButClick();
+    hl::ProcessMessages();
+  }
+}
+
+}  // namespace

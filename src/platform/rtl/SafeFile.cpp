@@ -27,19 +27,38 @@ bool WriteAllToFd(int fd, std::string_view data) {
   return true;
 }
 
-bool ReadFileContents(const std::string& path, std::string& data) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+bool ReadFileContents(const std::string& path, std::string& data, int* error) {
+  int dummy = 0;
+  int& err = error ? *error : dummy;
+  err = 0;
   data.clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    err = errno;
+    return false;
+  }
+  // Room for the whole file at once: a long one is not copied again and again as it grows.
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) data.reserve(size_t(st.st_size));
   char buf[65536];
   bool ok = true;
   for (;;) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n > 0) {
-      data.append(buf, static_cast<size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
+    // Straight into the string while it has room.
+    const size_t room = data.capacity() - data.size();
+    ssize_t n;
+    if (room >= sizeof buf) {
+      const size_t old = data.size();
+      data.resize(data.capacity());
+      n = read(fd, data.data() + old, room);
+      data.resize(old + (n > 0 ? size_t(n) : 0));
+    } else {
+      n = read(fd, buf, sizeof buf);
+      if (n > 0) data.append(buf, static_cast<size_t>(n));
+    }
+    if (n > 0) continue;
+    if (n == 0) break;
+    if (errno != EINTR) {
+      err = errno;
       ok = false;
       break;
     }

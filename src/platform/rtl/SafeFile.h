@@ -27,7 +27,8 @@ bool CreateEmptyFile(const std::string& path);
 // Writes all of data to the descriptor, again after interruptions; false when a write fails.
 bool WriteAllToFd(int fd, std::string_view data);
 
-// Reads the whole file into data; false when it cannot be opened or a read fails.
-bool ReadFileContents(const std::string& path, std::string& data);
+// Reads the whole file into data; false when it cannot be opened or a read fails, and *error
+// (when given) holds the errno.
+bool ReadFileContents(const std::string& path, std::string& data, int* error = nullptr);
 
 }  // namespace rtl

@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 
@@ -72,14 +74,16 @@ class Converter {
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
-  // Converts; an input sequence the target cannot hold is replaced by "?" and skipped by
-  // the length skip(in, left) returns.
+  // Converts input (beginning on a character's first byte), appending to out; an input
+  // sequence the target cannot hold is replaced by "?" and skipped by the length skip(in, left)
+  // returns.
   template <typename Skip>
-  std::string Convert(std::string_view input, Skip skip) {
-    std::string out;
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) return std::string(input);
+  void ConvertAppend(std::string_view input, std::string& out, Skip skip) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+      out.append(input);
+      return;
+    }
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    out.reserve(input.size() * 2 + 4);
     char* in = const_cast<char*>(input.data());
     size_t inLeft = input.size();
     char buffer[1024];
@@ -97,7 +101,6 @@ class Converter {
       inLeft -= n;
       iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     }
-    return out;
   }
 
  private:
@@ -129,14 +132,53 @@ int HexDigit(char c) {
 
 }  // namespace
 
+namespace {
+
+// Both code pages hold ASCII as itself, so only the stretches of other bytes go through iconv,
+// each beginning on a character's first byte and ending on a character's end: a long history
+// is mostly addresses, and one iconv call over the whole text cost seconds. stretchEnd(text, at)
+// gives the end of the stretch of other bytes that begins at at; the result is the one whole
+// conversion gives.
+template <typename Skip, typename StretchEnd>
+std::string ConvertByStretches(Converter& conv, std::string_view text, Skip skip, StretchEnd stretchEnd) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 2 + 4);
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t a = i;
+    while (a < text.size() && static_cast<unsigned char>(text[a]) < 0x80) ++a;
+    out.append(text.data() + i, a - i);
+    if (a == text.size()) break;
+    const size_t b = stretchEnd(text, a);
+    conv.ConvertAppend(text.substr(a, b - a), out, skip);
+    i = b;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string Utf8ToGbk(std::string_view utf8) {
   thread_local Converter conv("GBK", "UTF-8");
-  return conv.Convert(utf8, SkipUtf8);
+  // A UTF-8 sequence never holds an ASCII byte.
+  return ConvertByStretches(conv, utf8, SkipUtf8, [](std::string_view s, size_t at) {
+    while (at < s.size() && static_cast<unsigned char>(s[at]) >= 0x80) ++at;
+    return at;
+  });
 }
 
 std::string GbkToUtf8(std::string_view gbk) {
   thread_local Converter conv("UTF-8", "GBK");
-  return conv.Convert(gbk, SkipGbk);
+  // A lead byte takes the next byte with it, whatever it is (a trail byte can be ASCII); 0x80 and
+  // 0xFF lead nothing. The stretch goes to iconv whole, which decides what each pair is.
+  return ConvertByStretches(conv, gbk, SkipGbk, [](std::string_view s, size_t at) {
+    while (at < s.size()) {
+      const auto c = static_cast<unsigned char>(s[at]);
+      if (c < 0x80) break;
+      at += (c == 0x80 || c == 0xFF) ? 1 : 2;
+    }
+    return std::min(at, s.size());
+  });
 }
 
 size_t Utf16Length(std::string_view utf8) {

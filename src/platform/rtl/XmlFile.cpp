@@ -173,6 +173,10 @@ bool FitsGbk(std::string_view utf8) {
 
 namespace {
 
+// UTF-16 or UTF-32, left to the parser: their first character, the byte-order mark or the "<"
+// or blank a document starts with, holds a NUL within the first four bytes.
+bool IsWideText(std::string_view data) { return data.substr(0, 4).find('\0') != std::string_view::npos; }
+
 // The bytes as the parser should take them: GBK converted to UTF-8 (encoding then UTF-8), or
 // left for the parser to detect. False when they are neither declared nor UTF-8 (nor GBK with
 // undeclaredGbk).
@@ -184,11 +188,11 @@ bool PrepareXmlBytes(std::string& data, pugi::xml_encoding& encoding, bool undec
     data = GbkToUtf8(data);
     encoding = pugi::encoding_utf8;
     charset = TXmlCharset::DeclaredGbk;
-  } else if (data.find('\0') == std::string::npos) {
+  } else if (!IsWideText(data)) {
     // Eight-bit text other than GBK is read as UTF-8 whatever it declares: that is what the
     // document holds and what XmlToText writes back, so a text read is a text that reads back.
-    // (UTF-16/32 hold NUL bytes and are left to the parser.) Bytes that declare nothing and are
-    // not UTF-8 may be GBK, from files written by hand or by older tools.
+    // Bytes that declare nothing and are not UTF-8 may be GBK, from files written by hand or by
+    // older tools. A NUL further on (a file padded with zeros) leaves them eight-bit text.
     if (!IsValidUtf8(data)) {
       if (!undeclaredGbk || !declared.empty() || !IsValidGbk(data)) return false;
       data = GbkToUtf8(data);

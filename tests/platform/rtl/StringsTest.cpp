@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cerrno>
+#include <random>
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Strings.h"
@@ -24,6 +28,64 @@ TEST(GbkTest, UnmappableCharacterBecomesQuestionMark) {
   EXPECT_EQ(rtl::GbkToUtf8("a\xCB\n=b"), "a?\n=b");
   EXPECT_EQ(rtl::GbkToUtf8("a\xCB b"), "a? b");
   EXPECT_EQ(rtl::GbkToUtf8("\xCB\rb\xCB\xCE"), "?\rb宋");
+}
+
+// The whole text through one iconv call, each sequence it refuses replaced by "?" and stepped
+// over as the library steps over it: what the conversions gave before they passed ASCII by.
+std::string WholeConversion(const char* to, const char* from, std::string_view in, size_t (*skip)(std::string_view)) {
+  iconv_t cd = iconv_open(to, from);
+  std::string out;
+  char* p = const_cast<char*>(in.data());
+  size_t left = in.size();
+  while (left > 0) {
+    char buffer[4096];
+    char* o = buffer;
+    size_t room = sizeof buffer;
+    const size_t r = iconv(cd, &p, &left, &o, &room);
+    out.append(buffer, size_t(o - buffer));
+    if (r != size_t(-1)) break;
+    if (errno == E2BIG) continue;
+    out += '?';
+    const size_t n = skip(std::string_view(p, left));
+    p += n;
+    left -= n;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  iconv_close(cd);
+  return out;
+}
+
+size_t SkipGbkLikeTheLibrary(std::string_view s) {
+  const auto c = static_cast<unsigned char>(s[0]);
+  if (c < 0x81 || c > 0xFE || s.size() < 2) return 1;
+  const auto t = static_cast<unsigned char>(s[1]);
+  return (t >= 0x40 && t <= 0xFE && t != 0x7F) ? 2 : 1;
+}
+
+// A malformed byte alone, a well-formed sequence whole (GBK may not hold its character).
+size_t SkipUtf8LikeTheLibrary(std::string_view s) {
+  const auto c = static_cast<unsigned char>(s[0]);
+  const size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+  if (len == 0 || len > s.size()) return 1;
+  for (size_t k = 1; k < len; ++k)
+    if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80) return 1;
+  return len;
+}
+
+TEST(GbkTest, ConvertsEveryMixOfBytesAsOneWholeConversionWould) {
+  // Bytes where the code pages' edges are: ASCII (also as a GBK trail byte), line ends, "=",
+  // GBK lead and trail bytes, the two bytes GBK never uses, UTF-8 leads and continuations.
+  const unsigned char alphabet[] = {'a', '=', '\r', '\n', ' ', 0x40, 0x7E, 0x7F, 0x80, 0x81, 0xA1, 0xA4,
+                                    0xAE, 0x8B, 0xB0, 0xB8, 0xCB, 0xCE, 0xE4, 0xE5, 0xF0, 0x9F, 0xBF, 0xFE, 0xFF};
+  std::mt19937 random(936);
+  for (int round = 0; round < 40000; ++round) {
+    std::string bytes(random() % 14, '\0');
+    for (char& c : bytes) c = static_cast<char>(alphabet[random() % sizeof alphabet]);
+    ASSERT_EQ(rtl::GbkToUtf8(bytes), WholeConversion("UTF-8", "GBK", bytes, SkipGbkLikeTheLibrary))
+        << testing::PrintToString(bytes);
+    ASSERT_EQ(rtl::Utf8ToGbk(bytes), WholeConversion("GBK", "UTF-8", bytes, SkipUtf8LikeTheLibrary))
+        << testing::PrintToString(bytes);
+  }
 }
 
 // The bytes just outside the range a GBK character may end with (below 0x40, 0x7F, 0xFF) never go
