@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential g++ cmake pkg-config ninja-build
   libgtk-3-dev libwebkit2gtk-4.1-dev
-  libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev libx11-dev libepoxy-dev
+  libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev libx11-dev libxext-dev libepoxy-dev
   libcurl4-openssl-dev libpugixml-dev libcpp-httplib-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-apps imagemagick trayer openbox

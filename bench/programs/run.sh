@@ -28,6 +28,9 @@ elif [ "${1:-}" = "--find" ]; then
 elif [ "${1:-}" = "--hidden" ]; then
   script=hidden.py
   shift
+elif [ "${1:-}" = "--switch" ]; then
+  shift
+  exec python3 "$here/switch.py" "$@"
 elif [ "${1:-}" = "--floor" ]; then
   script=floor.py
   shift

@@ -6,6 +6,7 @@
 
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
+#include <X11/extensions/shape.h>
 // Xlib's event-type macros collide with the class library's method names.
 #undef KeyPress
 #undef KeyRelease
@@ -274,6 +275,7 @@ class TGtkSocketPeer : public TSocketPeer, TNativeChild {
     // the focus coming here is all this side learns of it. The socket becomes the form's active
     // control, so no key reaches a control that had the focus before.
     g_signal_connect(widget_, "focus-in-event", G_CALLBACK(OnFocusIn), this);
+    g_signal_connect(widget_, "map", G_CALLBACK(OnMap), this);
   }
   ~TGtkSocketPeer() override { g_signal_handlers_disconnect_by_data(widget_, this); }
   void SetBounds(const TRect& r) override { PlaceChild(parent_, widget_, r); }
@@ -290,6 +292,16 @@ class TGtkSocketPeer : public TSocketPeer, TNativeChild {
     return TRUE;
   }
   static void OnPlugAdded(GtkSocket*, TGtkSocketPeer* p) { p->socket_.NativePlugAdded(); }
+  // The toolkit gives a hidden native child an empty shape at its window's next frame and the
+  // whole one back only at the frame after it is shown again: a tab's page stayed off screen
+  // for a frame of the shell's after its click, whatever the page host did. The shell's window
+  // has nothing of its own above a socket, so the whole window shows at once; the toolkit's
+  // next frame sets what it computes.
+  static void OnMap(GtkWidget* w, TGtkSocketPeer*) {
+    GdkWindow* window = gtk_widget_get_window(w);
+    if (!window || !gdk_window_has_native(window)) return;
+    XShapeCombineMask(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), ShapeBounding, 0, 0, None, ShapeSet);
+  }
   static gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, TGtkSocketPeer* p) {
     if (TForm* f = p->socket_.ParentForm()) f->Input().FocusMoved(&p->socket_);
     return FALSE;

@@ -327,11 +327,18 @@ struct TPagePlug::TImpl {
   bool destroyed = false;
   bool onScreen = true;           // the socket is viewable and its window not minimised
   GtkWidget* lastFocus = nullptr;  // weak: the plug's focus when it went off screen
+  GdkWindow* frozen = nullptr;     // held: the plug's window while it waits for a child
+  guint thawSource = 0;
 
   void ConnectSignals();
   void ReleaseChildren();
   void UpdateOnScreen();
   void SetOnScreen(bool on);
+  bool AnyChildVisible() const;
+  void HoldPaint();
+  void ReleasePaint();
+
+  static gboolean OnPaintHeldTooLong(gpointer self);
 
   static gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, TImpl* self);
   static void OnDestroy(GtkWidget*, TImpl* self);
@@ -358,6 +365,7 @@ gboolean TPagePlug::TImpl::OnDeleteEvent(GtkWidget* plug, GdkEvent*, TImpl*) {
 
 void TPagePlug::TImpl::OnDestroy(GtkWidget*, TImpl* self) {
   // The socket went away: the plug dies with it, its children must not.
+  self->ReleasePaint();
   self->ReleaseChildren();
   self->destroyed = true;
   if (self->owner && self->owner->OnUnembedded) self->owner->OnUnembedded();
@@ -407,6 +415,7 @@ void TPagePlug::TImpl::SetOnScreen(bool on) {
     if (on) TraceDraws(plug, socket);
   }
   if (!on) {
+    ReleasePaint();
     // Hidden, the box's children lose the plug's focus: it comes back with them.
     GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(plug));
     g_set_weak_pointer(&lastFocus, focus && gtk_widget_is_ancestor(focus, box) ? focus : nullptr);
@@ -414,9 +423,48 @@ void TPagePlug::TImpl::SetOnScreen(bool on) {
     return;
   }
   gtk_widget_show(box);
+  // The socket's map and the host's word to show the tab's frame come apart; a frame painted
+  // between them showed the plug's white where the page was about to be. Until a child is shown
+  // the window keeps what it showed.
+  if (!AnyChildVisible()) HoldPaint();
   if (lastFocus && !gtk_window_get_focus(GTK_WINDOW(plug)) && gtk_widget_is_ancestor(lastFocus, box))
     gtk_widget_grab_focus(lastFocus);
   g_clear_weak_pointer(&lastFocus);
+}
+
+bool TPagePlug::TImpl::AnyChildVisible() const {
+  GList* children = gtk_container_get_children(GTK_CONTAINER(box));
+  bool any = false;
+  for (GList* c = children; c && !any; c = c->next) any = gtk_widget_get_visible(GTK_WIDGET(c->data));
+  g_list_free(children);
+  return any;
+}
+
+// The longest a shown tab keeps what its window showed before: a host that never shows a frame
+// gets the plug's white after that.
+constexpr guint kPaintHoldMs = 300;
+
+void TPagePlug::TImpl::HoldPaint() {
+  GdkWindow* window = gtk_widget_get_window(plug);
+  if (frozen || !window) return;
+  frozen = GDK_WINDOW(g_object_ref(window));
+  gdk_window_freeze_updates(frozen);
+  thawSource = g_timeout_add(kPaintHoldMs, OnPaintHeldTooLong, this);
+}
+
+void TPagePlug::TImpl::ReleasePaint() {
+  if (thawSource) g_source_remove(thawSource);
+  thawSource = 0;
+  if (!frozen) return;
+  if (!gdk_window_is_destroyed(frozen)) gdk_window_thaw_updates(frozen);
+  g_clear_object(&frozen);
+}
+
+gboolean TPagePlug::TImpl::OnPaintHeldTooLong(gpointer self) {
+  auto* impl = static_cast<TImpl*>(self);
+  impl->thawSource = 0;
+  impl->ReleasePaint();
+  return G_SOURCE_REMOVE;
 }
 
 TPagePlug::TPagePlug(std::unique_ptr<TImpl> impl) : m_Impl(std::move(impl)) { m_Impl->owner = this; }
@@ -446,6 +494,7 @@ std::unique_ptr<TPagePlug> TPagePlug::Create(BrHandle socket) {
 TPagePlug::~TPagePlug() {
   auto& live = LivePlugs();
   live.erase(std::remove(live.begin(), live.end(), m_Impl.get()), live.end());
+  m_Impl->ReleasePaint();
   g_clear_weak_pointer(&m_Impl->lastFocus);
   g_signal_handlers_disconnect_by_data(m_Impl->plug, m_Impl.get());
   if (!m_Impl->destroyed) {
@@ -513,7 +562,9 @@ bool TPagePlug::Contains(NativeWidget child) const {
 }
 
 void TPagePlug::SetVisible(NativeWidget child, bool visible) {
-  if (Contains(child)) gtk_widget_set_visible(GTK_WIDGET(child), visible);
+  if (!Contains(child)) return;
+  gtk_widget_set_visible(GTK_WIDGET(child), visible);
+  if (visible) m_Impl->ReleasePaint();  // painted now with what it holds
 }
 
 bool TPagePlug::IsVisible(NativeWidget child) const {

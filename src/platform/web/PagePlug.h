@@ -4,6 +4,8 @@
 // inside it can resize the shell's layout. While the socket is not on screen (its tab behind
 // another, the shell's window minimised or hidden) the children are unmapped, so the engine
 // holds their pages hidden: no frames, throttled timers; the children keep their own visibility.
+// On screen again with none of them shown, the plug paints nothing until one is (its window keeps
+// what it showed), so no frame of its own white comes before the tab's page.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,10 @@
 // A real window with an embedding socket, and in it an embedded form in a plug of another
 // process (the page host's shape), driven by real pointer moves: the pointer's way into the
 // plug ends a control's hot state and its hint, and the embedded form's screen origin follows
-// the window when it moves, with no pointer event to tell it.
+// the window when it moves, with no pointer event to tell it; a socket shown again is on screen
+// whole at once, not a frame of the window later.
 #include <gtest/gtest.h>
+
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "XShapeProbe.h"
 #include "XTools.h"
 #include "controls/LumoButton.h"
 #include "platform/vcl/EmbedSocket.h"
@@ -133,6 +136,41 @@ TEST(EmbeddingWindowTest, ThePlugEndsTheHoverAndItsHintAndTheEmbeddedOriginFollo
   }
   form.SetBounds(300, 260, 400, 300);
   EXPECT_TRUE(PumpUntil(app, [&] { return plug.Said("origin 310 280"); }, 5000)) << plug.All();
+}
+
+// The sheets of a tab switch: the socket shown is on screen as it is mapped. The toolkit gives a
+// hidden native child an empty shape at the window's next frame and gave the whole one back only
+// at the frame after the show, so the page inside stayed off screen for that frame.
+TEST(EmbeddingWindowTest, ASocketShownAgainIsOnScreenWholeAsItIsMapped) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  TApplication app(TBackendKind::Gtk);
+  TForm form;
+  form.SetCaption("sheets");
+  form.SetBounds(100, 100, 400, 300);
+  TEmbedSocket first, second;
+  for (TEmbedSocket* s : {&first, &second}) {
+    s->SetBounds(10, 20, 300, 200);
+    s->SetParent(&form);
+  }
+  second.SetVisible(false);
+  form.Show();
+  PumpFor(app, 300);
+  const std::uint32_t a = first.BrHandle(), b = second.BrHandle();
+  ASSERT_TRUE(xtest::ShowsWhole(a));
+  for (int round = 0; round < 2; ++round) {
+    // As the page area switches: the new sheet first, then the old one hidden.
+    second.SetVisible(true);
+    first.SetVisible(false);
+    EXPECT_TRUE(xtest::ShowsWhole(b)) << "round " << round << ": the socket shown waits for a frame";
+    PumpFor(app, 300);  // frames of the window: the toolkit's own shapes
+    ASSERT_FALSE(xtest::ShowsWhole(a)) << "the toolkit left the hidden socket's shape: nothing to show again";
+    EXPECT_TRUE(xtest::ShowsWhole(b));
+    first.SetVisible(true);
+    second.SetVisible(false);
+    EXPECT_TRUE(xtest::ShowsWhole(a)) << "round " << round << ": the socket shown waits for a frame";
+    PumpFor(app, 300);
+    EXPECT_TRUE(xtest::ShowsWhole(a));
+  }
 }
 
 }  // namespace

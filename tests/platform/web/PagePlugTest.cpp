@@ -128,6 +128,40 @@ TEST_F(LocalPlugTest, AnEmptyPlugShowsAPagesWhiteNotTheToolkitsGrey) {
   EXPECT_EQ(centre, 0xFFFFFFu) << std::hex << centre;
 }
 
+// A tab put behind and shown again: the socket's map comes apart from the host's word to show
+// the tab's frame. Until the frame is shown the plug paints nothing (its window keeps what it
+// showed), so no frame of the plug's white comes between the tab before and the page.
+TEST_F(LocalPlugTest, ATabShownAgainPaintsNothingUntilItsFrameIsShown) {
+  GtkWidget* frame = gtk_drawing_area_new();
+  g_object_ref_sink(frame);
+  plug->Add(frame);
+  plug->SetVisible(frame, true);
+  GtkWidget* box = GTK_WIDGET(plug->Container());
+  int draws = 0;
+  g_signal_connect(GTK_WIDGET(plug->Window()), "draw",
+                   G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer n) -> gboolean {
+                     ++*static_cast<int*>(n);
+                     return FALSE;
+                   }),
+                   &draws);
+  // Behind another tab: the socket goes off screen, then the host hides the frame.
+  gtk_widget_hide(socket);
+  ASSERT_TRUE(WaitUntil([&] { return !gtk_widget_get_visible(box); }));
+  plug->SetVisible(frame, false);
+  Pump(0.1);
+  // Shown again: the socket first.
+  gtk_widget_show(socket);
+  ASSERT_TRUE(WaitUntil([&] { return gtk_widget_get_visible(box); }));
+  draws = 0;
+  Pump(0.1);
+  EXPECT_EQ(draws, 0) << "the plug painted its white before the tab's frame was shown";
+  plug->SetVisible(frame, true);
+  EXPECT_TRUE(WaitUntil([&] { return draws > 0; })) << "the frame shown is never painted";
+  g_signal_handlers_disconnect_matched(GTK_WIDGET(plug->Window()), G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, &draws);
+  plug->Remove(frame);
+  g_object_unref(frame);
+}
+
 TEST_F(LocalPlugTest, PageOutlivesItsPlug) {
   TFixtureServer server;
   server.Add("/a.html", "<html><head><title>A</title></head><body>a</body></html>");
