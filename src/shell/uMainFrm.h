@@ -327,7 +327,7 @@ class TMainFrm : public vcl::TForm, public TIPCWindowLink, public IFavoritesHost
   // Writes what the history still waits to write, now; false when the file cannot be written,
   // and while it is being read (nothing can be written before its entries are in).
   bool FlushHistory();
-  // $0A89 from the history's writer: wParam the errno of a failed write; lParam 1 when a write
+  // WM_MSG_HISTORYFAILED from the history's writer: wParam the errno of a failed write; lParam 1 when a write
   // succeeded again after failures.
   void MsgHistoryFailed(vcl::TMessage& Msg);
   // Suggestions.
