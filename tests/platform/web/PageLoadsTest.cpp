@@ -33,42 +33,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A body of n bytes that tells where each byte was.
-std::string Body(size_t n) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) s[i] = char('a' + i % 26);
-  return s;
-}
-
-// The gzip form of the bytes.
-std::string Gzip(const std::string& bytes) {
-  GZlibCompressor* compressor = g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP, -1);
-  GOutputStream* memory = g_memory_output_stream_new_resizable();
-  GOutputStream* out = g_converter_output_stream_new(memory, G_CONVERTER(compressor));
-  g_output_stream_write_all(out, bytes.data(), bytes.size(), nullptr, nullptr, nullptr);
-  g_output_stream_close(out, nullptr, nullptr);
-  std::string gz(static_cast<const char*>(g_memory_output_stream_get_data(G_MEMORY_OUTPUT_STREAM(memory))),
-                 g_memory_output_stream_get_data_size(G_MEMORY_OUTPUT_STREAM(memory)));
-  g_object_unref(out);
-  g_object_unref(memory);
-  g_object_unref(compressor);
-  return gz;
-}
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> FolderNames(const fs::path& folder) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 class PageLoadsTest : public testing::Test {
  protected:
   void SetUp() override {

@@ -7,6 +7,7 @@
 #include "support/TestProcess.h"
 
 #include <chrono>
+#include <filesystem>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace web {
 class TWebBrowser;
@@ -24,6 +26,14 @@ class Server;
 }
 
 namespace webtest {
+
+// A body of n bytes that tells where each byte was.
+std::string Body(size_t n);
+// The gzip form of the bytes.
+std::string Gzip(const std::string& bytes);
+std::string ReadAll(const std::filesystem::path& p);
+// The names in a folder, sorted.
+std::vector<std::string> FolderNames(const std::filesystem::path& folder);
 
 // Runs the main loop until cond() is true or the time-out passes; true when cond() held.
 bool WaitUntil(const std::function<bool()>& cond, double seconds = 15.0);
